@@ -1,0 +1,36 @@
+// Shared entry of every test program: a QApplication on the platform the program was built for,
+// and a private set of XDG folders so no test reads or writes the user's own files.
+#include <QApplication>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void isolateEnvironment(const QTemporaryDir& home) {
+    const QStringList inherited = QProcessEnvironment::systemEnvironment().keys();
+    for (const QString& key : inherited) {
+        if (key.startsWith(QLatin1String("QUILLOX_")) && key != QLatin1String("QUILLOX_SCREENSHOT_DIR")) {
+            qunsetenv(key.toLocal8Bit().constData());
+        }
+    }
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(name).toLower());
+        qputenv(name, path.toLocal8Bit());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        return 2;
+    }
+    isolateEnvironment(home);
+    qputenv("QT_QPA_PLATFORM", QUILLOX_TEST_QPA_PLATFORM);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
