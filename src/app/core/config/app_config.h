@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+/// The deployment's values: endpoints, keys and addresses. A value comes from the environment variable
+/// QUILLOX_<NAME> when it is set and not empty, else from the key <name> of
+/// $XDG_CONFIG_HOME/quillox/config.json. Values may be secret: nothing here logs or prints them.
+class AppConfig {
+public:
+    /// Reads the process environment and the default config file.
+    static AppConfig load();
+    /// Reads `environment` and the file at `configFilePath`; a missing file is no problem, a broken one
+    /// is noted in problems() and ignored.
+    static AppConfig load(const QProcessEnvironment& environment, const QString& configFilePath);
+    /// $XDG_CONFIG_HOME/quillox/config.json, with ~/.config when XDG_CONFIG_HOME is not set.
+    static QString defaultConfigFilePath(const QProcessEnvironment& environment);
+
+    /// The configuration in force: the one given to setCurrent, else load() on first use.
+    static const AppConfig& current();
+    static void setCurrent(AppConfig config);
+
+    /// The value named `name`; empty when neither source has it.
+    QString value(const char* name) const;
+    QString privacyPolicyUrl() const;
+
+    /// What was wrong with the config file, one text per problem, free of any value.
+    const QStringList& problems() const { return m_problems; }
+
+private:
+    QHash<QString, QString> m_environmentValues;
+    QHash<QString, QString> m_fileValues;
+    QStringList m_problems;
+};

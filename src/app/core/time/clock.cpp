@@ -1,0 +1,12 @@
+#include "core/time/clock.h"
+
+#include "core/time/system_clock.h"
+
+Clock& Clock::system() {
+    static SystemClock clock;
+    return clock;
+}
+
+Clock::SleepAwaiter Clock::sleep(std::chrono::milliseconds delay) {
+    return SleepAwaiter(*this, delay);
+}
