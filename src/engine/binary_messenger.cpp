@@ -1,0 +1,112 @@
+#include "engine/binary_messenger.h"
+
+#include <QDebug>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The answer side of one message. The handler holds it through copies of its reply; when the last
+// copy goes without an answer, the destructor answers nullopt so the sender never waits forever.
+class PendingReply {
+public:
+    PendingReply(QString channel, BinaryMessenger::BinaryReply callback, QPointer<BinaryMessenger> sender)
+        : m_channel(std::move(channel)), m_callback(std::move(callback)), m_sender(std::move(sender)) {}
+
+    ~PendingReply() {
+        if (!m_answered) {
+            answer(std::nullopt);
+        }
+    }
+
+    void answer(std::optional<QByteArray> message) {
+        if (m_answered) {
+            qWarning().noquote() << "BinaryMessenger: reply on channel" << m_channel
+                                 << "called more than once; the later answer is ignored";
+            return;
+        }
+        m_answered = true;
+        if (!m_callback || !m_sender) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            m_sender.data(),
+            [callback = std::move(m_callback), message = std::move(message)] { callback(message); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QString m_channel;
+    BinaryMessenger::BinaryReply m_callback;
+    QPointer<BinaryMessenger> m_sender;
+    bool m_answered = false;
+};
+
+}  // namespace
+
+BinaryMessenger::BinaryMessenger(QObject* parent) : QObject(parent) {}
+
+BinaryMessenger::~BinaryMessenger() {
+    if (m_peer) {
+        m_peer->m_peer = nullptr;
+    }
+}
+
+void BinaryMessenger::connectPair(BinaryMessenger& a, BinaryMessenger& b) {
+    for (BinaryMessenger* side : {&a, &b}) {
+        if (side->m_peer) {
+            side->m_peer->m_peer = nullptr;
+        }
+    }
+    a.m_peer = &b;
+    b.m_peer = &a;
+}
+
+void BinaryMessenger::send(const QString& channel, const QByteArray& message, BinaryReply reply) {
+    auto pending = std::make_shared<PendingReply>(channel, std::move(reply), QPointer<BinaryMessenger>(this));
+    BinaryReply answer = [pending](std::optional<QByteArray> message) {
+        pending->answer(std::move(message));
+    };
+    if (!m_peer) {
+        answer(std::nullopt);
+        return;
+    }
+    // If the peer goes before the event runs, the event and its reply are dropped and the guard
+    // answers nullopt.
+    QMetaObject::invokeMethod(
+        m_peer.data(),
+        [peer = m_peer.data(), channel, message, answer = std::move(answer)]() mutable {
+            peer->deliver(channel, message, std::move(answer));
+        },
+        Qt::QueuedConnection);
+}
+
+void BinaryMessenger::setMessageHandler(const QString& channel, BinaryMessageHandler handler) {
+    if (handler) {
+        m_handlers.insert(channel, std::move(handler));
+    } else {
+        m_handlers.remove(channel);
+    }
+}
+
+bool BinaryMessenger::hasMessageHandler(const QString& channel) const {
+    return m_handlers.contains(channel);
+}
+
+void BinaryMessenger::deliver(const QString& channel, const QByteArray& message, BinaryReply reply) {
+    const auto it = m_handlers.constFind(channel);
+    if (it == m_handlers.cend()) {
+        reply(std::nullopt);
+        return;
+    }
+    // A copy, so a handler may replace or remove itself while it runs.
+    const BinaryMessageHandler handler = it.value();
+    try {
+        handler(message, std::move(reply));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "BinaryMessenger: handler on channel" << channel << "threw:" << error.what();
+    } catch (...) {
+        qWarning().noquote() << "BinaryMessenger: handler on channel" << channel << "threw";
+    }
+}

@@ -1,0 +1,3 @@
+#include "engine/plugin.h"
+
+Plugin::~Plugin() = default;

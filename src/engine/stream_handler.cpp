@@ -1,0 +1,3 @@
+#include "engine/stream_handler.h"
+
+StreamHandler::~StreamHandler() = default;

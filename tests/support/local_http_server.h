@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+/// One request as the server received it; header names are lower-cased, repeated headers joined by ", ".
+struct RecordedRequest {
+    QString method;
+    QString path;
+    QMap<QString, QString> query;
+    QMap<QString, QString> headers;
+    QByteArray body;
+
+    /// The body parsed as a JSON object; empty when the body is not one.
+    QJsonObject bodyJson() const;
+};
+
+/// An answer a route gives; `delay` waits on the server thread, `dropConnection` closes without answering
+/// (QNetworkAccessManager resends a request whose connection closed unanswered, so it may be recorded again).
+struct ScriptedReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QMap<QByteArray, QByteArray> headers;
+    std::chrono::milliseconds delay{0};
+    bool dropConnection = false;
+
+    static ScriptedReply json(const QJsonObject& body, int status = 200);
+    static ScriptedReply json(const QJsonArray& body, int status = 200);
+    static ScriptedReply text(const QString& body, int status = 200);
+};
+
+/// An HTTP server on 127.0.0.1 that answers from threads of its own, so a client awaiting a reply on the
+/// UI thread never waits on itself. Every method may be called from any thread while it runs.
+class LocalHttpServer {
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+    /// Listens on an ephemeral port until destroyed; throws std::runtime_error when it cannot bind.
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    int port() const { return m_port; }
+    /// "http://127.0.0.1:<port>".
+    QUrl baseUrl() const;
+
+    /// Routes match the exact path, or every path starting with `path` minus a trailing "*"; an exact
+    /// route beats a prefix and a longer prefix a shorter one. Registering a route again replaces it.
+    void on(const QString& method, const QString& path, ScriptedReply reply);
+    /// Answers the replies in turn, then repeats the last one; `replies` must not be empty.
+    void onSequence(const QString& method, const QString& path, QList<ScriptedReply> replies);
+    /// The handler runs on a server thread, possibly on several at once.
+    void onHandler(const QString& method, const QString& path, Handler handler);
+
+    /// Every request received so far, unmatched ones included, in arrival order.
+    QList<RecordedRequest> requests() const;
+    /// The latest request, or an empty one when none came.
+    RecordedRequest lastRequest() const;
+    void clearRequests();
+    /// Blocks the calling thread until `count` requests were recorded; false when `timeout` passed first.
+    bool waitForRequests(int count, std::chrono::milliseconds timeout) const;
+
+private:
+    void serve(const httplib::Request& request, httplib::Response& response);
+    Handler routeFor(const QString& method, const QString& path) const;
+
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = -1;
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    QMap<QPair<QString, QString>, Handler> m_routes;
+    QList<RecordedRequest> m_requests;
+    bool m_stopping = false;
+};
