@@ -7,8 +7,8 @@
 #include "engine/standard_method_codec.h"
 #include "engine/stream_handler.h"
 
-#include <optional>
 #include <exception>
+#include <optional>
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "engine/standard_method_codec.h"
 
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
-#include <exception>
 
 namespace {
 

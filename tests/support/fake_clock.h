@@ -15,7 +15,8 @@ public:
     Timestamp now() const override { return m_now; }
     std::chrono::microseconds monotonic() const override { return m_now - m_start; }
 
-    std::unique_ptr<ScheduledCall> schedule(std::chrono::milliseconds delay, std::function<void()> action) override {
+    std::unique_ptr<ScheduledCall> schedule(std::chrono::milliseconds delay,
+                                            std::function<void()> action) override {
         const Key key{(m_now + delay).microsecondsSinceEpoch(), m_nextOrder++};
         m_calls->emplace(key, std::move(action));
         return std::make_unique<Call>(m_calls, key);

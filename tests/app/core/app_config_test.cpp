@@ -24,16 +24,20 @@ protected:
 
 TEST_F(AppConfigTest, EnvironmentBeatsTheFile) {
     const QString path = writeConfig(R"({"privacy_policy_url": "https://file.example/privacy.md"})");
-    EXPECT_EQ(AppConfig::load(m_environment, path).privacyPolicyUrl(), QStringLiteral("https://file.example/privacy.md"));
+    EXPECT_EQ(AppConfig::load(m_environment, path).privacyPolicyUrl(),
+              QStringLiteral("https://file.example/privacy.md"));
 
-    m_environment.insert(QStringLiteral("QUILLOX_PRIVACY_POLICY_URL"), QStringLiteral("https://env.example/p.md"));
-    EXPECT_EQ(AppConfig::load(m_environment, path).privacyPolicyUrl(), QStringLiteral("https://env.example/p.md"));
+    m_environment.insert(QStringLiteral("QUILLOX_PRIVACY_POLICY_URL"),
+                         QStringLiteral("https://env.example/p.md"));
+    EXPECT_EQ(AppConfig::load(m_environment, path).privacyPolicyUrl(),
+              QStringLiteral("https://env.example/p.md"));
 }
 
 TEST_F(AppConfigTest, AnEmptyVariableLeavesTheFileValue) {
     const QString path = writeConfig(R"({"privacy_policy_url": "https://file.example/privacy.md"})");
     m_environment.insert(QStringLiteral("QUILLOX_PRIVACY_POLICY_URL"), QString());
-    EXPECT_EQ(AppConfig::load(m_environment, path).privacyPolicyUrl(), QStringLiteral("https://file.example/privacy.md"));
+    EXPECT_EQ(AppConfig::load(m_environment, path).privacyPolicyUrl(),
+              QStringLiteral("https://file.example/privacy.md"));
 }
 
 TEST_F(AppConfigTest, NumbersAndFlagsReadAsText) {
@@ -61,7 +65,8 @@ class AppConfigBrokenFile : public AppConfigTest, public ::testing::WithParamInt
 
 TEST_P(AppConfigBrokenFile, IsReportedWithoutItsValuesAndIgnored) {
     const QString path = writeConfig(GetParam().contents);
-    m_environment.insert(QStringLiteral("QUILLOX_PRIVACY_POLICY_URL"), QStringLiteral("https://env.example/p.md"));
+    m_environment.insert(QStringLiteral("QUILLOX_PRIVACY_POLICY_URL"),
+                         QStringLiteral("https://env.example/p.md"));
     const AppConfig config = AppConfig::load(m_environment, path);
 
     EXPECT_EQ(config.privacyPolicyUrl(), QStringLiteral("https://env.example/p.md"));
@@ -72,7 +77,8 @@ TEST_P(AppConfigBrokenFile, IsReportedWithoutItsValuesAndIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppConfigBrokenFile,
-                         ::testing::Values(BrokenCase{"not_json", R"({"gateway_api_key": "s3cret")", "not valid JSON"},
+                         ::testing::Values(BrokenCase{"not_json", R"({"gateway_api_key": "s3cret")",
+                                                      "not valid JSON"},
                                            BrokenCase{"array", R"(["s3cret"])", "must hold a JSON object"},
                                            BrokenCase{"nested", R"({"gateway_api_key": {"v": "s3cret"}})",
                                                       "\"gateway_api_key\" must be"}),

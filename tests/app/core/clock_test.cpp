@@ -8,7 +8,8 @@
 
 namespace {
 
-QCoro::Task<QString> sleepThenAppend(Clock& clock, std::chrono::milliseconds delay, QString& trace, QString mark) {
+QCoro::Task<QString> sleepThenAppend(Clock& clock, std::chrono::milliseconds delay, QString& trace,
+                                     QString mark) {
     co_await clock.sleep(delay);
     trace += mark;
     co_return trace;
@@ -44,7 +45,8 @@ TEST(SystemClock, SleepWaitsAtLeastTheDelay) {
     QString trace;
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(QCoro::waitFor(sleepThenAppend(Clock::system(), std::chrono::milliseconds(20), trace, QStringLiteral("done"))),
+    EXPECT_EQ(QCoro::waitFor(sleepThenAppend(Clock::system(), std::chrono::milliseconds(20), trace,
+                                             QStringLiteral("done"))),
               QStringLiteral("done"));
     EXPECT_GE(elapsed.elapsed(), 19);
 }

@@ -44,7 +44,8 @@ TEST(Cubit, StatesAfterCloseAreDropped) {
     EXPECT_TRUE(capture.lines().isEmpty()) << "safeEmit drops without a word";
     cubit.set(6);
     ASSERT_EQ(capture.lines().size(), 1);
-    EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("[W] quillox: tests/app/core/cubit_test.cpp | ")));
+    EXPECT_TRUE(
+        capture.lines().first().startsWith(QStringLiteral("[W] quillox: tests/app/core/cubit_test.cpp | ")));
 
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(cubit.state().value, 0);

@@ -39,8 +39,8 @@ TEST(Environment, InitSetsProdAndLogsIt) {
 }
 
 TEST(Environment, ZunoStatusTextFormsRoundTrip) {
-    for (ZunoStatus status : {ZunoStatus::initial, ZunoStatus::loading, ZunoStatus::success, ZunoStatus::error,
-                              ZunoStatus::propertySaved}) {
+    for (ZunoStatus status : {ZunoStatus::initial, ZunoStatus::loading, ZunoStatus::success,
+                              ZunoStatus::error, ZunoStatus::propertySaved}) {
         const QString text = toString(status);
         EXPECT_TRUE(text.startsWith(QStringLiteral("ZunoStatus."))) << text.toStdString();
         EXPECT_EQ(zunoStatusFromString(text), status);
@@ -56,9 +56,9 @@ TEST(PermissionServiceTest, FileAccessIsAlwaysAvailable) {
     EXPECT_TRUE(QCoro::waitFor(service.requestStoragePermission()));
     EXPECT_EQ(QCoro::waitFor(service.getStoragePermissionStatus()), PermissionStatus::granted);
     EXPECT_FALSE(QCoro::waitFor(service.isStoragePermissionPermanentlyDenied()));
-    for (PermissionStatus status : {PermissionStatus::denied, PermissionStatus::granted, PermissionStatus::restricted,
-                                    PermissionStatus::limited, PermissionStatus::permanentlyDenied,
-                                    PermissionStatus::provisional}) {
+    for (PermissionStatus status :
+         {PermissionStatus::denied, PermissionStatus::granted, PermissionStatus::restricted,
+          PermissionStatus::limited, PermissionStatus::permanentlyDenied, PermissionStatus::provisional}) {
         EXPECT_EQ(service.getStoragePermissionMessage(status),
                   QStringLiteral("File access is available through system file dialogs"));
     }

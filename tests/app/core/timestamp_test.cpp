@@ -31,28 +31,27 @@ TEST_P(TimestampParse, ReadsTheInstant) {
 // and the database's "+00:00" zone.
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimestampParse,
-    ::testing::Values(
-        ParseCase{"utc_no_fraction", "2024-05-01T10:20:30Z", kBaseMicros},
-        ParseCase{"millis", "2024-05-01T10:20:30.123Z", kBaseMicros + 123'000},
-        ParseCase{"micros", "2024-05-01T10:20:30.123456Z", kBaseMicros + 123'456},
-        ParseCase{"nanos_dropped", "2024-05-01T10:20:30.123456789Z", kBaseMicros + 123'456},
-        ParseCase{"one_digit", "2024-05-01T10:20:30.5Z", kBaseMicros + 500'000},
-        ParseCase{"database_zone", "2024-05-01T10:20:30.654321+00:00", kBaseMicros + 654'321},
-        ParseCase{"positive_offset", "2024-05-01T12:20:30+02:00", kBaseMicros},
-        ParseCase{"compact_offset", "2024-05-01T12:20:30+0200", kBaseMicros},
-        ParseCase{"hour_offset", "2024-05-01T07:20:30-03", kBaseMicros},
-        ParseCase{"space_separator", "2024-05-01 10:20:30Z", kBaseMicros},
-        ParseCase{"no_seconds", "2024-05-01T10:20Z", kBaseMicros - 30'000'000},
-        ParseCase{"date_only_utc", "2024-05-01Z", kBaseMicros - (10 * 3600 + 20 * 60 + 30) * 1'000'000LL},
-        ParseCase{"before_epoch", "1969-12-31T23:59:59.999999Z", -1},
-        ParseCase{"empty", "", std::nullopt},
-        ParseCase{"garbage", "yesterday", std::nullopt},
-        ParseCase{"bad_month", "2024-13-01T00:00:00Z", std::nullopt},
-        ParseCase{"bad_day", "2023-02-29T00:00:00Z", std::nullopt},
-        ParseCase{"bad_hour", "2024-05-01T24:00:00Z", std::nullopt},
-        ParseCase{"empty_fraction", "2024-05-01T10:20:30.Z", std::nullopt},
-        ParseCase{"trailing_text", "2024-05-01T10:20:30Z tomorrow", std::nullopt},
-        ParseCase{"bad_zone", "2024-05-01T10:20:30+2", std::nullopt}),
+    ::testing::Values(ParseCase{"utc_no_fraction", "2024-05-01T10:20:30Z", kBaseMicros},
+                      ParseCase{"millis", "2024-05-01T10:20:30.123Z", kBaseMicros + 123'000},
+                      ParseCase{"micros", "2024-05-01T10:20:30.123456Z", kBaseMicros + 123'456},
+                      ParseCase{"nanos_dropped", "2024-05-01T10:20:30.123456789Z", kBaseMicros + 123'456},
+                      ParseCase{"one_digit", "2024-05-01T10:20:30.5Z", kBaseMicros + 500'000},
+                      ParseCase{"database_zone", "2024-05-01T10:20:30.654321+00:00", kBaseMicros + 654'321},
+                      ParseCase{"positive_offset", "2024-05-01T12:20:30+02:00", kBaseMicros},
+                      ParseCase{"compact_offset", "2024-05-01T12:20:30+0200", kBaseMicros},
+                      ParseCase{"hour_offset", "2024-05-01T07:20:30-03", kBaseMicros},
+                      ParseCase{"space_separator", "2024-05-01 10:20:30Z", kBaseMicros},
+                      ParseCase{"no_seconds", "2024-05-01T10:20Z", kBaseMicros - 30'000'000},
+                      ParseCase{"date_only_utc", "2024-05-01Z",
+                                kBaseMicros - (10 * 3600 + 20 * 60 + 30) * 1'000'000LL},
+                      ParseCase{"before_epoch", "1969-12-31T23:59:59.999999Z", -1},
+                      ParseCase{"empty", "", std::nullopt}, ParseCase{"garbage", "yesterday", std::nullopt},
+                      ParseCase{"bad_month", "2024-13-01T00:00:00Z", std::nullopt},
+                      ParseCase{"bad_day", "2023-02-29T00:00:00Z", std::nullopt},
+                      ParseCase{"bad_hour", "2024-05-01T24:00:00Z", std::nullopt},
+                      ParseCase{"empty_fraction", "2024-05-01T10:20:30.Z", std::nullopt},
+                      ParseCase{"trailing_text", "2024-05-01T10:20:30Z tomorrow", std::nullopt},
+                      ParseCase{"bad_zone", "2024-05-01T10:20:30+2", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Timestamp, TextWithoutZoneIsLocalTime) {
@@ -69,13 +68,16 @@ TEST(Timestamp, WritesUtcWithMillisAndMicrosOnlyWhenPresent) {
               QStringLiteral("2024-05-01T10:20:30.123Z"));
     EXPECT_EQ(Timestamp::fromMicrosecondsSinceEpoch(kBaseMicros + 123'456).toIso8601(),
               QStringLiteral("2024-05-01T10:20:30.123456Z"));
-    EXPECT_EQ(Timestamp::fromMicrosecondsSinceEpoch(-1).toIso8601(), QStringLiteral("1969-12-31T23:59:59.999999Z"));
+    EXPECT_EQ(Timestamp::fromMicrosecondsSinceEpoch(-1).toIso8601(),
+              QStringLiteral("1969-12-31T23:59:59.999999Z"));
 }
 
 TEST(Timestamp, TextReadsBackEqual) {
-    for (qint64 micros : {qint64(0), qint64(1), kBaseMicros + 999'999, qint64(-86'400'000'001), 253'402'300'799'999'999LL}) {
+    for (qint64 micros :
+         {qint64(0), qint64(1), kBaseMicros + 999'999, qint64(-86'400'000'001), 253'402'300'799'999'999LL}) {
         const Timestamp original = Timestamp::fromMicrosecondsSinceEpoch(micros);
-        EXPECT_EQ(Timestamp::parseIso8601(original.toIso8601()), original) << original.toIso8601().toStdString();
+        EXPECT_EQ(Timestamp::parseIso8601(original.toIso8601()), original)
+            << original.toIso8601().toStdString();
     }
 }
 

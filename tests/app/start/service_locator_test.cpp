@@ -33,7 +33,8 @@ protected:
             return std::make_shared<ChatStorage>(gateway);
         });
         m_locator.registerFactory<ChatHolder>([this] {
-            auto holder = std::make_shared<ChatHolder>(m_locator.get<Gateway>(), m_locator.get<ChatStorage>());
+            auto holder =
+                std::make_shared<ChatHolder>(m_locator.get<Gateway>(), m_locator.get<ChatStorage>());
             m_created.push_back("ChatHolder");
             return holder;
         });
@@ -91,7 +92,8 @@ TEST_F(ServiceLocatorTest, AFailedCreationCanBeRetried) {
 }
 
 TEST_F(ServiceLocatorTest, RegisteringATypeTwiceFails) {
-    EXPECT_THROW(m_locator.registerFactory<Gateway>([] { return std::make_shared<Gateway>(); }), ServiceLookupError);
+    EXPECT_THROW(m_locator.registerFactory<Gateway>([] { return std::make_shared<Gateway>(); }),
+                 ServiceLookupError);
 }
 
 TEST_F(ServiceLocatorTest, ResetForgetsRegistrationsButClosesNothing) {

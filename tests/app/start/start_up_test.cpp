@@ -14,11 +14,12 @@ TEST(StartUp, EnvironmentThenLoggersLogInOrder) {
     QCoro::waitFor(EnvManager::instance().init());
     QCoro::waitFor(InitialSetup::instance().setupLoggers());
 
-    EXPECT_EQ(capture.lines(), QStringList({
-                                   QStringLiteral("[I] quillox: app/core/env/env_manager.cpp | Environment: prod"),
-                                   QStringLiteral("[I] quillox: app/core/env/env_manager.cpp | Flavor: Not set"),
-                                   QStringLiteral("[I] quillox: app/start/initial_setup.cpp | setupLoggers: done"),
-                               }));
+    EXPECT_EQ(capture.lines(),
+              QStringList({
+                  QStringLiteral("[I] quillox: app/core/env/env_manager.cpp | Environment: prod"),
+                  QStringLiteral("[I] quillox: app/core/env/env_manager.cpp | Flavor: Not set"),
+                  QStringLiteral("[I] quillox: app/start/initial_setup.cpp | setupLoggers: done"),
+              }));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ AppConfig AppConfig::load(const QProcessEnvironment& environment, const QString&
         return config;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        config.m_problems.append(QStringLiteral("%1 cannot be read: %2").arg(configFilePath, file.errorString()));
+        config.m_problems.append(
+            QStringLiteral("%1 cannot be read: %2").arg(configFilePath, file.errorString()));
         return config;
     }
     QJsonParseError parseError;
@@ -68,10 +69,11 @@ AppConfig AppConfig::load(const QProcessEnvironment& environment, const QString&
         } else if (value.isDouble()) {
             config.m_fileValues.insert(it.key(), QString::number(value.toDouble()));
         } else if (value.isBool()) {
-            config.m_fileValues.insert(it.key(), value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+            config.m_fileValues.insert(it.key(),
+                                       value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
         } else if (!value.isNull()) {
-            config.m_problems.append(
-                QStringLiteral("%1: \"%2\" must be a text, a number or true/false").arg(configFilePath, it.key()));
+            config.m_problems.append(QStringLiteral("%1: \"%2\" must be a text, a number or true/false")
+                                         .arg(configFilePath, it.key()));
         }
     }
     return config;

@@ -6,8 +6,10 @@
 namespace {
 
 constexpr std::array kNames{
-    std::pair{ZunoStatus::initial, "initial"}, std::pair{ZunoStatus::loading, "loading"},
-    std::pair{ZunoStatus::success, "success"}, std::pair{ZunoStatus::error, "error"},
+    std::pair{ZunoStatus::initial, "initial"},
+    std::pair{ZunoStatus::loading, "loading"},
+    std::pair{ZunoStatus::success, "success"},
+    std::pair{ZunoStatus::error, "error"},
     std::pair{ZunoStatus::propertySaved, "propertySaved"},
 };
 constexpr char kPrefix[] = "ZunoStatus.";
@@ -24,8 +26,9 @@ QString toString(ZunoStatus status) {
 }
 
 std::optional<ZunoStatus> zunoStatusFromString(const QString& text) {
-    const QStringView name =
-        text.startsWith(QLatin1String(kPrefix)) ? QStringView(text).mid(qsizetype(sizeof(kPrefix) - 1)) : text;
+    const QStringView name = text.startsWith(QLatin1String(kPrefix))
+                                 ? QStringView(text).mid(qsizetype(sizeof(kPrefix) - 1))
+                                 : text;
     for (const auto& [value, valueName] : kNames) {
         if (name == QLatin1String(valueName)) {
             return value;

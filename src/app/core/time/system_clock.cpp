@@ -18,7 +18,8 @@ public:
             hub = new TimerHub;
             // Goes with the thread (or the application, on the main thread) that it serves.
             QObject::connect(QThread::currentThread(), &QThread::finished, hub, &QObject::deleteLater);
-            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            if (QCoreApplication::instance() &&
+                QThread::currentThread() == QCoreApplication::instance()->thread()) {
                 hub->setParent(QCoreApplication::instance());
             }
         }
@@ -78,7 +79,8 @@ std::chrono::microseconds SystemClock::monotonic() const {
         std::chrono::steady_clock::now().time_since_epoch());
 }
 
-std::unique_ptr<ScheduledCall> SystemClock::schedule(std::chrono::milliseconds delay, std::function<void()> action) {
+std::unique_ptr<ScheduledCall> SystemClock::schedule(std::chrono::milliseconds delay,
+                                                     std::function<void()> action) {
     TimerHub& hub = TimerHub::forCurrentThread();
     return std::make_unique<QtScheduledCall>(hub, hub.add(delay, std::move(action)));
 }

@@ -7,5 +7,6 @@ class SystemClock final : public Clock {
 public:
     Timestamp now() const override;
     std::chrono::microseconds monotonic() const override;
-    std::unique_ptr<ScheduledCall> schedule(std::chrono::milliseconds delay, std::function<void()> action) override;
+    std::unique_ptr<ScheduledCall> schedule(std::chrono::milliseconds delay,
+                                            std::function<void()> action) override;
 };

@@ -153,9 +153,9 @@ QString Timestamp::toIso8601() const {
     const QDate date = QDate::fromJulianDay(days + kEpochJulianDay);
     const qint64 seconds = microsOfDay / kMicrosPerSecond;
     const qint64 micros = microsOfDay % kMicrosPerSecond;
-    QString text = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
-                                     int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60),
-                                     int(micros / 1000));
+    QString text =
+        QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                          int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60), int(micros / 1000));
     if (micros % 1000 != 0) {
         text += QString::asprintf("%03d", int(micros % 1000));
     }

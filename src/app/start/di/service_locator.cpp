@@ -49,8 +49,9 @@ std::shared_ptr<void> ServiceLocator::resolve(const std::type_info& type) {
         instance = registration.create();
     }
     if (!instance) {
-        throw ServiceLookupError(
-            QStringLiteral("the creation routine of %1 made nothing").arg(typeDisplayName(type)).toStdString());
+        throw ServiceLookupError(QStringLiteral("the creation routine of %1 made nothing")
+                                     .arg(typeDisplayName(type))
+                                     .toStdString());
     }
     if (registration.kind == Kind::lazySingleton) {
         registration.instance = instance;

@@ -1,8 +1,8 @@
 #include "shared/utils/url_utils.h"
 
 #include "core/config/app_config.h"
-#include "support/fake_xdg_tools.h"
 #include "platform/desktop/xdg_url_launcher.h"
+#include "support/fake_xdg_tools.h"
 #include "support/log_capture.h"
 
 #include <QCoroTask>
