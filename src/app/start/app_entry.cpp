@@ -7,7 +7,11 @@
 
 #include <QtGlobal>
 
+#include <type_traits>
+
 extern "C" Q_DECL_EXPORT void quilloxAppMain(Engine* engine) {
-    // Start-up runs on the event loop from here; the task finishes on its own.
+    // Start-up goes on from the event loop; the task finishes on its own.
     appMain(*engine);
 }
+
+static_assert(std::is_same_v<decltype(&quilloxAppMain), AppEntryFunction>);

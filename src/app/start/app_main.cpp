@@ -3,6 +3,7 @@
 #include "core/binding/app_binding.h"
 #include "core/config/app_config.h"
 #include "core/env/env_manager.h"
+#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "start/initial_setup.h"
 
@@ -32,7 +33,8 @@ QCoro::Task<> appMain(Engine& engine) {
         auto* root = new QWidget;
         root->setObjectName(QStringLiteral("zunoApp"));
         AppBinding::view().setRootWidget(root);
-    } catch (const std::exception& error) {
-        logError(QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        // The task runs detached: a failure that left it here would vanish without a word.
+        logError(QStringLiteral("start-up failed: %1").arg(exceptionText(std::current_exception())));
     }
 }
