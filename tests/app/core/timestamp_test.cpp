@@ -27,7 +27,7 @@ TEST_P(TimestampParse, ReadsTheInstant) {
     }
 }
 
-// Forms the stored records and the backend write: Dart-style text with three or six fraction digits,
+// Forms the stored records and the backend write: text with three or six fraction digits,
 // and the database's "+00:00" zone.
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimestampParse,
