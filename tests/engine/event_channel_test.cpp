@@ -40,6 +40,20 @@ protected:
 
     EventChannel listener() { return EventChannel(kDictation, m_engine.appMessenger()); }
 
+    // Listens until the listen is refused; the subscription stays for the test to inspect.
+    PlatformException listenUntilRefused(std::unique_ptr<EventSubscription>& subscription) {
+        std::optional<PlatformException> refused;
+        subscription = listener().listen(
+            {}, [](const QVariant&) {},
+            [&](const PlatformException& error) {
+                refused = error;
+                m_loop.quit();
+            });
+        m_loop.exec();
+        EXPECT_TRUE(refused);
+        return refused.value_or(PlatformException(QStringLiteral("none")));
+    }
+
     Engine m_engine;
     std::shared_ptr<ScriptedStream> m_stream = std::make_shared<ScriptedStream>();
     QEventLoop m_loop;
@@ -127,32 +141,18 @@ TEST_F(EventChannelTest, RefusedListenReachesOnError) {
         sink.success(QStringLiteral("sent before refusing"));
         throw PlatformException(QStringLiteral("permission_denied"), QStringLiteral("No microphone access"));
     };
-    std::optional<PlatformException> refused;
-    auto subscription = listener().listen(
-        {}, [](const QVariant&) {},
-        [&](const PlatformException& error) {
-            refused = error;
-            m_loop.quit();
-        });
-    m_loop.exec();
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code(), QStringLiteral("permission_denied"));
-    EXPECT_EQ(refused->message(), QStringLiteral("No microphone access"));
+    std::unique_ptr<EventSubscription> subscription;
+    const PlatformException refused = listenUntilRefused(subscription);
+    EXPECT_EQ(refused.code(), QStringLiteral("permission_denied"));
+    EXPECT_EQ(refused.message(), QStringLiteral("No microphone access"));
     EXPECT_FALSE(subscription->isActive());
 }
 
 TEST_F(EventChannelTest, NoProducerReachesOnError) {
     EventChannel(kDictation, m_engine.hostMessenger()).setStreamHandler({});
-    std::optional<PlatformException> refused;
-    auto subscription = listener().listen(
-        {}, [](const QVariant&) {},
-        [&](const PlatformException& error) {
-            refused = error;
-            m_loop.quit();
-        });
-    m_loop.exec();
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->message().contains(QStringLiteral("listen"))) << refused->what();
+    std::unique_ptr<EventSubscription> subscription;
+    const PlatformException refused = listenUntilRefused(subscription);
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("listen"))) << refused.what();
 }
 
 TEST_F(EventChannelTest, NewListenerReplacesTheStreamOfTheOldOne) {
