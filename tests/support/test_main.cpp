@@ -32,5 +32,6 @@ int main(int argc, char** argv) {
     isolateEnvironment(home);
     qputenv("QT_QPA_PLATFORM", QUILLOX_TEST_QPA_PLATFORM);
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("quillox"));
     return RUN_ALL_TESTS();
 }

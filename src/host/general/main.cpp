@@ -18,6 +18,8 @@ void hostLog(const char* marker, const QString& text) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The organisation names the preferences folder; without one QSettings refuses to write.
+    QApplication::setOrganizationName(QStringLiteral("quillox"));
     QApplication::setApplicationName(QStringLiteral("quillox"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillox"));
 

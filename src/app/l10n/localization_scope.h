@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/locale/app_locale.h"
+#include "l10n/app_localizations.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QWidget;
+
+/// Holds the interface texts for a widget tree: `AppLocalizations::of` finds the scope of the
+/// nearest ancestor that has one. Setting a locale also sets the tree's layout direction (right to
+/// left for Arabic and Hebrew).
+class LocalizationScope : public QObject {
+    Q_OBJECT
+
+public:
+    /// Attaches the scope to `root` (its parent), showing English until a locale is set.
+    explicit LocalizationScope(QWidget* root);
+
+    /// The scope that holds `widget`, or nullptr outside every scope.
+    static const LocalizationScope* find(const QWidget* widget);
+
+    const AppLocale& locale() const { return m_locale; }
+    const AppLocalizations& localizations() const { return *m_localizations; }
+
+    /// Loads the texts of `locale`; a locale no table serves falls back to English with a warning.
+    void setLocale(const AppLocale& locale);
+
+Q_SIGNALS:
+    void localizationsChanged();
+
+private:
+    QWidget* m_root;
+    AppLocale m_locale;
+    std::unique_ptr<AppLocalizations> m_localizations;
+};
