@@ -217,5 +217,25 @@ void LocalHttpServer::serve(const httplib::Request& request, httplib::Response& 
     for (auto header = reply.headers.cbegin(); header != reply.headers.cend(); ++header) {
         response.set_header(header.key().toStdString(), header.value().toStdString());
     }
-    response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    if (reply.chunks.isEmpty()) {
+        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        return;
+    }
+    auto sent = std::make_shared<qsizetype>(0);
+    response.set_chunked_content_provider(
+        reply.contentType.toStdString(),
+        [this, chunks = reply.chunks, interval = reply.chunkInterval, sent](size_t, httplib::DataSink& sink) {
+            if (*sent >= chunks.size()) {
+                sink.done();
+                return true;
+            }
+            if (*sent > 0 && interval.count() > 0) {
+                std::unique_lock lock(m_mutex);
+                if (m_changed.wait_for(lock, interval, [this] { return m_stopping; })) {
+                    return false;
+                }
+            }
+            const QByteArray& chunk = chunks.at((*sent)++);
+            return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+        });
 }

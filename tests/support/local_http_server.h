@@ -43,6 +43,10 @@ struct ScriptedReply {
     QMap<QByteArray, QByteArray> headers;
     std::chrono::milliseconds delay{0};
     bool dropConnection = false;
+    /// When not empty, these go out in place of `body`, chunked without a Content-Length and
+    /// `chunkInterval` apart, so a client sees a body that trickles in.
+    QList<QByteArray> chunks;
+    std::chrono::milliseconds chunkInterval{0};
 
     static ScriptedReply json(const QJsonObject& body, int status = 200);
     static ScriptedReply json(const QJsonArray& body, int status = 200);

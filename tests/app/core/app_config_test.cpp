@@ -84,6 +84,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppConfigBrokenFile,
                                                       "\"gateway_api_key\" must be"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AppConfigTest, GatewayUrlFallsBackToThePublicAddress) {
+    const QString absent = m_dir.filePath(QStringLiteral("absent.json"));
+    EXPECT_EQ(AppConfig::load(m_environment, absent).gatewayUrl(),
+              QStringLiteral("https://openrouter.ai/api/v1"));
+    EXPECT_TRUE(AppConfig::load(m_environment, absent).gatewayApiKey().isEmpty());
+
+    const QString path =
+        writeConfig(R"({"gateway_url": "http://127.0.0.1:9000/api/v1", "gateway_api_key": "sk-file"})");
+    EXPECT_EQ(AppConfig::load(m_environment, path).gatewayUrl(),
+              QStringLiteral("http://127.0.0.1:9000/api/v1"));
+    EXPECT_EQ(AppConfig::load(m_environment, path).gatewayApiKey(), QStringLiteral("sk-file"));
+
+    m_environment.insert(AppConfig::environmentVariable(ConfigKeys::kGatewayApiKey),
+                         QStringLiteral("sk-env"));
+    EXPECT_EQ(m_environment.keys(), QStringList{QStringLiteral("QUILLOX_GATEWAY_API_KEY")});
+    EXPECT_EQ(AppConfig::load(m_environment, path).gatewayApiKey(), QStringLiteral("sk-env"));
+}
+
 TEST(AppConfigPath, FollowsXdgConfigHome) {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/xdg"));

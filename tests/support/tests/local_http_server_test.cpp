@@ -253,6 +253,20 @@ TEST_F(LocalHttpServerTest, DroppedConnectionIsANetworkErrorWithoutAResponse) {
     EXPECT_EQ(fetch(QStringLiteral("/after"))->readAll(), "still up");
 }
 
+TEST_F(LocalHttpServerTest, ChunkedReplyTricklesItsPiecesWithoutALength) {
+    ScriptedReply trickle;
+    trickle.chunks = {"<html>", "<body>", "</body></html>"};
+    trickle.chunkInterval = 20ms;
+    server.on(QStringLiteral("GET"), QStringLiteral("/page"), trickle);
+
+    const Reply answer = fetch(QStringLiteral("/page"));
+
+    EXPECT_EQ(answer->error(), QNetworkReply::NoError);
+    EXPECT_FALSE(answer->header(QNetworkRequest::ContentLengthHeader).isValid());
+    EXPECT_EQ(answer->rawHeader("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(answer->readAll(), "<html><body></body></html>");
+}
+
 TEST_F(LocalHttpServerTest, WaitForRequestsBlocksUntilAnotherThreadsRequestsArrive) {
     EXPECT_FALSE(server.waitForRequests(1, 0ms));
 

@@ -111,3 +111,16 @@ QString AppConfig::value(const char* name) const {
 QString AppConfig::privacyPolicyUrl() const {
     return value(ConfigKeys::kPrivacyPolicyUrl);
 }
+
+QString AppConfig::gatewayUrl() const {
+    const QString url = value(ConfigKeys::kGatewayUrl);
+    return url.isEmpty() ? QString::fromLatin1(ConfigDefaults::kGatewayUrl) : url;
+}
+
+QString AppConfig::gatewayApiKey() const {
+    return value(ConfigKeys::kGatewayApiKey);
+}
+
+QString AppConfig::environmentVariable(const char* name) {
+    return environmentName(QString::fromLatin1(name));
+}

@@ -25,6 +25,13 @@ public:
     /// The value named `name`; empty when neither source has it.
     QString value(const char* name) const;
     QString privacyPolicyUrl() const;
+    /// The AI model gateway's API base address; the public address when none is set.
+    QString gatewayUrl() const;
+    /// The AI model gateway's key; empty when none is set.
+    QString gatewayApiKey() const;
+
+    /// The environment variable that sets the value named `name`: "QUILLOX_" and the name in upper case.
+    static QString environmentVariable(const char* name);
 
     /// What was wrong with the config file, one text per problem, free of any value.
     const QStringList& problems() const { return m_problems; }

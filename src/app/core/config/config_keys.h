@@ -4,4 +4,14 @@
 /// "QUILLOX_" the environment variable that overrides it.
 namespace ConfigKeys {
 inline constexpr char kPrivacyPolicyUrl[] = "privacy_policy_url";
+/// Base address of the AI model gateway's API; the paths of its calls are appended to it.
+inline constexpr char kGatewayUrl[] = "gateway_url";
+/// Bearer key of the AI model gateway.
+inline constexpr char kGatewayApiKey[] = "gateway_api_key";
 }  // namespace ConfigKeys
+
+/// Values that apply when the deployment sets none.
+namespace ConfigDefaults {
+/// The gateway's public API address.
+inline constexpr char kGatewayUrl[] = "https://openrouter.ai/api/v1";
+}  // namespace ConfigDefaults
