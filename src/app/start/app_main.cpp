@@ -29,6 +29,7 @@ QCoro::Task<> appMain(Engine& engine) {
         co_await EnvManager::instance().init();
         co_await InitialSetup::instance().setupLoggers();
         reportConfigProblems();
+        co_await InitialSetup::instance().init();
 
         auto* root = new QWidget;
         root->setObjectName(QStringLiteral("zunoApp"));

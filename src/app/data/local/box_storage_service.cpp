@@ -1,0 +1,216 @@
+#include "data/local/box_storage_service.h"
+
+#include "data/local/box_registrar.h"
+#include "data/local/duration_adapter.h"
+
+#include "core/constants/storage_constants.h"
+#include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+
+#include "platform/boxstore/box_cipher.h"
+#include "platform/boxstore/box_error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kServiceLabel = QStringLiteral("LocalStorageService: ");
+
+// The keyring could not be asked or answered with an error. Trying again at once changes nothing and
+// would only repeat unlock prompts, so this is not retried; nothing was changed.
+class KeyringFailure : public std::runtime_error {
+public:
+    KeyringFailure(const QString& action, const SecureStoreError& error)
+        : std::runtime_error(
+              (kServiceLabel + QStringLiteral("the keyring could not %1 the box key (%2); the "
+                                              "encrypted storage stays closed and nothing was changed")
+                                   .arg(action, error.describe()))
+                  .toStdString()) {}
+};
+
+// Names and calls are made before each co_await: GCC 12 destroys temporaries of a co_await expression
+// twice.
+QString secureKeyName() {
+    return QLatin1String(BoxStorageService::kSecureKeyName);
+}
+
+QCoro::Task<std::optional<QString>> readSecureKey(SecureStore& keyring) {
+    QCoro::Task<SecureStoreResult<std::optional<QString>>> reading = keyring.read(secureKeyName());
+    const SecureStoreResult<std::optional<QString>> read = co_await reading;
+    if (!read.isOk()) {
+        throw KeyringFailure(QStringLiteral("read"), read.error());
+    }
+    co_return read.value();
+}
+
+// Exactly 32 bytes in URL-safe Base64; nothing for any other text.
+std::optional<QByteArray> decodeKey(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f) {
+            return std::nullopt;
+        }
+    }
+    auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != BoxCipher::kKeySize) {
+        BoxCipher::erase(decoded.decoded);
+        return std::nullopt;
+    }
+    return std::move(decoded.decoded);
+}
+
+// An unusable key text is kept under a name of its own before its item is cleared for a new key.
+QCoro::Task<QString> setInvalidKeyAside(SecureStore& keyring, QString text) {
+    const QString asideName =
+        QStringLiteral("%1.unreadable-%2")
+            .arg(QLatin1String(BoxStorageService::kSecureKeyName),
+                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")));
+    QCoro::Task<std::optional<SecureStoreError>> writing = keyring.write(asideName, text);
+    const std::optional<SecureStoreError> written = co_await writing;
+    if (written) {
+        throw KeyringFailure(QStringLiteral("keep aside"), *written);
+    }
+    QCoro::Task<std::optional<SecureStoreError>> removing = keyring.remove(secureKeyName());
+    const std::optional<SecureStoreError> removed = co_await removing;
+    if (removed) {
+        throw KeyringFailure(QStringLiteral("clear"), *removed);
+    }
+    co_return asideName;
+}
+
+bool contentCannotBeRead(const BoxError& error) {
+    return error.kind() == BoxError::Kind::wrongKey || error.kind() == BoxError::Kind::cipherMismatch ||
+           error.kind() == BoxError::Kind::corrupt;
+}
+
+std::shared_ptr<Box> openOrStartFresh(BoxStore& store, const QString& name, const BoxCipher& cipher) {
+    QString reason;
+    try {
+        return store.openBox(name, cipher);
+    } catch (const BoxError& error) {
+        if (!contentCannotBeRead(error)) {
+            throw;
+        }
+        reason = QString::fromUtf8(error.what());
+    }
+    const QString asideName = store.setBoxAside(name);
+    logError(kServiceLabel +
+             QStringLiteral("the common box cannot be opened with the stored key (%1); its files "
+                            "were kept as the box \"%2\" and a fresh box was started")
+                 .arg(reason, asideName));
+    return store.openBox(name, cipher);
+}
+
+}  // namespace
+
+QCoro::Task<> BoxStorageService::init(int retryCount, BoxStorageContext context) {
+    const QString folder = context.applicationSupportPath();
+    if (folder.isEmpty()) {
+        throw std::runtime_error(
+            (kServiceLabel + QStringLiteral("there is no application-support folder")).toStdString());
+    }
+    std::exception_ptr failure;
+    try {
+        context.store->init(folder);
+        registerAdapters(*context.store);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    // The box files stay: a store that did not start says nothing about what the files hold.
+    const QString text = exceptionText(failure);
+    logError(kServiceLabel +
+             QStringLiteral("Failed to initialize the store (attempt %1): %2").arg(retryCount + 1).arg(text));
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    std::function<QCoro::Task<>()> retry = [retryCount, context] { return init(retryCount + 1, context); };
+    QCoro::Task<> retried = execute(retryCount + 1, std::move(retry), text);
+    co_await retried;
+}
+
+void BoxStorageService::registerAdapters(BoxStore& store) {
+    BoxRegistrar::registerAdapters(store);
+    if (!store.isAdapterRegistered(DurationAdapter::kTypeId)) {
+        store.registerAdapter(std::make_shared<DurationAdapter>());
+    }
+}
+
+QCoro::Task<> BoxStorageService::openCommonBox(int retryCount, BoxStorageContext context) {
+    std::exception_ptr failure;
+    try {
+        co_await openCommonBoxOnce(context);
+    } catch (const KeyringFailure& error) {
+        logError(QString::fromUtf8(error.what()));
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    const QString text = exceptionText(failure);
+    logError(kServiceLabel +
+             QStringLiteral("Failed to open the common box (attempt %1): %2").arg(retryCount + 1).arg(text));
+    std::function<QCoro::Task<>()> retry = [retryCount, context] {
+        return openCommonBox(retryCount + 1, context);
+    };
+    QCoro::Task<> retried = execute(retryCount + 1, std::move(retry), text);
+    co_await retried;
+}
+
+QCoro::Task<> BoxStorageService::openCommonBoxOnce(BoxStorageContext& context) {
+    SecureStore& keyring = *context.secureStore;
+    std::optional<QString> keyText = co_await readSecureKey(keyring);
+    if (!keyText) {
+        QByteArray key = BoxCipher::generateKey();
+        QString text = QString::fromLatin1(key.toBase64(QByteArray::Base64UrlEncoding));
+        BoxCipher::erase(key);
+        QCoro::Task<std::optional<SecureStoreError>> writing = keyring.write(secureKeyName(), text);
+        const std::optional<SecureStoreError> written = co_await writing;
+        if (written) {
+            throw KeyringFailure(QStringLiteral("store"), *written);
+        }
+        logInfo(kServiceLabel + QStringLiteral("a new key for the common box was stored in the keyring"));
+        keyText = co_await readSecureKey(keyring);
+        if (!keyText) {
+            throw std::runtime_error(
+                (kServiceLabel +
+                 QStringLiteral("the new box key is not in the keyring right after it was stored"))
+                    .toStdString());
+        }
+    }
+
+    std::optional<QByteArray> key = decodeKey(*keyText);
+    if (!key) {
+        const QString asideName = co_await setInvalidKeyAside(keyring, *keyText);
+        throw std::runtime_error(
+            (kServiceLabel + QStringLiteral("the stored box key is no 32-byte key in URL-safe "
+                                            "Base64; it was kept in the keyring as \"%1\"")
+                                 .arg(asideName))
+                .toStdString());
+    }
+    const BoxCipher cipher(*key);
+    BoxCipher::erase(*key);
+
+    std::shared_ptr<Box> box = openOrStartFresh(*context.store, StorageConstants::commonStorage(), cipher);
+    if (!context.locator->isRegistered<Box>()) {
+        context.locator->registerLazySingleton<Box>([box] { return box; });
+    }
+}
+
+QCoro::Task<> BoxStorageService::execute(int attemptNumber, std::function<QCoro::Task<>()> operation,
+                                         QString lastFailure) {
+    if (attemptNumber > kMaxRetries) {
+        const QString message =
+            kServiceLabel + QStringLiteral("Failed to initialize the store after %1 retries: %2")
+                                .arg(kMaxRetries)
+                                .arg(lastFailure);
+        logError(message);
+        throw std::runtime_error(message.toStdString());
+    }
+    co_await operation();
+}

@@ -1,0 +1,141 @@
+#include "data/local/favorites_storage_service.h"
+
+#include "core/constants/storage_constants.h"
+#include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+const QString kOwner = QStringLiteral("FavoritesStorageService");
+const QString kPrefix = QStringLiteral("FavoritesStorageService: ");
+
+QString encode(const QStringList& ids) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+// Nothing for the empty text, which a fresh installation is told apart by.
+std::optional<QStringList> decode(const BoxValue& value) {
+    const QString& text = value.toText();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        throw std::invalid_argument("the stored favorites are no JSON array");
+    }
+    QStringList ids;
+    for (const QJsonValue& id : document.array()) {
+        if (!id.isString()) {
+            throw std::invalid_argument("the stored favorites hold something other than model ids");
+        }
+        ids.append(id.toString());
+    }
+    return ids;
+}
+
+QStringList shuffled(QStringList ids) {
+    static std::mt19937 generator{std::random_device{}()};
+    std::shuffle(ids.begin(), ids.end(), generator);
+    return ids;
+}
+
+}  // namespace
+
+FavoritesStorageService::FavoritesStorageService(ServiceLocator& locator) : m_locator(locator) {}
+
+StoredValue<QStringList> FavoritesStorageService::readFavorites() const {
+    StoredValue<QStringList> stored =
+        StoredValue<QStringList>::read(m_locator, StorageConstants::favoritesKey(), decode);
+    switch (stored.state) {
+        case StoredValue<QStringList>::State::present:
+            break;
+        case StoredValue<QStringList>::State::absent:
+            stored.value = m_defaultFavorites;
+            try {
+                m_locator.get<Box>()->put(StorageConstants::favoritesKey(),
+                                          BoxValue::fromText(encode(m_defaultFavorites)));
+            } catch (...) {
+                logError(kPrefix + QStringLiteral("Error storing the default favorites: ") +
+                         exceptionText(std::current_exception()));
+            }
+            break;
+        case StoredValue<QStringList>::State::unreadable:
+        case StoredValue<QStringList>::State::failed:
+            logError(kPrefix + QStringLiteral("Error retrieving favorites: ") + stored.errorText());
+            break;
+    }
+    return stored;
+}
+
+QStringList FavoritesStorageService::getFavoritesModel() const {
+    return readFavorites().value;
+}
+
+bool FavoritesStorageService::isFavorite(const QString& modelId) const {
+    return getFavoritesModel().contains(modelId);
+}
+
+void FavoritesStorageService::store(const StoredValue<QStringList>& previous, const QStringList& favorites) {
+    const std::shared_ptr<Box> box = m_locator.get<Box>();
+    previous.prepareWrite(*box, StorageConstants::favoritesKey(), kOwner);
+    box->put(StorageConstants::favoritesKey(), BoxValue::fromText(encode(favorites)));
+}
+
+QCoro::Task<> FavoritesStorageService::saveFavorite(QString modelId) {
+    try {
+        const StoredValue<QStringList> stored = readFavorites();
+        if (stored.value.contains(modelId)) {
+            logInfo(kPrefix + QStringLiteral("Favorite %1 already exists").arg(modelId));
+            co_return;
+        }
+        store(stored, stored.value + QStringList{modelId});
+        logInfo(kPrefix + QStringLiteral("Saved favorite ") + modelId);
+    } catch (...) {
+        logError(kPrefix + QStringLiteral("Error saving favorite: ") +
+                 exceptionText(std::current_exception()));
+        throw;
+    }
+    co_return;
+}
+
+QCoro::Task<> FavoritesStorageService::removeFavorite(QString modelId) {
+    try {
+        const StoredValue<QStringList> stored = readFavorites();
+        QStringList remaining = stored.value;
+        remaining.removeAll(modelId);
+        store(stored, remaining);
+        logInfo(kPrefix + QStringLiteral("Removed favorite ") + modelId);
+    } catch (...) {
+        logError(kPrefix + QStringLiteral("Error removing favorite: ") +
+                 exceptionText(std::current_exception()));
+        throw;
+    }
+    co_return;
+}
+
+QStringList FavoritesStorageService::getRandomBattleModels() const {
+    try {
+        const QStringList favorites = getFavoritesModel();
+        if (favorites.size() >= 2) {
+            const QStringList pair = shuffled(favorites).mid(0, 2);
+            logInfo(kPrefix + QStringLiteral("Selected random battle models: ") +
+                    pair.join(QStringLiteral(", ")));
+            return pair;
+        }
+        logError(kPrefix + QStringLiteral("Not enough favorites for battle mode (need at least 2)"));
+        return shuffled(m_defaultFavorites).mid(0, 2);
+    } catch (...) {
+        logError(kPrefix + QStringLiteral("Error getting random battle models: ") +
+                 exceptionText(std::current_exception()));
+        return m_defaultFavorites.mid(0, 2);
+    }
+}

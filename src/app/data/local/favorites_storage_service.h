@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/local/stored_value.h"
+
+#include "start/di/service_locator.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+/// The user's favourite gateway models, as an ordered list of model ids in the common box. A fresh
+/// installation starts with a built-in list. Reads never fail; writes log their failures and throw them.
+class FavoritesStorageService {
+public:
+    explicit FavoritesStorageService(ServiceLocator& locator = serviceLocator());
+
+    /// The stored ids in the user's order; the built-in list (stored now) when nothing is stored yet; none
+    /// when the stored value cannot be read.
+    QStringList getFavoritesModel() const;
+    bool isFavorite(const QString& modelId) const;
+    /// Adds `modelId` at the end unless it is there already.
+    QCoro::Task<> saveFavorite(QString modelId);
+    /// Removes every entry equal to `modelId`.
+    QCoro::Task<> removeFavorite(QString modelId);
+    /// Two ids drawn at random from the favourites; from the built-in list when there are fewer than two.
+    QStringList getRandomBattleModels() const;
+
+    const QStringList& defaultFavorites() const { return m_defaultFavorites; }
+
+private:
+    StoredValue<QStringList> readFavorites() const;
+    void store(const StoredValue<QStringList>& previous, const QStringList& favorites);
+
+    ServiceLocator& m_locator;
+    const QStringList m_defaultFavorites = {
+        QStringLiteral("openai/gpt-5-chat"),
+        QStringLiteral("google/gemini-2.5-flash-image-preview"),
+        QStringLiteral("anthropic/claude-sonnet-4"),
+        QStringLiteral("google/gemini-2.5-flash"),
+        QStringLiteral("google/gemini-2.5-pro"),
+        QStringLiteral("google/gemini-2.0-flash-001"),
+        QStringLiteral("openrouter/sonoma-sky-alpha"),
+        QStringLiteral("anthropic/claude-3.7-sonnet"),
+        QStringLiteral("openai/gpt-4.1"),
+        QStringLiteral("x-ai/grok-4"),
+        QStringLiteral("openai/gpt-4.1-mini"),
+        QStringLiteral("anthropic/claude-3.5-haiku"),
+        QStringLiteral("anthropic/claude-opus-4"),
+        QStringLiteral("mistralai/mistral-nemo"),
+        QStringLiteral("nousresearch/hermes-4-70b"),
+        QStringLiteral("x-ai/grok-code-fast-1"),
+        QStringLiteral("deepseek/deepseek-chat-v3.1:free"),
+        QStringLiteral("openai/gpt-oss-120b"),
+    };
+};
