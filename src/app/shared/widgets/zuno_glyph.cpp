@@ -1,0 +1,154 @@
+#include "shared/widgets/zuno_glyph.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QPointF at(const QRectF& box, double x, double y) {
+    return {box.left() + box.width() * x, box.top() + box.height() * y};
+}
+
+void strokeLines(QPainter& painter, const QRectF& box, const QColor& color,
+                 std::initializer_list<QLineF> lines, double width = 0.1) {
+    QPen pen(color, box.width() * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const QLineF& line : lines) {
+        painter.drawLine(QLineF(at(box, line.x1(), line.y1()), at(box, line.x2(), line.y2())));
+    }
+}
+
+void ringWith(QPainter& painter, const QRectF& box, const QColor& color) {
+    painter.setPen(QPen(color, box.width() * 0.08));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = box.width() * 0.1;
+    painter.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
+}
+
+}  // namespace
+
+namespace ZunoGlyphs {
+
+void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& color,
+           const QColor& secondTone) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (glyph) {
+        case ZunoGlyph::none:
+            break;
+        case ZunoGlyph::close:
+            strokeLines(painter, box, color,
+                        {QLineF(0.25, 0.25, 0.75, 0.75), QLineF(0.75, 0.25, 0.25, 0.75)});
+            break;
+        case ZunoGlyph::closeFilled: {
+            painter.setPen(Qt::NoPen);
+            QColor plate = color;
+            plate.setAlphaF(0.18f);
+            painter.setBrush(plate);
+            painter.drawEllipse(box.adjusted(box.width() * 0.08, box.height() * 0.08, -box.width() * 0.08,
+                                             -box.height() * 0.08));
+            strokeLines(painter, box, color, {QLineF(0.35, 0.35, 0.65, 0.65), QLineF(0.65, 0.35, 0.35, 0.65)},
+                        0.08);
+            break;
+        }
+        case ZunoGlyph::success:
+            ringWith(painter, box, color);
+            strokeLines(painter, box, color, {QLineF(0.32, 0.52, 0.45, 0.65), QLineF(0.45, 0.65, 0.69, 0.38)},
+                        0.08);
+            break;
+        case ZunoGlyph::info:
+            ringWith(painter, box, color);
+            strokeLines(painter, box, color, {QLineF(0.5, 0.47, 0.5, 0.7), QLineF(0.5, 0.31, 0.5, 0.31)},
+                        0.09);
+            break;
+        case ZunoGlyph::error: {
+            QPainterPath triangle;
+            triangle.moveTo(at(box, 0.5, 0.12));
+            triangle.lineTo(at(box, 0.92, 0.86));
+            triangle.lineTo(at(box, 0.08, 0.86));
+            triangle.closeSubpath();
+            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(triangle);
+            strokeLines(painter, box, color, {QLineF(0.5, 0.4, 0.5, 0.6), QLineF(0.5, 0.73, 0.5, 0.73)},
+                        0.09);
+            break;
+        }
+        case ZunoGlyph::search:
+            painter.setPen(QPen(color, box.width() * 0.1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(at(box, 0.15, 0.15), at(box, 0.65, 0.65)));
+            strokeLines(painter, box, color, {QLineF(0.62, 0.62, 0.85, 0.85)});
+            break;
+        case ZunoGlyph::arrowDown:
+            strokeLines(painter, box, color, {QLineF(0.2, 0.38, 0.5, 0.66), QLineF(0.5, 0.66, 0.8, 0.38)},
+                        0.12);
+            break;
+        case ZunoGlyph::arrowUp:
+            strokeLines(painter, box, color, {QLineF(0.2, 0.62, 0.5, 0.34), QLineF(0.5, 0.34, 0.8, 0.62)},
+                        0.12);
+            break;
+        case ZunoGlyph::back:
+            if (secondTone.isValid()) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(secondTone);
+                painter.drawEllipse(box);
+            }
+            strokeLines(painter, box, color, {QLineF(0.58, 0.28, 0.36, 0.5), QLineF(0.36, 0.5, 0.58, 0.72)},
+                        0.11);
+            break;
+        case ZunoGlyph::image: {
+            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.12, 0.18), at(box, 0.88, 0.82)), box.width() * 0.1,
+                                    box.width() * 0.1);
+            QPainterPath hills;
+            hills.moveTo(at(box, 0.18, 0.74));
+            hills.lineTo(at(box, 0.42, 0.48));
+            hills.lineTo(at(box, 0.58, 0.64));
+            hills.lineTo(at(box, 0.68, 0.54));
+            hills.lineTo(at(box, 0.82, 0.74));
+            painter.drawPath(hills);
+            painter.setBrush(color);
+            painter.drawEllipse(at(box, 0.68, 0.34), box.width() * 0.05, box.width() * 0.05);
+            break;
+        }
+        case ZunoGlyph::inbox: {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            QPainterPath tray;
+            tray.addRoundedRect(QRectF(at(box, 0.12, 0.12), at(box, 0.88, 0.88)), box.width() * 0.08,
+                                box.width() * 0.08);
+            QPainterPath slot;
+            slot.moveTo(at(box, 0.2, 0.2));
+            slot.lineTo(at(box, 0.8, 0.2));
+            slot.lineTo(at(box, 0.8, 0.58));
+            slot.lineTo(at(box, 0.64, 0.58));
+            slot.cubicTo(at(box, 0.62, 0.68), at(box, 0.56, 0.72), at(box, 0.5, 0.72));
+            slot.cubicTo(at(box, 0.44, 0.72), at(box, 0.38, 0.68), at(box, 0.36, 0.58));
+            slot.lineTo(at(box, 0.2, 0.58));
+            slot.closeSubpath();
+            painter.drawPath(tray.subtracted(slot));
+            break;
+        }
+        case ZunoGlyph::home: {
+            QPainterPath house;
+            house.moveTo(at(box, 0.5, 0.15));
+            house.lineTo(at(box, 0.88, 0.48));
+            house.lineTo(at(box, 0.78, 0.48));
+            house.lineTo(at(box, 0.78, 0.85));
+            house.lineTo(at(box, 0.22, 0.85));
+            house.lineTo(at(box, 0.22, 0.48));
+            house.lineTo(at(box, 0.12, 0.48));
+            house.closeSubpath();
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(house);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+}  // namespace ZunoGlyphs

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "shared/widgets/zuno_widget.h"
+
+#include <optional>
+
+class QVariantAnimation;
+
+/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given.
+class ZunoLoading : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    explicit ZunoLoading(std::optional<double> size = std::nullopt, QWidget* parent = nullptr);
+
+    void setColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QVariantAnimation* m_spin = nullptr;
+    std::optional<QColor> m_color;
+};

@@ -1,0 +1,50 @@
+#include "shared/widgets/zuno_mobile_app_bar.h"
+
+#include "shared/widgets/zuno_svg_icon.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+
+ZunoMobileAppBar::ZunoMobileAppBar(QWidget* title, std::function<void()> onBack, QList<QWidget*> actions,
+                                   ZunoGlyph leadingIcon, QWidget* parent)
+    : ZunoWidget(parent), m_title(title) {
+    setObjectName(QStringLiteral("mobileAppBar"));
+    setFixedHeight(kHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(0);
+    auto* backBox = new QWidget(this);
+    backBox->setFixedSize(36, 36);
+    auto* backLayout = new QHBoxLayout(backBox);
+    backLayout->setContentsMargins(9, 9, 9, 9);
+    ZunoSVGIcon::Options back;
+    back.size = 18;
+    back.glyph = leadingIcon;
+    back.color = ZunoContextExtension::colorScheme(parent).primary;
+    back.onTap = std::move(onBack);
+    auto* backIcon = new ZunoSVGIcon(back, backBox);
+    backIcon->setObjectName(QStringLiteral("appBarBack"));
+    backLayout->addWidget(backIcon);
+    row->addWidget(backBox);
+    row->addStretch(1);
+    row->addWidget(m_title);
+    row->addStretch(1);
+    for (QWidget* action : actions) {
+        row->addWidget(action);
+    }
+    // Keeps the title centred against the 36-wide back control.
+    if (actions.isEmpty()) {
+        row->addSpacing(36);
+    }
+}
+
+void ZunoMobileAppBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient fade(0, 0, 0, height());
+    fade.setColorAt(0, Qt::black);
+    fade.setColorAt(1, Qt::transparent);
+    painter.fillRect(rect(), fade);
+}

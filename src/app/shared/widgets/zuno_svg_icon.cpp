@@ -1,0 +1,95 @@
+#include "shared/widgets/zuno_svg_icon.h"
+
+#include "start/theme/zuno_context_extension.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+ZunoSVGIcon::ZunoSVGIcon(Options options, QWidget* parent)
+    : ZunoWidget(parent), m_options(std::move(options)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    applyGeometry();
+}
+
+void ZunoSVGIcon::setColor(const QColor& color) {
+    m_options.color = color;
+    update();
+}
+
+void ZunoSVGIcon::setGlyph(ZunoGlyph glyph) {
+    m_options.glyph = glyph;
+    update();
+}
+
+void ZunoSVGIcon::setIconSize(double size) {
+    m_options.size = size;
+    applyGeometry();
+}
+
+void ZunoSVGIcon::applyGeometry() {
+    const int side = qMax(1, qRound(m_options.size));
+    setFixedSize(side, side);
+    if (m_options.onTap) {
+        setCursor(Qt::PointingHandCursor);
+    } else if (m_options.cursor) {
+        setCursor(*m_options.cursor);
+    } else {
+        unsetCursor();
+    }
+    update();
+}
+
+QString ZunoSVGIcon::drawnSvgPath() const {
+    if (!m_options.svgPath.isEmpty()) {
+        return m_options.svgPath;
+    }
+    if (!m_options.vectorPath.isEmpty()) {
+        const QFileInfo compiled(m_options.vectorPath);
+        const QString sibling = compiled.path() + u'/' + compiled.completeBaseName() + QStringLiteral(".svg");
+        if (QFileInfo::exists(sibling)) {
+            return sibling;
+        }
+    }
+    return {};
+}
+
+void ZunoSVGIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor color = m_options.color.value_or(ZunoContextExtension::theme(this).iconColor);
+    const QString svg = drawnSvgPath();
+    if (svg.isEmpty()) {
+        ZunoGlyphs::paint(painter, m_options.glyph, rect(), color);
+        return;
+    }
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) {
+        ZunoGlyphs::paint(painter, m_options.glyph, rect(), color);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&imagePainter, QRectF(QPointF(0, 0), QSizeF(size())));
+        if (m_options.color) {
+            imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            imagePainter.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), *m_options.color);
+        }
+    }
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+void ZunoSVGIcon::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_options.onTap && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
+        m_options.onTap();
+        return;
+    }
+    ZunoWidget::mouseReleaseEvent(event);
+}

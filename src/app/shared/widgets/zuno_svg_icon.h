@@ -1,0 +1,47 @@
+#pragma once
+
+#include "shared/widgets/zuno_glyph.h"
+#include "shared/widgets/zuno_widget.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+/// A square icon drawn from an SVG asset, else a compiled vector asset, else a glyph. A compiled vector
+/// asset has no renderer on this platform: its drawn equivalent is the SVG file of the same name beside
+/// it, and without one the glyph shows.
+class ZunoSVGIcon : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        double size = 24;
+        QString svgPath;
+        QString vectorPath;
+        ZunoGlyph glyph = ZunoGlyph::none;
+        std::optional<QColor> color;
+        std::function<void()> onTap;
+        std::optional<Qt::CursorShape> cursor;
+    };
+
+    explicit ZunoSVGIcon(Options options, QWidget* parent = nullptr);
+
+    const Options& options() const { return m_options; }
+    void setColor(const QColor& color);
+    void setGlyph(ZunoGlyph glyph);
+    void setIconSize(double size);
+
+    /// The SVG file drawn for these options, empty when the glyph is drawn.
+    QString drawnSvgPath() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void applyGeometry();
+
+    Options m_options;
+};

@@ -1,0 +1,205 @@
+#include "shared/widgets/zuno_text_field.h"
+
+#include "shared/widgets/zuno_focus_node.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget* parent)
+    : ZunoWidget(parent), m_options(std::move(options)), m_given(focusNode) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(m_options.contentPadding);
+    m_row->setSpacing(8);
+    const int lines = m_options.maxLines.value_or(1);
+    QWidget* editorWidget = nullptr;
+    if (lines <= 1) {
+        m_line = new QLineEdit(m_options.text, this);
+        m_line->setObjectName(QStringLiteral("textFieldEditor"));
+        m_line->setFrame(false);
+        m_line->setPlaceholderText(m_options.hintText);
+        connect(m_line, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (m_options.onChanged) {
+                m_options.onChanged(text);
+            }
+        });
+        connect(m_line, &QLineEdit::returnPressed, this, [this] {
+            if (m_options.onSubmitted) {
+                m_options.onSubmitted();
+            }
+        });
+        editorWidget = m_line;
+    } else {
+        m_lines = new QPlainTextEdit(m_options.text, this);
+        m_lines->setObjectName(QStringLiteral("textFieldEditor"));
+        m_lines->setFrameShape(QFrame::NoFrame);
+        m_lines->setPlaceholderText(m_options.hintText);
+        m_lines->setTabChangesFocus(true);
+        connect(m_lines, &QPlainTextEdit::textChanged, this, [this] {
+            if (m_options.onChanged) {
+                m_options.onChanged(m_lines->toPlainText());
+            }
+        });
+        editorWidget = m_lines;
+    }
+    editorWidget->setAttribute(Qt::WA_MacShowFocusRect, false);
+    editorWidget->installEventFilter(this);
+    m_row->addWidget(editorWidget, 1);
+    chooseFocusNode();
+    applyTheme();
+}
+
+ZunoTextField::~ZunoTextField() {
+    disconnect(m_focusConnection);
+}
+
+QWidget* ZunoTextField::editor() const {
+    return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_lines);
+}
+
+QString ZunoTextField::text() const {
+    return m_line ? m_line->text() : m_lines->toPlainText();
+}
+
+void ZunoTextField::setText(const QString& text) {
+    if (m_line) {
+        m_line->setText(text);
+    } else {
+        m_lines->setPlainText(text);
+    }
+}
+
+void ZunoTextField::setFocusNode(ZunoFocusNode* focusNode) {
+    if (m_given == focusNode) {
+        return;
+    }
+    m_given = focusNode;
+    chooseFocusNode();
+}
+
+void ZunoTextField::setDisabled(bool disabled) {
+    if (m_options.disabled == disabled) {
+        return;
+    }
+    m_options.disabled = disabled;
+    chooseFocusNode();
+}
+
+void ZunoTextField::chooseFocusNode() {
+    disconnect(m_focusConnection);
+    if (m_effective) {
+        m_effective->attach(nullptr);
+    }
+    QWidget* field = editor();
+    if (m_options.disabled) {
+        m_effective = nullptr;
+        field->setFocusPolicy(Qt::NoFocus);
+        if (field->hasFocus()) {
+            field->clearFocus();
+        }
+        setHasFocus(false);
+        return;
+    }
+    field->setFocusPolicy(Qt::StrongFocus);
+    if (m_given) {
+        m_effective = m_given;
+        delete m_own;
+        m_own = nullptr;
+    } else {
+        if (!m_own) {
+            m_own = new ZunoFocusNode(this);
+        }
+        m_effective = m_own;
+    }
+    m_effective->attach(field);
+    m_focusConnection = connect(m_effective, &ZunoFocusNode::focusChanged, this, &ZunoTextField::setHasFocus);
+    setHasFocus(field->hasFocus());
+}
+
+void ZunoTextField::setHasFocus(bool hasFocus) {
+    if (hasFocus == m_hasFocus && (m_prefix || !m_options.prefixBuilder) &&
+        (m_suffix || !m_options.suffixBuilder)) {
+        return;
+    }
+    m_hasFocus = hasFocus;
+    rebuildAffixes();
+    update();
+}
+
+void ZunoTextField::rebuildAffixes() {
+    delete m_prefix;
+    delete m_suffix;
+    if (m_options.prefixBuilder) {
+        if ((m_prefix = m_options.prefixBuilder(m_hasFocus))) {
+            m_row->insertWidget(0, m_prefix);
+        }
+    }
+    if (m_options.suffixBuilder) {
+        if ((m_suffix = m_options.suffixBuilder(m_hasFocus))) {
+            m_row->addWidget(m_suffix);
+        }
+    }
+}
+
+void ZunoTextField::tap() {
+    if (m_options.disabled || !m_effective) {
+        window()->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    m_effective->requestFocus();
+}
+
+void ZunoTextField::mousePressEvent(QMouseEvent* event) {
+    tap();
+    event->accept();
+}
+
+bool ZunoTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && event->type() == QEvent::MouseButtonPress && m_options.disabled) {
+        tap();
+        return true;
+    }
+    return ZunoWidget::eventFilter(watched, event);
+}
+
+void ZunoTextField::applyTheme() {
+    const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
+    const ZunoTextStyle style = m_options.textStyle.value_or(
+        ZunoContextExtension::primaryTextTheme(this).bodyLarge.withColor(scheme.onPrimary));
+    const QFont font = ZunoContextExtension::font(this, style);
+    QWidget* field = editor();
+    field->setFont(font);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, style.color);
+    palette.setColor(QPalette::PlaceholderText, scheme.surfaceTint);
+    palette.setColor(QPalette::Highlight, ZunoContextExtension::theme(this).selectionColor);
+    field->setPalette(palette);
+    field->setAutoFillBackground(false);
+    if (m_lines) {
+        m_lines->viewport()->setAutoFillBackground(false);
+        const int lines = m_options.maxLines.value_or(1);
+        m_lines->setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 8);
+    }
+    update();
+}
+
+void ZunoTextField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(m_options.fillColor.value_or(scheme.inverseSurface));
+    if (m_hasFocus) {
+        painter.setPen(
+            QPen(m_options.focusedBorderColor.value_or(scheme.secondary), m_options.focusedBorderWidth));
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
+    painter.drawRoundedRect(box, m_options.borderRadius, m_options.borderRadius);
+}

@@ -1,0 +1,188 @@
+#include "app/shared/kit_harness.h"
+#include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_card.h"
+#include "shared/widgets/zuno_focus_node.h"
+#include "shared/widgets/zuno_loading.h"
+#include "shared/widgets/zuno_svg_icon.h"
+#include "shared/widgets/zuno_text_field.h"
+#include "support/screenshot.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    ControlsTest() {
+        harness.root->show();
+        harness.root->activateWindow();
+        QApplication::setActiveWindow(harness.root.get());
+    }
+
+    ZunoTextField* field(ZunoFocusNode* node = nullptr, bool disabled = false) {
+        ZunoTextField::Options options;
+        options.hintText = QStringLiteral("Type a message");
+        options.disabled = disabled;
+        return harness.add(new ZunoTextField(options, node));
+    }
+
+    KitHarness harness{{640, 520}};
+};
+
+TEST_F(ControlsTest, FieldMakesItsOwnNodeAndReleasesItForAGivenOne) {
+    ZunoTextField* text = field();
+    QPointer<ZunoFocusNode> own = text->ownFocusNode();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(text->effectiveFocusNode(), own);
+
+    ZunoFocusNode given;
+    text->setFocusNode(&given);
+    EXPECT_EQ(own, nullptr) << "the node the field made itself is released";
+    EXPECT_EQ(text->effectiveFocusNode(), &given);
+    EXPECT_EQ(text->ownFocusNode(), nullptr);
+
+    text->setFocusNode(nullptr);
+    EXPECT_NE(text->ownFocusNode(), nullptr);
+    EXPECT_EQ(text->effectiveFocusNode(), text->ownFocusNode());
+}
+
+TEST_F(ControlsTest, GivenNodeDrivesAndHearsTheFocus) {
+    ZunoFocusNode node;
+    ZunoTextField* text = field(&node);
+    QList<bool> heard;
+    QObject::connect(&node, &ZunoFocusNode::focusChanged, [&](bool focus) { heard << focus; });
+    node.requestFocus();
+    EXPECT_TRUE(text->editor()->hasFocus());
+    EXPECT_TRUE(text->hasFocusFlag());
+    node.unfocus();
+    EXPECT_FALSE(text->hasFocusFlag());
+    EXPECT_EQ(heard, (QList<bool>{true, false}));
+}
+
+TEST_F(ControlsTest, DisabledFieldTracksNothingAndGivesUpTheFocusWhenTapped) {
+    ZunoTextField* other = field();
+    ZunoTextField* text = field(nullptr, true);
+    EXPECT_EQ(text->effectiveFocusNode(), nullptr);
+    other->effectiveFocusNode()->requestFocus();
+    ASSERT_TRUE(other->editor()->hasFocus());
+    QTest::mouseClick(text->editor(), Qt::LeftButton);
+    EXPECT_FALSE(other->editor()->hasFocus());
+    EXPECT_FALSE(text->editor()->hasFocus());
+}
+
+TEST_F(ControlsTest, PrefixBuilderSeesTheFocusFlag) {
+    ZunoTextField::Options options;
+    QList<bool> built;
+    options.prefixBuilder = [&](bool focus) {
+        built << focus;
+        return new QLabel(focus ? QStringLiteral("on") : QStringLiteral("off"));
+    };
+    auto* text = harness.add(new ZunoTextField(options));
+    text->effectiveFocusNode()->requestFocus();
+    EXPECT_EQ(built, (QList<bool>{false, true}));
+    delete text;
+}
+
+TEST_F(ControlsTest, SubmitRunsEvenForEmptyText) {
+    ZunoTextField::Options options;
+    int submitted = 0;
+    options.onSubmitted = [&] { ++submitted; };
+    auto* text = harness.add(new ZunoTextField(options));
+    text->effectiveFocusNode()->requestFocus();
+    QTest::keyClick(text->editor(), Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+}
+
+TEST_F(ControlsTest, DisabledButtonRunsNothingAndLoadingButtonStillPresses) {
+    int pressed = 0;
+    ZunoButton::Options options;
+    options.text = QStringLiteral("Send");
+    options.onPressed = [&] { ++pressed; };
+    options.enabled = false;
+    auto* disabled = harness.add(new ZunoButton(options));
+    options.enabled = true;
+    options.loading = true;
+    auto* loading = harness.add(new ZunoButton(options));
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(disabled->isZoomed());
+    QTest::mouseClick(loading, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(disabled->contentColor().rgba(), 0xFF737475u);
+    EXPECT_EQ(loading->contentColor().rgba(), 0xFF013730u);
+}
+
+TEST_F(ControlsTest, IconFallsThroughToTheGlyphForEmptyPaths) {
+    ZunoSVGIcon::Options options;
+    options.svgPath = QString();
+    options.vectorPath = QStringLiteral("/nowhere/icon.vec");
+    options.glyph = ZunoGlyph::search;
+    ZunoSVGIcon icon(options);
+    EXPECT_TRUE(icon.drawnSvgPath().isEmpty());
+    EXPECT_EQ(ZunoLoading(5.0).size(), QSize(10, 10));
+    EXPECT_EQ(ZunoLoading().size(), QSize(40, 40));
+}
+
+TEST_F(ControlsTest, CardWithoutTapNeitherLiftsNorChangesCursor) {
+    auto* still = harness.add(new ZunoCard(new QLabel(QStringLiteral("still"))));
+    EXPECT_EQ(still->lift(), 0.0);
+    EXPECT_EQ(still->cursor().shape(), Qt::ArrowCursor);
+    int taps = 0;
+    auto* tappable = harness.add(new ZunoCard(new QLabel(QStringLiteral("tap")), [&] { ++taps; }));
+    EXPECT_EQ(tappable->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(tappable, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ControlsTest, KitControlsScreenshot) {
+    auto* row = new QHBoxLayout;
+    ZunoButton::Options filled;
+    filled.text = QStringLiteral("Continue");
+    filled.icon = ZunoGlyph::success;
+    row->addWidget(new ZunoButton(filled));
+    ZunoButton::Options outlined;
+    outlined.text = QStringLiteral("Retry");
+    outlined.style = ZunoButtonStyle::outlined;
+    row->addWidget(new ZunoButton(outlined));
+    ZunoButton::Options busy;
+    busy.text = QStringLiteral("Saving");
+    busy.loading = true;
+    row->addWidget(new ZunoButton(busy));
+    ZunoButton::Options off;
+    off.text = QStringLiteral("Disabled");
+    off.enabled = false;
+    row->addWidget(new ZunoButton(off));
+    harness.layout->addLayout(row);
+    auto* text = field();
+    ZunoTextField::Options filledText;
+    filledText.text = QStringLiteral("Hello there");
+    auto* focused = harness.add(new ZunoTextField(filledText));
+    focused->effectiveFocusNode()->requestFocus();
+    ZunoTextField::Options multi;
+    multi.maxLines = 3;
+    multi.hintText = QStringLiteral("Several lines");
+    harness.add(new ZunoTextField(multi));
+    auto* label = new QLabel(QStringLiteral("A card lifts under the pointer"));
+    harness.add(new ZunoCard(label, [] {}));
+    auto* icons = new QHBoxLayout;
+    for (ZunoGlyph glyph : {ZunoGlyph::success, ZunoGlyph::info, ZunoGlyph::error, ZunoGlyph::search,
+                            ZunoGlyph::close, ZunoGlyph::image, ZunoGlyph::inbox, ZunoGlyph::home}) {
+        ZunoSVGIcon::Options options;
+        options.glyph = glyph;
+        icons->addWidget(new ZunoSVGIcon(options));
+    }
+    icons->addWidget(new ZunoLoading(12.0));
+    icons->addStretch();
+    harness.layout->addLayout(icons);
+    harness.layout->addStretch();
+    Q_UNUSED(text);
+    harness.snap(QStringLiteral("kit_controls"));
+}
+
+}  // namespace

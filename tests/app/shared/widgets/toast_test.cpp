@@ -1,0 +1,142 @@
+#include "app/shared/kit_harness.h"
+#include "shared/services/global_message_service.h"
+#include "shared/services/toast_host.h"
+#include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_icon_button.h"
+#include "shared/widgets/zuno_message_toast.h"
+#include "shared/widgets/zuno_svg_icon.h"
+#include "support/fake_clock.h"
+#include "support/screenshot.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class ToastTest : public ::testing::Test {
+protected:
+    ToastTest() : harness({900, 600}) {
+        host = new ToastHost(harness.root.get(), clock);
+        GlobalMessageService::setNavigator(harness.root.get());
+        harness.root->show();
+    }
+    ~ToastTest() override { GlobalMessageService::setNavigator(nullptr); }
+
+    QList<ZunoMessageToast*> onScreen() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return host->toasts();
+    }
+
+    ZunoMessageToast* card(MessageType type, std::optional<QString> message = std::nullopt,
+                           std::function<void()> onRetry = {}) {
+        ZunoMessageToast::Options options;
+        options.type = type;
+        options.message = std::move(message);
+        options.onRetry = std::move(onRetry);
+        options.context = harness.root.get();
+        return new ZunoMessageToast(options, [this] { host->dismissAll(); });
+    }
+
+    FakeClock clock;
+    KitHarness harness;
+    ToastHost* host = nullptr;
+};
+
+TEST_F(ToastTest, ANewToastReplacesTheOneOnScreen) {
+    GlobalMessageService::show(MessageType::success, QStringLiteral("Copied"));
+    GlobalMessageService::show(MessageType::error, QStringLiteral("Could not save the file"));
+    const auto toasts = onScreen();
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.front()->options().type, MessageType::error);
+    EXPECT_EQ(toasts.front()->findChild<QLabel*>(QStringLiteral("toastMessage"))->text(),
+              QStringLiteral("Could not save the file"));
+    EXPECT_EQ(toasts.front()->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(),
+              QStringLiteral("Error"));
+    harness.snap(QStringLiteral("toast_error_bottom_centre"));
+}
+
+TEST_F(ToastTest, ServiceToastSitsAtTheBottomCentreAndGoesAfterFiveSeconds) {
+    GlobalMessageService::show(MessageType::info, QStringLiteral("Saved"));
+    ASSERT_EQ(onScreen().size(), 1);
+    const ZunoMessageToast* toast = onScreen().front();
+    EXPECT_EQ(toast->geometry().bottom() + 1, harness.root->height() - 30);
+    EXPECT_NEAR(toast->geometry().center().x(), harness.root->rect().center().x(), 1);
+    clock.advance(4999ms);
+    EXPECT_EQ(onScreen().size(), 1);
+    clock.advance(1ms);
+    EXPECT_TRUE(onScreen().isEmpty());
+}
+
+TEST_F(ToastTest, ReplacedToastsTimerDoesNotCutTheNewOneShort) {
+    GlobalMessageService::show(MessageType::info, QStringLiteral("first"));
+    clock.advance(3000ms);
+    GlobalMessageService::show(MessageType::info, QStringLiteral("second"));
+    clock.advance(3000ms);
+    ASSERT_EQ(onScreen().size(), 1);
+    clock.advance(2000ms);
+    EXPECT_TRUE(onScreen().isEmpty());
+}
+
+TEST_F(ToastTest, NoNavigatorShowsNothing) {
+    GlobalMessageService::setNavigator(nullptr);
+    GlobalMessageService::show(MessageType::info, QStringLiteral("lost"));
+    EXPECT_TRUE(onScreen().isEmpty());
+}
+
+TEST_F(ToastTest, CloseControlDismissesAllToasts) {
+    GlobalMessageService::show(MessageType::warning, QStringLiteral("Low disk space"));
+    auto* close = onScreen().front()->findChild<ZunoIconButton*>();
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(onScreen().isEmpty());
+}
+
+TEST_F(ToastTest, CardWidthFollowsTheMessageAndWarningSharesTheErrorGlyph) {
+    auto* bare = card(MessageType::warning);
+    EXPECT_EQ(bare->cardWidth(), 376);
+    EXPECT_EQ(bare->findChild<QLabel*>(QStringLiteral("toastMessage")), nullptr);
+    EXPECT_EQ(bare->findChild<ZunoSVGIcon*>()->options().glyph, ZunoGlyph::error);
+    EXPECT_EQ(bare->kindColor().rgba(), 0xFFFC9E11u);
+    auto* withText = card(MessageType::error, QStringLiteral("x"));
+    EXPECT_EQ(withText->cardWidth(), 450);
+    EXPECT_EQ(withText->kindColor().rgba(), 0xFFDD2D3Au);
+    EXPECT_TRUE(withText->findChild<QLabel*>(QStringLiteral("toastMessage"))->textInteractionFlags() &
+                Qt::TextSelectableByMouse);
+    delete bare;
+    delete withText;
+}
+
+TEST_F(ToastTest, RetryRunsTheCallbackBeforeDismissing) {
+    QStringList order;
+    auto* toast = card(MessageType::error,
+                       QStringLiteral("Upload failed. Check your connection and try again; the file stays "
+                                      "attached until it is sent."),
+                       [&] { order << QStringLiteral("retry:%1").arg(host->toasts().size()); });
+    host->show(toast, 5000ms, ToastPlacement{Qt::AlignTop | Qt::AlignHCenter, QPoint(0, 0)});
+    harness.snap(QStringLiteral("toast_with_retry_top_centre"));
+    auto* retry = toast->findChild<ZunoButton*>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->options().text.isEmpty());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(order, QStringList{QStringLiteral("retry:1")});
+    EXPECT_TRUE(onScreen().isEmpty());
+}
+
+TEST_F(ToastTest, LongMessageIsCutAtFourLines) {
+    QString longText;
+    for (int i = 0; i < 40; ++i) {
+        longText += QStringLiteral("word%1 ").arg(i);
+    }
+    auto* toast = card(MessageType::success, longText);
+    host->show(toast, 5000ms);
+    auto* label = toast->findChild<QLabel*>(QStringLiteral("toastMessage"));
+    EXPECT_LE(label->height(), QFontMetrics(label->font()).lineSpacing() * 4 + 2);
+    harness.snap(QStringLiteral("toast_success_long"));
+}
+
+}  // namespace
