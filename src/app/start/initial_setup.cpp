@@ -5,6 +5,7 @@
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
+#include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "start/di/service_locator.h"
 
@@ -44,5 +45,6 @@ QCoro::Task<> InitialSetup::setupStorages() {
     co_await locator.reset();
     co_await BoxStorageService::openCommonBox();
     registerLocalStores(locator);
+    co_await PublicChatBoxService::initialize();
     co_await locator.allReady();
 }

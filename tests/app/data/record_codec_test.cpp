@@ -1,8 +1,14 @@
 #include "data/local/record_codec.h"
 #include "data/local/box_registrar.h"
 #include "data/local/building_block_adapter.h"
+#include "data/local/cached_public_chat_adapter.h"
 #include "data/local/duration_adapter.h"
+#include "data/local/offline_vote_operation_adapter.h"
+#include "data/local/public_chat_adapter.h"
+#include "data/local/public_chat_box_service.h"
+#include "data/local/public_chat_cache_metadata_adapter.h"
 #include "data/local/transcription_model_adapter.h"
+#include "data/local/vote_operation_type_adapter.h"
 
 #include "platform/boxstore/box_error.h"
 #include "platform/boxstore/box_range_error.h"
@@ -10,10 +16,16 @@
 #include "platform/boxstore/box_store.h"
 #include "platform/boxstore/box_writer.h"
 
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/task_outcome.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -24,6 +36,7 @@ const AdapterRegistry& adapters() {
     static const BoxStore& store = []() -> const BoxStore& {
         static BoxStore made;
         BoxRegistrar::registerAdapters(made);
+        made.registerAdapter(std::make_shared<PublicChatAdapter>());
         made.registerAdapter(std::make_shared<DurationAdapter>());
         return made;
     }();
@@ -222,6 +235,484 @@ TEST(DurationAdapter, StoresWholeMicrosecondsAsOneInteger) {
             << "tag 10, type id 11, then the integer";
         EXPECT_EQ(readValue(bytes).recordAs<std::chrono::microseconds>()->count(), micros);
     }
+}
+
+// The public chat cache records. Field tables as the records' box formats lay them out.
+
+using CacheRecord = std::variant<PublicChat, CachedPublicChat, PublicChatCacheMetadata, OfflineVoteOperation,
+                                 VoteOperationType>;
+
+BoxValue cacheRecordValue(const CacheRecord& record) {
+    return std::visit([](const auto& held) { return BoxValue::fromRecord(held); }, record);
+}
+
+void expectCacheRecord(const BoxValue& value, const CacheRecord& expected) {
+    std::visit(
+        [&value](const auto& held) {
+            using T = std::decay_t<decltype(held)>;
+            const T* read = value.recordAs<T>();
+            ASSERT_NE(read, nullptr) << "the value holds no record of the expected type";
+            EXPECT_EQ(*read, held);
+        },
+        expected);
+}
+
+BoxValue dateTimeValue(const Timestamp& time) {
+    return BoxValue::fromDateTime(time.microsecondsSinceEpoch());
+}
+
+BoxValue textValue(const char* text) {
+    return BoxValue::fromText(QString::fromUtf8(text));
+}
+
+const Timestamp kPublished = kCreated + std::chrono::hours(2);
+
+// Every stored field away from its default.
+PublicChat storedChat() {
+    return PublicChat{
+        .id = QStringLiteral("public-1"),
+        .chatId = QStringLiteral("chat-1"),
+        .title = QStringLiteral("Über Qt"),
+        .preview = QStringLiteral("How do I ..."),
+        .authorId = QStringLiteral("user-1"),
+        .authorName = QStringLiteral("Ada"),
+        .authorAvatar = QStringLiteral("https://cdn.example.test/ada.png"),
+        .voteCount = -3,
+        .commentCount = 12,
+        .createdAt = kCreated,
+        .madePublicAt = kPublished,
+        .isVotedByCurrentUser = true,
+        .tags = {QStringLiteral("qt"), QStringLiteral("c++")},
+        .isActive = false,
+    };
+}
+
+Fields chatFields() {
+    return {{0, textValue("public-1")},
+            {1, textValue("chat-1")},
+            {2, textValue("Über Qt")},
+            {3, textValue("How do I ...")},
+            {4, textValue("user-1")},
+            {5, textValue("Ada")},
+            {6, textValue("https://cdn.example.test/ada.png")},
+            {7, BoxValue::fromInt(-3)},
+            {8, BoxValue::fromInt(12)},
+            {9, dateTimeValue(kCreated)},
+            {10, dateTimeValue(kPublished)},
+            {11, BoxValue::fromBool(true)},
+            {12, BoxValue::fromList({textValue("qt"), textValue("c++")})},
+            {13, BoxValue::fromBool(false)}};
+}
+
+// Only the fields without default.
+Fields requiredChatFields() {
+    const Fields all = chatFields();
+    return {all[0], all[1], all[2], all[3], all[4], all[5], all[9], all[10]};
+}
+
+PublicChat defaultChat() {
+    PublicChat chat = storedChat();
+    chat.authorAvatar.reset();
+    chat.voteCount = 0;
+    chat.commentCount = 0;
+    chat.isVotedByCurrentUser = false;
+    chat.tags = {};
+    chat.isActive = true;
+    return chat;
+}
+
+PublicChat chatWithVotes(int voteCount) {
+    PublicChat chat = storedChat();
+    chat.voteCount = voteCount;
+    return chat;
+}
+
+CachedPublicChat storedCached() {
+    return CachedPublicChat{
+        .chat = storedChat(),
+        .cachedAt = kCreated + std::chrono::minutes(5),
+        .page = 3,
+        .isModified = true,
+        .originalVoteCount = 4,
+        .originalIsVoted = false,
+        .originalUpvoteCount = 7,
+        .originalDownvoteCount = 3,
+        .originalUserVoteType = VoteType::downvote,
+    };
+}
+
+Fields cachedFields() {
+    return {{0, BoxValue::fromRecord(storedChat())},
+            {1, dateTimeValue(kCreated + std::chrono::minutes(5))},
+            {2, BoxValue::fromInt(3)},
+            {3, BoxValue::fromBool(true)},
+            {4, BoxValue::fromInt(4)},
+            {5, BoxValue::fromBool(false)},
+            {6, BoxValue::fromInt(7)},
+            {7, BoxValue::fromInt(3)},
+            {8, textValue("downvote")}};
+}
+
+CachedPublicChat bareCached() {
+    return CachedPublicChat{.chat = storedChat(), .cachedAt = kCreated + std::chrono::minutes(5)};
+}
+
+CachedPublicChat cachedWith(int page, std::optional<int> originalVoteCount,
+                            std::optional<int> originalUpvoteCount) {
+    CachedPublicChat cached = bareCached();
+    cached.page = page;
+    cached.originalVoteCount = originalVoteCount;
+    cached.originalUpvoteCount = originalUpvoteCount;
+    return cached;
+}
+
+PublicChatCacheMetadata storedMetadata() {
+    return PublicChatCacheMetadata{
+        .lastRefresh = kCreated, .totalPages = 9, .hasMorePages = false, .expiryMinutes = 60, .version = 2};
+}
+
+Fields metadataFields() {
+    return {{0, dateTimeValue(kCreated)},
+            {1, BoxValue::fromInt(9)},
+            {2, BoxValue::fromBool(false)},
+            {3, BoxValue::fromInt(60)},
+            {4, BoxValue::fromInt(2)}};
+}
+
+PublicChatCacheMetadata metadataWith(int totalPages, int expiryMinutes, int version) {
+    return PublicChatCacheMetadata{.lastRefresh = kCreated,
+                                   .totalPages = totalPages,
+                                   .expiryMinutes = expiryMinutes,
+                                   .version = version};
+}
+
+OfflineVoteOperation storedVote() {
+    return OfflineVoteOperation{
+        .id = QStringLiteral("vote-1"),
+        .chatId = QStringLiteral("public-1"),
+        .operation = VoteOperationType::removeVote,
+        .queuedAt = kCreated,
+        .retryCount = 2,
+        .maxRetries = 5,
+        .lastError = QStringLiteral("offline"),
+    };
+}
+
+Fields voteFields() {
+    return {{0, textValue("vote-1")},
+            {1, textValue("public-1")},
+            {2, BoxValue::fromRecord(VoteOperationType::removeVote)},
+            {3, dateTimeValue(kCreated)},
+            {4, BoxValue::fromInt(2)},
+            {5, BoxValue::fromInt(5)},
+            {6, textValue("offline")}};
+}
+
+OfflineVoteOperation voteWith(int retryCount, int maxRetries, std::optional<QString> lastError) {
+    OfflineVoteOperation vote = storedVote();
+    vote.retryCount = retryCount;
+    vote.maxRetries = maxRetries;
+    vote.lastError = std::move(lastError);
+    return vote;
+}
+
+Fields replaced(Fields fields, quint8 number, BoxValue value) {
+    return with(without(std::move(fields), number), number, std::move(value));
+}
+
+constexpr qint64 kBeyondInt = qint64(std::numeric_limits<int>::max()) + 1;
+
+struct CacheReadCase {
+    const char* name;
+    quint32 typeId;
+    Fields fields;
+    // Nothing when the read must fail.
+    std::optional<CacheRecord> expected;
+};
+
+class PublicChatCacheReading : public ::testing::TestWithParam<CacheReadCase> {};
+
+TEST_P(PublicChatCacheReading, BuildsTheRecordFromItsFieldTable) {
+    const QByteArray bytes = recordBytes(GetParam().typeId, GetParam().fields);
+    if (!GetParam().expected) {
+        try {
+            readValue(bytes);
+            FAIL() << "the record was read";
+        } catch (const BoxError& error) {
+            EXPECT_EQ(error.kind(), BoxError::Kind::format) << error.what();
+        }
+        return;
+    }
+    expectCacheRecord(readValue(bytes), *GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PublicChatCacheReading,
+    ::testing::Values(
+        CacheReadCase{"chat_all_fields", PublicChatAdapter::kTypeId, chatFields(), storedChat()},
+        CacheReadCase{"chat_only_required_fields", PublicChatAdapter::kTypeId, requiredChatFields(),
+                      defaultChat()},
+        CacheReadCase{
+            "chat_nulls_take_defaults", PublicChatAdapter::kTypeId,
+            replaced(replaced(replaced(chatFields(), 7, BoxValue()), 12, BoxValue()), 13, BoxValue()),
+            [] {
+                PublicChat chat = storedChat();
+                chat.voteCount = 0;
+                chat.tags = {};
+                chat.isActive = true;
+                return chat;
+            }()},
+        CacheReadCase{"chat_unknown_field_ignored", PublicChatAdapter::kTypeId,
+                      with(chatFields(), 14, textValue("from a later version")), storedChat()},
+        CacheReadCase{"chat_int_limits", PublicChatAdapter::kTypeId,
+                      replaced(chatFields(), 7, BoxValue::fromInt(std::numeric_limits<int>::min())),
+                      chatWithVotes(std::numeric_limits<int>::min())},
+        CacheReadCase{"chat_vote_count_as_double", PublicChatAdapter::kTypeId,
+                      replaced(chatFields(), 7, BoxValue::fromDouble(3.0)), std::nullopt},
+        CacheReadCase{"chat_comment_count_beyond_int", PublicChatAdapter::kTypeId,
+                      replaced(chatFields(), 8, BoxValue::fromInt(kBeyondInt)), std::nullopt},
+        CacheReadCase{"chat_missing_title", PublicChatAdapter::kTypeId, without(chatFields(), 2),
+                      std::nullopt},
+        CacheReadCase{"chat_missing_made_public_at", PublicChatAdapter::kTypeId, without(chatFields(), 10),
+                      std::nullopt},
+        CacheReadCase{"chat_tag_that_is_no_text", PublicChatAdapter::kTypeId,
+                      replaced(chatFields(), 12, BoxValue::fromList({textValue("qt"), BoxValue::fromInt(1)})),
+                      std::nullopt},
+
+        CacheReadCase{"cached_all_fields", CachedPublicChatAdapter::kTypeId, cachedFields(), storedCached()},
+        CacheReadCase{"cached_only_chat_and_time",
+                      CachedPublicChatAdapter::kTypeId,
+                      {cachedFields()[0], cachedFields()[1]},
+                      bareCached()},
+        CacheReadCase{"cached_numbers_truncated",
+                      CachedPublicChatAdapter::kTypeId,
+                      {cachedFields()[0],
+                       cachedFields()[1],
+                       {2, BoxValue::fromDouble(2.9)},
+                       {4, BoxValue::fromDouble(-4.7)},
+                       {6, BoxValue::fromInt(8)}},
+                      cachedWith(2, -4, 8)},
+        CacheReadCase{"cached_page_beyond_int", CachedPublicChatAdapter::kTypeId,
+                      replaced(cachedFields(), 2, BoxValue::fromDouble(1e12)), std::nullopt},
+        CacheReadCase{"cached_vote_type_no_name", CachedPublicChatAdapter::kTypeId,
+                      replaced(cachedFields(), 8, textValue("removeVote")), std::nullopt},
+        CacheReadCase{"cached_vote_type_as_byte", CachedPublicChatAdapter::kTypeId,
+                      replaced(cachedFields(), 8, BoxValue::fromInt(1)), std::nullopt},
+        CacheReadCase{"cached_chat_not_a_record", CachedPublicChatAdapter::kTypeId,
+                      replaced(cachedFields(), 0, textValue("public-1")), std::nullopt},
+        CacheReadCase{"cached_missing_cached_at", CachedPublicChatAdapter::kTypeId,
+                      without(cachedFields(), 1), std::nullopt},
+
+        CacheReadCase{"metadata_all_fields", PublicChatCacheMetadataAdapter::kTypeId, metadataFields(),
+                      storedMetadata()},
+        CacheReadCase{"metadata_only_last_refresh",
+                      PublicChatCacheMetadataAdapter::kTypeId,
+                      {metadataFields()[0]},
+                      PublicChatCacheMetadata{.lastRefresh = kCreated}},
+        CacheReadCase{"metadata_numbers_truncated",
+                      PublicChatCacheMetadataAdapter::kTypeId,
+                      {metadataFields()[0],
+                       {1, BoxValue::fromDouble(3.99)},
+                       {3, BoxValue::fromDouble(30.5)},
+                       {4, BoxValue::fromDouble(-2.5)}},
+                      metadataWith(3, 30, -2)},
+        CacheReadCase{"metadata_unknown_fields_ignored", PublicChatCacheMetadataAdapter::kTypeId,
+                      with(with(metadataFields(), 5, BoxValue::fromInt(1)), 200, BoxValue()),
+                      storedMetadata()},
+        CacheReadCase{"metadata_missing_last_refresh", PublicChatCacheMetadataAdapter::kTypeId,
+                      without(metadataFields(), 0), std::nullopt},
+        CacheReadCase{"metadata_has_more_pages_as_integer", PublicChatCacheMetadataAdapter::kTypeId,
+                      replaced(metadataFields(), 2, BoxValue::fromInt(0)), std::nullopt},
+
+        CacheReadCase{"vote_all_fields", OfflineVoteOperationAdapter::kTypeId, voteFields(), storedVote()},
+        CacheReadCase{"vote_only_required_fields", OfflineVoteOperationAdapter::kTypeId,
+                      without(without(without(voteFields(), 4), 5), 6), voteWith(0, 3, std::nullopt)},
+        CacheReadCase{
+            "vote_counts_truncated", OfflineVoteOperationAdapter::kTypeId,
+            replaced(replaced(voteFields(), 4, BoxValue::fromDouble(1.5)), 5, BoxValue::fromDouble(9.99)),
+            voteWith(1, 9, QStringLiteral("offline"))},
+        CacheReadCase{"vote_operation_as_integer", OfflineVoteOperationAdapter::kTypeId,
+                      replaced(voteFields(), 2, BoxValue::fromInt(2)), std::nullopt},
+        CacheReadCase{"vote_missing_operation", OfflineVoteOperationAdapter::kTypeId,
+                      without(voteFields(), 2), std::nullopt},
+        CacheReadCase{"vote_missing_queued_at", OfflineVoteOperationAdapter::kTypeId,
+                      without(voteFields(), 3), std::nullopt}),
+    [](const ::testing::TestParamInfo<CacheReadCase>& info) { return std::string(info.param.name); });
+
+struct CacheRoundTripCase {
+    const char* name;
+    CacheRecord written;
+    CacheRecord expected;
+    // The fields the adapter writes, where the row checks them.
+    std::optional<std::pair<quint32, Fields>> layout;
+};
+
+CachedPublicChat cachedWithoutOriginals() {
+    CachedPublicChat cached = bareCached();
+    cached.page = 1;
+    return cached;
+}
+
+Fields cachedFieldsWithoutOriginals() {
+    Fields fields = {
+        cachedFields()[0], cachedFields()[1], {2, BoxValue::fromInt(1)}, {3, BoxValue::fromBool(false)}};
+    for (quint8 number = 4; number <= 8; ++number) {
+        fields.emplace_back(number, BoxValue());
+    }
+    return fields;
+}
+
+// Through a real encrypted box: written by one store, read by the next one opened on the same folder.
+class PublicChatCacheRoundTrip : public ::testing::TestWithParam<CacheRoundTripCase> {
+protected:
+    std::unique_ptr<BoxStore> openStore() {
+        auto store = std::make_unique<BoxStore>();
+        store->init(m_dir.path());
+        BoxRegistrar::registerAdapters(*store);
+        store->registerAdapter(std::make_shared<PublicChatAdapter>());
+        store->registerAdapter(std::make_shared<DurationAdapter>());
+        return store;
+    }
+
+    static BoxCipher cipher() { return BoxCipher(QByteArray(32, '\x2a')); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_P(PublicChatCacheRoundTrip, IsWrittenFieldByFieldAndComesBackFromABox) {
+    ASSERT_TRUE(m_dir.isValid());
+    const BoxValue written = cacheRecordValue(GetParam().written);
+    if (GetParam().layout) {
+        const auto& [typeId, fields] = *GetParam().layout;
+        EXPECT_EQ(writeValue(written).toHex(' '), recordBytes(typeId, fields).toHex(' '));
+    }
+    {
+        const std::unique_ptr<BoxStore> store = openStore();
+        store->openBox(QStringLiteral("cache"), cipher())->put(QStringLiteral("record"), written);
+    }
+    const std::unique_ptr<BoxStore> store = openStore();
+    expectCacheRecord(store->openBox(QStringLiteral("cache"), cipher())->get(QStringLiteral("record")),
+                      GetParam().expected);
+}
+
+TEST_P(PublicChatCacheRoundTrip, InputCutShortIsARangeError) {
+    const QByteArray whole = writeValue(cacheRecordValue(GetParam().written));
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_THROW(readValue(whole.first(length)), BoxRangeError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PublicChatCacheRoundTrip,
+    ::testing::Values(
+        CacheRoundTripCase{"chat_unstored_fields_come_back_as_defaults",
+                           [] {
+                               PublicChat chat = storedChat();
+                               chat.upvoteCount = 5;
+                               chat.downvoteCount = 8;
+                               chat.netVoteScore = -3;
+                               chat.userVoteType = VoteType::downvote;
+                               chat.approve = true;
+                               return chat;
+                           }(),
+                           storedChat(), std::pair{PublicChatAdapter::kTypeId, chatFields()}},
+        CacheRoundTripCase{"chat_with_defaults", defaultChat(), defaultChat(), std::nullopt},
+        CacheRoundTripCase{"cached_with_originals", storedCached(), storedCached(),
+                           std::pair{CachedPublicChatAdapter::kTypeId, cachedFields()}},
+        CacheRoundTripCase{"cached_without_originals", cachedWithoutOriginals(), cachedWithoutOriginals(),
+                           std::pair{CachedPublicChatAdapter::kTypeId, cachedFieldsWithoutOriginals()}},
+        CacheRoundTripCase{"metadata", storedMetadata(), storedMetadata(),
+                           std::pair{PublicChatCacheMetadataAdapter::kTypeId, metadataFields()}},
+        CacheRoundTripCase{"vote", storedVote(), storedVote(),
+                           std::pair{OfflineVoteOperationAdapter::kTypeId, voteFields()}},
+        CacheRoundTripCase{"vote_without_error", voteWith(0, 3, std::nullopt), voteWith(0, 3, std::nullopt),
+                           std::nullopt},
+        CacheRoundTripCase{"vote_operation_type", VoteOperationType::downvote, VoteOperationType::downvote,
+                           std::nullopt}),
+    [](const ::testing::TestParamInfo<CacheRoundTripCase>& info) { return std::string(info.param.name); });
+
+struct VoteByteCase {
+    const char* name;
+    quint8 byte;
+    VoteOperationType read;
+};
+
+class VoteOperationTypeBytes : public ::testing::TestWithParam<VoteByteCase> {};
+
+TEST_P(VoteOperationTypeBytes, ReadsTheByteAndWritesThePosition) {
+    const QByteArray bytes{"\x0a\x03", 2};
+    expectCacheRecord(readValue(bytes + char(GetParam().byte)), GetParam().read);
+    EXPECT_EQ(writeValue(BoxValue::fromRecord(GetParam().read)),
+              bytes + char(static_cast<int>(GetParam().read)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VoteOperationTypeBytes,
+                         ::testing::Values(VoteByteCase{"upvote", 0, VoteOperationType::upvote},
+                                           VoteByteCase{"downvote", 1, VoteOperationType::downvote},
+                                           VoteByteCase{"removeVote", 2, VoteOperationType::removeVote},
+                                           VoteByteCase{"three_is_upvote", 3, VoteOperationType::upvote},
+                                           VoteByteCase{"seven_is_upvote", 7, VoteOperationType::upvote},
+                                           VoteByteCase{"255_is_upvote", 255, VoteOperationType::upvote}),
+                         [](const ::testing::TestParamInfo<VoteByteCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(BoxRegistrar, RegistersTheRecordAdaptersButNotPublicChatOrDuration) {
+    BoxStore store;
+    BoxRegistrar::registerAdapters(store);
+    for (const quint32 typeId :
+         {BuildingBlockAdapter::kTypeId, CachedPublicChatAdapter::kTypeId,
+          OfflineVoteOperationAdapter::kTypeId, PublicChatCacheMetadataAdapter::kTypeId,
+          TranscriptionModelAdapter::kTypeId, VoteOperationTypeAdapter::kTypeId}) {
+        EXPECT_TRUE(store.isAdapterRegistered(typeId)) << typeId;
+    }
+    EXPECT_FALSE(store.isAdapterRegistered(PublicChatAdapter::kTypeId));
+    EXPECT_FALSE(store.isAdapterRegistered(DurationAdapter::kTypeId));
+}
+
+struct Squatter {};
+
+// Another record under PublicChat's type id.
+class SquatterAdapter final : public TypedAdapter<Squatter> {
+public:
+    quint32 typeId() const override { return PublicChatAdapter::kTypeId; }
+
+protected:
+    Squatter readRecord(BoxReader&) const override { return {}; }
+    void writeRecord(BoxWriter&, const Squatter&) const override {}
+};
+
+// One test, because the flag that makes later calls no-ops lives as long as the process.
+TEST(PublicChatBoxService, RegistersTypeIdFourOncePerProcessAndReportsATakenId) {
+    LogCapture capture;
+    BoxStore taken;
+    taken.registerAdapter(std::make_shared<SquatterAdapter>());
+    const std::exception_ptr failure = failureOf(PublicChatBoxService::initialize(taken));
+    ASSERT_TRUE(failure) << "type id 4 was taken";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BoxError& error) {
+        EXPECT_EQ(error.kind(), BoxError::Kind::adapter);
+    }
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.lines()[0].startsWith(
+        QStringLiteral("[E] quillox: PublicChatBoxService | Failed to initialize PublicChatBoxService: ")))
+        << capture.lines()[0].toStdString();
+
+    BoxStore store;
+    EXPECT_FALSE(failureOf(PublicChatBoxService::initialize(store))) << "a failed call leaves the flag unset";
+    EXPECT_FALSE(failureOf(PublicChatBoxService::initialize(store)));
+    ASSERT_NE(store.adapters().adapter(PublicChatAdapter::kTypeId), nullptr);
+    EXPECT_EQ(*store.adapters().adapter(PublicChatAdapter::kTypeId), PublicChatAdapter());
+    EXPECT_EQ(
+        capture.lines().mid(1),
+        QStringList(QStringLiteral("[I] quillox: PublicChatBoxService | PublicChatBoxService initialized")));
+
+    BoxStore later;
+    EXPECT_FALSE(failureOf(PublicChatBoxService::initialize(later)));
+    EXPECT_FALSE(later.isAdapterRegistered(PublicChatAdapter::kTypeId))
+        << "the process registered it already";
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(StartUp, InitOpensTheEncryptedCommonBoxAndRegistersTheLocalStores) {
     EXPECT_EQ(box->name(), QStringLiteral("prod"));
     EXPECT_TRUE(box->isEncrypted());
     EXPECT_EQ(box, BoxStore::global().box(QStringLiteral("prod")));
+    EXPECT_TRUE(BoxStore::global().isAdapterRegistered(4)) << "PublicChat, from PublicChatBoxService";
     EXPECT_TRUE(locator.isRegistered<FavoritesStorageService>());
     EXPECT_TRUE(locator.isRegistered<SavedMessagesStorageService>());
     ASSERT_TRUE(locator.isRegistered<BuildingBlocksStorageService>());

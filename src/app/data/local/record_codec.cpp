@@ -32,3 +32,20 @@ BoxValue RecordCodec::dateTime(const Timestamp& time) {
 BoxValue RecordCodec::dateTime(const std::optional<Timestamp>& time) {
     return time ? dateTime(*time) : BoxValue();
 }
+
+BoxValue RecordCodec::integer(std::optional<qint64> value) {
+    return value ? BoxValue::fromInt(*value) : BoxValue();
+}
+
+BoxValue RecordCodec::boolean(std::optional<bool> value) {
+    return value ? BoxValue::fromBool(*value) : BoxValue();
+}
+
+BoxValue RecordCodec::textList(const QStringList& texts) {
+    BoxValue::List values;
+    values.reserve(texts.size());
+    for (const QString& text : texts) {
+        values.append(BoxValue::fromText(text));
+    }
+    return BoxValue::fromList(std::move(values));
+}

@@ -7,6 +7,7 @@
 #include "platform/boxstore/box_value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <optional>
@@ -31,4 +32,7 @@ public:
     static BoxValue text(const std::optional<QString>& text);
     static BoxValue dateTime(const Timestamp& time);
     static BoxValue dateTime(const std::optional<Timestamp>& time);
+    static BoxValue integer(std::optional<qint64> value);
+    static BoxValue boolean(std::optional<bool> value);
+    static BoxValue textList(const QStringList& texts);
 };

@@ -1,6 +1,7 @@
 #include "data/local/record_fields.h"
 
 #include <cmath>
+#include <limits>
 
 RecordFields::RecordFields(QString recordName, QHash<quint8, BoxValue> values)
     : m_recordName(std::move(recordName)), m_values(std::move(values)) {}
@@ -128,4 +129,19 @@ QStringList RecordFields::textListOr(quint8 field, const QStringList& fallback) 
         texts.append(element.toText());
     }
     return texts;
+}
+
+int RecordFields::toInt(quint8 field, qint64 value) const {
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        throw BoxError(BoxError::Kind::format,
+                       QStringLiteral("%1: field %2 holds %3, which does not fit an int")
+                           .arg(m_recordName)
+                           .arg(field)
+                           .arg(value));
+    }
+    return static_cast<int>(value);
+}
+
+std::optional<int> RecordFields::toInt(quint8 field, std::optional<qint64> value) const {
+    return value ? std::optional(toInt(field, *value)) : std::nullopt;
 }

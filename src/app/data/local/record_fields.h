@@ -40,6 +40,9 @@ public:
     std::optional<bool> optionalBoolean(quint8 field) const;
     /// A list whose elements are all texts.
     QStringList textListOr(quint8 field, const QStringList& fallback) const;
+    /// `value`, read from `field`, as an int; throws BoxError (format) when it lies outside int's range.
+    int toInt(quint8 field, qint64 value) const;
+    std::optional<int> toInt(quint8 field, std::optional<qint64> value) const;
 
     /// A nested record of type `T`, written through its own adapter.
     template <typename T>
