@@ -5,4 +5,18 @@
 /// Every wait and period the app's logic uses, in one place.
 namespace Durations {
 inline constexpr std::chrono::milliseconds kDebounce{500};
+
+/// Reaching the AI model gateway for a chat completion.
+inline constexpr std::chrono::milliseconds kGatewayConnectTimeout{300'000};
+/// The longest pause while a completion request goes out, and while waiting for its answer: a model
+/// may think for minutes before it answers as a whole.
+inline constexpr std::chrono::milliseconds kGatewayCompletionSendTimeout{900'000};
+inline constexpr std::chrono::milliseconds kGatewayCompletionReceiveTimeout{900'000};
+/// Connecting for, and waiting on, the gateway's model and provider lists.
+inline constexpr std::chrono::milliseconds kGatewayListTimeout{30'000};
+
+/// How often the prompt-enhancement memory manager clears out old sessions.
+inline constexpr std::chrono::milliseconds kPromptEnhancementCleanupInterval{900'000};
+/// A prompt-enhancement session not used for this long counts as expired.
+inline constexpr std::chrono::milliseconds kPromptEnhancementSessionLifetime{1'800'000};
 }  // namespace Durations
