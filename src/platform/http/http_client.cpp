@@ -49,8 +49,31 @@ std::chrono::milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
+// Whether the cache holds an answer for `url` that may be reused unchecked, fresh or not: not one the
+// server asked to revalidate every time.
+bool isReusable(QNetworkAccessManager& network, const QUrl& url) {
+    QAbstractNetworkCache* cache = network.cache();
+    if (!cache) {
+        return false;
+    }
+    const QNetworkCacheMetaData stored = cache->metaData(url);
+    if (!stored.isValid() || !stored.saveToDisk()) {
+        return false;
+    }
+    for (const auto& [name, value] : stored.rawHeaders()) {
+        if (name.compare("Cache-Control", Qt::CaseInsensitive) == 0) {
+            const QByteArray directives = value.toLower();
+            if (directives.contains("no-cache") || directives.contains("no-store") ||
+                directives.contains("must-revalidate")) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 QNetworkRequest networkRequest(const QUrl& url, const QByteArray& method, const HttpHeaders& headers,
-                               HttpCachePolicy cache) {
+                               HttpCachePolicy cache, bool stored) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -65,7 +88,10 @@ QNetworkRequest networkRequest(const QUrl& url, const QByteArray& method, const 
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
             break;
         case HttpCachePolicy::preferCache:
-            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+            // Qt's PreferCache still skips a stored answer it judges stale, and one without Cache-Control,
+            // Expires or Last-Modified is stale at once; AlwaysCache takes it however old.
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                 stored ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
             break;
     }
     const bool mayStore = cache != HttpCachePolicy::networkOnly && (method == "GET" || method == "HEAD");
@@ -123,8 +149,10 @@ QCoro::Task<HttpResponse> transfer(QPointer<QNetworkAccessManager> network, Http
             co_return failureAt(url, HttpErrorKind::cancelled,
                                 QStringLiteral("The HTTP client was closed before the answer arrived"));
         }
-        QNetworkReply* reply =
-            start(*network, networkRequest(url, method, headers, request.cache), method, body);
+        QNetworkReply* reply = start(
+            *network,
+            networkRequest(url, method, headers, request.cache, method == "GET" && isReusable(*network, url)),
+            method, body);
         auto exchange =
             std::make_unique<HttpExchange>(reply, timeouts, request.maxBodyBytes, request.cancelToken,
                                            HttpFormat::host(url), !body.isEmpty());

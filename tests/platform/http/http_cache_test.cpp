@@ -67,6 +67,34 @@ TEST_F(HttpCacheTest, NetworkOnlyNeitherReadsNorStores) {
     EXPECT_EQ(server.requests().size(), 3);
 }
 
+TEST_F(HttpCacheTest, PreferCacheReusesAnAnswerWithoutCachingHeaders) {
+    server.on(QStringLiteral("GET"), QStringLiteral("/logo.png"), ScriptedReply::text(QStringLiteral("png")));
+    HttpClient client(options());
+    HttpRequest request = HttpRequest::get(QStringLiteral("/logo.png"));
+    request.cache = HttpCachePolicy::preferCache;
+
+    EXPECT_FALSE(sendAndWait(client, request).fromCache);
+    const HttpResponse second = sendAndWait(client, request);
+
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_EQ(second.body, QByteArray("png"));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(HttpCacheTest, PreferCacheAsksAgainWhenTheServerWantsEveryUseChecked) {
+    ScriptedReply checked = ScriptedReply::text(QStringLiteral("fresh"));
+    checked.headers.insert("Cache-Control", "no-cache");
+    server.on(QStringLiteral("GET"), QStringLiteral("/feed"), checked);
+    HttpClient client(options());
+    HttpRequest request = HttpRequest::get(QStringLiteral("/feed"));
+    request.cache = HttpCachePolicy::preferCache;
+
+    sendAndWait(client, request);
+    sendAndWait(client, request);
+
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
 TEST_F(HttpCacheTest, APostIsNeverStored) {
     HttpClient client(options());
     HttpRequest post = HttpRequest::postJson(QStringLiteral("/models"), {});

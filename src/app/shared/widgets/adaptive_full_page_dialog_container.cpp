@@ -31,6 +31,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 };
 
+/// The round plate in the surface colour that the close glyph sits on.
+class CloseDisc : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ZunoContextExtension::colorScheme(this).surface);
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+constexpr int kCloseSize = 24;
+
 }  // namespace
 
 AdaptiveFullPageDialogContainer::AdaptiveFullPageDialogContainer(QWidget* content, QWidget* title,
@@ -97,13 +114,15 @@ void AdaptiveFullPageDialogContainer::build(Form form) {
         // QScrollArea fills its widget's background; the card paints its own surface and border.
         column->setAutoFillBackground(false);
         cardLayout->addWidget(scroll);
+        m_closeButton = new CloseDisc(m_frame);
+        m_closeButton->setFixedSize(kCloseSize, kCloseSize);
         ZunoSVGIcon::Options close;
-        close.size = 24;
+        close.size = kCloseSize;
         close.glyph = ZunoGlyph::closeFilled;
         close.color = ZunoContextExtension::colorScheme(this).onPrimary;
         close.onTap = [this] { m_onClose(); };
-        m_closeButton = new ZunoSVGIcon(close, m_frame);
-        m_closeButton->setObjectName(QStringLiteral("dialogClose"));
+        auto* closeIcon = new ZunoSVGIcon(close, m_closeButton);
+        closeIcon->setObjectName(QStringLiteral("dialogClose"));
         m_content->show();
         m_title->show();
     }
@@ -121,8 +140,9 @@ void AdaptiveFullPageDialogContainer::placeCard() {
     const int x = (width() - kDialogWidth) / 2;
     const int y = (height() - cardHeight) / 2;
     m_card->move(x, y);
-    // The close button sits centred on the top right corner of the card and its margin.
-    m_closeButton->move(x + kDialogWidth + kMargin - 12, y - kMargin - 12 + 12);
+    // The close button sits in the top right corner of the card and its margin, so its centre falls on
+    // the card's own corner.
+    m_closeButton->move(x + kDialogWidth + kMargin - kCloseSize, y - kMargin);
     m_closeButton->raise();
 }
 

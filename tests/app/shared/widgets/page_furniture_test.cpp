@@ -74,6 +74,21 @@ INSTANTIATE_TEST_SUITE_P(Widths, ScaffoldWidth,
                              return std::string(info.param.name);
                          });
 
+TEST(AdaptiveDialogTest, CloseButtonIsCentredOnTheCardsTopRightCorner) {
+    KitHarness harness({900, 600});
+    harness.layout->setContentsMargins(0, 0, 0, 0);
+    auto* dialog = harness.add(
+        new AdaptiveFullPageDialogContainer(new EmptyStateWidget(QStringLiteral("Nothing saved yet")),
+                                            label(QStringLiteral("Saved snippets")), [] {}));
+    harness.root->show();
+    auto* close = dialog->findChild<ZunoSVGIcon*>(QStringLiteral("dialogClose"));
+    ASSERT_NE(close, nullptr);
+    const QRect card = dialog->card()->geometry();
+    const QRect button(close->mapTo(dialog, QPoint(0, 0)), close->size());
+    EXPECT_EQ(button.size(), QSize(24, 24));
+    EXPECT_EQ(QRectF(button).center(), QPointF(card.x() + card.width(), card.y()));
+}
+
 TEST(ZunoScaffoldTest, SwapsSlotAndDialogFormWhenResizedAcross700) {
     KitHarness harness({699, 500});
     ZunoScaffold::Options options;

@@ -1,0 +1,39 @@
+#include "shared/utils/frame_ticker.h"
+
+namespace {
+
+std::chrono::milliseconds toMs(std::chrono::microseconds value) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(value);
+}
+
+}  // namespace
+
+FrameTicker::FrameTicker(Clock& clock, FrameCallback onFrame)
+    : m_clock(clock), m_onFrame(std::move(onFrame)) {}
+
+void FrameTicker::start() {
+    m_startedAt = m_clock.monotonic();
+    m_lastFrameAt = m_startedAt;
+    scheduleNext();
+}
+
+void FrameTicker::stop() {
+    m_next.reset();
+}
+
+std::chrono::milliseconds FrameTicker::elapsed() const {
+    return isRunning() ? toMs(m_clock.monotonic() - m_startedAt) : std::chrono::milliseconds::zero();
+}
+
+void FrameTicker::scheduleNext() {
+    m_next = m_clock.schedule(kFrame, [this] { frame(); });
+}
+
+void FrameTicker::frame() {
+    const std::chrono::microseconds now = m_clock.monotonic();
+    const auto sinceLast = toMs(now - m_lastFrameAt);
+    m_lastFrameAt = now;
+    // Scheduled before the callback runs, so a stop() inside it is final.
+    scheduleNext();
+    m_onFrame(toMs(now - m_startedAt), sinceLast);
+}

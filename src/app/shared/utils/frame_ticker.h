@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/time/clock.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+/// Calls `onFrame` once per frame (16 ms) on a clock while it runs, with the time since `start` and since
+/// the previous frame, so animations follow an injected clock and tests drive them by advancing it.
+class FrameTicker {
+public:
+    static constexpr std::chrono::milliseconds kFrame{16};
+
+    using FrameCallback =
+        std::function<void(std::chrono::milliseconds elapsed, std::chrono::milliseconds sinceLast)>;
+
+    FrameTicker(Clock& clock, FrameCallback onFrame);
+
+    /// Starts counting from zero; a running ticker restarts.
+    void start();
+    /// No more frames; may be called from inside `onFrame`.
+    void stop();
+    bool isRunning() const { return m_next != nullptr; }
+    /// The time since `start`, zero when stopped.
+    std::chrono::milliseconds elapsed() const;
+
+private:
+    void scheduleNext();
+    void frame();
+
+    Clock& m_clock;
+    FrameCallback m_onFrame;
+    std::unique_ptr<ScheduledCall> m_next;
+    std::chrono::microseconds m_startedAt{0};
+    std::chrono::microseconds m_lastFrameAt{0};
+};
