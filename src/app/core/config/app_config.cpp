@@ -121,6 +121,18 @@ QString AppConfig::gatewayApiKey() const {
     return value(ConfigKeys::kGatewayApiKey);
 }
 
+QString AppConfig::logoSearchUrl() const {
+    return value(ConfigKeys::kLogoSearchUrl);
+}
+
+QString AppConfig::logoSearchApiKey() const {
+    return value(ConfigKeys::kLogoSearchApiKey);
+}
+
+QString AppConfig::logoSearchPrivateKey() const {
+    return value(ConfigKeys::kLogoSearchPrivateKey);
+}
+
 QString AppConfig::environmentVariable(const char* name) {
     return environmentName(QString::fromLatin1(name));
 }

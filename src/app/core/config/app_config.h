@@ -29,6 +29,12 @@ public:
     QString gatewayUrl() const;
     /// The AI model gateway's key; empty when none is set.
     QString gatewayApiKey() const;
+    /// The logo search service's base address; empty when none is set.
+    QString logoSearchUrl() const;
+    /// The logo search service's key; empty when none is set, and then only the local logos answer.
+    QString logoSearchApiKey() const;
+    /// The logo search service's second key; empty when none is set.
+    QString logoSearchPrivateKey() const;
 
     /// The environment variable that sets the value named `name`: "QUILLOX_" and the name in upper case.
     static QString environmentVariable(const char* name);

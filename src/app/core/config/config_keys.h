@@ -8,6 +8,12 @@ inline constexpr char kPrivacyPolicyUrl[] = "privacy_policy_url";
 inline constexpr char kGatewayUrl[] = "gateway_url";
 /// Bearer key of the AI model gateway.
 inline constexpr char kGatewayApiKey[] = "gateway_api_key";
+/// Base address of the company-logo search service; "/search" is appended to it.
+inline constexpr char kLogoSearchUrl[] = "logo_search_url";
+/// Key of the company-logo search service, sent in the authorization header.
+inline constexpr char kLogoSearchApiKey[] = "logo_search_api_key";
+/// Second key of the company-logo search service; carried to the search worker, never sent.
+inline constexpr char kLogoSearchPrivateKey[] = "logo_search_private_key";
 }  // namespace ConfigKeys
 
 /// Values that apply when the deployment sets none.

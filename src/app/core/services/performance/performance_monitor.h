@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <utility>
+
+/// Where services report the timings and counts of their operations, by operation name. Implementations
+/// keep or forward the metrics; none of the operations ever fails by itself.
+class PerformanceMonitor {
+public:
+    virtual ~PerformanceMonitor() = default;
+
+    /// Stores one metric of `operationName`; never throws.
+    virtual void recordMetric(const QString& operationName, std::chrono::microseconds duration,
+                              const QVariantMap& metadata = {}, bool success = true) = 0;
+
+    /// Times `action`, records it (success false when it throws, the failure passing on) and gives its
+    /// result.
+    template <typename T>
+    QCoro::Task<T> recordTimedOperation(QString operationName, std::function<QCoro::Task<T>()> action,
+                                        QVariantMap metadata = {}) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            T result = co_await action();
+            recordMetric(operationName, elapsedSince(started), metadata, true);
+            co_return result;
+        } catch (...) {
+            recordMetric(operationName, elapsedSince(started), metadata, false);
+            throw;
+        }
+    }
+
+    QCoro::Task<> recordTimedOperation(QString operationName, std::function<QCoro::Task<>()> action,
+                                       QVariantMap metadata = {});
+
+    /// Runs `action` timed and records it as recordTimedOperation does.
+    template <typename F>
+    auto recordTimedSync(const QString& operationName, F&& action, const QVariantMap& metadata = {})
+        -> decltype(action()) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            if constexpr (std::is_void_v<decltype(action())>) {
+                std::forward<F>(action)();
+                recordMetric(operationName, elapsedSince(started), metadata, true);
+            } else {
+                auto result = std::forward<F>(action)();
+                recordMetric(operationName, elapsedSince(started), metadata, true);
+                return result;
+            }
+        } catch (...) {
+            recordMetric(operationName, elapsedSince(started), metadata, false);
+            throw;
+        }
+    }
+
+protected:
+    static std::chrono::microseconds elapsedSince(std::chrono::steady_clock::time_point started) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                     started);
+    }
+};
