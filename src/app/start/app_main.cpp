@@ -3,13 +3,12 @@
 #include "core/binding/app_binding.h"
 #include "core/config/app_config.h"
 #include "core/env/env_manager.h"
-#include "core/helpers/exception_text.h"
+#include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/log_helper.h"
 #include "start/initial_setup.h"
+#include "start/zuno_app.h"
 
 #include "engine/engine_view.h"
-
-#include <QWidget>
 
 #include <exception>
 
@@ -26,16 +25,14 @@ void reportConfigProblems() {
 QCoro::Task<> appMain(Engine& engine) {
     try {
         AppBinding::ensureInitialized(engine);
+        // Analytics starts here, the HEIC clean-up and the overlay manager after init(), once they exist.
         co_await EnvManager::instance().init();
         co_await InitialSetup::instance().setupLoggers();
         reportConfigProblems();
         co_await InitialSetup::instance().init();
-
-        auto* root = new QWidget;
-        root->setObjectName(QStringLiteral("zunoApp"));
-        AppBinding::view().setRootWidget(root);
+        AppBinding::view().setRootWidget(new ZunoApp);
     } catch (...) {
         // The task runs detached: a failure that left it here would vanish without a word.
-        logError(QStringLiteral("start-up failed: %1").arg(exceptionText(std::current_exception())));
+        UncaughtErrorHandler::report(std::current_exception());
     }
 }

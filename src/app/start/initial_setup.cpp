@@ -1,24 +1,18 @@
 #include "start/initial_setup.h"
 
+#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/logging/logger.h"
+#include "core/package/package_info.h"
+#include "core/services/showcase_service.h"
 #include "data/local/box_storage_service.h"
-#include "data/local/building_blocks_storage_service.h"
-#include "data/local/favorites_storage_service.h"
-#include "data/local/public_chat_box_service.h"
-#include "data/local/saved_messages_storage_service.h"
-#include "start/di/service_locator.h"
+#include "start/di/di.h"
 
 namespace {
 
-// The local stores; the full container fill comes with the rest of the services.
-void registerLocalStores(ServiceLocator& locator) {
-    locator.registerLazySingleton<FavoritesStorageService>(
-        [] { return std::make_shared<FavoritesStorageService>(); });
-    locator.registerLazySingleton<SavedMessagesStorageService>(
-        [] { return std::make_shared<SavedMessagesStorageService>(); });
-    locator.registerLazySingleton<BuildingBlocksStorageService>(
-        [] { return std::make_shared<BuildingBlocksStorageService>(); });
+// A desktop window has no device orientation to lock; the step stays in its place in the sequence.
+QCoro::Task<> requestPortraitOrientations() {
+    co_return;
 }
 
 }  // namespace
@@ -35,16 +29,32 @@ QCoro::Task<> InitialSetup::setupLoggers() {
 }
 
 QCoro::Task<> InitialSetup::init() {
+    co_await setupInitialStart();
+    logInfo(QStringLiteral("setupInitialStart: done"));
     co_await setupStorages();
     logInfo(QStringLiteral("setupStorages: done"));
+    co_await setUpPostDog();
+    logInfo(QStringLiteral("setUpPostDog: done"));
+}
+
+QCoro::Task<> InitialSetup::setupInitialStart() {
+    try {
+        PackageInfo::setCurrent(PackageInfo::fromPlatform());
+    } catch (...) {
+        logInfo(QStringLiteral("The package information could not be read: %1")
+                    .arg(exceptionText(std::current_exception())));
+    }
+    co_await requestPortraitOrientations();
 }
 
 QCoro::Task<> InitialSetup::setupStorages() {
     co_await BoxStorageService::init();
-    ServiceLocator& locator = serviceLocator();
-    co_await locator.reset();
-    co_await BoxStorageService::openCommonBox();
-    registerLocalStores(locator);
-    co_await PublicChatBoxService::initialize();
-    co_await locator.allReady();
+    co_await di::reinitApi();
+    std::shared_ptr<ShowcaseService> showcase = serviceLocator().get<ShowcaseService>();
+    co_await showcase->init();
+}
+
+// Product analytics is set up here once its client exists.
+QCoro::Task<> InitialSetup::setUpPostDog() {
+    co_return;
 }

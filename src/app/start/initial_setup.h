@@ -9,12 +9,15 @@ public:
 
     /// Lets every level through to standard output, then logs "setupLoggers: done".
     QCoro::Task<> setupLoggers();
-    /// Prepares the storage and the service container, then logs "setupStorages: done". Throws when the
-    /// box store or the common box cannot be brought up.
+    /// Reads the package information, brings up the storage and the service container and the tutorial
+    /// state, then product analytics, logging a line after each. Throws when the box store, the common
+    /// box or a step of the container's fill fails.
     QCoro::Task<> init();
 
 private:
     InitialSetup() = default;
 
+    QCoro::Task<> setupInitialStart();
     QCoro::Task<> setupStorages();
+    QCoro::Task<> setUpPostDog();
 };

@@ -1,4 +1,7 @@
+#include "host/general/desktop_entry.h"
+#include "host/general/link_channel.h"
 #include "host/general/main_window.h"
+#include "host/general/single_instance.h"
 
 #include "engine/app_library_loader.h"
 #include "engine/engine.h"
@@ -23,8 +26,30 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("quillox"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillox"));
 
+    const std::optional<QString> startLink = LinkChannel::linkFromArguments(QApplication::arguments());
+    SingleInstance instance;
+    if (instance.forwardToRunning(startLink ? QStringList{*startLink} : QStringList{})) {
+        hostLog("➡️", QStringLiteral("Quillox is already running; handed over to it"));
+        return 0;
+    }
+    if (!instance.listen()) {
+        hostLog("⚠️", QStringLiteral(
+                              "Could not open the single-instance socket; links from later starts are lost"));
+    }
+    if (!DesktopEntry::install(QApplication::applicationFilePath())) {
+        hostLog("⚠️", QStringLiteral("Could not register the com.halvora link handler"));
+    }
+
     Engine engine;
+    LinkChannel links(engine.hostMessenger(), startLink);
     MainWindow window(engine.view());
+    QObject::connect(&instance, &SingleInstance::linkReceived, &window,
+                     [&links, &window](const QString& link) {
+                         links.deliver(link);
+                         window.show();
+                         window.raise();
+                         window.activateWindow();
+                     });
     window.show();
 
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());

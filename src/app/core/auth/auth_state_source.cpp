@@ -1,0 +1,1 @@
+#include "core/auth/auth_state_source.h"

@@ -1,0 +1,1 @@
+#include "core/links/app_links.h"

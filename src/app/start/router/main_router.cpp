@@ -1,0 +1,247 @@
+#include "start/router/main_router.h"
+
+#include "core/auth/auth_state_source.h"
+#include "core/helpers/log_helper.h"
+#include "core/links/app_links.h"
+#include "core/services/onboarding_service.h"
+#include "core/state/cubit_scope.h"
+#include "features/onboarding/page/onboarding_screen.h"
+#include "features/tab/cubit/tab_cubit.h"
+#include "features/tab/page/tab_page.h"
+#include "features/tab/router_helper.h"
+#include "shared/widgets/empty_state_widget.h"
+#include "start/router/main_route_name.h"
+#include "start/router/multiplatform_page.h"
+#include "start/router/navigation_shell.h"
+#include "start/router/zuno_router.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kSplashPath[] = "/splash";
+constexpr char kDetailPrefix[] = "/discovery/detail/";
+
+QString describe(const QMap<QString, QString>& map) {
+    QStringList parts;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        parts.append(it.key() + QStringLiteral(": ") + it.value());
+    }
+    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+}
+
+// The tab roots until each tab's own page lands: the kit's empty-state box, under the tab's fixed key.
+GoRoute tabRoute(MainTabs tab, const QString& name) {
+    GoRoute route;
+    route.path = RouterHelper::routePathFromMainTab(tab);
+    route.name = name;
+    route.pageBuilder = [tab](QWidget* context, const RouterState& state) {
+        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
+            tabs->tabReload(tab);
+        }
+        return MultiplatformPage::create(
+            [tab] {
+                auto* page = new EmptyStateWidget(std::nullopt, 24, true);
+                page->setObjectName(QStringLiteral("tabRootPage_%1").arg(toString(tab)));
+                return page;
+            },
+            toString(tab), state.path);
+    };
+    return route;
+}
+
+}  // namespace
+
+MainRouter::MainRouter(std::shared_ptr<AuthStateSource> auth, std::shared_ptr<OnboardingService> onboarding,
+                       std::shared_ptr<AppLinks> links, ErrorPageFactory errorPage, QObject* parent)
+    : QObject(parent),
+      m_auth(std::move(auth)),
+      m_onboarding(std::move(onboarding)),
+      m_links(std::move(links)),
+      m_errorPage(std::move(errorPage)) {
+    if (!m_errorPage) {
+        m_errorPage = [](const RouterState&) {
+            auto* page = new EmptyStateWidget(std::nullopt, 24, true);
+            page->setObjectName(QStringLiteral("errorPage"));
+            return page;
+        };
+    }
+    initDeepLinks();
+}
+
+MainRouter::~MainRouter() = default;
+
+ZunoRouter& MainRouter::router() {
+    if (!m_router) {
+        m_router = buildRouter();
+    }
+    return *m_router;
+}
+
+void MainRouter::setModeNotifier(AppModeNotifier* mode) {
+    m_mode = mode;
+}
+
+std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
+    RouterConfig config;
+
+    GoRoute onboarding;
+    onboarding.path = QStringLiteral("/onboarding");
+    onboarding.name = MainRouteName::onboarding;
+    onboarding.pageBuilder = [](QWidget*, const RouterState& state) {
+        return MultiplatformPage::create([] { return new OnboardingScreen; }, state.pageKey, state.path);
+    };
+    config.routes = {onboarding};
+
+    ShellRoute shell;
+    shell.builder = [this](QWidget*, const RouterState& state, NavigationShell* navigationShell) -> QWidget* {
+        logDebug(QStringLiteral(" MainRouter StatefulShellRouteBuilder params %1 query: %2 location %3")
+                     .arg(describe(state.pathParameters), describe(state.queryParameters), state.path));
+        return new TabPage(navigationShell, m_mode);
+    };
+    shell.branches = {
+        ShellBranch{{tabRoute(MainTabs::home, MainRouteName::home)}},
+        ShellBranch{{tabRoute(MainTabs::chatHistory, MainRouteName::chatHistory)}},
+        ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
+        ShellBranch{{tabRoute(MainTabs::account, MainRouteName::account)}},
+    };
+    config.shell = shell;
+
+    config.redirect = [this](QWidget*, const RouterState& state) {
+        return redirectFor(state.path, m_auth.get());
+    };
+    config.redirectLimit = kRedirectLimit;
+    config.errorPageBuilder = [this](QWidget*, const RouterState& state) {
+        logError(QStringLiteral("The error page is displayed. The redirect didn't work."));
+        return MultiplatformPage::create([factory = m_errorPage, state] { return factory(state); },
+                                         state.pageKey);
+    };
+
+    // Until the splash page lands there is nothing at its location: the app starts on the first tab.
+    const bool hasSplash = std::any_of(config.routes.begin(), config.routes.end(), [](const GoRoute& route) {
+        return route.name == MainRouteName::splash;
+    });
+    config.initialLocation =
+        hasSplash ? QString::fromLatin1(kSplashPath) : RouterHelper::defaultMainRoutePath();
+
+    auto router = std::make_unique<ZunoRouter>(std::move(config));
+    if (m_auth) {
+        connect(m_auth.get(), &AuthStateSource::authStateChanged, router.get(), &ZunoRouter::refresh);
+    }
+    return router;
+}
+
+QString MainRouter::getRouteNameFromPath(const QString& path) {
+    static const QList<std::pair<QString, QString>> exact{
+        {QStringLiteral("/home"), MainRouteName::home},
+        {QStringLiteral("/splash"), MainRouteName::splash},
+        {QStringLiteral("/onboarding"), MainRouteName::onboarding},
+        {QStringLiteral("/chat-history"), MainRouteName::chatHistory},
+        {QStringLiteral("/discovery"), MainRouteName::discovery},
+        {QStringLiteral("/account"), MainRouteName::account},
+        {QStringLiteral("/initialization"), MainRouteName::initialization},
+        {QStringLiteral("/discovery/new-transcription"), MainRouteName::newTranscription},
+        {QStringLiteral("/home/system-message"), MainRouteName::systemMessageEditor},
+        {QStringLiteral("/camera"), MainRouteName::camera},
+        {QStringLiteral("/home/prompts"), MainRouteName::prompts},
+        {QStringLiteral("/recipe"), MainRouteName::recipe},
+        {QStringLiteral("/editor"), MainRouteName::editor},
+    };
+    for (const auto& [candidate, name] : exact) {
+        if (path == candidate) {
+            return name;
+        }
+    }
+    if (path.startsWith(QStringLiteral("/chat-history/chat-"))) {
+        return MainRouteName::chatHistoryDetail;
+    }
+    if (path.startsWith(QString::fromLatin1(kDetailPrefix))) {
+        return MainRouteName::discoveryDetail;
+    }
+    return {};
+}
+
+std::optional<QString> MainRouter::redirectFor(const QString& path, const AuthStateSource* auth) {
+    logDebug(QStringLiteral("MainRouter redirect check: current path = %1").arg(path));
+    if (path == QString::fromLatin1(kSplashPath)) {
+        logDebug(QStringLiteral("MainRouter: On splash screen, let splash handle onboarding check"));
+        return std::nullopt;
+    }
+    if (!auth) {
+        logDebug(QStringLiteral("MainRouter: no sign-in state to judge, no redirect"));
+        return std::nullopt;
+    }
+    const bool signedIn = auth->isSignedIn();
+    const bool loading = auth->isLoading();
+    const QString email = auth->currentUserEmail();
+    logDebug(QStringLiteral("MainRouter: isAuthenticated = %1, isLoading = %2, user = %3")
+                 .arg(signedIn ? u"true" : u"false", loading ? u"true" : u"false",
+                      email.isEmpty() ? QStringLiteral("null") : email));
+    if (loading) {
+        logDebug(QStringLiteral("MainRouter: Authentication loading, no redirect"));
+        return std::nullopt;
+    }
+    const QString name = getRouteNameFromPath(path);
+    const bool requiresAuth = MainRouteName::routesRequiringAuthentication().contains(name);
+    logDebug(QStringLiteral("MainRouter: routeRequiresAuth = %1, routeAllowedWithoutAuth = %2")
+                 .arg(requiresAuth ? u"true" : u"false",
+                      MainRouteName::routesAllowedWithoutLogin().contains(name) ? u"true" : u"false"));
+    if (!signedIn && requiresAuth) {
+        logDebug(QStringLiteral("MainRouter: Redirecting unauthenticated user to splash screen"));
+        return QString::fromLatin1(kSplashPath);
+    }
+    logDebug(QStringLiteral("MainRouter: No redirect needed - isAuthenticated: %1, currentPath: %2")
+                 .arg(signedIn ? u"true" : u"false", path));
+    return std::nullopt;
+}
+
+std::optional<QString> MainRouter::deepLinkTarget(const QUrl& link) {
+    const QString shown = link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                              .toString(QUrl::FullyEncoded);
+    if (!link.isValid() || link.scheme() != QString::fromLatin1(kAppScheme)) {
+        logWarning(QStringLiteral("ignored a link outside the app's scheme: %1").arg(shown));
+        return std::nullopt;
+    }
+    QStringList segments = link.path(QUrl::FullyEncoded).split(u'/');
+    if (!segments.isEmpty() && segments.first().isEmpty()) {
+        segments.removeFirst();
+    }
+    if (!segments.contains(QStringLiteral("post")) && !segments.contains(QStringLiteral("detail"))) {
+        return std::nullopt;
+    }
+    const QString id = segments.isEmpty() ? QString() : segments.last();
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression wellFormed(QStringLiteral("^[A-Za-z0-9_-]{1,%1}$").arg(kMaxLinkIdLength));
+    if (!wellFormed.match(id).hasMatch()) {
+        logWarning(QStringLiteral("ignored a link whose post id is not an id: %1").arg(shown));
+        return std::nullopt;
+    }
+    return QString::fromLatin1(kDetailPrefix) + id;
+}
+
+void MainRouter::handleDeepLink(const QUrl& link) {
+    // Only what identifies the link: a sign-in callback carries its code in the query.
+    logDebug(QStringLiteral("Received Deep Link: %1")
+                 .arg(link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                          .toString(QUrl::FullyEncoded)));
+    const std::optional<QString> target = deepLinkTarget(link);
+    if (!target) {
+        return;
+    }
+    logDebug(QStringLiteral("Navigating to deep link target: %1").arg(*target));
+    router().push(*target);
+}
+
+void MainRouter::initDeepLinks() {
+    if (!m_links) {
+        return;
+    }
+    // The start link arrives as the first link of the stream.
+    connect(m_links.get(), &AppLinks::linkReceived, this, &MainRouter::handleDeepLink);
+    connect(m_links.get(), &AppLinks::linkError, this,
+            [](const QString& error) { logDebug(QStringLiteral("Deep Link Error: %1").arg(error)); });
+}

@@ -1,0 +1,54 @@
+#include "start/zuno_app.h"
+
+#include "core/language/language_cubit.h"
+#include "core/state/cubit_scope.h"
+#include "features/tab/cubit/tab_cubit.h"
+#include "l10n/localization_scope.h"
+#include "shared/services/toast_host.h"
+#include "shared/widgets/zuno_scaffold.h"
+#include "start/di/service_locator.h"
+#include "start/router/main_router.h"
+#include "start/router/zuno_router.h"
+#include "start/theme/theme_scope.h"
+#include "start/theme/zuno_context_extension.h"
+#include "start/theme/zuno_theme.h"
+
+#include <QVBoxLayout>
+
+ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("zunoApp"));
+    setWindowTitle(QStringLiteral("Quillox"));
+    ServiceLocator& locator = serviceLocator();
+    m_mainRouter = locator.get<MainRouter>();
+    m_language = locator.get<LanguageCubit>();
+
+    // Always the dark theme, whatever the desktop's appearance.
+    m_theme = new ThemeScope(this, ZunoTheme::darkThemeData(this));
+    m_localization = new LocalizationScope(this);
+    m_holders = new CubitScope(this);
+    m_holders->provide<TabCubit>(locator.get<TabCubit>(), true);
+    m_holders->provide<LanguageCubit>(m_language, true);
+    m_toasts = new ToastHost(this);
+
+    // Text scaling by display type comes with the theme's fonts; the shake gesture has no meaning on a
+    // desktop, so nothing listens for one.
+    ZunoScaffold::Options frame;
+    frame.body = m_mainRouter->router().navigator();
+    frame.backgroundColor = ZunoContextExtension::colorScheme(this).surface;
+    m_frame = new ZunoScaffold(frame, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+
+    applyLanguage();
+    connect(m_language.get(), &CubitBase::stateChanged, this, &ZunoApp::applyLanguage);
+    m_mainRouter->router().start();
+}
+
+// The navigator goes with this root; the router in the container is made anew with the container.
+ZunoApp::~ZunoApp() = default;
+
+void ZunoApp::applyLanguage() {
+    m_localization->setLocale(m_language->state().locale);
+    ThemeScope::notifyTree(this);
+}

@@ -1,0 +1,138 @@
+#include "start/zuno_app.h"
+#include "core/language/language_cubit.h"
+#include "core/state/cubit_scope.h"
+#include "features/tab/cubit/tab_cubit.h"
+#include "features/tab/page/tab_page.h"
+#include "features/tab/widgets/adaptive_page_template_with_sidebar.h"
+#include "features/tab/widgets/mobile_bottom_navigation_bar.h"
+#include "features/tab/widgets/overlay_menu_controller.h"
+#include "features/tab/widgets/web_left_sidebar.h"
+#include "features/tab/widgets/web_navigation_element.h"
+#include "start/di/di.h"
+#include "start/router/main_router.h"
+#include "start/router/zuno_router.h"
+
+#include "support/log_capture.h"
+#include "support/screenshot.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The root app over a fresh container filled by the real registrations.
+class ZunoAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoro::waitFor(serviceLocator().reset());
+        QCoro::waitFor(di::init());
+    }
+    void TearDown() override {
+        app.reset();
+        QCoreApplication::processEvents();
+        QCoro::waitFor(serviceLocator().reset());
+    }
+
+    void show(QSize size) {
+        app = std::make_unique<ZunoApp>();
+        app->resize(size);
+        app->show();
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    ZunoRouter& router() { return app->mainRouter().router(); }
+    std::shared_ptr<TabCubit> tabs() { return CubitScope::of<TabCubit>(router().navigator()); }
+    TabPage* tabPage() { return router().navigator()->findChild<TabPage*>(); }
+    static void click(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+
+    std::unique_ptr<ZunoApp> app;
+};
+
+TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
+    ServiceLocator& locator = serviceLocator();
+    const auto first = locator.get<TabCubit>();
+    const auto second = locator.get<TabCubit>();
+    EXPECT_NE(first, second);
+    const QList<MainTabs> all{MainTabs::home, MainTabs::chatHistory, MainTabs::discovery, MainTabs::account};
+    EXPECT_EQ(first->state(), (TabState{TabStatus::initial, MainTabs::home, true, all, all}));
+    EXPECT_EQ(locator.get<LanguageCubit>(), locator.get<LanguageCubit>());
+    EXPECT_EQ(locator.get<MainRouter>(), locator.get<MainRouter>());
+}
+
+TEST_F(ZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {
+    show({1000, 720});
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/home"));
+    EXPECT_EQ(tabs()->state().currentTab, MainTabs::home);
+    EXPECT_EQ(tabs(), CubitScope::of<TabCubit>(app.get()));
+    ASSERT_NE(tabPage()->pageTemplate(), nullptr);
+    TestScreenshots::save(app.get(), QStringLiteral("tab_shell_desktop"));
+
+    AdaptivePageTemplateWithSidebar* page = tabPage()->pageTemplate();
+    click(page->menuButton());
+    ASSERT_TRUE(page->menuController()->isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->menuController()->progress() == 1.0; }, 2000));
+    settle();
+    TestScreenshots::save(app.get(), QStringLiteral("tab_shell_desktop_sidebar"));
+
+    const QList<WebNavigationElement*> entries = page->sidebar()->entries();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_TRUE(entries[0]->isCurrent());
+    EXPECT_EQ(entries[2]->title(), QStringLiteral("Discovery"));
+    click(entries[2]);
+
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/discovery"));
+    EXPECT_EQ(tabs()->state().currentTab, MainTabs::discovery);
+    EXPECT_FALSE(page->menuController()->isOpen());
+    EXPECT_TRUE(page->sidebar()->testAttribute(Qt::WA_TransparentForMouseEvents))
+        << "the closing panel still takes taps";
+}
+
+TEST_F(ZunoAppTest, BottomBarSelectsTabsOnMobile) {
+    show({420, 820});
+    MobileBottomNavigationBar* bar = tabPage()->bottomBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->entries().size(), 4);
+    EXPECT_EQ(bar->selectedIndex(), 0);
+    TestScreenshots::save(app.get(), QStringLiteral("tab_shell_mobile"));
+
+    click(bar->entries()[3]);
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/account"));
+    EXPECT_EQ(tabs()->state().currentTab, MainTabs::account);
+    EXPECT_EQ(bar->selectedIndex(), 3);
+}
+
+TEST_F(ZunoAppTest, UnknownLocationShowsTheErrorPageAndLogsIt) {
+    show({1000, 720});
+    LogCapture capture;
+    router().go(QStringLiteral("/nothing-here"));
+    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("maintenancePage"));
+    EXPECT_TRUE(
+        capture.lines().contains(QStringLiteral("[E] quillox: app/start/router/main_router.cpp | The error "
+                                                "page is displayed. The redirect didn't work.")));
+
+    auto* home = router().currentPage()->findChild<QWidget*>(QStringLiteral("maintenanceHome"));
+    ASSERT_NE(home, nullptr);
+    click(home);
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/home"));
+}
+
+TEST_F(ZunoAppTest, DeepLinkPushesThePostDetailWhichHasNoPageYet) {
+    show({1000, 720});
+    app->mainRouter().handleDeepLink(QUrl(QStringLiteral("com.halvora:///post/abc")));
+    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("maintenancePage"));
+    app->mainRouter().handleDeepLink(QUrl(QStringLiteral("com.halvora://login-callback?code=x")));
+    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("maintenancePage"))
+        << "the callback navigated";
+}
+
+}  // namespace
