@@ -2,7 +2,6 @@
 // writes, each committed on its own as the app does.
 #include "platform/boxstore/box_store.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -74,11 +73,3 @@ void BM_TenThousandSmallWrites(benchmark::State& state) {
 BENCHMARK(BM_TenThousandSmallWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

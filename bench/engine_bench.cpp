@@ -5,8 +5,6 @@
 #include "engine/method_channel.h"
 #include "engine/standard_message_codec.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,14 +59,3 @@ void codecEncodeDecode(benchmark::State& state) {
 BENCHMARK(codecEncodeDecode);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 
 #include "support/local_gateway.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
@@ -33,14 +32,3 @@ void parseCatalogueAnswer(benchmark::State& state) {
 BENCHMARK(parseCatalogueAnswer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

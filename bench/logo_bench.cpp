@@ -3,7 +3,6 @@
 #include "data/services/logo/logo_asset_table.h"
 #include "data/services/logo/logo_fuzzy_matcher_service.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -42,11 +41,3 @@ void BM_MatchCatalogue(benchmark::State& state) {
 BENCHMARK(BM_MatchCatalogue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

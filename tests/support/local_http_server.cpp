@@ -93,6 +93,14 @@ ScriptedReply ScriptedReply::text(const QString& body, int status) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::raw(int status, const QByteArray& body, std::chrono::milliseconds delay) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.delay = delay;
+    return reply;
+}
+
 LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     m_server->set_tcp_nodelay(true);

@@ -51,6 +51,8 @@ struct ScriptedReply {
     static ScriptedReply json(const QJsonObject& body, int status = 200);
     static ScriptedReply json(const QJsonArray& body, int status = 200);
     static ScriptedReply text(const QString& body, int status = 200);
+    /// `body` as it stands, sent as JSON after `delay`.
+    static ScriptedReply raw(int status, const QByteArray& body, std::chrono::milliseconds delay = {});
 };
 
 /// An HTTP server on 127.0.0.1 that answers from threads of its own, so a client awaiting a reply on the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/helpers/exception_text.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -9,26 +11,12 @@
 
 // QCoro::waitFor never returns when the awaited task throws, so tests wait through these, which turn the
 // exception into a value.
-/// what() of the std::exception in `error`; empty for none, "?" for anything else.
-inline QString errorTextOf(const std::exception_ptr& error) {
-    if (!error) {
-        return {};
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
-
 template <typename T>
 struct TaskOutcome {
     std::optional<T> value;
     std::exception_ptr error;
 
-    QString errorText() const { return errorTextOf(error); }
+    QString errorText() const { return exceptionText(error); }
 };
 
 template <typename T>

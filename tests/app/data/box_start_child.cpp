@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     const std::exception_ptr failure = failureOf(bringUp(context));
     if (failure) {
-        std::printf("failed: %s\n", errorTextOf(failure).toUtf8().constData());
+        std::printf("failed: %s\n", exceptionText(failure).toUtf8().constData());
         return 3;
     }
     const auto box = serviceLocator().get<Box>();

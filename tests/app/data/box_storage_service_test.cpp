@@ -309,7 +309,7 @@ TEST_F(BoxStorageServiceTest, AKeyringThatRefusesToReadStopsAtOnceWithoutRetryin
     keyring.readError = SecureStoreError{SecureStoreError::Kind::denied, QStringLiteral("access refused")};
     const std::exception_ptr failure = start(keyring);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(errorTextOf(failure),
+    EXPECT_EQ(exceptionText(failure),
               QStringLiteral("LocalStorageService: the keyring could not read the box key (denied: "
                              "access refused); the encrypted storage stays closed and nothing was "
                              "changed"));
@@ -323,9 +323,9 @@ TEST_F(BoxStorageServiceTest, AKeyThatIsGoneRightAfterStoringItFailsAfterThreeRe
     keyring.forgetWrites = true;
     const std::exception_ptr failure = start(keyring);
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(errorTextOf(failure).startsWith(
+    EXPECT_TRUE(exceptionText(failure).startsWith(
         QStringLiteral("LocalStorageService: Failed to initialize the store after 3 retries: ")))
-        << errorTextOf(failure).toStdString();
+        << exceptionText(failure).toStdString();
     EXPECT_EQ(keyring.writeCount, 4) << "the first attempt and three retries";
     EXPECT_EQ(keyring.removeCount, 0);
     EXPECT_FALSE(m_locator.isRegistered<Box>());
@@ -337,8 +337,8 @@ TEST_F(BoxStorageServiceTest, AnInvalidKeyThatCannotBeClearedStaysWhereItIs) {
     keyring.removeError = SecureStoreError{SecureStoreError::Kind::failed, QStringLiteral("no")};
     const std::exception_ptr failure = start(keyring);
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(errorTextOf(failure).contains(QStringLiteral("could not clear the box key")))
-        << errorTextOf(failure).toStdString();
+    EXPECT_TRUE(exceptionText(failure).contains(QStringLiteral("could not clear the box key")))
+        << exceptionText(failure).toStdString();
     EXPECT_EQ(keyring.items.value(QLatin1String(BoxStorageService::kSecureKeyName)),
               QStringLiteral("invalid"));
 }
@@ -354,9 +354,9 @@ TEST_F(BoxStorageServiceTest, FourFailedInitsEndInTheStoreFailureAndKeepTheBoxFi
     m_store->registerAdapter(std::make_shared<BuildingBlockAdapter>());
     const std::exception_ptr failure = failureOf(BoxStorageService::init(0, contextWith(keyring)));
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(errorTextOf(failure).startsWith(
+    EXPECT_TRUE(exceptionText(failure).startsWith(
         QStringLiteral("LocalStorageService: Failed to initialize the store after 3 retries: ")))
-        << errorTextOf(failure).toStdString();
+        << exceptionText(failure).toStdString();
     EXPECT_EQ(m_log.lines().filter(QStringLiteral("Failed to initialize the store (attempt")).size(), 4);
     EXPECT_EQ(fileBytes(QDir(folder()).filePath(QStringLiteral("prod.box"))), boxBefore);
 }
@@ -386,7 +386,7 @@ TEST_F(BoxStorageServiceTest, WithoutAnApplicationSupportFolderInitFailsAtOnce) 
     BoxStorageContext context = contextWith(keyring);
     context.applicationSupportPath = [] { return QString(); };
     const std::exception_ptr failure = failureOf(BoxStorageService::init(0, context));
-    EXPECT_EQ(errorTextOf(failure),
+    EXPECT_EQ(exceptionText(failure),
               QStringLiteral("LocalStorageService: there is no application-support folder"));
     EXPECT_TRUE(m_log.lines().isEmpty());
 }

@@ -14,7 +14,7 @@ class BuildingBlocksStorageServiceTest : public LocalStoreFixture {
 protected:
     void add(const QString& content, std::optional<QString> source = std::nullopt) {
         const std::exception_ptr failure = failureOf(m_service.add(content, std::move(source)));
-        EXPECT_FALSE(failure) << errorTextOf(failure).toStdString();
+        EXPECT_FALSE(failure) << exceptionText(failure).toStdString();
     }
 
     QStringList contents() {

@@ -9,14 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ScriptedReply answer(int status, const QByteArray& body, std::chrono::milliseconds delay = {}) {
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.delay = delay;
-    return reply;
-}
-
 const QString kKey = QStringLiteral("logofinder_search_openai");
 const QByteArray kHits =
     R"([{"name":"OpenAI","domain":"openai.com","logo_url":"https://img.example/o.png"}])";
@@ -41,7 +33,7 @@ protected:
 };
 
 TEST_F(LogoFinderServiceTest, AsksTheServiceInItsFormAndStoresTheAnswer) {
-    m_server.on("GET", "/search", answer(200, kHits));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits));
     const LogoFinderSearchResponseModel result = search(QStringLiteral("openai"));
     ASSERT_EQ(result.logos.size(), 1);
     EXPECT_EQ(result.logos.first().logoUrl, QStringLiteral("https://img.example/o.png"));
@@ -66,7 +58,7 @@ struct AgeCase {
 class LogoFinderAgeTest : public LogoFinderServiceTest, public ::testing::WithParamInterface<AgeCase> {};
 
 TEST_P(LogoFinderAgeTest, ServesFreshAnswersAndRenewsStaleOnes) {
-    m_server.on("GET", "/search", answer(200, "[]"));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, "[]"));
     store(kKey, BoxValue::fromInt(nowMs() - GetParam().age.count()),
           BoxValue::fromText(QString::fromUtf8(kHits)));
     const LogoFinderSearchResponseModel result = search(QStringLiteral("openai"));
@@ -93,7 +85,7 @@ class LogoFinderMalformedTest : public LogoFinderServiceTest,
 // A value this code cannot read is a miss: the answer is fetched again and replaces it, instead of the
 // query answering nothing for ever.
 TEST_P(LogoFinderMalformedTest, FetchesAgainAndOverwrites) {
-    m_server.on("GET", "/search", answer(200, kHits));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits));
     box().put(kKey, GetParam().stored);
     EXPECT_EQ(search(QStringLiteral("openai")).logos.size(), 1);
     EXPECT_EQ(m_server.requests().size(), 1);
@@ -131,17 +123,17 @@ TEST_P(LogoFinderAnswerTest, GivesTheEmptyResultForBadAnswers) {
     EXPECT_EQ(box().containsKey(kKey), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LogoFinderAnswerTest,
-                         ::testing::Values(AnswerCase{"empty_array_is_stored", answer(200, "[]"), true},
-                                           AnswerCase{"object_instead_of_array",
-                                                      answer(200, R"({"logos":[]})"), false},
-                                           AnswerCase{"hit_without_logo_url",
-                                                      answer(200, R"([{"name":"a","domain":"b"}])"), false},
-                                           AnswerCase{"server_error", answer(500, "oops"), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LogoFinderAnswerTest,
+    ::testing::Values(
+        AnswerCase{"empty_array_is_stored", ScriptedReply::raw(200, "[]"), true},
+        AnswerCase{"object_instead_of_array", ScriptedReply::raw(200, R"({"logos":[]})"), false},
+        AnswerCase{"hit_without_logo_url", ScriptedReply::raw(200, R"([{"name":"a","domain":"b"}])"), false},
+        AnswerCase{"server_error", ScriptedReply::raw(500, "oops"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogoFinderServiceTest, KeepsTheQueryAsGivenAndAsksNothingWithoutAKey) {
-    m_server.on("GET", "/search", answer(200, "[]"));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, "[]"));
     search(QStringLiteral("OpenAI"));
     search(QStringLiteral("openai"));
     EXPECT_EQ(m_server.requests().size(), 2) << "two cases, two keys";

@@ -18,13 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ScriptedReply answer(int status, const QByteArray& body, std::chrono::milliseconds delay = {}) {
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.delay = delay;
-    return reply;
-}
 using Display = LogoLoadingWidget::Display;
 
 class LogoLoadingWidgetTest : public LocalStoreFixture {
@@ -41,7 +34,7 @@ protected:
         m_cache = std::make_shared<EnhancedLogoCacheManager>(m_locator.get<Box>(), m_monitor, m_clock);
         const auto front = std::make_shared<IsolateLogoService>(m_cache, m_manager, m_monitor);
         m_locator.registerLazySingleton<IsolateLogoService>([front] { return front; });
-        m_server.on("GET", "/search", answer(200, "[]"));
+        m_server.on("GET", "/search", ScriptedReply::raw(200, "[]"));
     }
     void TearDown() override {
         m_harness.reset();
@@ -137,8 +130,8 @@ TEST_F(LogoLoadingWidgetTest, EmptyIdEndsInTheErrorMarkAndUnknownProviderInThePl
 
 TEST_F(LogoLoadingWidgetTest, RemoteLogoLoadsOnlyOverHttps) {
     m_server.on("GET", "/search",
-                answer(200, "[{\"name\":\"Q\",\"domain\":\"q.com\",\"logo_url\":\"" +
-                                m_server.baseUrl().toString().toUtf8() + "/q.png\"}]"));
+                ScriptedReply::raw(200, "[{\"name\":\"Q\",\"domain\":\"q.com\",\"logo_url\":\"" +
+                                            m_server.baseUrl().toString().toUtf8() + "/q.png\"}]"));
     LogoLoadingWidget* widget = cell(QStringLiteral("QQQ/m"));
     ASSERT_TRUE(settle(widget));
     EXPECT_EQ(widget->display(), Display::remote);
@@ -159,7 +152,8 @@ TEST_F(LogoLoadingWidgetTest, UnreadableManifestSendsEveryCellToTheSearch) {
 TEST_F(LogoLoadingWidgetTest, ShowsOnlyTheAnswerToTheLatestRequest) {
     m_server.on(
         "GET", "/search",
-        answer(200, R"([{"name":"Slow","domain":"s.com","logo_url":"https://img.invalid/s.png"}])", 400ms));
+        ScriptedReply::raw(
+            200, R"([{"name":"Slow","domain":"s.com","logo_url":"https://img.invalid/s.png"}])", 400ms));
     LogoLoadingWidget* widget = cell(QStringLiteral("slowco/m"));
     widget->window()->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requests().size() == 1; }, 5000));
@@ -178,7 +172,7 @@ TEST_F(LogoLoadingWidgetTest, ShowsOnlyTheAnswerToTheLatestRequest) {
 }
 
 TEST_F(LogoLoadingWidgetTest, RemovedCellAppliesNothing) {
-    m_server.on("GET", "/search", answer(200, "[]", 200ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, "[]", 200ms));
     QPointer<LogoLoadingWidget> widget = cell(QStringLiteral("gone/m"));
     widget->window()->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requests().size() == 1; }, 5000));

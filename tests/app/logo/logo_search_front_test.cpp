@@ -17,14 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ScriptedReply answer(int status, const QByteArray& body, std::chrono::milliseconds delay = {}) {
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.delay = delay;
-    return reply;
-}
-
 const QByteArray kHits = R"([{"name":"Groq","domain":"groq.com","logo_url":"https://img.example/g.png"}])";
 
 class LogoSearchFrontTest : public LocalStoreFixture {
@@ -66,7 +58,7 @@ protected:
 };
 
 TEST_F(LogoSearchFrontTest, FetchesThroughTheWorkerAndAnswersFromTheCacheNextTime) {
-    m_server.on("GET", "/search", answer(200, kHits));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits));
     const auto first = search(QStringLiteral("groq"));
     ASSERT_TRUE(first.value) << first.errorText().toStdString();
     ASSERT_EQ(first.value->logos.size(), 1);
@@ -82,7 +74,7 @@ TEST_F(LogoSearchFrontTest, FetchesThroughTheWorkerAndAnswersFromTheCacheNextTim
 }
 
 TEST_F(LogoSearchFrontTest, MergesSearchesInFlightAndSharesOneWorkerStart) {
-    m_server.on("GET", "/search", answer(200, kHits, 300ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits, 300ms));
     auto a = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     auto b = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     auto c = settleTask(m_front->searchLogos(QStringLiteral("nous")));
@@ -102,7 +94,7 @@ TEST_F(LogoSearchFrontTest, MergesSearchesInFlightAndSharesOneWorkerStart) {
 }
 
 TEST_F(LogoSearchFrontTest, DoesNotCacheAnswersWithoutHits) {
-    m_server.on("GET", "/search", answer(200, "[]"));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, "[]"));
     EXPECT_TRUE(search(QStringLiteral("acme")).value->logos.isEmpty());
     EXPECT_TRUE(search(QStringLiteral("acme")).value->logos.isEmpty());
     EXPECT_EQ(m_server.requests().size(), 2);
@@ -110,7 +102,7 @@ TEST_F(LogoSearchFrontTest, DoesNotCacheAnswersWithoutHits) {
 }
 
 TEST_F(LogoSearchFrontTest, TimeOutEndsInTheEmptyResultOrTheCachedOne) {
-    m_server.on("GET", "/search", answer(200, kHits, 1500ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits, 1500ms));
     auto pending = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     ASSERT_TRUE(awaitRequests(1));
     m_clock.advance(10s);
@@ -124,14 +116,14 @@ TEST_F(LogoSearchFrontTest, TimeOutEndsInTheEmptyResultOrTheCachedOne) {
               QStringLiteral("Exception: Logo search timed out for query: groq"));
 
     // The worker's error answer reaches the manager's caller as a failure.
-    m_server.on("GET", "/search", answer(500, "down"));
+    m_server.on("GET", "/search", ScriptedReply::raw(500, "down"));
     const std::shared_ptr<LogoIsolateManager> manager = m_manager;
     EXPECT_EQ(outcomeOf(manager->executeLogoSearch(QStringLiteral("x"))).errorText().left(27),
               QStringLiteral("Exception: Logo search fail"));
 }
 
 TEST_F(LogoSearchFrontTest, FailedSearchFallsBackToAnEntryCachedMeanwhile) {
-    m_server.on("GET", "/search", answer(503, "down", 200ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(503, "down", 200ms));
     auto pending = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     ASSERT_TRUE(awaitRequests(1));
     m_cache->cacheLogo(QStringLiteral("groq"), LogoFinderSearchResponseModel::fromBody(kHits));
@@ -142,7 +134,7 @@ TEST_F(LogoSearchFrontTest, FailedSearchFallsBackToAnEntryCachedMeanwhile) {
 }
 
 TEST_F(LogoSearchFrontTest, IdleWorkerStopsAndTheNextSearchStartsANewOne) {
-    m_server.on("GET", "/search", answer(200, "[]"));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, "[]"));
     search(QStringLiteral("a"));
     EXPECT_TRUE(m_manager->isActive());
     m_clock.advance(30s);
@@ -167,7 +159,7 @@ TEST_F(LogoSearchFrontTest, EmptyTextAndDisposal) {
     EXPECT_TRUE(search(QString()).value->logos.isEmpty());
     EXPECT_EQ(count("isolate_logo_service_search"), 0);
 
-    m_server.on("GET", "/search", answer(200, kHits, 1500ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits, 1500ms));
     auto pending = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     ASSERT_TRUE(awaitRequests(1));
     m_front->dispose();

@@ -47,7 +47,7 @@ TEST(StartUp, InitOpensTheEncryptedCommonBoxAndFillsTheContainer) {
     LogCapture capture;
     QCoro::waitFor(EnvManager::instance().init());
     const std::exception_ptr failure = failureOf(InitialSetup::instance().init());
-    ASSERT_FALSE(failure) << errorTextOf(failure).toStdString();
+    ASSERT_FALSE(failure) << exceptionText(failure).toStdString();
 
     EXPECT_TRUE(capture.lines().contains(
         QStringLiteral("[I] quillox: app/start/initial_setup.cpp | setupStorages: done")));
