@@ -8,6 +8,21 @@ inline constexpr char kPrivacyPolicyUrl[] = "privacy_policy_url";
 inline constexpr char kGatewayUrl[] = "gateway_url";
 /// Bearer key of the AI model gateway.
 inline constexpr char kGatewayApiKey[] = "gateway_api_key";
+/// Base address and key of event analytics; without both nothing is sent there.
+inline constexpr char kAnalyticsUrl[] = "analytics_url";
+inline constexpr char kAnalyticsApiKey[] = "analytics_api_key";
+/// Base address and key of crash reporting.
+inline constexpr char kCrashReportingUrl[] = "crash_reporting_url";
+inline constexpr char kCrashReportingApiKey[] = "crash_reporting_api_key";
+/// Base address and key of the app-events service.
+inline constexpr char kAppEventsUrl[] = "app_events_url";
+inline constexpr char kAppEventsApiKey[] = "app_events_api_key";
+/// Base address and project key of product analytics.
+inline constexpr char kProductAnalyticsUrl[] = "product_analytics_url";
+inline constexpr char kProductAnalyticsApiKey[] = "product_analytics_api_key";
+/// Base address and key of the in-app feedback service.
+inline constexpr char kFeedbackUrl[] = "feedback_url";
+inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
 }  // namespace ConfigKeys
 
 /// Values that apply when the deployment sets none.
