@@ -4,7 +4,11 @@
 #include "core/config/app_config.h"
 #include "core/env/env_manager.h"
 #include "core/errors/uncaught_error_handler.h"
+#include "core/helpers/error_hooks.h"
+#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/services/analytics/analytics_service.h"
+#include "core/services/analytics/facebook_analytics_service.h"
 #include "start/initial_setup.h"
 #include "start/zuno_app.h"
 
@@ -25,7 +29,8 @@ void reportConfigProblems() {
 QCoro::Task<> appMain(Engine& engine) {
     try {
         AppBinding::ensureInitialized(engine);
-        // Analytics starts here, the HEIC clean-up and the overlay manager after init(), once they exist.
+        co_await AnalyticsService::instance().initialize(&FacebookAnalyticsService::instance());
+        // The HEIC clean-up and the overlay manager start after init(), once they exist.
         co_await EnvManager::instance().init();
         co_await InitialSetup::instance().setupLoggers();
         reportConfigProblems();
@@ -33,6 +38,7 @@ QCoro::Task<> appMain(Engine& engine) {
         AppBinding::view().setRootWidget(new ZunoApp);
     } catch (...) {
         // The task runs detached: a failure that left it here would vanish without a word.
+        ErrorHooks::reportPlatformError(exceptionText(std::current_exception()));
         UncaughtErrorHandler::report(std::current_exception());
     }
 }

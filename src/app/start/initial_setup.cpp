@@ -1,9 +1,11 @@
 #include "start/initial_setup.h"
 
+#include "core/config/app_config.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/logging/logger.h"
 #include "core/package/package_info.h"
+#include "core/services/analytics/analytics_backend.h"
 #include "core/services/showcase_service.h"
 #include "data/local/box_storage_service.h"
 #include "start/di/di.h"
@@ -54,7 +56,8 @@ QCoro::Task<> InitialSetup::setupStorages() {
     co_await showcase->init();
 }
 
-// Product analytics is set up here once its client exists.
 QCoro::Task<> InitialSetup::setUpPostDog() {
+    AnalyticsBackend::instance().productAnalytics().setup(
+        AnalyticsBackend::productAnalyticsConfig(AppConfig::current()));
     co_return;
 }

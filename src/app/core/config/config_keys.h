@@ -14,6 +14,21 @@ inline constexpr char kLogoSearchUrl[] = "logo_search_url";
 inline constexpr char kLogoSearchApiKey[] = "logo_search_api_key";
 /// Second key of the company-logo search service; carried to the search worker, never sent.
 inline constexpr char kLogoSearchPrivateKey[] = "logo_search_private_key";
+/// Base address and key of event analytics; without both nothing is sent there.
+inline constexpr char kAnalyticsUrl[] = "analytics_url";
+inline constexpr char kAnalyticsApiKey[] = "analytics_api_key";
+/// Base address and key of crash reporting.
+inline constexpr char kCrashReportingUrl[] = "crash_reporting_url";
+inline constexpr char kCrashReportingApiKey[] = "crash_reporting_api_key";
+/// Base address and key of the app-events service.
+inline constexpr char kAppEventsUrl[] = "app_events_url";
+inline constexpr char kAppEventsApiKey[] = "app_events_api_key";
+/// Base address and project key of product analytics.
+inline constexpr char kProductAnalyticsUrl[] = "product_analytics_url";
+inline constexpr char kProductAnalyticsApiKey[] = "product_analytics_api_key";
+/// Base address and key of the in-app feedback service.
+inline constexpr char kFeedbackUrl[] = "feedback_url";
+inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
 }  // namespace ConfigKeys
 
 /// Values that apply when the deployment sets none.

@@ -5,7 +5,19 @@
 #include "core/helpers/log_helper.h"
 #include "core/language/language_cubit.h"
 #include "core/links/channel_app_links.h"
+#include "core/services/analytics/analytics_performance_monitor.h"
+#include "core/services/analytics/analytics_privacy_manager.h"
+#include "core/services/analytics/analytics_router_observer.h"
+#include "core/services/analytics/analytics_service.h"
+#include "core/services/analytics/analytics_testing_utils.h"
+#include "core/services/analytics/feature_flag_service.h"
+#include "core/services/analytics/user_journey_tracker.h"
 #include "core/services/onboarding_service.h"
+#include "core/services/performance/database_query_optimizer.h"
+#include "core/services/performance/performance_dashboard_service.h"
+#include "core/services/performance/performance_monitor_service.h"
+#include "core/services/performance/performance_monitoring_service.h"
+#include "core/services/performance/realtime_memory_monitor.h"
 #include "core/services/permission_service.h"
 #include "core/services/prompt_enhancement/prompt_enhancement_cache_service.h"
 #include "core/services/prompt_enhancement/prompt_enhancement_memory_manager.h"
@@ -23,7 +35,10 @@
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/services/context_analysis_service.h"
+#include "data/services/logo/enhanced_logo_cache_manager.h"
+#include "data/services/logo/isolate_logo_service.h"
 #include "data/services/logo/logo_finder_service.h"
+#include "data/services/logo/logo_isolate_manager.h"
 #include "data/services/open_router_service.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
@@ -60,6 +75,25 @@ QWidget* maintenancePage(const RouterState&) {
         [] { serviceLocator().get<MainRouter>()->router().goNamed(QStringLiteral("home")); });
 }
 
+// A service that keeps one process-wide instance of its own is handed to the container as that
+// instance, which the container never deletes.
+template <typename T>
+std::shared_ptr<T> processWide(T& instance) {
+    return std::shared_ptr<T>(&instance, [](T*) {});
+}
+
+// `service` holds `dependency` by reference: the container's handle keeps the dependency alive until
+// the service is gone.
+template <typename T, typename D>
+std::shared_ptr<T> keepingAlive(std::shared_ptr<T> service, std::shared_ptr<D> dependency) {
+    T* raw = service.get();
+    return std::shared_ptr<T>(raw,
+                              [service = std::move(service), dependency = std::move(dependency)](T*) mutable {
+                                  service.reset();
+                                  dependency.reset();
+                              });
+}
+
 }  // namespace
 
 // The rows keep the wiring diagram's order; a service joins at its place when it exists.
@@ -73,6 +107,31 @@ QCoro::Task<> init() {
     locator.registerLazySingleton<OnboardingService>([] { return std::make_shared<OnboardingService>(); });
     locator.registerLazySingleton<LanguageCubit>([] { return std::make_shared<LanguageCubit>(); });
     locator.registerLazySingleton<ShowcaseService>([] { return std::make_shared<ShowcaseService>(); });
+    locator.registerLazySingleton<AnalyticsPrivacyManager>([] {
+        AnalyticsPrivacyManager& manager = AnalyticsPrivacyManager::instance();
+        manager.initialize();  // completes before it returns
+        return processWide(manager);
+    });
+    locator.registerLazySingleton<AnalyticsPerformanceMonitor>([] {
+        AnalyticsPerformanceMonitor::instance().initialize();
+        return processWide(AnalyticsPerformanceMonitor::instance());
+    });
+    locator.registerLazySingleton<UserJourneyTracker>([] {
+        UserJourneyTracker::instance().initialize();
+        return processWide(UserJourneyTracker::instance());
+    });
+    locator.registerLazySingleton<AnalyticsTestingUtils>(
+        [] { return processWide(AnalyticsTestingUtils::instance()); });
+    locator.registerLazySingleton<AnalyticsRouterObserver>(
+        [] { return std::make_shared<AnalyticsRouterObserver>(AnalyticsService::instance()); });
+    locator.registerLazySingleton<AnalyticsService>([&locator] {
+        try {
+            AnalyticsService::instance().updateUserConsent(
+                locator.get<AnalyticsPrivacyManager>()->isConsentValid());
+        } catch (...) {
+        }
+        return processWide(AnalyticsService::instance());
+    });
     locator.registerLazySingleton<MainRouter>([&locator] {
         auto onboarding = locator.get<OnboardingService>();
         std::shared_ptr<AppLinks> links;
@@ -96,6 +155,14 @@ QCoro::Task<> init() {
         [] { return std::make_shared<PromptEnhancementTimeoutHandler>(); });
     locator.registerLazySingleton<PromptEnhancementMemoryManager>(
         [] { return std::make_shared<PromptEnhancementMemoryManager>(); });
+    locator.registerLazySingleton<PerformanceMonitoringService>(
+        [] { return processWide(PerformanceMonitoringService::instance()); });
+    locator.registerLazySingleton<RealtimeMemoryMonitor>(
+        [] { return processWide(RealtimeMemoryMonitor::instance()); });
+    locator.registerLazySingleton<DatabaseQueryOptimizer>(
+        [] { return processWide(DatabaseQueryOptimizer::instance()); });
+    locator.registerLazySingleton<PerformanceDashboardService>(
+        [] { return processWide(PerformanceDashboardService::instance()); });
     locator.registerLazySingleton<QuestionGenerationService>([&locator] {
         locator.get<OpenRouterService>();
         locator.get<PromptEnhancementCacheService>();
@@ -127,6 +194,27 @@ QCoro::Task<> init() {
         [&locator] { return std::make_shared<LogoFinderService>(locator.get<Box>()); });
     locator.registerLazySingleton<LogoFinderRemoteDataSourceImpl>(
         [] { return std::make_shared<LogoFinderRemoteDataSourceImpl>(newHttpClient()); });
+    locator.registerLazySingleton<FeatureFlagService>([] { return std::make_shared<FeatureFlagService>(); });
+    locator.registerLazySingleton<PerformanceMonitorService>([] {
+        auto monitor = std::make_shared<PerformanceMonitorService>();
+        monitor->initialize();
+        return monitor;
+    });
+    locator.registerLazySingleton<LogoCacheManager>([&locator] {
+        auto monitor = locator.get<PerformanceMonitorService>();
+        return keepingAlive<LogoCacheManager>(
+            std::make_shared<EnhancedLogoCacheManager>(locator.get<Box>(), *monitor), monitor);
+    });
+    locator.registerLazySingleton<LogoIsolateManager>([&locator] {
+        auto monitor = locator.get<PerformanceMonitorService>();
+        return keepingAlive(std::make_shared<LogoIsolateManager>(*monitor), monitor);
+    });
+    locator.registerLazySingleton<IsolateLogoService>([&locator] {
+        auto monitor = locator.get<PerformanceMonitorService>();
+        return keepingAlive(std::make_shared<IsolateLogoService>(locator.get<LogoCacheManager>(),
+                                                                 locator.get<LogoIsolateManager>(), *monitor),
+                            monitor);
+    });
     locator.registerLazySingleton<PermissionService>([] { return std::make_shared<PermissionService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
@@ -135,7 +223,7 @@ QCoro::Task<> init() {
     co_await PublicChatBoxService::initialize();
     locator.registerLazySingleton<BuildingBlocksStorageService>(
         [] { return std::make_shared<BuildingBlocksStorageService>(); });
-    co_return;
+    co_await locator.get<FeatureFlagService>()->initialize();
 }
 
 QCoro::Task<> reinitApi() {

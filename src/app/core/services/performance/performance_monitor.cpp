@@ -3,12 +3,12 @@
 QCoro::Task<> PerformanceMonitor::recordTimedOperation(QString operationName,
                                                        std::function<QCoro::Task<>()> action,
                                                        QVariantMap metadata) {
-    const auto started = std::chrono::steady_clock::now();
+    const std::chrono::microseconds started = monotonic();
     try {
         co_await action();
     } catch (...) {
-        recordMetric(operationName, elapsedSince(started), metadata, false);
+        recordMetric(operationName, monotonic() - started, metadata, false);
         throw;
     }
-    recordMetric(operationName, elapsedSince(started), metadata, true);
+    recordMetric(operationName, monotonic() - started, metadata, true);
 }

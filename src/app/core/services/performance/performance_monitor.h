@@ -24,13 +24,13 @@ public:
     template <typename T>
     QCoro::Task<T> recordTimedOperation(QString operationName, std::function<QCoro::Task<T>()> action,
                                         QVariantMap metadata = {}) {
-        const auto started = std::chrono::steady_clock::now();
+        const std::chrono::microseconds started = monotonic();
         try {
             T result = co_await action();
-            recordMetric(operationName, elapsedSince(started), metadata, true);
+            recordMetric(operationName, monotonic() - started, metadata, true);
             co_return result;
         } catch (...) {
-            recordMetric(operationName, elapsedSince(started), metadata, false);
+            recordMetric(operationName, monotonic() - started, metadata, false);
             throw;
         }
     }
@@ -42,25 +42,26 @@ public:
     template <typename F>
     auto recordTimedSync(const QString& operationName, F&& action, const QVariantMap& metadata = {})
         -> decltype(action()) {
-        const auto started = std::chrono::steady_clock::now();
+        const std::chrono::microseconds started = monotonic();
         try {
             if constexpr (std::is_void_v<decltype(action())>) {
                 std::forward<F>(action)();
-                recordMetric(operationName, elapsedSince(started), metadata, true);
+                recordMetric(operationName, monotonic() - started, metadata, true);
             } else {
                 auto result = std::forward<F>(action)();
-                recordMetric(operationName, elapsedSince(started), metadata, true);
+                recordMetric(operationName, monotonic() - started, metadata, true);
                 return result;
             }
         } catch (...) {
-            recordMetric(operationName, elapsedSince(started), metadata, false);
+            recordMetric(operationName, monotonic() - started, metadata, false);
             throw;
         }
     }
 
 protected:
-    static std::chrono::microseconds elapsedSince(std::chrono::steady_clock::time_point started) {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                     started);
+    /// The reading that operations are timed against; the steady clock unless an implementation has its own.
+    virtual std::chrono::microseconds monotonic() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
     }
 };

@@ -1,0 +1,99 @@
+#include "shared/widgets/error_handling/cloud_storage_error_handler.h"
+
+#include "core/exceptions/supabase_chat_error.h"
+#include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+#include "shared/services/global_message_service.h"
+#include "shared/widgets/error_handling/error_dialogs.h"
+
+namespace {
+
+bool containsAny(const QString& text, std::initializer_list<const char*> words) {
+    for (const char* word : words) {
+        if (text.contains(QLatin1String(word))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const SupabaseChatError> copyOf(const SupabaseChatError& error) {
+    switch (error.kind()) {
+        case SupabaseChatError::Kind::storage:
+            return std::make_shared<StorageError>(static_cast<const StorageError&>(error));
+        case SupabaseChatError::Kind::authentication:
+            return std::make_shared<AuthenticationError>(static_cast<const AuthenticationError&>(error));
+        case SupabaseChatError::Kind::network:
+            break;
+    }
+    return std::make_shared<NetworkError>(static_cast<const NetworkError&>(error));
+}
+
+}  // namespace
+
+std::shared_ptr<const SupabaseChatError> CloudStorageErrorHandler::toChatError(
+    const std::exception_ptr& error, const QString& operationName) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SupabaseChatError& chatError) {
+        return copyOf(chatError);
+    } catch (...) {
+    }
+    const QString text = exceptionText(error);
+    const QString lower = text.toLower();
+    if (containsAny(lower, {"network", "connection", "timeout"})) {
+        return std::make_shared<NetworkError>(QStringLiteral("Network error during ") + operationName,
+                                              QStringLiteral("NETWORK_ERROR"), error);
+    }
+    if (containsAny(lower, {"auth", "unauthorized"})) {
+        return std::make_shared<AuthenticationError>(
+            QStringLiteral("Authentication error during ") + operationName, QStringLiteral("AUTH_ERROR"),
+            error);
+    }
+    if (containsAny(lower, {"storage", "file", "upload"})) {
+        return std::make_shared<StorageError>(QStringLiteral("Storage error during ") + operationName,
+                                              QStringLiteral("STORAGE_ERROR"), std::nullopt, std::nullopt,
+                                              error);
+    }
+    return std::make_shared<NetworkError>(
+        QStringLiteral("Unknown error during ") + operationName + QStringLiteral(": ") + text,
+        QStringLiteral("UNKNOWN_ERROR"), error);
+}
+
+QCoro::Task<> CloudStorageErrorHandler::handleError(QWidget* context, std::exception_ptr error,
+                                                    QString operationName, std::function<void()> onRetry,
+                                                    bool showDialog) {
+    Q_UNUSED(onRetry);
+    const std::shared_ptr<const SupabaseChatError> chatError = toChatError(error, operationName);
+    logError(QStringLiteral("Cloud operation failed: ") + operationName + QStringLiteral(": ") +
+             chatError->toString());
+    if (!showDialog) {
+        GlobalMessageService::show(MessageType::error, chatError->userFriendlyMessage());
+        co_return;
+    }
+    switch (chatError->kind()) {
+        case SupabaseChatError::Kind::storage:
+            co_await ErrorDialogs::showStorageErrorDialog(context,
+                                                          static_cast<const StorageError&>(*chatError));
+            break;
+        case SupabaseChatError::Kind::authentication:
+            co_await ErrorDialogs::showAuthErrorDialog(context,
+                                                       static_cast<const AuthenticationError&>(*chatError));
+            break;
+        case SupabaseChatError::Kind::network:
+            co_await ErrorDialogs::showNetworkErrorDialog(context,
+                                                          static_cast<const NetworkError&>(*chatError));
+            break;
+    }
+}
+
+bool CloudStorageErrorHandler::isRecoverable(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SupabaseChatError& chatError) {
+        return chatError.isRecoverable();
+    } catch (...) {
+    }
+    return containsAny(exceptionText(error).toLower(),
+                       {"timeout", "connection", "network", "server unavailable"});
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class SupabaseChatError;
+
+/// Turns a failed cloud operation into a message for the user: a dialog or an error toast.
+class CloudStorageErrorHandler {
+public:
+    /// `error` as a cloud error: kept when it is one, else chosen by the words of its text.
+    static std::shared_ptr<const SupabaseChatError> toChatError(const std::exception_ptr& error,
+                                                                const QString& operationName);
+    /// Shows the dialog for the error's kind (`showDialog`) or an error toast, and completes when the
+    /// message is shown. Throws nothing of its own.
+    static QCoro::Task<> handleError(QWidget* context, std::exception_ptr error, QString operationName,
+                                     std::function<void()> onRetry = {}, bool showDialog = false);
+    /// A cloud error's own answer; for any other error whether its text speaks of a timeout, the
+    /// connection, the network or an unavailable server.
+    static bool isRecoverable(const std::exception_ptr& error);
+};

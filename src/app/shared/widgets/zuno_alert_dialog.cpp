@@ -1,0 +1,146 @@
+#include "shared/widgets/zuno_alert_dialog.h"
+
+#include "shared/widgets/zuno_button.h"
+#include "start/theme/colors_extension.h"
+#include "start/theme/zuno_color_scheme.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
+    : ZunoWidget(parent), m_options(std::move(options)) {
+    setObjectName(m_options.objectName);
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setAlignment(Qt::AlignCenter);
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("dialogCard"));
+    m_card->setFixedWidth(kCardWidth);
+    m_card->setAutoFillBackground(true);
+    outer->addWidget(m_card, 0, Qt::AlignCenter);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+    m_icon = new QLabel(m_options.iconGlyph, m_card);
+    m_icon->setObjectName(QStringLiteral("dialogIcon"));
+    m_icon->setProperty("iconRole", m_options.iconRole);
+    m_icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_icon);
+    m_title = new QLabel(m_options.title, m_card);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(6);
+    column->addLayout(m_body);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    for (const Action& action : m_options.actions) {
+        ZunoButton::Options buttonOptions;
+        buttonOptions.text = action.text;
+        buttonOptions.height = 40;
+        buttonOptions.style =
+            action.id == QLatin1String("cancel") ? ZunoButtonStyle::outlined : ZunoButtonStyle::filled;
+        const QString id = action.id;
+        buttonOptions.onPressed = [this, id] { finish(id); };
+        auto* button = new ZunoButton(buttonOptions, m_card);
+        button->setObjectName(action.id + QStringLiteral("Button"));
+        actions->addWidget(button);
+    }
+    column->addLayout(actions);
+    applyTheme();
+}
+
+void ZunoAlertDialog::addText(const QString& text, TextStyle style) {
+    auto* label = new QLabel(text, m_card);
+    label->setObjectName(QStringLiteral("dialogText%1").arg(m_bodyTexts.size()));
+    label->setWordWrap(true);
+    m_body->addWidget(label);
+    m_labels.append({label, style});
+    m_bodyTexts.append(text);
+    applyTheme();
+}
+
+void ZunoAlertDialog::finish(const QString& actionId) {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    hide();
+    Q_EMIT finished(actionId);
+    deleteLater();
+}
+
+void ZunoAlertDialog::applyTheme() {
+    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
+    const ColorsExtension* extra = ZunoContextExtension::colorExtension(this);
+    QPalette cardPalette = m_card->palette();
+    cardPalette.setColor(QPalette::Window, colors.surface);
+    m_card->setPalette(cardPalette);
+
+    const QColor iconColor = extra == nullptr                           ? colors.error
+                             : m_options.iconColor == IconColor::orange ? extra->orange
+                                                                        : extra->red;
+    QFont iconFont = font();
+    iconFont.setPointSize(kIconSize);
+    m_icon->setFont(iconFont);
+    QPalette iconPalette = m_icon->palette();
+    iconPalette.setColor(QPalette::WindowText, iconColor);
+    m_icon->setPalette(iconPalette);
+
+    QFont titleFont = font();
+    titleFont.setPointSizeF(font().pointSizeF() * 1.3);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    QPalette textPalette = m_title->palette();
+    textPalette.setColor(QPalette::WindowText, colors.onSurface);
+    m_title->setPalette(textPalette);
+
+    for (const auto& [label, style] : m_labels) {
+        QFont textFont = font();
+        const bool small =
+            style == TextStyle::small || style == TextStyle::smallBold || style == TextStyle::smallGrey;
+        if (small) {
+            textFont.setPointSizeF(font().pointSizeF() * 0.85);
+        }
+        textFont.setBold(style == TextStyle::smallBold || style == TextStyle::bold);
+        label->setFont(textFont);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText,
+                         style == TextStyle::smallGrey && extra != nullptr ? extra->grey : colors.onSurface);
+        label->setPalette(palette);
+    }
+    update();
+}
+
+void ZunoAlertDialog::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 140));
+}
+
+void ZunoAlertDialog::mousePressEvent(QMouseEvent* event) {
+    if (m_options.dismissible && !m_card->geometry().contains(event->position().toPoint())) {
+        finish(QString());
+        return;
+    }
+    event->accept();
+}
+
+void ZunoAlertDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_options.dismissible) {
+        finish(QString());
+        return;
+    }
+    event->accept();
+}
