@@ -15,6 +15,7 @@
 #include "core/services/prompt_enhancement/query_analysis_service.h"
 #include "core/services/prompt_enhancement/question_generation_service.h"
 #include "core/services/prompt_enhancement/response_collection_service.h"
+#include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
@@ -128,6 +129,8 @@ QCoro::Task<> init() {
     locator.registerLazySingleton<LogoFinderRemoteDataSourceImpl>(
         [] { return std::make_shared<LogoFinderRemoteDataSourceImpl>(newHttpClient()); });
     locator.registerLazySingleton<PermissionService>([] { return std::make_shared<PermissionService>(); });
+    locator.registerLazySingleton<ScreenContextService>(
+        [] { return std::make_shared<ScreenContextService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(
