@@ -133,6 +133,21 @@ QString AppConfig::logoSearchPrivateKey() const {
     return value(ConfigKeys::kLogoSearchPrivateKey);
 }
 
+QString AppConfig::overlayHotKey() const {
+    const QString keys = value(ConfigKeys::kOverlayHotKey);
+    return keys.isEmpty() ? QString::fromLatin1(ConfigDefaults::kOverlayHotKey) : keys;
+}
+
+QString AppConfig::voiceHotKey() const {
+    const QString keys = value(ConfigKeys::kVoiceHotKey);
+    return keys.isEmpty() ? QString::fromLatin1(ConfigDefaults::kVoiceHotKey) : keys;
+}
+
+QString AppConfig::whisperFlowHotKey() const {
+    const QString keys = value(ConfigKeys::kWhisperFlowHotKey);
+    return keys.isEmpty() ? QString::fromLatin1(ConfigDefaults::kWhisperFlowHotKey) : keys;
+}
+
 QString AppConfig::environmentVariable(const char* name) {
     return environmentName(QString::fromLatin1(name));
 }

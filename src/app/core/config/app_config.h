@@ -35,6 +35,10 @@ public:
     QString logoSearchApiKey() const;
     /// The logo search service's second key; empty when none is set.
     QString logoSearchPrivateKey() const;
+    /// The global hot keys, as "Super+Shift+B" texts; Super+Shift+B, +V and +W when none is set.
+    QString overlayHotKey() const;
+    QString voiceHotKey() const;
+    QString whisperFlowHotKey() const;
 
     /// The environment variable that sets the value named `name`: "QUILLOX_" and the name in upper case.
     static QString environmentVariable(const char* name);

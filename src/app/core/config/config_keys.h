@@ -29,10 +29,19 @@ inline constexpr char kProductAnalyticsApiKey[] = "product_analytics_api_key";
 /// Base address and key of the in-app feedback service.
 inline constexpr char kFeedbackUrl[] = "feedback_url";
 inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
+/// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
+inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
+/// System-wide hot key that starts dictation into the App.
+inline constexpr char kVoiceHotKey[] = "voice_hot_key";
+/// System-wide hot key that starts dictation pasted into the frontmost application.
+inline constexpr char kWhisperFlowHotKey[] = "whisper_flow_hot_key";
 }  // namespace ConfigKeys
 
 /// Values that apply when the deployment sets none.
 namespace ConfigDefaults {
 /// The gateway's public API address.
 inline constexpr char kGatewayUrl[] = "https://openrouter.ai/api/v1";
+inline constexpr char kOverlayHotKey[] = "Super+Shift+B";
+inline constexpr char kVoiceHotKey[] = "Super+Shift+V";
+inline constexpr char kWhisperFlowHotKey[] = "Super+Shift+W";
 }  // namespace ConfigDefaults

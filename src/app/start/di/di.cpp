@@ -27,6 +27,7 @@
 #include "core/services/prompt_enhancement/query_analysis_service.h"
 #include "core/services/prompt_enhancement/question_generation_service.h"
 #include "core/services/prompt_enhancement/response_collection_service.h"
+#include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
@@ -216,6 +217,8 @@ QCoro::Task<> init() {
                             monitor);
     });
     locator.registerLazySingleton<PermissionService>([] { return std::make_shared<PermissionService>(); });
+    locator.registerLazySingleton<ScreenContextService>(
+        [] { return std::make_shared<ScreenContextService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(

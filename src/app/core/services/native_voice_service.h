@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class BinaryMessenger;
+class EventSubscription;
+class MethodChannel;
+
+namespace VoiceChannels {
+constexpr char kMethods[] = "com.halvorix.voice/methods";
+constexpr char kEvents[] = "com.halvorix.voice/events";
+}  // namespace VoiceChannels
+
+/// The App's client of the host's dictation: start and stop requests, and the host's events as
+/// separate streams of recognised text, statuses and screenshot paths, plus the model-loading flag.
+/// The three streams deliver later from the event loop, in order; the flag notifies at once.
+class NativeVoiceService : public QObject {
+    Q_OBJECT
+
+public:
+    /// The process-wide client over the App's messenger, created on first use.
+    static NativeVoiceService& instance();
+
+    /// Subscribes to the host's events on `messenger` at once.
+    explicit NativeVoiceService(BinaryMessenger& messenger, QObject* parent = nullptr);
+    ~NativeVoiceService() override;
+
+    /// True while the host loads its speech model.
+    bool isLoading() const { return m_isLoading; }
+    /// The status the host reported last; empty before any.
+    const QString& lastStatus() const { return m_lastStatus; }
+    /// True from the status "listening" until a status that ends the dictation.
+    bool isListening() const { return m_isListening; }
+
+    /// Asks the host to start dictation with `args` (nothing, or {mode: "whisperFlow"}); never fails.
+    QCoro::Task<> startListening(QVariantMap args = {});
+    /// Asks the host to stop dictation; never fails.
+    QCoro::Task<> stopListening();
+    /// Ends the subscription; the streams publish nothing more.
+    void dispose();
+
+Q_SIGNALS:
+    void textReceived(const QString& text);
+    void statusReceived(const QString& status);
+    void screenshotReceived(const QString& path);
+    void isLoadingChanged(bool loading);
+
+private:
+    void initialize();
+    void handleEvent(const QVariant& event);
+    void handleError(const QString& error);
+    void publishLater(void (NativeVoiceService::*signal)(const QString&), const QString& value);
+    void setLoading(bool loading);
+
+    BinaryMessenger* m_messenger;
+    std::unique_ptr<MethodChannel> m_methods;
+    std::unique_ptr<EventSubscription> m_subscription;
+    bool m_isLoading = false;
+    bool m_isListening = false;
+    bool m_disposed = false;
+    QString m_lastStatus;
+};

@@ -1,0 +1,3 @@
+#include "platform/desktop/global_hot_keys.h"
+
+GlobalHotKeys::~GlobalHotKeys() = default;

@@ -1,0 +1,58 @@
+#include "platform/desktop/qt_tray_icon.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include <stdexcept>
+
+QtTrayIcon::QtTrayIcon(QObject* parent) : TrayIcon(parent), m_icon(new QSystemTrayIcon(this)) {
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            Q_EMIT leftMouseDown();
+        } else if (reason == QSystemTrayIcon::Context) {
+            Q_EMIT rightMouseDown();
+        }
+    });
+}
+
+QtTrayIcon::~QtTrayIcon() = default;
+
+bool QtTrayIcon::isAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtTrayIcon::setIcon(const QString& path) {
+    const QPixmap image(path);
+    if (image.isNull()) {
+        throw std::runtime_error(("cannot read " + path).toStdString());
+    }
+    m_icon->setIcon(QIcon(image));
+    if (isAvailable()) {
+        m_icon->show();
+    }
+}
+
+void QtTrayIcon::setMenu(const QList<TrayMenuEntry>& entries) {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("trayMenu"));
+    for (const TrayMenuEntry& entry : entries) {
+        if (entry.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(entry.label);
+        action->setObjectName(entry.key);
+        const QString key = entry.key;
+        connect(action, &QAction::triggered, this, [this, key] { Q_EMIT menuItemClicked(key); });
+    }
+    m_menu = std::move(menu);
+}
+
+void QtTrayIcon::popUpMenu() {
+    if (m_menu) {
+        m_menu->popup(QCursor::pos());
+    }
+}

@@ -1,0 +1,3 @@
+#include "platform/desktop/tray_icon.h"
+
+TrayIcon::~TrayIcon() = default;

@@ -1,0 +1,3 @@
+#include "platform/desktop/window_control.h"
+
+WindowControl::~WindowControl() = default;

@@ -1,0 +1,325 @@
+#include "core/services/overlay_manager_service.h"
+#include "core/services/native_voice_service.h"
+
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/fake_desktop.h"
+#include "support/scripted_host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Desktop {
+    Desktop() {
+        OverlayManagerService::Parts parts;
+        parts.messenger = &host.app;
+        parts.window = &window;
+        parts.tray = &tray;
+        parts.hotKeys = &keys;
+        parts.voice = &voice;
+        parts.clock = &clock;
+        manager = std::make_unique<OverlayManagerService>(parts);
+        awaitTask(manager->initialize());
+        ScriptedHost::settle();
+    }
+
+    AppMode mode() const { return manager->currentMode(); }
+    void press(char key) {
+        EXPECT_TRUE(keys.press(key));
+        ScriptedHost::settle();
+    }
+    void report(const QVariant& arguments) {
+        host.reportOverlay(arguments);
+        ScriptedHost::settle();
+    }
+
+    ScriptedHost host;
+    FakeWindowControl window;
+    FakeTrayIcon tray;
+    FakeGlobalHotKeys keys;
+    FakeClock clock;
+    NativeVoiceService voice{host.app};
+    std::unique_ptr<OverlayManagerService> manager;
+};
+
+QVariantMap isOverlay(bool value) {
+    return {{QStringLiteral("isOverlay"), value}};
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Desktop&)> arrange;
+    AppMode before;
+    std::function<void(Desktop&)> act;
+    AppMode after;
+    QStringList calls;
+};
+
+void toOverlay(Desktop& d) {
+    d.press('b');
+}
+void toTray(Desktop& d) {
+    d.press('b');
+    d.press('b');
+}
+void toVoiceWithoutPanel(Desktop& d) {
+    d.press('v');
+}
+void toLoading(Desktop& d) {
+    d.host.model = ScriptedHost::Model::loading;
+    d.press('v');
+}
+void nothing(Desktop&) {}
+
+const QString kShow = QStringLiteral("overlay:showOverlayAnimated");
+const QString kHide = QStringLiteral("overlay:hideOverlayAnimated");
+const QString kStart = QStringLiteral("voice:startListening");
+const QString kStop = QStringLiteral("voice:stopListening");
+
+class OverlayModeTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OverlayModeTest, movesToTheNextModeWithTheseHostCalls) {
+    const Case& c = GetParam();
+    Desktop d;
+    ASSERT_EQ(d.mode(), AppMode::normal);
+    c.arrange(d);
+    ASSERT_EQ(d.mode(), c.before);
+    d.host.takeCalls();
+    c.act(d);
+    EXPECT_EQ(d.mode(), c.after);
+    EXPECT_EQ(d.host.takeCalls(), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, OverlayModeTest,
+    ::testing::Values(
+        Case{"overlayKeyInNormal",
+             nothing,
+             AppMode::normal,
+             [](Desktop& d) { d.press('b'); },
+             AppMode::overlay,
+             {kShow}},
+        Case{"overlayKeyInOverlay",
+             toOverlay,
+             AppMode::overlay,
+             [](Desktop& d) { d.press('b'); },
+             AppMode::tray,
+             {kHide}},
+        Case{"trayLeftClickInTray",
+             toTray,
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.tray.leftClick();
+                 ScriptedHost::settle();
+             },
+             AppMode::overlay,
+             {kShow}},
+        Case{"voiceKeyInOverlayEndsInTrayAfterTheHideReport",
+             toOverlay,
+             AppMode::overlay,
+             [](Desktop& d) { d.press('v'); },
+             AppMode::tray,
+             {kStart, kHide, kHide}},
+        Case{"voiceKeyBeforeAnyPanelStaysVoice",
+             nothing,
+             AppMode::normal,
+             [](Desktop& d) { d.press('v'); },
+             AppMode::voice,
+             {kStart, kHide, kHide}},
+        Case{"voiceKeyInVoiceStopsDictationAndShowsThePrompt",
+             toVoiceWithoutPanel,
+             AppMode::voice,
+             [](Desktop& d) { d.press('v'); },
+             AppMode::overlay,
+             {kStop, kHide, kShow}},
+        Case{"whisperFlowKeyKeepsTheMode",
+             nothing,
+             AppMode::normal,
+             [](Desktop& d) { d.press('w'); },
+             AppMode::normal,
+             {kStart + QStringLiteral("(whisperFlow)")}},
+        Case{"hideOverlayEntry",
+             toOverlay,
+             AppMode::overlay,
+             [](Desktop& d) {
+                 d.tray.click(QStringLiteral("hide_overlay"));
+                 ScriptedHost::settle();
+             },
+             AppMode::tray,
+             {kHide}},
+        Case{"showOverlayEntryWaitsForTheReport",
+             toTray,
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.tray.click(QStringLiteral("show_overlay"));
+                 ScriptedHost::settle();
+             },
+             AppMode::overlay,
+             {kShow}},
+        Case{"startVoiceEntry",
+             toOverlay,
+             AppMode::overlay,
+             [](Desktop& d) {
+                 d.tray.click(QStringLiteral("start_voice"));
+                 ScriptedHost::settle();
+             },
+             AppMode::tray,
+             {kStart, kHide, kHide}},
+        Case{"minimizeEntry",
+             nothing,
+             AppMode::normal,
+             [](Desktop& d) {
+                 d.tray.click(QStringLiteral("minimize_to_tray"));
+                 ScriptedHost::settle();
+             },
+             AppMode::tray,
+             {QStringLiteral("overlay:minimizeToTray")}},
+        Case{"closeButtonWithATray",
+             nothing,
+             AppMode::normal,
+             [](Desktop& d) {
+                 d.window.pressClose();
+                 ScriptedHost::settle();
+             },
+             AppMode::tray,
+             {QStringLiteral("overlay:minimizeToTray")}},
+        Case{"closeButtonWithoutATrayMinimises",
+             [](Desktop& d) { d.tray.available = false; },
+             AppMode::normal,
+             [](Desktop& d) {
+                 d.window.pressClose();
+                 ScriptedHost::settle();
+                 EXPECT_EQ(d.window.actions.last(), QStringLiteral("minimize"));
+             },
+             AppMode::normal,
+             {}},
+        Case{"showWindowEntryAfterOneSecond",
+             toTray,
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.tray.click(QStringLiteral("show_window"));
+                 ScriptedHost::settle();
+                 EXPECT_EQ(d.mode(), AppMode::tray);
+                 d.clock.advance(std::chrono::milliseconds(1000));
+                 ScriptedHost::settle();
+                 EXPECT_TRUE(d.window.actions.contains(QStringLiteral("size 800x1000")));
+             },
+             AppMode::normal,
+             {QStringLiteral("overlay:showNormalWindow")}},
+        Case{"showWindowWithoutAHostHandler",
+             [](Desktop& d) {
+                 toTray(d);
+                 d.host.unhandled.insert(QStringLiteral("showNormalWindow"));
+             },
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.window.actions.clear();
+                 d.tray.click(QStringLiteral("show_window"));
+                 ScriptedHost::settle();
+                 EXPECT_EQ(d.window.actions, (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+             },
+             AppMode::tray,
+             {QStringLiteral("overlay:showNormalWindow")}},
+        Case{"reportTrueInLoadingKeepsLoading",
+             toLoading,
+             AppMode::loading,
+             [](Desktop& d) { d.report(isOverlay(true)); },
+             AppMode::loading,
+             {}},
+        Case{"reportFalseInVoice",
+             toVoiceWithoutPanel,
+             AppMode::voice,
+             [](Desktop& d) { d.report(isOverlay(false)); },
+             AppMode::tray,
+             {}},
+        Case{"reportWithANonBooleanIsRefused",
+             toOverlay,
+             AppMode::overlay,
+             [](Desktop& d) {
+                 d.report(QVariantMap{{QStringLiteral("isOverlay"), QStringLiteral("yes")}});
+             },
+             AppMode::overlay,
+             {}},
+        Case{"reportWithoutTheKeyDoesNothing",
+             toOverlay,
+             AppMode::overlay,
+             [](Desktop& d) { d.report(QVariantMap{}); },
+             AppMode::overlay,
+             {}},
+        Case{"stoppedStatusInTrayShowsThePanel",
+             toTray,
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.host.sendStatus(QStringLiteral("stopped"));
+                 ScriptedHost::settle();
+             },
+             AppMode::overlay,
+             {kShow}},
+        Case{"modelLoadingShowsTheLoadingPanel",
+             nothing,
+             AppMode::normal,
+             [](Desktop& d) {
+                 d.host.model = ScriptedHost::Model::loading;
+                 d.press('v');
+             },
+             AppMode::loading,
+             {kStart, kHide, kShow}},
+        Case{"modelLoadedStartsOnceAndHides",
+             toLoading,
+             AppMode::loading,
+             [](Desktop& d) {
+                 d.host.finishModelLoad(true);
+                 ScriptedHost::settle();
+                 EXPECT_EQ(d.host.recordingStarts, 1);
+             },
+             AppMode::tray,
+             {kHide, kHide}},
+        Case{"modelErrorShowsThePanelAndWaits",
+             toLoading,
+             AppMode::loading,
+             [](Desktop& d) {
+                 d.host.finishModelLoad(false);
+                 ScriptedHost::settle();
+                 EXPECT_EQ(d.host.recordingStarts, 0);
+                 EXPECT_FALSE(d.voice.isLoading());
+             },
+             AppMode::overlay,
+             {kShow}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(OverlayManagerServiceTest, setUpRegistersThreeKeysBuildsTheMenuAndShowsTheNormalWindow) {
+    Desktop d;
+    EXPECT_EQ(d.keys.handlers.size(), 3);
+    EXPECT_TRUE(d.window.preventClose);
+    EXPECT_TRUE(d.window.actions.contains(QStringLiteral("size 800x1000")));
+    ASSERT_EQ(d.tray.menu.size(), 8);
+    EXPECT_EQ(d.tray.menu.first().label, QStringLiteral("Start Voice Transcription"));
+    EXPECT_EQ(d.tray.menu.last().label, QStringLiteral("Quit Quillox"));
+    const int menuSets = d.tray.menuSets;
+    awaitTask(d.manager->initialize());
+    EXPECT_EQ(d.tray.menuSets, menuSets);
+}
+
+TEST(OverlayManagerServiceTest, aTakenKeyIsSkippedAndTheOthersWork) {
+    ScriptedHost host;
+    FakeWindowControl window;
+    FakeTrayIcon tray;
+    tray.iconReadable = false;
+    FakeGlobalHotKeys keys;
+    keys.taken.append('v');
+    FakeClock clock;
+    NativeVoiceService voice(host.app);
+    OverlayManagerService manager({&host.app, &window, &tray, &keys, &voice, &clock, {}, {}});
+    awaitTask(manager.initialize());
+    EXPECT_EQ(keys.handlers.size(), 2);
+    EXPECT_TRUE(keys.press('b'));
+    ScriptedHost::settle();
+    EXPECT_EQ(manager.currentMode(), AppMode::overlay);
+    EXPECT_FALSE(keys.press('v'));
+    EXPECT_TRUE(keys.press('w'));
+}
+
+}  // namespace
