@@ -320,6 +320,7 @@ TEST(OverlayManagerServiceTest, aTakenKeyIsSkippedAndTheOthersWork) {
     EXPECT_EQ(manager.currentMode(), AppMode::overlay);
     EXPECT_FALSE(keys.press('v'));
     EXPECT_TRUE(keys.press('w'));
+    ScriptedHost::settle();  // the host answers the start before the test ends
 }
 
 }  // namespace
