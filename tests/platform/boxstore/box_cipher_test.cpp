@@ -28,7 +28,7 @@ TEST(BoxCipher, EverySealHasAFreshNonce) {
 
 // Test case 16 of McGrew and Viega, "The Galois/Counter Mode of Operation (GCM)": 256-bit key, 96-bit IV,
 // with associated data.
-TEST(BoxCipher, OpensTheGcmSpecificationTestVector) {
+TEST(BoxCipher, OpensTheGcmStandardTestVector) {
     const BoxCipher cipher(
         QByteArray::fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308"));
     const QByteArray sealed = QByteArray::fromHex(
