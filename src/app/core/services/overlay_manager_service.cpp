@@ -196,15 +196,21 @@ QCoro::Task<> OverlayManagerService::toggleOverlay(AppMode mode) {
     co_await showOverlay();
 }
 
+QCoro::Task<bool> OverlayManagerService::callHost(const char* method, const char* failure) {
+    const QString name = QString::fromLatin1(method);
+    try {
+        co_await m_channel->invokeMethod(name);
+        co_return true;
+    } catch (...) {
+        logDebug(QString::fromLatin1(failure) + exceptionText(std::current_exception()));
+        co_return false;
+    }
+}
+
 QCoro::Task<> OverlayManagerService::showOverlay() {
     QPointer self(this);
-    try {
-        co_await m_channel->invokeMethod(QStringLiteral("showOverlayAnimated"));
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        logDebug(QStringLiteral("Error showing overlay: ") + exceptionText(std::current_exception()));
+    const bool shown = co_await callHost("showOverlayAnimated", "Error showing overlay: ");
+    if (self && !shown) {
         m_parts.window->show();
         m_parts.window->focus();
     }
@@ -212,30 +218,20 @@ QCoro::Task<> OverlayManagerService::showOverlay() {
 
 QCoro::Task<> OverlayManagerService::hideOverlay() {
     QPointer self(this);
-    try {
-        co_await m_channel->invokeMethod(QStringLiteral("hideOverlayAnimated"));
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        logDebug(QStringLiteral("Error hiding overlay: ") + exceptionText(std::current_exception()));
+    const bool hidden = co_await callHost("hideOverlayAnimated", "Error hiding overlay: ");
+    if (!self) {
+        co_return;
+    }
+    if (!hidden) {
         m_parts.window->hide();
     }
-    if (self) {
-        setMode(AppMode::tray);
-    }
+    setMode(AppMode::tray);
 }
 
 QCoro::Task<> OverlayManagerService::hideOverlayWindowOnly() {
     QPointer self(this);
-    try {
-        co_await m_channel->invokeMethod(QStringLiteral("hideOverlayAnimated"));
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        logDebug(QStringLiteral("Error hiding overlay window only: ") +
-                 exceptionText(std::current_exception()));
+    const bool hidden = co_await callHost("hideOverlayAnimated", "Error hiding overlay window only: ");
+    if (self && !hidden) {
         m_parts.window->hide();
     }
 }
@@ -252,23 +248,18 @@ QCoro::Task<> OverlayManagerService::minimizeToTray() {
 
 QCoro::Task<> OverlayManagerService::showNormalWindow() {
     QPointer self(this);
-    try {
-        co_await m_channel->invokeMethod(QStringLiteral("showNormalWindow"));
-        if (!self) {
-            co_return;
-        }
-        co_await m_parts.clock->sleep(kNormalWindowDelay);
-        if (!self) {
-            co_return;
-        }
-        configureNormalWindow();
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        logDebug(QStringLiteral("Error showing normal window: ") + exceptionText(std::current_exception()));
+    const bool shown = co_await callHost("showNormalWindow", "Error showing normal window: ");
+    if (!self) {
+        co_return;
+    }
+    if (!shown) {
         m_parts.window->show();
         m_parts.window->focus();
+        co_return;
+    }
+    co_await m_parts.clock->sleep(kNormalWindowDelay);
+    if (self) {
+        configureNormalWindow();
     }
 }
 

@@ -71,6 +71,9 @@ public:
 private:
     void setMode(AppMode mode);
     QCoro::Task<> hideOverlayWindowOnly();
+    /// Calls `method` on the host; a host error or a missing handler is logged after `failure` and
+    /// answered false.
+    QCoro::Task<bool> callHost(const char* method, const char* failure);
     void configureNormalWindow();
     void showTrayMenu();
     void setupMethodChannelListener();
