@@ -1,56 +1,34 @@
 #include "data/models/input_modality.h"
 
-#include <array>
+#include "data/models/modality_table.h"
 
 namespace {
 
-struct Entry {
-    InputModality value;
-    const char* name;
-    const char* label;
-    const char* description;
-};
-
 constexpr std::array kEntries{
-    Entry{InputModality::text, "text", "Text", "Send text messages and prompts"},
-    Entry{InputModality::image, "image", "Image", "Upload and analyze images"},
-    Entry{InputModality::file, "file", "File", "Attach and process files"},
-    Entry{InputModality::audio, "audio", "Audio", "Send voice recordings and audio"},
-    Entry{InputModality::video, "video", "Video", "Upload and analyze video content"},
-    Entry{InputModality::code, "code", "Code", "Share and analyze code snippets"},
-    Entry{InputModality::document, "document", "Document", "Process documents and PDFs"},
+    ModalityEntry<InputModality>{InputModality::text, "text", "Text", "Send text messages and prompts"},
+    ModalityEntry<InputModality>{InputModality::image, "image", "Image", "Upload and analyze images"},
+    ModalityEntry<InputModality>{InputModality::file, "file", "File", "Attach and process files"},
+    ModalityEntry<InputModality>{InputModality::audio, "audio", "Audio", "Send voice recordings and audio"},
+    ModalityEntry<InputModality>{InputModality::video, "video", "Video", "Upload and analyze video content"},
+    ModalityEntry<InputModality>{InputModality::code, "code", "Code", "Share and analyze code snippets"},
+    ModalityEntry<InputModality>{InputModality::document, "document", "Document",
+                                 "Process documents and PDFs"},
 };
-
-const Entry& entryOf(InputModality value) {
-    return kEntries[std::size_t(value)];
-}
 
 }  // namespace
 
 QString toString(InputModality value) {
-    return QLatin1String(entryOf(value).name);
+    return QLatin1String(ModalityTable::entryOf(kEntries, value).name);
 }
 
 std::optional<InputModality> inputModalityFromString(QStringView text) {
-    const QString normalized = text.trimmed().toString().toLower();
-    if (normalized.isEmpty()) {
-        return std::nullopt;
-    }
-    if (normalized == QLatin1String("documents")) {
-        return InputModality::document;
-    }
-    for (const Entry& entry : kEntries) {
-        if (normalized == QLatin1String(entry.name)) {
-            return entry.value;
-        }
-    }
-    return std::nullopt;
+    return ModalityTable::parse(kEntries, text, InputModality::document);
 }
 
 QString label(InputModality value) {
-    return QLatin1String(entryOf(value).label);
+    return QLatin1String(ModalityTable::entryOf(kEntries, value).label);
 }
 
 QString description(InputModality value) {
-    return QLatin1String(entryOf(value).description);
+    return QLatin1String(ModalityTable::entryOf(kEntries, value).description);
 }

@@ -1,55 +1,36 @@
 #include "data/models/output_modality.h"
 
-#include <array>
+#include "data/models/modality_table.h"
 
 namespace {
 
-struct Entry {
-    OutputModality value;
-    const char* name;
-    const char* label;
-    const char* description;
-};
-
 constexpr std::array kEntries{
-    Entry{OutputModality::text, "text", "Text", "Generates text responses and content"},
-    Entry{OutputModality::image, "image", "Image", "Creates and generates images"},
-    Entry{OutputModality::audio, "audio", "Audio", "Produces speech and audio content"},
-    Entry{OutputModality::video, "video", "Video", "Generates video content"},
-    Entry{OutputModality::code, "code", "Code", "Writes code and programming solutions"},
-    Entry{OutputModality::document, "document", "Document", "Creates structured documents"},
+    ModalityEntry<OutputModality>{OutputModality::text, "text", "Text",
+                                  "Generates text responses and content"},
+    ModalityEntry<OutputModality>{OutputModality::image, "image", "Image", "Creates and generates images"},
+    ModalityEntry<OutputModality>{OutputModality::audio, "audio", "Audio",
+                                  "Produces speech and audio content"},
+    ModalityEntry<OutputModality>{OutputModality::video, "video", "Video", "Generates video content"},
+    ModalityEntry<OutputModality>{OutputModality::code, "code", "Code",
+                                  "Writes code and programming solutions"},
+    ModalityEntry<OutputModality>{OutputModality::document, "document", "Document",
+                                  "Creates structured documents"},
 };
-
-const Entry& entryOf(OutputModality value) {
-    return kEntries[std::size_t(value)];
-}
 
 }  // namespace
 
 QString toString(OutputModality value) {
-    return QLatin1String(entryOf(value).name);
+    return QLatin1String(ModalityTable::entryOf(kEntries, value).name);
 }
 
 std::optional<OutputModality> outputModalityFromString(QStringView text) {
-    const QString normalized = text.trimmed().toString().toLower();
-    if (normalized.isEmpty()) {
-        return std::nullopt;
-    }
-    if (normalized == QLatin1String("documents")) {
-        return OutputModality::document;
-    }
-    for (const Entry& entry : kEntries) {
-        if (normalized == QLatin1String(entry.name)) {
-            return entry.value;
-        }
-    }
-    return std::nullopt;
+    return ModalityTable::parse(kEntries, text, OutputModality::document);
 }
 
 QString label(OutputModality value) {
-    return QLatin1String(entryOf(value).label);
+    return QLatin1String(ModalityTable::entryOf(kEntries, value).label);
 }
 
 QString description(OutputModality value) {
-    return QLatin1String(entryOf(value).description);
+    return QLatin1String(ModalityTable::entryOf(kEntries, value).description);
 }
