@@ -9,7 +9,10 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/analytics/analytics_service.h"
 #include "core/services/analytics/facebook_analytics_service.h"
+#include "core/services/overlay_manager_service.h"
+#include "start/di/service_locator.h"
 #include "start/initial_setup.h"
+#include "start/router/main_router.h"
 #include "start/zuno_app.h"
 
 #include "engine/engine_view.h"
@@ -30,11 +33,15 @@ QCoro::Task<> appMain(Engine& engine) {
     try {
         AppBinding::ensureInitialized(engine);
         co_await AnalyticsService::instance().initialize(&FacebookAnalyticsService::instance());
-        // The HEIC clean-up and the overlay manager start after init(), once they exist.
         co_await EnvManager::instance().init();
         co_await InitialSetup::instance().setupLoggers();
         reportConfigProblems();
         co_await InitialSetup::instance().init();
+        // The HEIC clean-up starts here once it exists. The manager catches and logs failures of the
+        // tray icon and of each hot key itself; a failure of the window or the tray menu ends start-up.
+        co_await OverlayManagerService::instance().initialize();
+        // The tab shell follows the window mode.
+        serviceLocator().get<MainRouter>()->setModeNotifier(OverlayManagerService::instance().modeNotifier());
         AppBinding::view().setRootWidget(new ZunoApp);
     } catch (...) {
         // The task runs detached: a failure that left it here would vanish without a word.

@@ -84,6 +84,24 @@ TEST(NativeVoiceServiceTest, aChannelErrorBecomesAnErrorStatus) {
     EXPECT_TRUE(h.log.first().startsWith(QStringLiteral("status error: ")));
 }
 
+TEST(NativeVoiceServiceTest, aHostWithoutTheEventStreamIsNoDictationError) {
+    int uncaught = 0;
+    const UncaughtErrorHandler::Handler previous =
+        UncaughtErrorHandler::setHandler([&](std::exception_ptr) { ++uncaught; });
+    BinaryMessenger app;
+    BinaryMessenger host;
+    BinaryMessenger::connectPair(app, host);
+    NativeVoiceService voice(app);
+    QStringList statuses;
+    QObject::connect(&voice, &NativeVoiceService::statusReceived,
+                     [&](const QString& status) { statuses.append(status); });
+    ScriptedHost::settle();
+    UncaughtErrorHandler::setHandler(previous);
+    EXPECT_EQ(uncaught, 1);
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(u',').toStdString();
+    EXPECT_FALSE(voice.isListening());
+}
+
 TEST(NativeVoiceServiceTest, aFailedStartCompletesNormally) {
     VoiceHarness h;
     h.host.unhandled.insert(QStringLiteral("startListening"));

@@ -1,9 +1,12 @@
 #include "core/env/env_manager.h"
 #include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/exception_text.h"
+#include "core/models/app_mode.h"
+#include "core/services/overlay_manager_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "features/tab/page/tab_page.h"
 #include "start/app_main.h"
 #include "start/di/service_locator.h"
 #include "start/global_constants.h"
@@ -23,6 +26,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +103,23 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
         << "the global navigator key is not the root app's router";
     EXPECT_EQ(root->mainRouter().router().currentLocation(), QStringLiteral("/home"));
     EXPECT_TRUE(serviceLocator().isRegistered<FavoritesStorageService>());
+
+    // The overlay manager came up before the root app: the built-in tray icon loads, the window is in
+    // the normal mode, and the tab shell follows the manager's mode.
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/assets/icons/tray_icon.png")).isNull());
+    for (const QString& message : messagesOf(capture.lines())) {
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Tray icon not found"))) << message.toStdString();
+    }
+    OverlayManagerService& overlay = OverlayManagerService::instance();
+    EXPECT_EQ(overlay.currentMode(), AppMode::normal);
+    ASSERT_EQ(root->mainRouter().modeNotifier(), overlay.modeNotifier());
+    auto* tabPage = root->findChild<TabPage*>();
+    ASSERT_NE(tabPage, nullptr);
+    EXPECT_NE(tabPage->scaffold(), nullptr);
+    overlay.modeNotifier()->setValue(AppMode::overlay);
+    EXPECT_EQ(tabPage->scaffold(), nullptr);
+    overlay.modeNotifier()->setValue(AppMode::normal);
+    EXPECT_NE(tabPage->scaffold(), nullptr);
 }
 
 // A box store that cannot make its folder fails for good after its retries: nothing after it runs.

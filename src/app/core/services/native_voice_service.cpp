@@ -78,9 +78,17 @@ void NativeVoiceService::initialize() {
             }
         },
         [self](const PlatformException& error) {
-            if (self) {
-                self->handleError(platformErrorText(error));
+            if (!self) {
+                return;
             }
+            // A refused "listen" ends the subscription: the host has no dictation to report on,
+            // which is no dictation status, so it goes to the uncaught-error handler instead.
+            if (!self->m_subscription || !self->m_subscription->isActive()) {
+                UncaughtErrorHandler::report(std::make_exception_ptr(std::runtime_error(
+                    "while activating the voice event stream: " + platformErrorText(error).toStdString())));
+                return;
+            }
+            self->handleError(platformErrorText(error));
         });
     consolePrint(QStringLiteral("🎤 [NativeVoiceService] Initialized"));
 }

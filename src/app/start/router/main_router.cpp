@@ -3,6 +3,7 @@
 #include "core/auth/auth_state_source.h"
 #include "core/helpers/log_helper.h"
 #include "core/links/app_links.h"
+#include "core/models/app_mode.h"
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/onboarding/page/onboarding_screen.h"
@@ -82,6 +83,10 @@ ZunoRouter& MainRouter::router() {
 
 void MainRouter::setModeNotifier(AppModeNotifier* mode) {
     m_mode = mode;
+}
+
+AppModeNotifier* MainRouter::modeNotifier() const {
+    return m_mode;
 }
 
 std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {

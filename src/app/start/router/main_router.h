@@ -52,6 +52,7 @@ public:
 
     /// Which window-mode holder the tab shell follows; none keeps it in the normal mode.
     void setModeNotifier(AppModeNotifier* mode);
+    AppModeNotifier* modeNotifier() const;
 
 private:
     void initDeepLinks();
