@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
     }
     isolateEnvironment(home);
     qputenv("QT_QPA_PLATFORM", QUILLOX_TEST_QPA_PLATFORM);
+    // Only the programs built for the X server may reach it: an offscreen program that grabbed the
+    // global hot keys would take them from the X11 tests running beside it.
+    if (qstrcmp(QUILLOX_TEST_QPA_PLATFORM, "xcb") != 0) {
+        qunsetenv("DISPLAY");
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quillox"));
     return RUN_ALL_TESTS();

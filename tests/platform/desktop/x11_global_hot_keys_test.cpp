@@ -1,64 +1,14 @@
 #include "platform/desktop/x11_global_hot_keys.h"
 
-#include <QTest>
+#include "support/x11_typist.h"
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
-
-constexpr std::uint32_t kSuperL = 0xffeb;
-constexpr std::uint32_t kShiftL = 0xffe1;
-
-// Another X client that types with XTest and can hold grabs of its own.
-class Typist {
-public:
-    Typist() : m_connection(xcb_connect(nullptr, nullptr)), m_symbols(xcb_key_symbols_alloc(m_connection)) {}
-    ~Typist() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-
-    xcb_keycode_t code(std::uint32_t keysym) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
-        const xcb_keycode_t first = codes ? codes[0] : 0;
-        std::free(codes);
-        return first;
-    }
-    void key(std::uint32_t keysym, bool down) {
-        xcb_test_fake_input(m_connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(keysym),
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    void typeSuperShift(char letter) {
-        key(kSuperL, true);
-        key(kShiftL, true);
-        key(static_cast<std::uint32_t>(letter), true);
-        key(static_cast<std::uint32_t>(letter), false);
-        key(kShiftL, false);
-        key(kSuperL, false);
-        xcb_aux_sync();
-    }
-    void grab(char letter, std::uint16_t modifiers) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_grab_key(m_connection, 1, root, modifiers, code(static_cast<std::uint32_t>(letter)),
-                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_aux_sync();
-    }
-
-private:
-    void xcb_aux_sync() {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-};
 
 HotKeySequence superShift(char letter) {
     return *HotKeySequence::parse(QStringLiteral("Super+Shift+") + QChar::fromLatin1(letter));

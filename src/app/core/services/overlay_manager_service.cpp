@@ -2,7 +2,7 @@
 
 #include "core/binding/app_binding.h"
 #include "core/config/app_config.h"
-#include "core/errors/uncaught_error_handler.h"
+#include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/helpers/uuid_generator.h"
@@ -43,17 +43,6 @@ QString modeText(AppMode mode) {
             return QStringLiteral("AppMode.tray");
     }
     return {};
-}
-
-// Runs a task nobody awaits; what it throws goes to the process-wide handler.
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> inner) -> QCoro::Task<> {
-        try {
-            co_await inner;
-        } catch (...) {
-            UncaughtErrorHandler::report(std::current_exception());
-        }
-    }(std::move(task));
 }
 
 }  // namespace

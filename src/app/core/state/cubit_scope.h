@@ -23,6 +23,12 @@ public:
     void provide(std::shared_ptr<T> holder, bool owned) {
         m_holders[typeid(T)] = Entry{holder, owned ? std::static_pointer_cast<CubitBase>(holder) : nullptr};
     }
+    /// Hands a holder out under an interface it implements, which `of<Interface>` finds; the holder's
+    /// owner closes it.
+    template <typename Interface>
+    void provideAs(std::shared_ptr<Interface> holder) {
+        m_holders[typeid(Interface)] = Entry{std::move(holder), nullptr};
+    }
 
     template <typename T>
     std::shared_ptr<T> get() const {
