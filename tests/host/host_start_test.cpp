@@ -5,7 +5,9 @@
 #include "engine/engine_view.h"
 
 #include "support/screenshot.h"
+#include "support/x11_typist.h"
 
+#include <QCloseEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -28,6 +30,42 @@ TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
     EXPECT_EQ(engine.view().rootWidget()->objectName(), QStringLiteral("zunoApp"));
     EXPECT_TRUE(engine.view().isVisible());
     TestScreenshots::save(&window, QStringLiteral("host_main_window"));
+}
+
+// The App's desktop integration on a real X server, with no tray and no overlay panel on the host
+// yet: it sizes the window, its global hot key switches the layout, and closing keeps it reachable.
+TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
+    Engine engine;
+    MainWindow window(engine.view());
+    window.show();
+    AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
+    ASSERT_TRUE(loader.load(engine)) << loader.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&engine] { return engine.view().rootWidget() != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.size() == QSize(800, 1000); }, 5000))
+        << window.width() << "x" << window.height();
+
+    QWidget* root = engine.view().rootWidget();
+    const auto sidePanelShown = [root] {
+        const auto* panel = root->findChild<QWidget*>(QStringLiteral("overlaySidePanel"));
+        return panel && panel->isVisible();
+    };
+    ASSERT_FALSE(sidePanelShown());
+    Typist typist;
+    // The host cannot show its panel yet, so the App shows its window in the side-panel layout.
+    typist.typeSuperShift('b');
+    ASSERT_TRUE(QTest::qWaitFor(sidePanelShown, 3000));
+    EXPECT_TRUE(window.isVisible());
+    TestScreenshots::save(&window, QStringLiteral("host_side_panel_layout"));
+    // Pressed again, it hides the view.
+    typist.typeSuperShift('b');
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 3000));
+    typist.typeSuperShift('b');
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isVisible(); }, 3000));
+
+    // With no tray to come back from, the close button minimises the window instead of hiding it.
+    window.close();
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, 3000));
+    EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "start/zuno_app.h"
 
 #include "core/language/language_cubit.h"
+#include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
+#include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
 #include "shared/services/toast_host.h"
@@ -35,10 +37,14 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     ZunoScaffold::Options frame;
     frame.body = m_mainRouter->router().navigator();
     frame.backgroundColor = ZunoContextExtension::colorScheme(this).surface;
-    m_frame = new ZunoScaffold(frame, this);
+    auto* page = new ZunoScaffold(frame);
+    // The desktop integration gives the router the window mode to follow; the voice client came up
+    // with it.
+    AppModeNotifier* mode = m_mainRouter->modeNotifier();
+    auto* wrapper = new OverlayHomeWrapper(page, mode, mode ? &NativeVoiceService::instance() : nullptr);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    layout->addWidget(wrapper);
 
     applyLanguage();
     connect(m_language.get(), &CubitBase::stateChanged, this, &ZunoApp::applyLanguage);

@@ -12,7 +12,6 @@ class MainRouter;
 class TabCubit;
 class ThemeScope;
 class ToastHost;
-class ZunoScaffold;
 
 /// The root of the interface: hands the app-wide state holders to every screen, holds the toast host,
 /// the dark theme and the texts of the chosen language, and frames the router's navigator.
@@ -35,5 +34,4 @@ private:
     ThemeScope* m_theme = nullptr;
     LocalizationScope* m_localization = nullptr;
     ToastHost* m_toasts = nullptr;
-    ZunoScaffold* m_frame = nullptr;
 };

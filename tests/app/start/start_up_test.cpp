@@ -6,7 +6,9 @@
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/page/tab_page.h"
+#include "features/voice/widgets/voice_overlay.h"
 #include "start/app_main.h"
 #include "start/di/service_locator.h"
 #include "start/global_constants.h"
@@ -105,7 +107,7 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
     EXPECT_TRUE(serviceLocator().isRegistered<FavoritesStorageService>());
 
     // The overlay manager came up before the root app: the built-in tray icon loads, the window is in
-    // the normal mode, and the tab shell follows the manager's mode.
+    // the normal mode, and the tab shell and the layout wrapper follow the manager's mode.
     EXPECT_FALSE(QPixmap(QStringLiteral(":/assets/icons/tray_icon.png")).isNull());
     for (const QString& message : messagesOf(capture.lines())) {
         EXPECT_FALSE(message.startsWith(QStringLiteral("Tray icon not found"))) << message.toStdString();
@@ -116,10 +118,15 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
     auto* tabPage = root->findChild<TabPage*>();
     ASSERT_NE(tabPage, nullptr);
     EXPECT_NE(tabPage->scaffold(), nullptr);
+    auto* wrapper = root->findChild<OverlayHomeWrapper*>();
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(root->findChild<VoiceOverlay*>(), nullptr);
     overlay.modeNotifier()->setValue(AppMode::overlay);
     EXPECT_EQ(tabPage->scaffold(), nullptr);
+    EXPECT_TRUE(wrapper->showsSidePanel());
     overlay.modeNotifier()->setValue(AppMode::normal);
     EXPECT_NE(tabPage->scaffold(), nullptr);
+    EXPECT_FALSE(wrapper->showsSidePanel());
 }
 
 // A box store that cannot make its folder fails for good after its retries: nothing after it runs.

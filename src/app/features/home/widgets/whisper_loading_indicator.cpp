@@ -1,0 +1,75 @@
+#include "features/home/widgets/whisper_loading_indicator.h"
+
+#include "shared/widgets/zuno_loading.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The card is drawn the same over any theme: it sits over the side panel while the model loads.
+const QColor kOuterFill = QColor::fromRgbF(0, 0, 0, 0.3f);
+const QColor kInnerFill = QColor::fromRgbF(0, 0, 0, 0.6f);
+const QColor kBorder = QColor::fromRgbF(1, 1, 1, 0.2f);
+constexpr double kBorderWidth = 0.5;
+const QColor kContent = Qt::white;
+constexpr QMargins kPadding{24, 20, 24, 20};
+constexpr double kTextSize = 14;
+constexpr int kTextWeight = 500;
+
+}  // namespace
+
+WhisperLoadingIndicator::WhisperLoadingIndicator(QWidget* parent) : ZunoWidget(parent) {
+    setObjectName(QStringLiteral("whisperLoadingIndicator"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding);
+    column->setSpacing(0);
+    // The widget is exactly as large as its content wants, wherever it is placed.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* spinnerBox = new QWidget(this);
+    spinnerBox->setObjectName(QStringLiteral("whisperLoadingSpinnerBox"));
+    spinnerBox->setFixedSize(kSpinnerBox, kSpinnerBox);
+    auto* spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new ZunoLoading(kSpinnerRadius, spinnerBox);
+    m_spinner->setObjectName(QStringLiteral("whisperLoadingSpinner"));
+    m_spinner->setColor(kContent);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    column->addWidget(spinnerBox, 0, Qt::AlignHCenter);
+    column->addSpacing(kGap);
+
+    m_text = new QLabel(QString::fromLatin1(kText), this);
+    m_text->setObjectName(QStringLiteral("whisperLoadingText"));
+    m_text->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_text, 0, Qt::AlignHCenter);
+    applyTheme();
+}
+
+void WhisperLoadingIndicator::applyTheme() {
+    // The theme's body face at the card's own size and weight.
+    const ZunoTextStyle style = ZunoContextExtension::textTheme(this)
+                                    .bodySmall.withSize(kTextSize)
+                                    .withWeight(kTextWeight)
+                                    .withColor(kContent);
+    m_text->setFont(ZunoContextExtension::font(this, style));
+    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kContent.name()));
+    update();
+}
+
+void WhisperLoadingIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kOuterFill);
+    painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
+    const double inset = kBorderWidth / 2;
+    const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
+    painter.setPen(QPen(kBorder, kBorderWidth));
+    painter.setBrush(kInnerFill);
+    painter.drawRoundedRect(inner, kCornerRadius - inset, kCornerRadius - inset);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shared/widgets/zuno_widget.h"
+
+class QLabel;
+class ZunoLoading;
+
+/// The card shown while the host loads its speech model: a white spinner over "Loading Whisper Model..."
+/// in a dark translucent rounded box. It keeps to the size of its content, so a parent can centre it.
+class WhisperLoadingIndicator : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    static constexpr char kText[] = "Loading Whisper Model...";
+    static constexpr double kCornerRadius = 16;
+    static constexpr int kSpinnerBox = 32;
+    static constexpr double kSpinnerRadius = 12;
+    static constexpr int kGap = 16;
+
+    explicit WhisperLoadingIndicator(QWidget* parent = nullptr);
+
+    QLabel* textLabel() const { return m_text; }
+    ZunoLoading* spinner() const { return m_spinner; }
+
+protected:
+    void applyTheme() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_text = nullptr;
+    ZunoLoading* m_spinner = nullptr;
+};

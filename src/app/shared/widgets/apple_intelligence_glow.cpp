@@ -1,0 +1,280 @@
+#include "shared/widgets/apple_intelligence_glow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The blur runs on a copy drawn small enough that its sigma is at most this many pixels, then is drawn
+// back at full size: the blurred box is so smooth that the bilinear scale-up shows nothing, and the work
+// per frame stays at 19 taps per pixel in each direction instead of growing with the sigma.
+constexpr double kMaxWorkSigma = 3.0;
+
+// Kernel weights are fixed-point with 16 fractional bits and sum to exactly one.
+constexpr qint64 kOne = qint64(1) << 16;
+
+double finiteOr(double value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+std::vector<quint32> gaussianKernel(double sigma, int radius) {
+    std::vector<double> shape(2 * radius + 1);
+    double sum = 0;
+    for (int k = -radius; k <= radius; ++k) {
+        shape[k + radius] = std::exp(-(k * k) / (2 * sigma * sigma));
+        sum += shape[k + radius];
+    }
+    std::vector<quint32> weights(shape.size());
+    qint64 total = 0;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        weights[i] = quint32(std::llround(shape[i] / sum * double(kOne)));
+        total += weights[i];
+    }
+    // Rounding leaves the sum a few units off; the centre weight absorbs it so a flat area stays flat.
+    weights[radius] = quint32(qint64(weights[radius]) + kOne - total);
+    return weights;
+}
+
+QRgb packRounded(const quint32* sums) {
+    auto channel = [](quint32 sum) { return int((sum + quint32(kOne / 2)) >> 16); };
+    return qRgba(channel(sums[1]), channel(sums[2]), channel(sums[3]), channel(sums[0]));
+}
+
+void addWeighted(quint32* sums, QRgb pixel, quint32 weight) {
+    sums[0] += weight * quint32(qAlpha(pixel));
+    sums[1] += weight * quint32(qRed(pixel));
+    sums[2] += weight * quint32(qGreen(pixel));
+    sums[3] += weight * quint32(qBlue(pixel));
+}
+
+}  // namespace
+
+AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, double glowOpacity,
+                                             CornerRadii cornerRadius, QWidget* parent)
+    : ZunoWidget(parent),
+      m_child(child),
+      m_blurSigma(std::max(0.0, finiteOr(blurSigma, 0))),
+      m_glowOpacity(std::clamp(finiteOr(glowOpacity, 0), 0.0, 1.0)),
+      m_cornerRadius(cornerRadius) {
+    setObjectName(QStringLiteral("appleIntelligenceGlow"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_child) {
+        // Like a child of a centred stack: it keeps its preferred size in each direction it does not
+        // expand in, and fills the directions it does.
+        const Qt::Orientations expanding = m_child->sizePolicy().expandingDirections();
+        Qt::Alignment alignment;
+        if (!(expanding & Qt::Horizontal)) {
+            alignment |= Qt::AlignHCenter;
+        }
+        if (!(expanding & Qt::Vertical)) {
+            alignment |= Qt::AlignVCenter;
+        }
+        layout->addWidget(m_child, 0, alignment);
+    }
+    m_animation = new QVariantAnimation(this);
+    m_animation->setObjectName(QStringLiteral("glowAnimation"));
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(kPeriodMs);
+    m_animation->setLoopCount(-1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
+        if (m_glowOpacity > 0) {
+            update();
+        }
+    });
+}
+
+void AppleIntelligenceGlow::setGlowOpacity(double opacity) {
+    const double clamped = std::clamp(finiteOr(opacity, 0), 0.0, 1.0);
+    if (clamped != m_glowOpacity) {
+        m_glowOpacity = clamped;
+        update();
+    }
+}
+
+double AppleIntelligenceGlow::progress() const {
+    return m_animation->currentValue().toDouble();
+}
+
+QGradientStops AppleIntelligenceGlow::sweepStops() {
+    return {{0.0, QColor::fromRgba(0xFF00C7BE)},  {0.16, QColor::fromRgba(0xFF007AFF)},
+            {0.33, QColor::fromRgba(0xFFAF52DE)}, {0.5, QColor::fromRgba(0xFFFF2D55)},
+            {0.66, QColor::fromRgba(0xFFFF9500)}, {0.83, QColor::fromRgba(0xFFFFCC00)},
+            {1.0, QColor::fromRgba(0xFF00C7BE)}};
+}
+
+QConicalGradient AppleIntelligenceGlow::sweepGradient(QPointF center, double turnDegrees) {
+    // Qt's conical gradient runs counter-clockwise from 3 o'clock, the sweep clockwise: mirroring the
+    // stops (t becomes 1 - t) and negating the start angle puts each colour at the same clockwise angle.
+    const double start = std::fmod(360.0 - std::fmod(turnDegrees, 360.0), 360.0);
+    QConicalGradient gradient(center, start);
+    const QGradientStops stops = sweepStops();
+    QGradientStops mirrored;
+    mirrored.reserve(stops.size());
+    for (auto stop = stops.crbegin(); stop != stops.crend(); ++stop) {
+        mirrored.append({1.0 - stop->first, stop->second});
+    }
+    gradient.setStops(mirrored);
+    return gradient;
+}
+
+QPainterPath AppleIntelligenceGlow::roundedBox(const QRectF& rect, const CornerRadii& radii) {
+    double tl = std::max(0.0, finiteOr(radii.topLeft, 0));
+    double tr = std::max(0.0, finiteOr(radii.topRight, 0));
+    double br = std::max(0.0, finiteOr(radii.bottomRight, 0));
+    double bl = std::max(0.0, finiteOr(radii.bottomLeft, 0));
+    // Corners that would overlap along a side all shrink by the same factor, keeping their proportions.
+    double factor = 1.0;
+    auto fit = [&factor](double side, double a, double b) {
+        if (a + b > side && a + b > 0) {
+            factor = std::min(factor, side / (a + b));
+        }
+    };
+    fit(rect.width(), tl, tr);
+    fit(rect.width(), bl, br);
+    fit(rect.height(), tl, bl);
+    fit(rect.height(), tr, br);
+    tl *= factor;
+    tr *= factor;
+    br *= factor;
+    bl *= factor;
+
+    QPainterPath path;
+    path.moveTo(rect.left() + tl, rect.top());
+    path.lineTo(rect.right() - tr, rect.top());
+    path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br);
+    path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(rect.left() + bl, rect.bottom());
+    path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl);
+    path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QImage AppleIntelligenceGlow::gaussianBlurred(const QImage& image, double sigma) {
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!(sigma > 0) || source.isNull()) {
+        return source;
+    }
+    // Sampled Gaussian out to three standard deviations, applied across then down.
+    const int radius = std::max(1, qCeil(3 * sigma));
+    const std::vector<quint32> weights = gaussianKernel(sigma, radius);
+    const int w = source.width();
+    const int h = source.height();
+
+    QImage across(source.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(across.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            quint32 sums[4] = {0, 0, 0, 0};
+            const int from = std::max(-radius, -x);
+            const int to = std::min(radius, w - 1 - x);
+            for (int k = from; k <= to; ++k) {
+                addWeighted(sums, in[x + k], weights[k + radius]);
+            }
+            out[x] = packRounded(sums);
+        }
+    }
+
+    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<quint32> sums(std::size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int from = std::max(-radius, -y);
+        const int to = std::min(radius, h - 1 - y);
+        for (int k = from; k <= to; ++k) {
+            const auto* in = reinterpret_cast<const QRgb*>(across.constScanLine(y + k));
+            const quint32 weight = weights[k + radius];
+            for (int x = 0; x < w; ++x) {
+                addWeighted(&sums[std::size_t(x) * 4], in[x], weight);
+            }
+        }
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out[x] = packRounded(&sums[std::size_t(x) * 4]);
+        }
+    }
+    return result;
+}
+
+void AppleIntelligenceGlow::showEvent(QShowEvent* event) {
+    // The turn pauses while the glow is hidden and goes on from where it was when it shows again.
+    if (m_animation->state() == QAbstractAnimation::Paused) {
+        m_animation->resume();
+    } else if (m_animation->state() == QAbstractAnimation::Stopped) {
+        m_animation->start();
+    }
+    ZunoWidget::showEvent(event);
+}
+
+void AppleIntelligenceGlow::hideEvent(QHideEvent* event) {
+    if (m_animation->state() == QAbstractAnimation::Running) {
+        m_animation->pause();
+    }
+    ZunoWidget::hideEvent(event);
+}
+
+void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
+    if (m_glowOpacity <= 0 || width() <= 0 || height() <= 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds(rect());
+    const QPointF center = bounds.center();
+    const QPainterPath box = roundedBox(bounds, m_cornerRadius);
+    const double turn = progress() * 360.0;
+    painter.setOpacity(m_glowOpacity);
+
+    // The whole box turns, its gradient with it.
+    painter.save();
+    painter.translate(center);
+    painter.rotate(turn);
+    painter.translate(-center);
+    painter.fillPath(box, sweepGradient(center, 0));
+    painter.restore();
+
+    // The box stays still and its gradient turns, softened by the blur.
+    paintBlurredBox(painter, box, turn);
+}
+
+void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QPainterPath& box,
+                                            double turnDegrees) const {
+    const QRectF bounds = box.boundingRect();
+    const QPointF center = bounds.center();
+    if (!(m_blurSigma > 0)) {
+        painter.fillPath(box, sweepGradient(center, turnDegrees));
+        return;
+    }
+    const double scale = std::min(1.0, kMaxWorkSigma / m_blurSigma);
+    const double workSigma = m_blurSigma * scale;
+    // Room for the blur to spread past the box, so its edge fades as it would on an open canvas.
+    const int pad = qCeil(3 * workSigma);
+    QImage work(qCeil(bounds.width() * scale) + 2 * pad, qCeil(bounds.height() * scale) + 2 * pad,
+                QImage::Format_ARGB32_Premultiplied);
+    work.fill(Qt::transparent);
+    {
+        QPainter workPainter(&work);
+        workPainter.setRenderHint(QPainter::Antialiasing);
+        workPainter.translate(pad, pad);
+        workPainter.scale(scale, scale);
+        workPainter.translate(-bounds.topLeft());
+        workPainter.fillPath(box, sweepGradient(center, turnDegrees));
+    }
+    const QImage blurred = gaussianBlurred(work, workSigma);
+    const QRectF target(bounds.left() - pad / scale, bounds.top() - pad / scale, work.width() / scale,
+                        work.height() / scale);
+    painter.drawImage(target, blurred, QRectF(blurred.rect()));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shared/widgets/zuno_widget.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QPointF>
+
+class QPainterPath;
+class QVariantAnimation;
+
+/// An animated rainbow glow behind `child`: a box with the corner radii filled with a sweep gradient
+/// turning once every 4 s, drawn twice at the glow opacity (once rotated as a whole, once blurred with the
+/// gradient turning inside a still box), with the child on top. The glow fills the widget; the child sets
+/// the widget's size and sits centred in it. At opacity 0 nothing but the child is drawn.
+class AppleIntelligenceGlow : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kPeriodMs = 4000;
+
+    /// The radius of each corner of the glow's box, in logical pixels.
+    struct CornerRadii {
+        double topLeft = 0;
+        double topRight = 0;
+        double bottomRight = 0;
+        double bottomLeft = 0;
+
+        static CornerRadii all(double radius) { return {radius, radius, radius, radius}; }
+
+        bool operator==(const CornerRadii&) const = default;
+    };
+
+    /// `blurSigma` is the standard deviation of the Gaussian blur in logical pixels; `glowOpacity` is
+    /// clamped to 0..1.
+    AppleIntelligenceGlow(QWidget* child, double blurSigma, double glowOpacity, CornerRadii cornerRadius,
+                          QWidget* parent = nullptr);
+
+    QWidget* child() const { return m_child; }
+    double blurSigma() const { return m_blurSigma; }
+    double glowOpacity() const { return m_glowOpacity; }
+    const CornerRadii& cornerRadius() const { return m_cornerRadius; }
+    void setGlowOpacity(double opacity);
+
+    /// The animation's value: 0 at the start of each 4 s turn, rising towards 1.
+    double progress() const;
+
+    /// The colours of the sweep, from 3 o'clock turning clockwise.
+    static QGradientStops sweepStops();
+    /// The sweep about `center` turned clockwise by `turnDegrees`, in Qt's counter-clockwise conical form.
+    static QConicalGradient sweepGradient(QPointF center, double turnDegrees);
+    /// `rect` with each corner rounded by its radius, radii shrunk together where they would overlap.
+    static QPainterPath roundedBox(const QRectF& rect, const CornerRadii& radii);
+    /// `image` blurred by a Gaussian of standard deviation `sigma` pixels in both directions, treating
+    /// everything outside the image as transparent; the result is premultiplied ARGB of the same size.
+    static QImage gaussianBlurred(const QImage& image, double sigma);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void paintBlurredBox(QPainter& painter, const QPainterPath& box, double turnDegrees) const;
+
+    QWidget* m_child;
+    double m_blurSigma;
+    double m_glowOpacity;
+    CornerRadii m_cornerRadius;
+    QVariantAnimation* m_animation = nullptr;
+};

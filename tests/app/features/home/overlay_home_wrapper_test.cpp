@@ -1,0 +1,95 @@
+#include "features/home/widgets/overlay_home_wrapper.h"
+#include "features/home/widgets/whisper_loading_indicator.h"
+
+#include "support/screenshot.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WrapperHarness {
+    WrapperHarness() {
+        field = new QLineEdit;
+        wrapper = std::make_unique<OverlayHomeWrapper>(field, &mode, nullptr);
+        wrapper->resize(420, 900);
+        wrapper->show();
+        settle();
+    }
+    void set(AppMode next) {
+        mode.setValue(next);
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    AppModeNotifier mode;
+    QLineEdit* field = nullptr;
+    std::unique_ptr<OverlayHomeWrapper> wrapper;
+};
+
+struct LayoutCase {
+    const char* name;
+    AppMode mode;
+    bool sidePanel;
+    bool loadingIndicator;
+};
+
+class OverlayHomeWrapperLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(OverlayHomeWrapperLayout, followsTheWindowModeAndKeepsTheContent) {
+    WrapperHarness h;
+    h.field->setText(QStringLiteral("typed before the switch"));
+    h.field->setFocus();
+    h.set(GetParam().mode);
+    EXPECT_EQ(h.wrapper->showsSidePanel(), GetParam().sidePanel);
+    EXPECT_EQ(h.wrapper->loadingIndicator() != nullptr, GetParam().loadingIndicator);
+    ASSERT_EQ(h.wrapper->findChild<QLineEdit*>(), h.field) << "the same field, not a new one";
+    EXPECT_EQ(h.field->text(), QStringLiteral("typed before the switch"));
+    EXPECT_TRUE(h.field->isVisible());
+    EXPECT_EQ(h.field->parentWidget(), h.wrapper->content());
+
+    // Back to the main window's layout: the panel and the indicator go, the content stays.
+    h.set(AppMode::normal);
+    EXPECT_FALSE(h.wrapper->showsSidePanel());
+    EXPECT_EQ(h.wrapper->loadingIndicator(), nullptr);
+    EXPECT_EQ(h.field->text(), QStringLiteral("typed before the switch"));
+    EXPECT_EQ(h.wrapper->content()->geometry(), h.wrapper->rect());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OverlayHomeWrapperLayout,
+                         ::testing::Values(LayoutCase{"normal", AppMode::normal, false, false},
+                                           LayoutCase{"tray", AppMode::tray, false, false},
+                                           LayoutCase{"overlay", AppMode::overlay, true, false},
+                                           LayoutCase{"voice", AppMode::voice, true, false},
+                                           LayoutCase{"loading", AppMode::loading, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OverlayHomeWrapperTest, theLoadingIndicatorSitsCentredOverThePanel) {
+    WrapperHarness h;
+    h.set(AppMode::loading);
+    WhisperLoadingIndicator* indicator = h.wrapper->loadingIndicator();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isVisible());
+    const QPoint centre = indicator->mapTo(h.wrapper.get(), indicator->rect().center());
+    EXPECT_LE((centre - h.wrapper->rect().center()).manhattanLength(), 2);
+    TestScreenshots::save(h.wrapper.get(), QStringLiteral("overlay_wrapper_loading"));
+
+    h.set(AppMode::voice);
+    EXPECT_EQ(h.wrapper->loadingIndicator(), nullptr);
+    EXPECT_TRUE(h.wrapper->showsSidePanel());
+}
+
+TEST(OverlayHomeWrapperTest, withoutAModeHolderItKeepsTheNormalLayout) {
+    auto* label = new QWidget;
+    OverlayHomeWrapper wrapper(label, nullptr, nullptr);
+    EXPECT_FALSE(wrapper.showsSidePanel());
+    EXPECT_EQ(label->parentWidget(), wrapper.content());
+}
+
+}  // namespace

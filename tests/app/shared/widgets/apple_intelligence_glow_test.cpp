@@ -1,0 +1,264 @@
+#include "shared/widgets/apple_intelligence_glow.h"
+#include "app/shared/kit_harness.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+constexpr QSize kGlowSize{400, 300};
+constexpr QSize kChildSize{100, 60};
+
+/// A plain black block that asks for `hint` under `policy`.
+class Block : public QWidget {
+public:
+    Block(QSize hint, QSizePolicy::Policy policy) : m_hint(hint) {
+        setSizePolicy(policy, policy);
+        setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::black);
+        setPalette(palette);
+    }
+
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+/// `widget` and its children drawn over a transparent canvas, without any window background.
+QImage rendered(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+/// The glow as the chat screen's empty state uses it, around a black card, in a 400 × 300 box.
+struct GlowFixture {
+    explicit GlowFixture(double opacity, double blur = 14, QSizePolicy::Policy policy = QSizePolicy::Fixed,
+                         QSize hint = kChildSize) {
+        child = new Block(hint, policy);
+        glow = new AppleIntelligenceGlow(child, blur, opacity, AppleIntelligenceGlow::CornerRadii::all(40));
+        glow->setFixedSize(kGlowSize);
+        harness.layout->addWidget(glow, 0, Qt::AlignCenter);
+        harness.root->show();
+        QCoreApplication::processEvents();
+    }
+
+    QVariantAnimation* animation() const {
+        return glow->findChild<QVariantAnimation*>(QStringLiteral("glowAnimation"));
+    }
+
+    KitHarness harness{{520, 420}};
+    Block* child = nullptr;
+    AppleIntelligenceGlow* glow = nullptr;
+};
+
+// The six distinct colours of the sweep, in the order they follow each other clockwise.
+struct SweepColour {
+    double at;
+    QRgb rgb;
+};
+constexpr SweepColour kSweep[] = {{0.0, 0xFF00C7BE}, {0.16, 0xFF007AFF}, {0.33, 0xFFAF52DE},
+                                  {0.5, 0xFFFF2D55}, {0.66, 0xFFFF9500}, {0.83, 0xFFFFCC00}};
+
+int nearestSweepColour(QColor colour) {
+    int best = -1;
+    double bestDistance = 0;
+    for (int i = 0; i < int(std::size(kSweep)); ++i) {
+        const QColor stop = QColor::fromRgba(kSweep[i].rgb);
+        const double distance =
+            std::hypot(colour.red() - stop.red(), colour.green() - stop.green(), colour.blue() - stop.blue());
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// A point 100 from the centre, `turns` of a full turn clockwise from 3 o'clock: outside the child and
+// well inside the glow's box, where the blur does not reach the box's edge.
+QPoint onCircle(double turns) {
+    const double angle = 2 * M_PI * turns;
+    return QPoint(qRound(kGlowSize.width() / 2.0 + 100 * std::cos(angle)),
+                  qRound(kGlowSize.height() / 2.0 + 100 * std::sin(angle)));
+}
+
+struct TurnCase {
+    const char* name;
+    int timeMs;
+    double turned;
+};
+
+class GlowColours : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(GlowColours, SweepClockwiseFromThreeOClockTurnedByTheAnimation) {
+    GlowFixture fixture(1.0);
+    fixture.animation()->setCurrentTime(GetParam().timeMs);
+    ASSERT_NEAR(fixture.glow->progress(), GetParam().turned, 1e-6);
+    const QImage image = rendered(fixture.glow);
+    TestScreenshots::save(fixture.glow, QStringLiteral("apple_intelligence_glow_%1").arg(GetParam().name));
+    for (const SweepColour& stop : kSweep) {
+        const QPoint at = onCircle(stop.at + GetParam().turned);
+        const QColor seen = image.pixelColor(at);
+        EXPECT_EQ(seen.alpha(), 255) << "at " << at.x() << "," << at.y();
+        EXPECT_EQ(nearestSweepColour(seen), &stop - kSweep) << "stop " << stop.at << " at " << at.x() << ","
+                                                            << at.y() << " shows " << qPrintable(seen.name());
+    }
+    EXPECT_EQ(image.pixelColor(kGlowSize.width() / 2, kGlowSize.height() / 2), QColor(Qt::black))
+        << "the child is drawn over the glow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, GlowColours,
+                         ::testing::Values(TurnCase{"at_rest", 0, 0.0}, TurnCase{"quarter_turn", 1000, 0.25},
+                                           TurnCase{"two_thirds_turn", 2667, 0.66675}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct OpacityCase {
+    const char* name;
+    double opacity;
+    int alpha;  // where both layers cover the point
+};
+
+class GlowOpacity : public ::testing::TestWithParam<OpacityCase> {};
+
+TEST_P(GlowOpacity, EachLayerIsDrawnAtTheGlowOpacity) {
+    GlowFixture fixture(GetParam().opacity);
+    const QImage image = rendered(fixture.glow);
+    // The rotated box and the blurred box each cover the point at the opacity: 1 - (1 - o)².
+    EXPECT_NEAR(image.pixelColor(onCircle(0)).alpha(), GetParam().alpha, 4);
+    if (GetParam().opacity == 0) {
+        const QRect childArea = fixture.child->geometry();
+        int glowing = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!childArea.contains(x, y) && qAlpha(image.pixel(x, y)) != 0) {
+                    ++glowing;
+                }
+            }
+        }
+        EXPECT_EQ(glowing, 0) << "no glow at all at opacity 0";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Opacities, GlowOpacity,
+                         ::testing::Values(OpacityCase{"hidden", 0.0, 0}, OpacityCase{"dim", 0.3, 130},
+                                           OpacityCase{"selected_card", 0.8, 245},
+                                           OpacityCase{"full", 1.0, 255}),
+                         [](const ::testing::TestParamInfo<OpacityCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(AppleIntelligenceGlowTest, ADeselectedCardLeavesOnlyTheChild) {
+    GlowFixture fixture(0.8, 11);
+    fixture.glow->setGlowOpacity(0);
+    const QImage image = rendered(fixture.glow);
+    EXPECT_EQ(qAlpha(image.pixel(onCircle(0.5))), 0);
+    EXPECT_EQ(qAlpha(image.pixel(5, kGlowSize.height() / 2)), 0);
+    EXPECT_EQ(image.pixelColor(fixture.child->geometry().center()), QColor(Qt::black));
+}
+
+TEST(AppleIntelligenceGlowTest, TurnsOnceEveryFourSecondsForEverAndPausesWhileHidden) {
+    GlowFixture fixture(1.0);
+    QPointer<QVariantAnimation> animation = fixture.animation();
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->duration(), AppleIntelligenceGlow::kPeriodMs);
+
+    struct Moment {
+        int ms;
+        double progress;
+    };
+    for (const Moment moment : {Moment{0, 0.0}, Moment{1000, 0.25}, Moment{3999, 0.99975}, Moment{4000, 0.0},
+                                Moment{5000, 0.25}, Moment{41000, 0.25}, Moment{400002, 0.0005}}) {
+        animation->setCurrentTime(moment.ms);
+        EXPECT_NEAR(fixture.glow->progress(), moment.progress, 1e-6) << moment.ms << " ms";
+    }
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running) << "the turn never ends";
+
+    animation->setCurrentTime(1000);
+    fixture.harness.root->hide();
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Paused);
+    EXPECT_NEAR(fixture.glow->progress(), 0.25, 1e-6);
+    fixture.harness.root->show();
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_NEAR(fixture.glow->progress(), 0.25, 0.01) << "it goes on from where it paused";
+
+    delete fixture.glow;
+    EXPECT_FALSE(animation) << "the animation goes with the widget";
+}
+
+struct PlacementCase {
+    const char* name;
+    QSizePolicy::Policy policy;
+    bool fills;
+};
+
+class GlowPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(GlowPlacement, TheChildSetsTheSizeAndStaysCentredWhileTheGlowTurns) {
+    GlowFixture fixture(1.0, 14, GetParam().policy);
+    EXPECT_EQ(fixture.glow->sizeHint(), kChildSize) << "the glow asks for its child's size";
+    const QRect centred(
+        QPoint((kGlowSize.width() - kChildSize.width()) / 2, (kGlowSize.height() - kChildSize.height()) / 2),
+        kChildSize);
+    const QRect expected = GetParam().fills ? QRect(QPoint(), kGlowSize) : centred;
+    EXPECT_EQ(fixture.child->geometry(), expected);
+    for (int ms : {700, 1900, 3300}) {
+        fixture.animation()->setCurrentTime(ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fixture.child->geometry(), expected) << ms << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, GlowPlacement,
+                         ::testing::Values(PlacementCase{"fixed", QSizePolicy::Fixed, false},
+                                           PlacementCase{"preferred", QSizePolicy::Preferred, false},
+                                           PlacementCase{"expanding", QSizePolicy::Expanding, true}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class GaussianBlur : public ::testing::TestWithParam<double> {};
+
+// Blurring a half-plane gives the Gaussian's cumulative curve across the edge: at d pixels past the edge
+// the alpha is 255·Φ(−d/σ), which pins the blur's standard deviation to σ.
+TEST_P(GaussianBlur, AnEdgeSpreadsWithTheGivenStandardDeviation) {
+    const double sigma = GetParam();
+    const int edge = 100;
+    const int reach = qCeil(3 * sigma);
+    QImage halfPlane(200, 2 * reach + 3, QImage::Format_ARGB32_Premultiplied);
+    halfPlane.fill(Qt::transparent);
+    for (int y = 0; y < halfPlane.height(); ++y) {
+        for (int x = 0; x < edge; ++x) {
+            halfPlane.setPixel(x, y, 0xFFFFFFFF);
+        }
+    }
+    const QImage blurred = AppleIntelligenceGlow::gaussianBlurred(halfPlane, sigma);
+    ASSERT_EQ(blurred.size(), halfPlane.size());
+    const int row = halfPlane.height() / 2;
+    for (int x = edge - reach; x <= edge + reach; ++x) {
+        const double past = x + 0.5 - edge;
+        const double expected = 255 * 0.5 * std::erfc(past / (sigma * M_SQRT2));
+        const QRgb pixel = blurred.pixel(x, row);
+        EXPECT_NEAR(qAlpha(pixel), expected, 2.0) << "x " << x;
+        EXPECT_EQ(qRed(pixel), qAlpha(pixel)) << "white stays white";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sigmas, GaussianBlur, ::testing::Values(1.5, 3.0, 11.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return "sigma_" + std::to_string(qRound(info.param * 10));
+                         });
+
+}  // namespace
