@@ -85,6 +85,22 @@ TEST(OverlayHomeWrapperTest, theLoadingIndicatorSitsCentredOverThePanel) {
     EXPECT_TRUE(h.wrapper->showsSidePanel());
 }
 
+TEST(OverlayHomeWrapperTest, thePanelIsRoundedOnTheLeftOnly) {
+    WrapperHarness h;
+    h.set(AppMode::overlay);
+    const auto* panel = h.wrapper->findChild<QWidget*>(QStringLiteral("overlaySidePanel"));
+    ASSERT_NE(panel, nullptr);
+    const QRegion shape = panel->mask();
+    const int right = panel->width() - 1;
+    const int bottom = panel->height() - 1;
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(0, bottom)));
+    EXPECT_TRUE(shape.contains(QPoint(right, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(right, bottom)));
+    EXPECT_TRUE(shape.contains(QPoint(0, panel->height() / 2)));
+    EXPECT_TRUE(shape.contains(QPoint(OverlayHomeWrapper::kPanelCornerRadius, 0)));
+}
+
 TEST(OverlayHomeWrapperTest, withoutAModeHolderItKeepsTheNormalLayout) {
     auto* label = new QWidget;
     OverlayHomeWrapper wrapper(label, nullptr, nullptr);

@@ -19,15 +19,11 @@ bool usesSidePanel(AppMode mode) {
 // Rounded on the left, square on the right: the panel sits against the screen's right edge.
 QPainterPath panelShape(const QRectF& rect) {
     const qreal radius = OverlayHomeWrapper::kPanelCornerRadius;
-    QPainterPath path;
-    path.moveTo(rect.right(), rect.top());
-    path.lineTo(rect.left() + radius, rect.top());
-    path.quadTo(rect.topLeft(), QPointF(rect.left(), rect.top() + radius));
-    path.lineTo(rect.left(), rect.bottom() - radius);
-    path.quadTo(rect.bottomLeft(), QPointF(rect.left() + radius, rect.bottom()));
-    path.lineTo(rect.bottomRight());
-    path.closeSubpath();
-    return path;
+    QPainterPath rounded;
+    rounded.addRoundedRect(rect, radius, radius);
+    QPainterPath rightHalf;
+    rightHalf.addRect(rect.adjusted(rect.width() / 2, 0, 0, 0));
+    return rounded.united(rightHalf);
 }
 
 }  // namespace
