@@ -7,13 +7,22 @@
 #include "support/screenshot.h"
 #include "support/x11_typist.h"
 
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Takes the App's root away while the event loop still runs, so the stop request its voice overlay
+// sends on the way out gets its answer.
+void closeTheApp(Engine& engine) {
+    engine.view().setRootWidget(nullptr);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
 
 // The real start: the host's window on the X server, the real libApp loaded beside this program.
 TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
@@ -30,6 +39,7 @@ TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
     EXPECT_EQ(engine.view().rootWidget()->objectName(), QStringLiteral("zunoApp"));
     EXPECT_TRUE(engine.view().isVisible());
     TestScreenshots::save(&window, QStringLiteral("host_main_window"));
+    closeTheApp(engine);
 }
 
 // The App's desktop integration on a real X server, with no tray and no overlay panel on the host
@@ -66,6 +76,7 @@ TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
     window.close();
     EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, 3000));
     EXPECT_TRUE(window.isVisible());
+    closeTheApp(engine);
 }
 
 }  // namespace

@@ -127,6 +127,12 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
     overlay.modeNotifier()->setValue(AppMode::normal);
     EXPECT_NE(tabPage->scaffold(), nullptr);
     EXPECT_FALSE(wrapper->showsSidePanel());
+
+    // Going, the root app's voice overlay asks the host to stop dictating: let that call end.
+    engine.view().setRootWidget(nullptr);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
 }
 
 // A box store that cannot make its folder fails for good after its retries: nothing after it runs.

@@ -5,6 +5,7 @@
 
 #include "support/scripted_host.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,13 +28,20 @@ struct RecordingTargets : VoiceInputTarget, SelectedFilesTarget {
 };
 
 struct VoiceOverlayHarness {
-    VoiceOverlayHarness() {
-        auto* scope = new CubitScope(&root);
-        scope->provideAs<VoiceInputTarget>(targets);
-        scope->provideAs<SelectedFilesTarget>(targets);
+    explicit VoiceOverlayHarness(bool withHolders = true) {
+        if (withHolders) {
+            auto* scope = new CubitScope(&root);
+            scope->provideAs<VoiceInputTarget>(targets);
+            scope->provideAs<SelectedFilesTarget>(targets);
+        }
         overlay = new VoiceOverlay(
             voice, [this](const QString& text) { targets->calls.append(QStringLiteral("callback ") + text); },
             &root);
+        ScriptedHost::settle();
+    }
+    // The overlay's stop request on its way out is answered before the host goes.
+    ~VoiceOverlayHarness() {
+        delete overlay;
         ScriptedHost::settle();
     }
 
@@ -47,7 +55,7 @@ struct VoiceOverlayHarness {
     NativeVoiceService voice{host.app};
     std::shared_ptr<RecordingTargets> targets = std::make_shared<RecordingTargets>();
     QWidget root;
-    VoiceOverlay* overlay = nullptr;
+    QPointer<VoiceOverlay> overlay;
 };
 
 TEST(VoiceOverlayTest, onlyListeningCommitsTheTypedText) {
@@ -95,16 +103,10 @@ TEST(VoiceOverlayTest, goingAwayStopsDictationAndDropsLaterEvents) {
 }
 
 TEST(VoiceOverlayTest, withoutHoldersAboveItTheTextStillReachesTheCallback) {
-    ScriptedHost host;
-    NativeVoiceService voice(host.app);
-    QStringList received;
-    VoiceOverlay overlay(voice, [&](const QString& text) { received.append(text); });
-    ScriptedHost::settle();
-    host.sendStatus(QStringLiteral("listening"));
-    host.sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("text")},
-                               {QStringLiteral("text"), QStringLiteral("hi")}});
-    ScriptedHost::settle();
-    EXPECT_EQ(received, QStringList{QStringLiteral("hi")});
+    VoiceOverlayHarness h(false);
+    h.send("status", "status", QStringLiteral("listening"));
+    h.send("text", "text", QStringLiteral("hi"));
+    EXPECT_EQ(h.targets->calls, QStringList{QStringLiteral("callback hi")});
 }
 
 }  // namespace
