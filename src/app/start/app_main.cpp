@@ -40,7 +40,7 @@ QCoro::Task<> appMain(Engine& engine) {
         // The HEIC clean-up starts here once it exists. The manager catches and logs failures of the
         // tray icon and of each hot key itself; a failure of the window or the tray menu ends start-up.
         co_await OverlayManagerService::instance().initialize();
-        // The tab shell follows the window mode.
+        // The tab shell and the root app's layout follow the window mode.
         serviceLocator().get<MainRouter>()->setModeNotifier(OverlayManagerService::instance().modeNotifier());
         AppBinding::view().setRootWidget(new ZunoApp);
     } catch (...) {
