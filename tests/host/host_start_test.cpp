@@ -5,9 +5,9 @@
 #include "engine/engine_view.h"
 
 #include "support/screenshot.h"
+#include "support/settle_events.h"
 #include "support/x11_typist.h"
 
-#include <QCoreApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -19,9 +19,7 @@ namespace {
 // sends on the way out gets its answer.
 void closeTheApp(Engine& engine) {
     engine.view().setRootWidget(nullptr);
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-    }
+    settleEvents(10);
 }
 
 // The real start: the host's window on the X server, the real libApp loaded beside this program.

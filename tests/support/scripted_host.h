@@ -7,7 +7,8 @@
 #include "engine/missing_plugin_exception.h"
 #include "engine/stream_handler.h"
 
-#include <QCoreApplication>
+#include "support/settle_events.h"
+
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -30,11 +31,7 @@ public:
     }
 
     /// Runs the event loop until every message and report in flight has arrived.
-    static void settle() {
-        for (int i = 0; i < 50; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
+    static void settle() { settleEvents(50); }
 
     /// Sends an event to the App's listener; dropped when nobody listens, as on the real host.
     void sendEvent(const QVariant& event) {

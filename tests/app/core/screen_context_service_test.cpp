@@ -2,12 +2,11 @@
 
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/settle_events.h"
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/missing_plugin_exception.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +32,7 @@ struct ContextHarness {
     void poll(const char* name) {
         focused = QString::fromUtf8(name);
         clock.advance(std::chrono::milliseconds(2000));
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-        }
+        settleEvents(20);
     }
 
     BinaryMessenger app;

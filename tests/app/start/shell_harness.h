@@ -7,7 +7,8 @@
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 
-#include <QCoreApplication>
+#include "support/settle_events.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -30,12 +31,7 @@ struct ShellHarness {
         settle();
     }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { settleEvents(); }
 
     std::unique_ptr<QWidget> root;
     std::shared_ptr<TabCubit> tabs;

@@ -24,6 +24,7 @@
 #include "platform/boxstore/box_store.h"
 
 #include "support/log_capture.h"
+#include "support/settle_events.h"
 #include "support/task_outcome.h"
 
 #include <QCoroTask>
@@ -130,9 +131,7 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
 
     // Going, the root app's voice overlay asks the host to stop dictating: let that call end.
     engine.view().setRootWidget(nullptr);
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-    }
+    settleEvents(10);
 }
 
 // A box store that cannot make its folder fails for good after its retries: nothing after it runs.

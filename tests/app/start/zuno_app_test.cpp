@@ -14,6 +14,7 @@
 
 #include "support/log_capture.h"
 #include "support/screenshot.h"
+#include "support/settle_events.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -41,12 +42,7 @@ protected:
         app->show();
         settle();
     }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { settleEvents(); }
     ZunoRouter& router() { return app->mainRouter().router(); }
     std::shared_ptr<TabCubit> tabs() { return CubitScope::of<TabCubit>(router().navigator()); }
     TabPage* tabPage() { return router().navigator()->findChild<TabPage*>(); }

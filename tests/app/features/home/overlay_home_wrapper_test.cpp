@@ -2,8 +2,8 @@
 #include "features/home/widgets/whisper_loading_indicator.h"
 
 #include "support/screenshot.h"
+#include "support/settle_events.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -16,18 +16,12 @@ struct WrapperHarness {
         wrapper = std::make_unique<OverlayHomeWrapper>(field, &mode, nullptr);
         wrapper->resize(420, 900);
         wrapper->show();
-        settle();
+        settleEvents();
     }
     void set(AppMode next) {
         mode.setValue(next);
-        settle();
+        settleEvents();
     }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
-
     AppModeNotifier mode;
     QLineEdit* field = nullptr;
     std::unique_ptr<OverlayHomeWrapper> wrapper;
