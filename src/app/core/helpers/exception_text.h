@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 /// The message of the error `error` holds: what() of a std::exception, the text of a thrown QString,
@@ -24,4 +25,16 @@ inline QString exceptionText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return QStringLiteral("Unknown error");
+}
+
+/// `error` itself when it holds a std::exception, otherwise a std::runtime_error with its text, so
+/// callers that rethrow it can rely on what().
+inline std::exception_ptr asStdException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception&) {
+        return error;
+    } catch (...) {
+        return std::make_exception_ptr(std::runtime_error(exceptionText(error).toStdString()));
+    }
 }

@@ -16,16 +16,6 @@ bool containsAny(const QString& text, std::initializer_list<const char*> words) 
 
 }  // namespace
 
-std::exception_ptr RetryPolicy::asStdException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception&) {
-        return error;
-    } catch (...) {
-        return std::make_exception_ptr(std::runtime_error(exceptionText(error).toStdString()));
-    }
-}
-
 std::chrono::milliseconds RetryPolicy::calculateDelay(int attemptNumber, const RetryConfig& config) {
     const double base = static_cast<double>(config.baseDelay.count());
     // A maximum below the base would make the clamp's range empty; the base wins.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/helpers/exception_text.h"
 #include "core/services/retry_policy/retry_attempt.h"
 #include "core/services/retry_policy/retry_config.h"
 #include "core/services/retry_policy/retry_result.h"
@@ -75,7 +76,6 @@ public:
     }
 
 private:
-    static std::exception_ptr asStdException(const std::exception_ptr& error);
     static std::chrono::milliseconds calculateDelay(int attemptNumber, const RetryConfig& config);
     static bool defaultShouldRetry(const std::exception_ptr& error, int attemptNumber);
     static bool networkShouldRetry(const std::exception_ptr& error, int attemptNumber);

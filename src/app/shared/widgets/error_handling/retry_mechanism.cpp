@@ -6,16 +6,6 @@
 #include "shared/widgets/error_handling/cloud_storage_error_handler.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 
-std::exception_ptr RetryMechanism::asStdException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception&) {
-        return error;
-    } catch (...) {
-        return std::make_exception_ptr(std::runtime_error(exceptionText(error).toStdString()));
-    }
-}
-
 bool RetryMechanism::isRecoverable(const std::exception_ptr& error) {
     return CloudStorageErrorHandler::isRecoverable(error);
 }

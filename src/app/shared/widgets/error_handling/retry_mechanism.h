@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/helpers/exception_text.h"
 #include "core/time/clock.h"
 
 #include <QCoroTask>
@@ -52,7 +53,6 @@ public:
     }
 
 private:
-    static std::exception_ptr asStdException(const std::exception_ptr& error);
     static bool isRecoverable(const std::exception_ptr& error);
     static QCoro::Task<> reportFailure(QWidget* context, std::exception_ptr error);
 };
