@@ -1,10 +1,7 @@
-# Settings every target of ours shares: warnings as errors, no Qt keywords, hidden symbols,
-# source paths relative to src/ (log lines name the calling file by that path) and a
-# precompiled header of the Qt classes nearly every file uses.
+# Settings every target of ours shares: warnings as errors, no Qt keywords, hidden symbols and
+# source paths relative to src/ (log lines name the calling file by that path).
 function(quillox_configure_target target)
-  set(options NO_PCH)
-  set(one_value PATH_ROOT)
-  cmake_parse_arguments(ARG "${options}" "${one_value}" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "PATH_ROOT" "" ${ARGN})
   if(NOT ARG_PATH_ROOT)
     set(ARG_PATH_ROOT ${PROJECT_SOURCE_DIR}/src)
   endif()
@@ -13,11 +10,17 @@ function(quillox_configure_target target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror "-fmacro-prefix-map=${ARG_PATH_ROOT}/=")
-  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING)
-  if(NOT ARG_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/quillox_pch.h)
+  # A source reaches the compiler by its absolute path, or relative to the build folder when ccache
+  # rewrote it; both map to the path inside the root.
+  file(RELATIVE_PATH relative_root ${CMAKE_BINARY_DIR} ${ARG_PATH_ROOT})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+    "-fmacro-prefix-map=${ARG_PATH_ROOT}/=" "-fmacro-prefix-map=${relative_root}/=")
+  if(CMAKE_UNITY_BUILD)
+    # A unity file includes our sources, so every coroutine frame holding a file-local type looks
+    # like a header's type with internal linkage to the compiler.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
 # quillox_add_library(<name> [STATIC|SHARED] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

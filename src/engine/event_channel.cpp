@@ -3,6 +3,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/error_envelope.h"
 #include "engine/event_sink.h"
+#include "engine/event_stream_methods.h"
 #include "engine/platform_exception.h"
 #include "engine/standard_method_codec.h"
 #include "engine/stream_handler.h"
@@ -11,9 +12,6 @@
 #include <optional>
 
 namespace {
-
-const QString kListen = QStringLiteral("listen");
-const QString kCancel = QStringLiteral("cancel");
 
 // The stream feeding the current listener and the arguments it was started with.
 struct Stream {
@@ -58,7 +56,7 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) cons
             };
             try {
                 const MethodCall call = StandardMethodCodec::decodeMethodCall(message);
-                if (call.method == kListen) {
+                if (call.method == EventStreamMethods::listen) {
                     // A new listener replaces the old one, whose stream the handler has to stop first.
                     if (const auto previous = stop()) {
                         handler->onCancel(*previous);
@@ -66,7 +64,7 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) cons
                     const EventSink sink(name, *messenger);
                     *current = Stream{sink, call.arguments};
                     handler->onListen(call.arguments, sink);
-                } else if (call.method == kCancel) {
+                } else if (call.method == EventStreamMethods::cancel) {
                     if (!stop()) {
                         throw PlatformException(QStringLiteral("error"),
                                                 QStringLiteral("No active stream to cancel"));

@@ -1,6 +1,7 @@
 #include "engine/event_subscription.h"
 
 #include "engine/binary_messenger.h"
+#include "engine/event_stream_methods.h"
 #include "engine/missing_plugin_exception.h"
 #include "engine/platform_exception.h"
 #include "engine/standard_method_codec.h"
@@ -9,13 +10,6 @@
 #include <QPointer>
 
 #include <stdexcept>
-
-namespace {
-
-const QString kListen = QStringLiteral("listen");
-const QString kCancel = QStringLiteral("cancel");
-
-}  // namespace
 
 struct EventSubscription::State {
     QString channel;
@@ -73,8 +67,9 @@ struct EventSubscription::State {
         }
         try {
             if (!reply) {
-                throw PlatformException(QStringLiteral("error"),
-                                        QString::fromUtf8(MissingPluginException(kListen, channel).what()));
+                throw PlatformException(
+                    QStringLiteral("error"),
+                    QString::fromUtf8(MissingPluginException(EventStreamMethods::listen, channel).what()));
             }
             StandardMethodCodec::decodeEnvelope(*reply);
         } catch (const PlatformException& error) {
@@ -91,7 +86,8 @@ EventSubscription::EventSubscription(QString channel, BinaryMessenger& messenger
                                      EventCallback onEvent, ErrorCallback onError, DoneCallback onDone)
     : m_state(std::make_shared<State>(State{std::move(channel), &messenger, arguments, std::move(onEvent),
                                             std::move(onError), std::move(onDone)})) {
-    const QByteArray listen = StandardMethodCodec::encodeMethodCall(MethodCall{kListen, arguments});
+    const QByteArray listen =
+        StandardMethodCodec::encodeMethodCall(MethodCall{EventStreamMethods::listen, arguments});
     messenger.setMessageHandler(
         m_state->channel, [state = m_state](const QByteArray& message, const BinaryMessenger::BinaryReply&) {
             state->receive(message);
@@ -110,8 +106,8 @@ void EventSubscription::cancel() {
     }
     m_state->end();
     if (m_state->messenger) {
-        m_state->messenger->send(
-            m_state->channel, StandardMethodCodec::encodeMethodCall(MethodCall{kCancel, m_state->arguments}));
+        m_state->messenger->send(m_state->channel, StandardMethodCodec::encodeMethodCall(MethodCall{
+                                                       EventStreamMethods::cancel, m_state->arguments}));
     }
 }
 

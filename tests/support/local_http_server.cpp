@@ -93,6 +93,12 @@ ScriptedReply ScriptedReply::text(const QString& body, int status) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::redirect(const QString& location, int status) {
+    ScriptedReply reply = text(QString(), status);
+    reply.headers.insert("Location", location.toUtf8());
+    return reply;
+}
+
 ScriptedReply ScriptedReply::raw(int status, const QByteArray& body, std::chrono::milliseconds delay) {
     ScriptedReply reply;
     reply.status = status;

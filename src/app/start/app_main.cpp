@@ -2,6 +2,7 @@
 
 #include "core/binding/app_binding.h"
 #include "core/config/app_config.h"
+#include "core/di/service_locator.h"
 #include "core/env/env_manager.h"
 #include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/error_hooks.h"
@@ -10,7 +11,6 @@
 #include "core/services/analytics/analytics_service.h"
 #include "core/services/analytics/facebook_analytics_service.h"
 #include "core/services/overlay_manager_service.h"
-#include "start/di/service_locator.h"
 #include "start/initial_setup.h"
 #include "start/router/main_router.h"
 #include "start/zuno_app.h"

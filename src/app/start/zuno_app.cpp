@@ -1,5 +1,6 @@
 #include "start/zuno_app.h"
 
+#include "core/di/service_locator.h"
 #include "core/language/language_cubit.h"
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
@@ -8,7 +9,6 @@
 #include "l10n/localization_scope.h"
 #include "shared/services/toast_host.h"
 #include "shared/widgets/zuno_scaffold.h"
-#include "start/di/service_locator.h"
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/theme_scope.h"

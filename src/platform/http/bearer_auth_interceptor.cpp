@@ -1,16 +1,7 @@
 #include "platform/http/bearer_auth_interceptor.h"
 
+#include "platform/http/http_origin.h"
 #include "platform/http/http_request.h"
-
-namespace {
-
-bool sameOrigin(const QUrl& left, const QUrl& right) {
-    return left.scheme() == right.scheme() && left.host() == right.host() &&
-           left.port(left.scheme() == u"https" ? 443 : 80) ==
-               right.port(right.scheme() == u"https" ? 443 : 80);
-}
-
-}  // namespace
 
 BearerAuthInterceptor::BearerAuthInterceptor(QString key, QString missingKeyMessage, QUrl scope)
     : m_key(std::move(key)), m_missingKeyMessage(std::move(missingKeyMessage)), m_scope(std::move(scope)) {}
@@ -21,7 +12,7 @@ QByteArray BearerAuthInterceptor::authorizationValue(const QString& key) {
 }
 
 std::optional<HttpError> BearerAuthInterceptor::intercept(HttpRequest& request, const QUrl& url) {
-    if (!sameOrigin(url, m_scope)) {
+    if (!isSameOrigin(url, m_scope)) {
         return std::nullopt;
     }
     if (m_key.trimmed().isEmpty()) {

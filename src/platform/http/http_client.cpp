@@ -2,6 +2,7 @@
 
 #include "platform/http/http_exchange.h"
 #include "platform/http/http_format.h"
+#include "platform/http/http_origin.h"
 #include "platform/http/http_redaction.h"
 
 #include <QNetworkAccessManager>
@@ -30,15 +31,6 @@ public:
 
 bool isWebScheme(const QString& scheme) {
     return scheme == u"http" || scheme == u"https";
-}
-
-int defaultPort(const QUrl& url) {
-    return url.scheme() == u"https" ? 443 : 80;
-}
-
-bool sameOrigin(const QUrl& left, const QUrl& right) {
-    return left.scheme() == right.scheme() && left.host() == right.host() &&
-           left.port(defaultPort(left)) == right.port(defaultPort(right));
 }
 
 bool isRedirect(int status) {
@@ -191,7 +183,7 @@ QCoro::Task<HttpResponse> transfer(QPointer<QNetworkAccessManager> network, Http
                     QStringLiteral("%1 redirected from https to plain http, which is not followed")
                         .arg(HttpFormat::host(url)));
             }
-            if (!sameOrigin(url, target)) {
+            if (!isSameOrigin(url, target)) {
                 headers = HttpRedaction::withoutCredentials(headers);
             }
             // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without the body.

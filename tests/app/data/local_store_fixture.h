@@ -3,7 +3,7 @@
 #include "data/local/box_registrar.h"
 #include "data/local/duration_adapter.h"
 
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include "platform/boxstore/box_store.h"
 

@@ -17,7 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kHits = R"([{"name":"Groq","domain":"groq.com","logo_url":"https://img.example/g.png"}])";
+const QByteArray kGroqHits =
+    R"([{"name":"Groq","domain":"groq.com","logo_url":"https://img.example/g.png"}])";
 
 class LogoSearchFrontTest : public LocalStoreFixture {
 protected:
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(LogoSearchFrontTest, FetchesThroughTheWorkerAndAnswersFromTheCacheNextTime) {
-    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kGroqHits));
     const auto first = search(QStringLiteral("groq"));
     ASSERT_TRUE(first.value) << first.errorText().toStdString();
     ASSERT_EQ(first.value->logos.size(), 1);
@@ -74,7 +75,7 @@ TEST_F(LogoSearchFrontTest, FetchesThroughTheWorkerAndAnswersFromTheCacheNextTim
 }
 
 TEST_F(LogoSearchFrontTest, MergesSearchesInFlightAndSharesOneWorkerStart) {
-    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits, 300ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kGroqHits, 300ms));
     auto a = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     auto b = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     auto c = settleTask(m_front->searchLogos(QStringLiteral("nous")));
@@ -102,7 +103,7 @@ TEST_F(LogoSearchFrontTest, DoesNotCacheAnswersWithoutHits) {
 }
 
 TEST_F(LogoSearchFrontTest, TimeOutEndsInTheEmptyResultOrTheCachedOne) {
-    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits, 1500ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kGroqHits, 1500ms));
     auto pending = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     ASSERT_TRUE(awaitRequests(1));
     m_clock.advance(10s);
@@ -126,7 +127,7 @@ TEST_F(LogoSearchFrontTest, FailedSearchFallsBackToAnEntryCachedMeanwhile) {
     m_server.on("GET", "/search", ScriptedReply::raw(503, "down", 200ms));
     auto pending = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     ASSERT_TRUE(awaitRequests(1));
-    m_cache->cacheLogo(QStringLiteral("groq"), LogoFinderSearchResponseModel::fromBody(kHits));
+    m_cache->cacheLogo(QStringLiteral("groq"), LogoFinderSearchResponseModel::fromBody(kGroqHits));
     const auto outcome = QCoro::waitFor(pending);
     ASSERT_TRUE(outcome.value);
     EXPECT_EQ(outcome.value->logos.size(), 1);
@@ -159,7 +160,7 @@ TEST_F(LogoSearchFrontTest, EmptyTextAndDisposal) {
     EXPECT_TRUE(search(QString()).value->logos.isEmpty());
     EXPECT_EQ(count("isolate_logo_service_search"), 0);
 
-    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits, 1500ms));
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kGroqHits, 1500ms));
     auto pending = settleTask(m_front->searchLogos(QStringLiteral("groq")));
     ASSERT_TRUE(awaitRequests(1));
     m_front->dispose();

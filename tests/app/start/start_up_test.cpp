@@ -1,3 +1,4 @@
+#include "core/di/service_locator.h"
 #include "core/env/env_manager.h"
 #include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/exception_text.h"
@@ -10,7 +11,6 @@
 #include "features/tab/page/tab_page.h"
 #include "features/voice/widgets/voice_overlay.h"
 #include "start/app_main.h"
-#include "start/di/service_locator.h"
 #include "start/global_constants.h"
 #include "start/initial_setup.h"
 #include "start/router/main_router.h"

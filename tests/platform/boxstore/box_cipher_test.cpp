@@ -5,11 +5,11 @@
 
 namespace {
 
-const QByteArray kKey = QByteArray(32, '\x5a');
+const QByteArray kCipherKey = QByteArray(32, '\x5a');
 const QByteArray kData = QByteArrayLiteral("entry:chat_histories");
 
 TEST(BoxCipher, OpensWhatItSealed) {
-    const BoxCipher cipher(kKey);
+    const BoxCipher cipher(kCipherKey);
     for (const QByteArray& plain : {QByteArray(), QByteArrayLiteral("short"), QByteArray(100'000, '\x01')}) {
         SCOPED_TRACE(plain.size());
         const QByteArray sealed = cipher.seal(plain, kData);
@@ -19,7 +19,7 @@ TEST(BoxCipher, OpensWhatItSealed) {
 }
 
 TEST(BoxCipher, EverySealHasAFreshNonce) {
-    const BoxCipher cipher(kKey);
+    const BoxCipher cipher(kCipherKey);
     const QByteArray first = cipher.seal("same", kData);
     const QByteArray second = cipher.seal("same", kData);
     EXPECT_NE(first.first(BoxCipher::kNonceSize), second.first(BoxCipher::kNonceSize));
@@ -46,7 +46,7 @@ TEST(BoxCipher, OpensTheGcmStandardTestVector) {
 }
 
 TEST(BoxCipher, RefusesAnythingNotSealedUnderItsKeyAndData) {
-    const BoxCipher cipher(kKey);
+    const BoxCipher cipher(kCipherKey);
     const QByteArray sealed = cipher.seal("the secret text", kData);
 
     EXPECT_FALSE(BoxCipher(QByteArray(32, '\x5b')).open(sealed, kData)) << "another key";

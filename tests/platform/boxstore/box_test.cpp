@@ -13,7 +13,7 @@
 
 namespace {
 
-const QByteArray kKey(32, '\x11');
+const QByteArray kBoxKey(32, '\x11');
 
 BoxError::Kind errorKind(const std::function<void()>& action) {
     try {
@@ -68,7 +68,7 @@ struct PersistCase {
 class BoxPersistence : public BoxTest, public ::testing::WithParamInterface<PersistCase> {
 protected:
     std::optional<BoxCipher> cipher() const {
-        return GetParam().encrypted ? std::optional(BoxCipher(kKey)) : std::nullopt;
+        return GetParam().encrypted ? std::optional(BoxCipher(kBoxKey)) : std::nullopt;
     }
 };
 
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoxPersistence,
 
 TEST_F(BoxTest, AnEncryptedBoxHoldsNoValueInTheClear) {
     const QString marker = QStringLiteral("a-very-recognisable-marker-text");
-    const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey));
+    const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     box->put(QStringLiteral("k"), BoxValue::fromText(marker));
     const QString path = box->path();
     const QByteArray onDisk = fileBytes(path) + fileBytes(path + QStringLiteral("-wal"));
@@ -115,7 +115,7 @@ TEST_F(BoxTest, AnEncryptedBoxHoldsNoValueInTheClear) {
 }
 
 TEST_F(BoxTest, TellsWhyABoxDoesNotOpen) {
-    m_store->openBox(QStringLiteral("secret"), BoxCipher(kKey))
+    m_store->openBox(QStringLiteral("secret"), BoxCipher(kBoxKey))
         ->put(QStringLiteral("k"), BoxValue::fromInt(1));
     m_store->openBox(QStringLiteral("plain"))->put(QStringLiteral("k"), BoxValue::fromInt(1));
     m_store->closeAll();
@@ -130,20 +130,20 @@ TEST_F(BoxTest, TellsWhyABoxDoesNotOpen) {
     EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("secret"), BoxCipher(QByteArray(32, 'x'))); }),
               BoxError::Kind::wrongKey);
     EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("secret")); }), BoxError::Kind::cipherMismatch);
-    EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("plain"), BoxCipher(kKey)); }),
+    EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("plain"), BoxCipher(kBoxKey)); }),
               BoxError::Kind::cipherMismatch);
     EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("garbage")); }), BoxError::Kind::corrupt);
     EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("newer")); }),
               BoxError::Kind::unsupportedVersion);
     EXPECT_EQ(fileBytes(m_store->boxPath(QStringLiteral("garbage"))), QByteArray(4096, 'g'))
         << "left as it was";
-    EXPECT_EQ(m_store->openBox(QStringLiteral("secret"), BoxCipher(kKey))->get(QStringLiteral("k")).toInt(),
-              1);
+    EXPECT_EQ(
+        m_store->openBox(QStringLiteral("secret"), BoxCipher(kBoxKey))->get(QStringLiteral("k")).toInt(), 1);
 }
 
 TEST_F(BoxTest, AValueMovedUnderAnotherKeyDoesNotOpenAndTheOthersStillDo) {
     {
-        const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey));
+        const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
         box->put(QStringLiteral("a"), BoxValue::fromText(QStringLiteral("value of a")));
         box->put(QStringLiteral("b"), BoxValue::fromText(QStringLiteral("value of b")));
     }
@@ -151,20 +151,20 @@ TEST_F(BoxTest, AValueMovedUnderAnotherKeyDoesNotOpenAndTheOthersStillDo) {
     tamper(m_store->boxPath(QStringLiteral("prod")),
            "UPDATE entries SET value = (SELECT value FROM entries WHERE key = 'a') WHERE key = 'b'");
 
-    const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey));
+    const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     EXPECT_EQ(box->get(QStringLiteral("a")).toText(), QStringLiteral("value of a"));
     EXPECT_EQ(errorKind([&] { box->get(QStringLiteral("b")); }), BoxError::Kind::unreadableValue);
 }
 
 TEST_F(BoxTest, SetAsideKeepsTheStoredBytesOutOfReachButReadable) {
-    auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey));
+    auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     box->put(QStringLiteral("favorites"), BoxValue::fromText(QStringLiteral("not json")));
     EXPECT_TRUE(box->setAside(QStringLiteral("favorites")));
     EXPECT_FALSE(box->setAside(QStringLiteral("nothing_here")));
     box->put(QStringLiteral("favorites"), BoxValue::fromText(QStringLiteral("[]")));
 
     restart();
-    box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey));
+    box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     EXPECT_EQ(box->get(QStringLiteral("favorites")).toText(), QStringLiteral("[]"));
     const QList<Box::SetAsideValue> aside = box->setAsideValues();
     ASSERT_EQ(aside.size(), 1);
@@ -175,24 +175,25 @@ TEST_F(BoxTest, SetAsideKeepsTheStoredBytesOutOfReachButReadable) {
 
 TEST_F(BoxTest, AFailedWriteLeavesTheStoredValue) {
     struct Unregistered {};
-    const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey));
+    const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     box->put(QStringLiteral("k"), BoxValue::fromText(QStringLiteral("kept")));
     EXPECT_EQ(errorKind([&] { box->put(QStringLiteral("k"), BoxValue::fromRecord(Unregistered{})); }),
               BoxError::Kind::adapter);
     restart();
-    EXPECT_EQ(m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey))->get(QStringLiteral("k")).toText(),
+    EXPECT_EQ(m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey))->get(QStringLiteral("k")).toText(),
               QStringLiteral("kept"));
 }
 
 TEST_F(BoxTest, SettingABoxAsideRenamesItsFilesAndFreesItsName) {
-    m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey))->put(QStringLiteral("k"), BoxValue::fromInt(7));
+    m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey))
+        ->put(QStringLiteral("k"), BoxValue::fromInt(7));
     const QString asideName = m_store->setBoxAside(QStringLiteral("prod"));
 
     EXPECT_TRUE(asideName.startsWith(QStringLiteral("prod.unreadable-"))) << asideName.toStdString();
     EXPECT_FALSE(m_store->isBoxOpen(QStringLiteral("prod")));
     EXPECT_FALSE(m_store->boxExists(QStringLiteral("prod")));
-    EXPECT_EQ(m_store->openBox(asideName, BoxCipher(kKey))->get(QStringLiteral("k")).toInt(), 7);
-    EXPECT_TRUE(m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey))->keys().isEmpty());
+    EXPECT_EQ(m_store->openBox(asideName, BoxCipher(kBoxKey))->get(QStringLiteral("k")).toInt(), 7);
+    EXPECT_TRUE(m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey))->keys().isEmpty());
     EXPECT_NE(m_store->setBoxAside(QStringLiteral("prod")), asideName)
         << "a second set-aside gets a name of its own";
 }
@@ -205,7 +206,7 @@ TEST_F(BoxTest, TheStoreRefusesBadNamesAClosedBoxAndAFolderItCannotMake) {
     }
     const auto box = m_store->openBox(QStringLiteral("prod"));
     EXPECT_EQ(m_store->openBox(QStringLiteral("PROD")), box) << "names do not depend on case";
-    EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("prod"), BoxCipher(kKey)); }),
+    EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey)); }),
               BoxError::Kind::cipherMismatch);
     m_store->closeBox(QStringLiteral("prod"));
     EXPECT_EQ(errorKind([&] { box->get(QStringLiteral("k")); }), BoxError::Kind::closed);

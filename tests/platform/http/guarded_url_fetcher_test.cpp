@@ -144,17 +144,11 @@ TEST_F(GuardedUrlFetcherTest, TheDefaultLimitsAreTwoMegabytesAndFifteenSeconds) 
     EXPECT_EQ(limits.timeout, 15s);
 }
 
-ScriptedReply redirectTo(const QString& location) {
-    ScriptedReply reply = ScriptedReply::text(QString(), 302);
-    reply.headers.insert("Location", location.toUtf8());
-    return reply;
-}
-
 TEST_F(GuardedUrlFetcherTest, ARedirectToANonWebAddressIsNotFollowed) {
     for (const QString& target :
          {QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://127.0.0.1/x"),
           QStringLiteral("data:text/plain,secret"), QStringLiteral("gopher://127.0.0.1/")}) {
-        server.on(QStringLiteral("GET"), QStringLiteral("/jump"), redirectTo(target));
+        server.on(QStringLiteral("GET"), QStringLiteral("/jump"), ScriptedReply::redirect(target));
         GuardedUrlFetcher fetcher;
 
         const HttpResponse response = fetch(fetcher, address(QStringLiteral("/jump")));
@@ -169,7 +163,7 @@ TEST_F(GuardedUrlFetcherTest, ARedirectToANonWebAddressIsNotFollowed) {
 
 TEST_F(GuardedUrlFetcherTest, FollowsRedirectsBetweenWebAddressesWithoutCookies) {
     LocalHttpServer other;
-    ScriptedReply first = redirectTo(other.baseUrl().toString() + QStringLiteral("/final"));
+    ScriptedReply first = ScriptedReply::redirect(other.baseUrl().toString() + QStringLiteral("/final"));
     first.headers.insert("Set-Cookie", "tracking=abc; Path=/");
     server.on(QStringLiteral("GET"), QStringLiteral("/start"), first);
     ScriptedReply final = ScriptedReply::text(QStringLiteral("arrived"));

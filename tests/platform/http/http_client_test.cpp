@@ -380,14 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"no_host", "http:///models", HttpErrorKind::invalidAddress}),
     [](const auto& info) { return std::string(info.param.name); });
 
-ScriptedReply redirectTo(const QString& location, int status = 302) {
-    ScriptedReply reply = ScriptedReply::text(QString(), status);
-    reply.headers.insert("Location", location.toUtf8());
-    return reply;
-}
-
 TEST_F(HttpClientTest, FollowsARedirectOnTheSameOriginWithItsHeaders) {
-    server.on(QStringLiteral("GET"), QStringLiteral("/old"), redirectTo(QStringLiteral("/new?page=2"), 301));
+    server.on(QStringLiteral("GET"), QStringLiteral("/old"),
+              ScriptedReply::redirect(QStringLiteral("/new?page=2"), 301));
     server.on(QStringLiteral("GET"), QStringLiteral("/new"),
               ScriptedReply::text(QStringLiteral("moved here")));
     HttpClient client(optionsAt());
@@ -408,7 +403,7 @@ TEST_F(HttpClientTest, ARedirectToAnotherOriginDropsEveryCredential) {
     other.on(QStringLiteral("GET"), QStringLiteral("/landing"),
              ScriptedReply::text(QStringLiteral("elsewhere")));
     server.on(QStringLiteral("GET"), QStringLiteral("/away"),
-              redirectTo(other.baseUrl().toString() + QStringLiteral("/landing")));
+              ScriptedReply::redirect(other.baseUrl().toString() + QStringLiteral("/landing")));
     HttpClient client(optionsAt());
     HttpRequest request = HttpRequest::get(QStringLiteral("/away"));
     request.headers = {{"Authorization", "Bearer sk-secret"},
@@ -430,9 +425,9 @@ TEST_F(HttpClientTest, ARedirectToAnotherOriginDropsEveryCredential) {
 
 TEST_F(HttpClientTest, RedirectsChangeTheMethodAsBrowsersDo) {
     server.on(QStringLiteral("POST"), QStringLiteral("/see-other"),
-              redirectTo(QStringLiteral("/result"), 303));
+              ScriptedReply::redirect(QStringLiteral("/result"), 303));
     server.on(QStringLiteral("POST"), QStringLiteral("/temporary"),
-              redirectTo(QStringLiteral("/result"), 307));
+              ScriptedReply::redirect(QStringLiteral("/result"), 307));
     server.on(QStringLiteral("GET"), QStringLiteral("/result"), ScriptedReply::text(QStringLiteral("got")));
     server.on(QStringLiteral("POST"), QStringLiteral("/result"),
               ScriptedReply::text(QStringLiteral("posted")));
@@ -452,7 +447,7 @@ TEST_F(HttpClientTest, RedirectsChangeTheMethodAsBrowsersDo) {
 TEST_F(HttpClientTest, ARedirectToANonWebAddressIsRefused) {
     for (const QString& target : {QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://127.0.0.1/x"),
                                   QStringLiteral("data:text/plain,hi")}) {
-        server.on(QStringLiteral("GET"), QStringLiteral("/jump"), redirectTo(target));
+        server.on(QStringLiteral("GET"), QStringLiteral("/jump"), ScriptedReply::redirect(target));
         HttpClient client(optionsAt());
 
         const HttpResponse response = sendAndWait(client, HttpRequest::get(QStringLiteral("/jump")));
@@ -462,7 +457,8 @@ TEST_F(HttpClientTest, ARedirectToANonWebAddressIsRefused) {
 }
 
 TEST_F(HttpClientTest, RedirectLimitsAndOptOut) {
-    server.on(QStringLiteral("GET"), QStringLiteral("/loop"), redirectTo(QStringLiteral("/loop")));
+    server.on(QStringLiteral("GET"), QStringLiteral("/loop"),
+              ScriptedReply::redirect(QStringLiteral("/loop")));
     HttpClientOptions options = optionsAt();
     options.maxRedirects = 3;
     HttpClient client(options);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include "platform/boxstore/box_store.h"
 #include "platform/securestore/secure_store.h"

@@ -8,21 +8,21 @@
 
 namespace {
 
-const QString kLoggerName = QStringLiteral("BuildingBlocksStorageService");
+const QString kBuildingBlocksLoggerName = QStringLiteral("BuildingBlocksStorageService");
 
 void logBlocksInfo(const QString& message) {
-    logInfo(message, kLoggerName);
+    logInfo(message, kBuildingBlocksLoggerName);
 }
 
 void logBlocksError(const QString& message) {
-    Logger::global().log(LogLevel::error, logLine(kLoggerName, message));
+    Logger::global().log(LogLevel::error, logLine(kBuildingBlocksLoggerName, message));
 }
 
 QString blocksKey() {
     return QLatin1String(BuildingBlocksStorageService::kBlocksKey);
 }
 
-std::optional<QList<BuildingBlock>> decode(const BoxValue& value) {
+std::optional<QList<BuildingBlock>> decodeBuildingBlocks(const BoxValue& value) {
     QList<BuildingBlock> blocks;
     for (const BoxValue& element : value.toList()) {
         const BuildingBlock* block = element.recordAs<BuildingBlock>();
@@ -36,7 +36,7 @@ std::optional<QList<BuildingBlock>> decode(const BoxValue& value) {
     return blocks;
 }
 
-BoxValue encode(const QList<BuildingBlock>& blocks) {
+BoxValue encodeBuildingBlocks(const QList<BuildingBlock>& blocks) {
     BoxValue::List values;
     values.reserve(blocks.size());
     for (const BuildingBlock& block : blocks) {
@@ -51,7 +51,7 @@ BuildingBlocksStorageService::BuildingBlocksStorageService(ServiceLocator& locat
     : m_locator(locator), m_clock(clock) {}
 
 StoredValue<QList<BuildingBlock>> BuildingBlocksStorageService::readAll() const {
-    auto stored = StoredValue<QList<BuildingBlock>>::read(m_locator, blocksKey(), decode);
+    auto stored = StoredValue<QList<BuildingBlock>>::read(m_locator, blocksKey(), decodeBuildingBlocks);
     if (stored.error) {
         logBlocksError(QStringLiteral("Failed to get building blocks: ") + stored.errorText());
     }
@@ -65,8 +65,8 @@ QList<BuildingBlock> BuildingBlocksStorageService::getAll() const {
 void BuildingBlocksStorageService::store(const StoredValue<QList<BuildingBlock>>& previous,
                                          const QList<BuildingBlock>& blocks) {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    previous.prepareWrite(*box, blocksKey(), kLoggerName);
-    box->put(blocksKey(), encode(blocks));
+    previous.prepareWrite(*box, blocksKey(), kBuildingBlocksLoggerName);
+    box->put(blocksKey(), encodeBuildingBlocks(blocks));
 }
 
 QCoro::Task<> BuildingBlocksStorageService::add(QString content, std::optional<QString> sourceMessageId) {

@@ -14,15 +14,15 @@
 
 namespace {
 
-const QString kOwner = QStringLiteral("FavoritesStorageService");
-const QString kPrefix = QStringLiteral("FavoritesStorageService: ");
+const QString kFavoritesOwner = QStringLiteral("FavoritesStorageService");
+const QString kFavoritesLogPrefix = QStringLiteral("FavoritesStorageService: ");
 
-QString encode(const QStringList& ids) {
+QString encodeFavoriteIds(const QStringList& ids) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
 // Nothing for the empty text, which a fresh installation is told apart by.
-std::optional<QStringList> decode(const BoxValue& value) {
+std::optional<QStringList> decodeFavoriteIds(const BoxValue& value) {
     const QString& text = value.toText();
     if (text.isEmpty()) {
         return std::nullopt;
@@ -54,7 +54,7 @@ FavoritesStorageService::FavoritesStorageService(ServiceLocator& locator) : m_lo
 
 StoredValue<QStringList> FavoritesStorageService::readFavorites() const {
     StoredValue<QStringList> stored =
-        StoredValue<QStringList>::read(m_locator, StorageConstants::favoritesKey(), decode);
+        StoredValue<QStringList>::read(m_locator, StorageConstants::favoritesKey(), decodeFavoriteIds);
     switch (stored.state) {
         case StoredValue<QStringList>::State::present:
             break;
@@ -62,15 +62,16 @@ StoredValue<QStringList> FavoritesStorageService::readFavorites() const {
             stored.value = m_defaultFavorites;
             try {
                 m_locator.get<Box>()->put(StorageConstants::favoritesKey(),
-                                          BoxValue::fromText(encode(m_defaultFavorites)));
+                                          BoxValue::fromText(encodeFavoriteIds(m_defaultFavorites)));
             } catch (...) {
-                logError(kPrefix + QStringLiteral("Error storing the default favorites: ") +
+                logError(kFavoritesLogPrefix + QStringLiteral("Error storing the default favorites: ") +
                          exceptionText(std::current_exception()));
             }
             break;
         case StoredValue<QStringList>::State::unreadable:
         case StoredValue<QStringList>::State::failed:
-            logError(kPrefix + QStringLiteral("Error retrieving favorites: ") + stored.errorText());
+            logError(kFavoritesLogPrefix + QStringLiteral("Error retrieving favorites: ") +
+                     stored.errorText());
             break;
     }
     return stored;
@@ -86,21 +87,21 @@ bool FavoritesStorageService::isFavorite(const QString& modelId) const {
 
 void FavoritesStorageService::store(const StoredValue<QStringList>& previous, const QStringList& favorites) {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    previous.prepareWrite(*box, StorageConstants::favoritesKey(), kOwner);
-    box->put(StorageConstants::favoritesKey(), BoxValue::fromText(encode(favorites)));
+    previous.prepareWrite(*box, StorageConstants::favoritesKey(), kFavoritesOwner);
+    box->put(StorageConstants::favoritesKey(), BoxValue::fromText(encodeFavoriteIds(favorites)));
 }
 
 QCoro::Task<> FavoritesStorageService::saveFavorite(QString modelId) {
     try {
         const StoredValue<QStringList> stored = readFavorites();
         if (stored.value.contains(modelId)) {
-            logInfo(kPrefix + QStringLiteral("Favorite %1 already exists").arg(modelId));
+            logInfo(kFavoritesLogPrefix + QStringLiteral("Favorite %1 already exists").arg(modelId));
             co_return;
         }
         store(stored, stored.value + QStringList{modelId});
-        logInfo(kPrefix + QStringLiteral("Saved favorite ") + modelId);
+        logInfo(kFavoritesLogPrefix + QStringLiteral("Saved favorite ") + modelId);
     } catch (...) {
-        logError(kPrefix + QStringLiteral("Error saving favorite: ") +
+        logError(kFavoritesLogPrefix + QStringLiteral("Error saving favorite: ") +
                  exceptionText(std::current_exception()));
         throw;
     }
@@ -113,9 +114,9 @@ QCoro::Task<> FavoritesStorageService::removeFavorite(QString modelId) {
         QStringList remaining = stored.value;
         remaining.removeAll(modelId);
         store(stored, remaining);
-        logInfo(kPrefix + QStringLiteral("Removed favorite ") + modelId);
+        logInfo(kFavoritesLogPrefix + QStringLiteral("Removed favorite ") + modelId);
     } catch (...) {
-        logError(kPrefix + QStringLiteral("Error removing favorite: ") +
+        logError(kFavoritesLogPrefix + QStringLiteral("Error removing favorite: ") +
                  exceptionText(std::current_exception()));
         throw;
     }
@@ -127,14 +128,15 @@ QStringList FavoritesStorageService::getRandomBattleModels() const {
         const QStringList favorites = getFavoritesModel();
         if (favorites.size() >= 2) {
             const QStringList pair = shuffled(favorites).mid(0, 2);
-            logInfo(kPrefix + QStringLiteral("Selected random battle models: ") +
+            logInfo(kFavoritesLogPrefix + QStringLiteral("Selected random battle models: ") +
                     pair.join(QStringLiteral(", ")));
             return pair;
         }
-        logError(kPrefix + QStringLiteral("Not enough favorites for battle mode (need at least 2)"));
+        logError(kFavoritesLogPrefix +
+                 QStringLiteral("Not enough favorites for battle mode (need at least 2)"));
         return shuffled(m_defaultFavorites).mid(0, 2);
     } catch (...) {
-        logError(kPrefix + QStringLiteral("Error getting random battle models: ") +
+        logError(kFavoritesLogPrefix + QStringLiteral("Error getting random battle models: ") +
                  exceptionText(std::current_exception()));
         return m_defaultFavorites.mid(0, 2);
     }

@@ -2,7 +2,7 @@
 
 #include "data/local/stored_value.h"
 
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include <QCoroTask>
 #include <QStringList>

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kLoggerName = QStringLiteral("PublicChatBoxService");
+const QString kPublicChatLoggerName = QStringLiteral("PublicChatBoxService");
 
 bool initialized = false;
 
@@ -23,10 +23,10 @@ QCoro::Task<> PublicChatBoxService::initialize(BoxStore& store) {
     } catch (...) {
         Logger::global().log(
             LogLevel::error,
-            logLine(kLoggerName, QStringLiteral("Failed to initialize PublicChatBoxService: %1")
-                                     .arg(exceptionText(std::current_exception()))));
+            logLine(kPublicChatLoggerName, QStringLiteral("Failed to initialize PublicChatBoxService: %1")
+                                               .arg(exceptionText(std::current_exception()))));
         throw;
     }
     initialized = true;
-    logInfo(QStringLiteral("PublicChatBoxService initialized"), kLoggerName);
+    logInfo(QStringLiteral("PublicChatBoxService initialized"), kPublicChatLoggerName);
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kOwner = QStringLiteral("SavedMessagesStorageService");
-const QString kPrefix = QStringLiteral("SavedMessagesStorageService: ");
+const QString kSavedMessagesOwner = QStringLiteral("SavedMessagesStorageService");
+const QString kSavedMessagesLogPrefix = QStringLiteral("SavedMessagesStorageService: ");
 
 }  // namespace
 
@@ -24,7 +24,7 @@ StoredValue<QList<SavedMessage>> SavedMessagesStorageService::readAll() const {
             return SavedMessage::decodeList(value.toText(), m_clock);
         });
     if (stored.error) {
-        logError(kPrefix + QStringLiteral("getAll error: ") + stored.errorText());
+        logError(kSavedMessagesLogPrefix + QStringLiteral("getAll error: ") + stored.errorText());
     }
     return stored;
 }
@@ -36,7 +36,7 @@ QList<SavedMessage> SavedMessagesStorageService::getAll() const {
 void SavedMessagesStorageService::store(const StoredValue<QList<SavedMessage>>& previous,
                                         const QList<SavedMessage>& messages) {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    previous.prepareWrite(*box, savedKey(), kOwner);
+    previous.prepareWrite(*box, savedKey(), kSavedMessagesOwner);
     box->put(savedKey(), BoxValue::fromText(SavedMessage::encodeList(messages)));
 }
 
@@ -46,10 +46,11 @@ QCoro::Task<SavedMessage> SavedMessagesStorageService::save(QString content,
         const StoredValue<QList<SavedMessage>> stored = readAll();
         SavedMessage message{m_uuids.v4(), content, m_clock.now(), std::move(sourceMessageId)};
         store(stored, QList<SavedMessage>{message} + stored.value);
-        logInfo(kPrefix + QStringLiteral("Saved message ") + message.id);
+        logInfo(kSavedMessagesLogPrefix + QStringLiteral("Saved message ") + message.id);
         co_return message;
     } catch (...) {
-        logError(kPrefix + QStringLiteral("save error: ") + exceptionText(std::current_exception()));
+        logError(kSavedMessagesLogPrefix + QStringLiteral("save error: ") +
+                 exceptionText(std::current_exception()));
         throw;
     }
 }
@@ -61,7 +62,8 @@ QCoro::Task<> SavedMessagesStorageService::remove(QString id) {
         remaining.removeIf([&id](const SavedMessage& message) { return message.id == id; });
         store(stored, remaining);
     } catch (...) {
-        logError(kPrefix + QStringLiteral("remove error: ") + exceptionText(std::current_exception()));
+        logError(kSavedMessagesLogPrefix + QStringLiteral("remove error: ") +
+                 exceptionText(std::current_exception()));
         throw;
     }
     co_return;

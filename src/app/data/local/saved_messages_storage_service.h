@@ -3,9 +3,9 @@
 #include "data/local/stored_value.h"
 #include "data/models/saved_message.h"
 
+#include "core/di/service_locator.h"
 #include "core/helpers/uuid_generator.h"
 #include "core/time/clock.h"
-#include "start/di/service_locator.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/di/service_locator.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "start/di/service_locator.h"
 
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_error.h"

@@ -5,7 +5,7 @@
 namespace {
 
 using AttachmentStorageTypeEntry = EnumNames<AttachmentStorageType>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kAttachmentStorageTypeEntries{
     AttachmentStorageTypeEntry{AttachmentStorageType::local, "local"},
     AttachmentStorageTypeEntry{AttachmentStorageType::cloud, "cloud"},
     AttachmentStorageTypeEntry{AttachmentStorageType::both, "both"},
@@ -14,7 +14,8 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<AttachmentStorageType>& attachmentStorageTypeNames() {
-    static constexpr EnumNames<AttachmentStorageType> names("AttachmentStorageType", kEntries);
+    static constexpr EnumNames<AttachmentStorageType> names("AttachmentStorageType",
+                                                            kAttachmentStorageTypeEntries);
     return names;
 }
 

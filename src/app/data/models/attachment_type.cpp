@@ -5,7 +5,7 @@
 namespace {
 
 using AttachmentTypeEntry = EnumNames<AttachmentType>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kAttachmentTypeEntries{
     AttachmentTypeEntry{AttachmentType::image, "image"},
     AttachmentTypeEntry{AttachmentType::document, "document"},
     AttachmentTypeEntry{AttachmentType::other, "other"},
@@ -14,7 +14,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<AttachmentType>& attachmentTypeNames() {
-    static constexpr EnumNames<AttachmentType> names("AttachmentType", kEntries);
+    static constexpr EnumNames<AttachmentType> names("AttachmentType", kAttachmentTypeEntries);
     return names;
 }
 

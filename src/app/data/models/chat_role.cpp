@@ -5,7 +5,7 @@
 namespace {
 
 using ChatRoleEntry = EnumNames<ChatRole>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kChatRoleEntries{
     ChatRoleEntry{ChatRole::user, "user"},
     ChatRoleEntry{ChatRole::assistant, "assistant"},
     ChatRoleEntry{ChatRole::system, "system"},
@@ -15,7 +15,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<ChatRole>& chatRoleNames() {
-    static constexpr EnumNames<ChatRole> names("ChatRole", kEntries);
+    static constexpr EnumNames<ChatRole> names("ChatRole", kChatRoleEntries);
     return names;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 using ContextTypeEntry = EnumNames<ContextType>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kContextTypeEntries{
     ContextTypeEntry{ContextType::url, "url"},
     ContextTypeEntry{ContextType::file, "file"},
     ContextTypeEntry{ContextType::text, "text"},
@@ -14,7 +14,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<ContextType>& contextTypeNames() {
-    static constexpr EnumNames<ContextType> names("ContextType", kEntries);
+    static constexpr EnumNames<ContextType> names("ContextType", kContextTypeEntries);
     return names;
 }
 

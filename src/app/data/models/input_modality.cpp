@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array kEntries{
+constexpr std::array kInputModalityEntries{
     ModalityEntry<InputModality>{InputModality::text, "text", "Text", "Send text messages and prompts"},
     ModalityEntry<InputModality>{InputModality::image, "image", "Image", "Upload and analyze images"},
     ModalityEntry<InputModality>{InputModality::file, "file", "File", "Attach and process files"},
@@ -18,17 +18,17 @@ constexpr std::array kEntries{
 }  // namespace
 
 QString toString(InputModality value) {
-    return QLatin1String(ModalityTable::entryOf(kEntries, value).name);
+    return QLatin1String(ModalityTable::entryOf(kInputModalityEntries, value).name);
 }
 
 std::optional<InputModality> inputModalityFromString(QStringView text) {
-    return ModalityTable::parse(kEntries, text, InputModality::document);
+    return ModalityTable::parse(kInputModalityEntries, text, InputModality::document);
 }
 
 QString label(InputModality value) {
-    return QLatin1String(ModalityTable::entryOf(kEntries, value).label);
+    return QLatin1String(ModalityTable::entryOf(kInputModalityEntries, value).label);
 }
 
 QString description(InputModality value) {
-    return QLatin1String(ModalityTable::entryOf(kEntries, value).description);
+    return QLatin1String(ModalityTable::entryOf(kInputModalityEntries, value).description);
 }

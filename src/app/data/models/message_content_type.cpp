@@ -5,7 +5,7 @@
 namespace {
 
 using MessageContentTypeEntry = EnumNames<MessageContentType>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kMessageContentTypeEntries{
     MessageContentTypeEntry{MessageContentType::text, "text"},
     MessageContentTypeEntry{MessageContentType::image, "image"},
     MessageContentTypeEntry{MessageContentType::mixed, "mixed"},
@@ -16,7 +16,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<MessageContentType>& messageContentTypeNames() {
-    static constexpr EnumNames<MessageContentType> names("MessageContentType", kEntries);
+    static constexpr EnumNames<MessageContentType> names("MessageContentType", kMessageContentTypeEntries);
     return names;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 using OpenRouterMessageRoleEnumEntry = EnumNames<OpenRouterMessageRoleEnum>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kOpenRouterMessageRoleEnumEntries{
     OpenRouterMessageRoleEnumEntry{OpenRouterMessageRoleEnum::assistant, "assistant"},
     OpenRouterMessageRoleEnumEntry{OpenRouterMessageRoleEnum::user, "user"},
     OpenRouterMessageRoleEnumEntry{OpenRouterMessageRoleEnum::system, "system"},
@@ -16,7 +16,8 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<OpenRouterMessageRoleEnum>& openRouterMessageRoleNames() {
-    static constexpr EnumNames<OpenRouterMessageRoleEnum> names("OpenRouterMessageRoleEnum", kEntries);
+    static constexpr EnumNames<OpenRouterMessageRoleEnum> names("OpenRouterMessageRoleEnum",
+                                                                kOpenRouterMessageRoleEnumEntries);
     return names;
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array kEntries{
+constexpr std::array kOutputModalityEntries{
     ModalityEntry<OutputModality>{OutputModality::text, "text", "Text",
                                   "Generates text responses and content"},
     ModalityEntry<OutputModality>{OutputModality::image, "image", "Image", "Creates and generates images"},
@@ -20,17 +20,17 @@ constexpr std::array kEntries{
 }  // namespace
 
 QString toString(OutputModality value) {
-    return QLatin1String(ModalityTable::entryOf(kEntries, value).name);
+    return QLatin1String(ModalityTable::entryOf(kOutputModalityEntries, value).name);
 }
 
 std::optional<OutputModality> outputModalityFromString(QStringView text) {
-    return ModalityTable::parse(kEntries, text, OutputModality::document);
+    return ModalityTable::parse(kOutputModalityEntries, text, OutputModality::document);
 }
 
 QString label(OutputModality value) {
-    return QLatin1String(ModalityTable::entryOf(kEntries, value).label);
+    return QLatin1String(ModalityTable::entryOf(kOutputModalityEntries, value).label);
 }
 
 QString description(OutputModality value) {
-    return QLatin1String(ModalityTable::entryOf(kEntries, value).description);
+    return QLatin1String(ModalityTable::entryOf(kOutputModalityEntries, value).description);
 }

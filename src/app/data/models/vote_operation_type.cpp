@@ -5,7 +5,7 @@
 namespace {
 
 using VoteOperationTypeEntry = EnumNames<VoteOperationType>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kVoteOperationTypeEntries{
     VoteOperationTypeEntry{VoteOperationType::upvote, "upvote"},
     VoteOperationTypeEntry{VoteOperationType::downvote, "downvote"},
     VoteOperationTypeEntry{VoteOperationType::removeVote, "removeVote"},
@@ -14,7 +14,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<VoteOperationType>& voteOperationTypeNames() {
-    static constexpr EnumNames<VoteOperationType> names("VoteOperationType", kEntries);
+    static constexpr EnumNames<VoteOperationType> names("VoteOperationType", kVoteOperationTypeEntries);
     return names;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 using VoteTypeEntry = EnumNames<VoteType>::Entry;
-constexpr std::array kEntries{
+constexpr std::array kVoteTypeEntries{
     VoteTypeEntry{VoteType::upvote, "upvote"},
     VoteTypeEntry{VoteType::downvote, "downvote"},
 };
@@ -13,7 +13,7 @@ constexpr std::array kEntries{
 }  // namespace
 
 const EnumNames<VoteType>& voteTypeNames() {
-    static constexpr EnumNames<VoteType> names("VoteType", kEntries);
+    static constexpr EnumNames<VoteType> names("VoteType", kVoteTypeEntries);
     return names;
 }
 

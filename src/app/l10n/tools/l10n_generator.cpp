@@ -364,14 +364,15 @@ int main(int argc, char** argv) {
                     "// Generated from resources/l10n by l10n_generator; edit the JSON tables, "
                     "not this file.\n\n#include \"l10n/app_localizations_%1.h\"\n\nnamespace {\n\n")
                     .arg(language);
-            source += tableDefinition(*english, QStringLiteral("kTexts"), languageTables.value(language));
+            const QString table = QStringLiteral("k%1Texts").arg(base.mid(16));
+            source += tableDefinition(*english, table, languageTables.value(language));
             for (const QString& variant : variants) {
                 source += u'\n' + tableDefinition(*english,
                                                   QStringLiteral("k%1Texts").arg(className(variant).mid(16)),
                                                   languageTables.value(variant));
             }
             source +=
-                QStringLiteral("\n}  // namespace\n\n%1::%1() : AppLocalizations(kTexts) {}\n").arg(base);
+                QStringLiteral("\n}  // namespace\n\n%1::%1() : AppLocalizations(%2) {}\n").arg(base, table);
             if (!variants.isEmpty()) {
                 source +=
                     QStringLiteral("\n%1::%1(const Table& table) : AppLocalizations(table) {}\n").arg(base);

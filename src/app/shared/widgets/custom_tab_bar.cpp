@@ -2,6 +2,7 @@
 
 #include "shared/utils/frame_ticker.h"
 #include "shared/widgets/tab_controller.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QEasingCurve>
@@ -12,15 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
-}  // namespace
 
 /// One tab: its label centred on one line, the whole area taking the tap.
 class CustomTabBar::TabButton : public QWidget {

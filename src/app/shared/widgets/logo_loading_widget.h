@@ -4,7 +4,7 @@
 
 #include "data/models/logo_finder_search_response_model.h"
 
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include <QCoroTask>
 #include <QImage>

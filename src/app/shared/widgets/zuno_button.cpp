@@ -1,6 +1,7 @@
 #include "shared/widgets/zuno_button.h"
 
 #include "shared/utils/haptic_utils.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -17,11 +18,6 @@ constexpr double kRadius = 24;
 constexpr int kSpinnerBox = 10;
 constexpr int kSpinnerGap = 12;
 constexpr int kIconGap = 8;
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
 
 QEasingCurve fastOutSlowIn() {
     QEasingCurve curve(QEasingCurve::BezierSpline);

@@ -4,6 +4,7 @@
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_scaffold.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -16,11 +17,6 @@ namespace {
 constexpr double kRingShare = 0.8;
 constexpr double kGlowBlur = 80;
 constexpr int kGap = 40;
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
 
 /// The ring, the glow inside it and the column with the button centred over them.
 class RingArea : public QWidget {

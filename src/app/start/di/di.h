@@ -1,6 +1,6 @@
 #pragma once
 
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include <QCoroTask>
 

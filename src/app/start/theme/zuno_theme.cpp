@@ -1,5 +1,6 @@
 #include "start/theme/zuno_theme.h"
 
+#include "start/theme/color_opacity.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_fonts.h"
 
@@ -7,11 +8,6 @@ namespace {
 
 ZunoTextStyle style(const char* family, double size, int weight, const QColor& color) {
     return ZunoTextStyle{QString::fromLatin1(family), size, weight, color};
-}
-
-QColor withAlpha(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
 }
 
 }  // namespace
@@ -75,12 +71,12 @@ ZunoThemeData ZunoTheme::themeData(const ZunoColorScheme& scheme, const QWidget*
     theme.scaffoldBackgroundColor = scheme.surface;
     theme.canvasColor = scheme.surface;
     theme.dialogBackgroundColor = scheme.surface;
-    theme.hintColor = withAlpha(scheme.primary, 0.3);
+    theme.hintColor = withOpacity(scheme.primary, 0.3);
     theme.splashColor = Qt::transparent;
     theme.barrierColor = QColor::fromRgba(0x8A000000);
     theme.snackBarBackground = QColor::fromRgba(0xFF333333);
     theme.iconColor = scheme.onPrimary;
-    theme.selectionColor = withAlpha(scheme.primary, 0.3);
+    theme.selectionColor = withOpacity(scheme.primary, 0.3);
     theme.cursorColor = scheme.secondary;
     theme.cardColor = scheme.surface;
     theme.cardShadowColor = Qt::black;
@@ -105,8 +101,8 @@ QPalette ZunoTheme::palette(const ZunoThemeData& theme) {
     palette.setColor(QPalette::ToolTipBase, scheme.inverseSurface);
     palette.setColor(QPalette::ToolTipText, scheme.onPrimary);
     palette.setColor(QPalette::Link, scheme.onTertiary);
-    palette.setColor(QPalette::Disabled, QPalette::Text, withAlpha(scheme.onPrimary, 0.4));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, withAlpha(scheme.onPrimary, 0.4));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, withAlpha(scheme.onPrimary, 0.4));
+    palette.setColor(QPalette::Disabled, QPalette::Text, withOpacity(scheme.onPrimary, 0.4));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(scheme.onPrimary, 0.4));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(scheme.onPrimary, 0.4));
     return palette;
 }

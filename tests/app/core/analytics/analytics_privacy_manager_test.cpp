@@ -1,5 +1,5 @@
 #include "core/services/analytics/analytics_privacy_manager.h"
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_store.h"

@@ -8,10 +8,6 @@
 
 namespace {
 
-QString shortened(const QString& text) {
-    return text.left(AnalyticsService::kMaxErrorTextLength);
-}
-
 // A stable hash of the stack's text: the first 8 bytes of its SHA-1, in hex.
 QString stackTraceHash(const QString& stackTrace) {
     return QString::fromLatin1(
@@ -50,14 +46,15 @@ void AnalyticsPerformanceMonitor::recordError(const QString& error, const QStrin
         m_errorReports.removeFirst();
     }
     QVariantMap parameters{{QStringLiteral("error_type"), errorType},
-                           {QStringLiteral("error_message"), shortened(error)},
+                           {QStringLiteral("error_message"), AnalyticsService::shortenedErrorText(error)},
                            {QStringLiteral("error_count"), m_errorCount},
                            {QStringLiteral("stack_trace_hash"),
                             stackTrace.isEmpty() ? QVariant() : QVariant(stackTraceHash(stackTrace))}};
     for (auto it = context.begin(); it != context.end(); ++it) {
         const QVariant& value = it.value();
-        parameters.insert(
-            it.key(), value.typeId() == QMetaType::QString ? QVariant(shortened(value.toString())) : value);
+        parameters.insert(it.key(), value.typeId() == QMetaType::QString
+                                        ? QVariant(AnalyticsService::shortenedErrorText(value.toString()))
+                                        : value);
     }
     m_analytics.trackEvent(QStringLiteral("app_error"), parameters);
     logError(QStringLiteral("Error recorded: ") + errorType + QStringLiteral(" - ") + error);

@@ -1,8 +1,8 @@
 #include "core/services/analytics/analytics_privacy_manager.h"
 
+#include "core/di/service_locator.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "start/di/service_locator.h"
 
 #include "platform/boxstore/box.h"
 

@@ -5,6 +5,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/analytics/analytics_backend.h"
 #include "core/services/analytics/analytics_event_validator.h"
+#include "core/services/analytics/analytics_failure_log.h"
 #include "core/services/analytics/facebook_analytics_service.h"
 
 #include <QCoreApplication>
@@ -12,16 +13,6 @@
 #include <QSysInfo>
 
 namespace {
-
-void logFailure(const QString& message) {
-    logError(message + QStringLiteral(": ") + exceptionText(std::current_exception()));
-}
-
-QString shortened(const QString& text) {
-    return text.size() > AnalyticsService::kMaxErrorTextLength
-               ? text.left(AnalyticsService::kMaxErrorTextLength)
-               : text;
-}
 
 QString mapText(const QVariantMap& map) {
     QStringList entries;
@@ -81,7 +72,7 @@ void AnalyticsService::finishInitialize() {
                 m_eventAnalytics = &m_backend.eventAnalytics();
                 m_eventAnalytics->setCollectionEnabled(m_collectionEnabled);
             } catch (...) {
-                logFailure(QStringLiteral("Failed to set up event analytics"));
+                logAnalyticsFailure(QStringLiteral("Failed to set up event analytics"));
                 m_analyticsEnabled = false;
             }
         }
@@ -106,7 +97,7 @@ void AnalyticsService::finishInitialize() {
                     return true;
                 });
             } catch (...) {
-                logFailure(QStringLiteral("Failed to set up crash reporting"));
+                logAnalyticsFailure(QStringLiteral("Failed to set up crash reporting"));
                 m_crashReportingEnabled = false;
             }
         }
@@ -115,7 +106,7 @@ void AnalyticsService::finishInitialize() {
                 m_performance = &m_backend.performance();
                 m_performance->setCollectionEnabled(m_collectionEnabled);
             } catch (...) {
-                logFailure(QStringLiteral("Failed to set up performance reporting"));
+                logAnalyticsFailure(QStringLiteral("Failed to set up performance reporting"));
                 m_performanceEnabled = false;
             }
         }
@@ -150,7 +141,7 @@ void AnalyticsService::setInitialUserProperties() {
             m_clock.now().toDateTime().toLocalTime().toString(Qt::ISODateWithMs));
         logInfo(QStringLiteral("Initial user properties set"));
     } catch (...) {
-        logFailure(QStringLiteral("Failed to set initial user properties"));
+        logAnalyticsFailure(QStringLiteral("Failed to set initial user properties"));
     }
 }
 
@@ -226,16 +217,18 @@ void AnalyticsService::recordError(const QString& errorCode, const QString& erro
                                            .information = information,
                                            .fatal = false});
         }
-        QVariantMap parameters{{QStringLiteral("error_code"), errorCode},
-                               {QStringLiteral("error_message"), shortened(error)}};
+        QVariantMap parameters{
+            {QStringLiteral("error_code"), errorCode},
+            {QStringLiteral("error_message"), AnalyticsService::shortenedErrorText(error)}};
         for (auto it = additionalData.begin(); it != additionalData.end(); ++it) {
             const QVariant& value = it.value();
             const bool text = value.typeId() == QMetaType::QString;
-            parameters.insert(it.key(), text ? QVariant(shortened(value.toString())) : value);
+            parameters.insert(
+                it.key(), text ? QVariant(AnalyticsService::shortenedErrorText(value.toString())) : value);
         }
         trackEventNow(QStringLiteral("app_error"), parameters, true);
     } catch (...) {
-        logFailure(QStringLiteral("Failed to record error"));
+        logAnalyticsFailure(QStringLiteral("Failed to record error"));
     }
     m_recordingError = false;
 }
@@ -263,7 +256,7 @@ void AnalyticsService::trackScreenViewNow(const QString& screenName, const QVari
         m_backend.productAnalytics().screen(screenName);
         logDebug(QStringLiteral("Screen view tracked: ") + screenName);
     } catch (...) {
-        logFailure(QStringLiteral("Failed to track screen view: ") + screenName);
+        logAnalyticsFailure(QStringLiteral("Failed to track screen view: ") + screenName);
     }
 }
 
@@ -325,7 +318,7 @@ void AnalyticsService::updateUserConsentNow(bool consent) {
         logInfo(QStringLiteral("User consent updated: ") +
                 (consent ? QStringLiteral("true") : QStringLiteral("false")));
     } catch (...) {
-        logFailure(QStringLiteral("Failed to update user consent"));
+        logAnalyticsFailure(QStringLiteral("Failed to update user consent"));
     }
 }
 
@@ -356,7 +349,7 @@ void AnalyticsService::disposeNow() {
         m_initialized = false;
         logInfo(QStringLiteral("Analytics Service disposed"));
     } catch (...) {
-        logFailure(QStringLiteral("Error disposing Analytics Service"));
+        logAnalyticsFailure(QStringLiteral("Error disposing Analytics Service"));
     }
 }
 

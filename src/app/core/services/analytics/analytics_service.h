@@ -25,6 +25,8 @@ class AnalyticsService {
 public:
     /// Longest text an "app_error" event carries in one parameter; longer texts are cut to it.
     static constexpr int kMaxErrorTextLength = 100;
+    /// `text` cut to kMaxErrorTextLength.
+    static QString shortenedErrorText(const QString& text) { return text.left(kMaxErrorTextLength); }
 
     /// The process-wide service over the process-wide back end, created on first use.
     static AnalyticsService& instance();

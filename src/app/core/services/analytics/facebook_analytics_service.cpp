@@ -1,18 +1,10 @@
 #include "core/services/analytics/facebook_analytics_service.h"
 
-#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/services/analytics/analytics_backend.h"
+#include "core/services/analytics/analytics_failure_log.h"
 
 #include "platform/analytics/app_events_client.h"
-
-namespace {
-
-void logFailure(const QString& message) {
-    logError(message + QStringLiteral(": ") + exceptionText(std::current_exception()));
-}
-
-}  // namespace
 
 FacebookAnalyticsService& FacebookAnalyticsService::instance() {
     static FacebookAnalyticsService service(AnalyticsBackend::instance().appEvents());
@@ -37,7 +29,7 @@ QCoro::Task<> FacebookAnalyticsService::initialize(bool enabled) {
         logInfo(QStringLiteral("Facebook Analytics initialized successfully"));
         co_await logAppLaunch();
     } catch (...) {
-        logFailure(QStringLiteral("Failed to initialize Facebook Analytics"));
+        logAnalyticsFailure(QStringLiteral("Failed to initialize Facebook Analytics"));
         m_enabled = false;
     }
 }
@@ -49,7 +41,7 @@ QCoro::Task<> FacebookAnalyticsService::logEvent(QString eventName, QVariantMap 
     try {
         m_client.logEvent(eventName, parameters);
     } catch (...) {
-        logFailure(QStringLiteral("Failed to log Facebook event: ") + eventName);
+        logAnalyticsFailure(QStringLiteral("Failed to log Facebook event: ") + eventName);
     }
 }
 
@@ -68,7 +60,7 @@ QCoro::Task<> FacebookAnalyticsService::logAppLaunch() {
         m_client.logEvent(QStringLiteral("app_launch"), {});
         logDebug(QStringLiteral("Facebook: App launch event logged"));
     } catch (...) {
-        logFailure(QStringLiteral("Failed to log app launch event"));
+        logAnalyticsFailure(QStringLiteral("Failed to log app launch event"));
     }
 }
 
@@ -80,7 +72,7 @@ QCoro::Task<> FacebookAnalyticsService::flush() {
         m_client.flush();
         logDebug(QStringLiteral("Facebook: Events flushed"));
     } catch (...) {
-        logFailure(QStringLiteral("Failed to flush Facebook events"));
+        logAnalyticsFailure(QStringLiteral("Failed to flush Facebook events"));
     }
 }
 
@@ -93,7 +85,7 @@ QCoro::Task<> FacebookAnalyticsService::clearUserData() {
         m_userId.clear();
         logDebug(QStringLiteral("Facebook: User data cleared"));
     } catch (...) {
-        logFailure(QStringLiteral("Failed to clear Facebook user data"));
+        logAnalyticsFailure(QStringLiteral("Failed to clear Facebook user data"));
     }
 }
 
@@ -104,6 +96,6 @@ QCoro::Task<> FacebookAnalyticsService::dispose() {
         m_initialized = false;
         logInfo(QStringLiteral("Facebook Analytics Service disposed"));
     } catch (...) {
-        logFailure(QStringLiteral("Error disposing Facebook Analytics Service"));
+        logAnalyticsFailure(QStringLiteral("Error disposing Facebook Analytics Service"));
     }
 }

@@ -15,7 +15,7 @@ const QColor kInnerFill = QColor::fromRgbF(0, 0, 0, 0.6f);
 const QColor kBorder = QColor::fromRgbF(1, 1, 1, 0.2f);
 constexpr double kBorderWidth = 0.5;
 const QColor kContent = Qt::white;
-constexpr QMargins kPadding{24, 20, 24, 20};
+constexpr QMargins kLoadingCardPadding{24, 20, 24, 20};
 constexpr double kTextSize = 14;
 constexpr int kTextWeight = 500;
 
@@ -25,7 +25,7 @@ WhisperLoadingIndicator::WhisperLoadingIndicator(QWidget* parent) : ZunoWidget(p
     setObjectName(QStringLiteral("whisperLoadingIndicator"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding);
+    column->setContentsMargins(kLoadingCardPadding);
     column->setSpacing(0);
     // The widget is exactly as large as its content wants, wherever it is placed.
     column->setSizeConstraint(QLayout::SetFixedSize);

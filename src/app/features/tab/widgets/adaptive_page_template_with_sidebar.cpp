@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kButtonInset = 12;
 constexpr int kIconSize = 18;
-constexpr int kPadding = 6;
+constexpr int kMenuButtonPadding = 6;
 constexpr int kCrossFadeMs = 200;
 
 }  // namespace
@@ -28,12 +28,12 @@ public:
         setObjectName(QStringLiteral("sidebarMenuButton"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_TranslucentBackground);
-        const int side = kIconSize + 2 * kPadding;
+        const int side = kIconSize + 2 * kMenuButtonPadding;
         setFixedSize(side + 4, side + 6);
         m_menu = new TabGlyphIcon(TabGlyph::menu, kIconSize, this);
         m_close = new TabGlyphIcon(TabGlyph::close, kIconSize, this);
-        m_menu->move(kPadding, kPadding);
-        m_close->move(kPadding, kPadding);
+        m_menu->move(kMenuButtonPadding, kMenuButtonPadding);
+        m_close->move(kMenuButtonPadding, kMenuButtonPadding);
         m_fade = new QVariantAnimation(this);
         m_fade->setDuration(kCrossFadeMs);
         connect(m_fade, &QVariantAnimation::valueChanged, this,
@@ -55,7 +55,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
-        const QRectF box(0.5, 0.5, kIconSize + 2 * kPadding, kIconSize + 2 * kPadding);
+        const QRectF box(0.5, 0.5, kIconSize + 2 * kMenuButtonPadding, kIconSize + 2 * kMenuButtonPadding);
         QPainterPath shadow;
         shadow.addRoundedRect(box.translated(0, 2), 8, 8);
         painter.fillPath(shadow, QColor(0, 0, 0, 26));

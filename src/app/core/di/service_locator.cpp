@@ -1,4 +1,4 @@
-#include "start/di/service_locator.h"
+#include "core/di/service_locator.h"
 
 #include <cxxabi.h>
 
