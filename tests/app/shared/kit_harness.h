@@ -1,12 +1,13 @@
 #pragma once
 
 #include "l10n/localization_scope.h"
+#include "shared/widgets/zuno_button.h"
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 #include "support/screenshot.h"
 
 #include <QCoreApplication>
-
+#include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -42,3 +43,9 @@ struct KitHarness {
     ThemeScope* themeScope = nullptr;
     QVBoxLayout* layout = nullptr;
 };
+
+/// Whether `button` has room for its whole caption, so none of it is cut with an ellipsis.
+inline bool captionFits(const ZunoButton& button) {
+    return QFontMetricsF(button.captionFont()).horizontalAdvance(button.options().text) <=
+           button.captionRect().width();
+}

@@ -36,7 +36,11 @@ public:
     };
 
     static constexpr int kIconSize = 48;
+    static constexpr double kSmallTextSize = 12;
     static constexpr int kCardWidth = 400;
+    static constexpr double kCardRadius = 28;
+    /// How much of the scheme's surface tint the raised card takes on.
+    static constexpr float kSurfaceTintOpacity = 0.11f;
 
     explicit ZunoAlertDialog(Options options, QWidget* parent = nullptr);
 
@@ -45,6 +49,8 @@ public:
     void addText(const QString& text, TextStyle style = TextStyle::body);
     /// The body's lines in order.
     const QStringList& bodyTexts() const { return m_bodyTexts; }
+    /// The card's fill: the theme's dialog background under a little of its surface tint.
+    QColor cardColor() const;
     /// Closes with `actionId`; only the first call counts.
     void finish(const QString& actionId);
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <QtMath>
 
 namespace {
 
@@ -114,20 +115,37 @@ QFont ZunoButton::captionFont() const {
     return ZunoContextExtension::font(this, style);
 }
 
-QSize ZunoButton::sizeHint() const {
-    int content = 0;
-    if (m_options.loading) {
-        content += kSpinnerBox + kSpinnerGap;
-    }
+double ZunoButton::leadingWidth() const {
+    double width = m_options.loading ? kSpinnerBox + kSpinnerGap : 0;
     if (m_options.icon != ZunoGlyph::none) {
-        content += qRound(m_options.iconSize) + (m_options.text.isEmpty() ? 0 : kIconGap);
+        width += m_options.iconSize + (m_options.text.isEmpty() ? 0 : kIconGap);
     }
+    return width;
+}
+
+// Scaling up by 3 % needs that much room inside the widget, so the pill is inset by it.
+QRectF ZunoButton::pillRect() const {
+    const double inset = 1.0 + width() * (kZoomedScale - 1.0) / 2.0;
+    return QRectF(rect()).adjusted(inset, 1.0, -inset, -1.0);
+}
+
+QRectF ZunoButton::captionRect() const {
+    const QRectF inner = pillRect().adjusted(m_options.padding.left(), m_options.padding.top(),
+                                             -m_options.padding.right(), -m_options.padding.bottom());
+    return inner.adjusted(leadingWidth(), 0, 0, 0);
+}
+
+QSize ZunoButton::sizeHint() const {
+    const int height = qRound(m_options.height);
+    if (m_options.width) {
+        return {qRound(*m_options.width), height};
+    }
+    double pill = leadingWidth() + m_options.padding.left() + m_options.padding.right();
     if (!m_options.text.isEmpty()) {
-        content += QFontMetrics(captionFont()).horizontalAdvance(m_options.text) + 2;
+        pill += QFontMetricsF(captionFont()).horizontalAdvance(m_options.text);
     }
-    const int width = m_options.width ? qRound(*m_options.width)
-                                      : content + m_options.padding.left() + m_options.padding.right();
-    return {width, qRound(m_options.height)};
+    // The inverse of pillRect(): the widget width whose pill holds `pill`.
+    return {qCeil((pill + 2.0) / (1.0 - (kZoomedScale - 1.0))), height};
 }
 
 void ZunoButton::applyTheme() {
@@ -222,9 +240,7 @@ void ZunoButton::paintEvent(QPaintEvent*) {
     painter.scale(factor, factor);
     painter.translate(-centre);
 
-    // Scaling up by 3 % needs that much room inside the widget, so the pill is inset by it.
-    const double inset = 1.0 + width() * (kZoomedScale - 1.0) / 2.0;
-    const QRectF pill = QRectF(rect()).adjusted(inset, 1.0, -inset, -1.0);
+    const QRectF pill = pillRect();
     const double radius = qMin(kRadius, qMin(pill.width(), pill.height()) / 2.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
@@ -238,20 +254,12 @@ void ZunoButton::paintEvent(QPaintEvent*) {
 
     const QColor content = contentColor();
     const QFont font = captionFont();
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font);
     const QRectF inner = pill.adjusted(m_options.padding.left(), m_options.padding.top(),
                                        -m_options.padding.right(), -m_options.padding.bottom());
-    double used = 0;
-    if (m_options.loading) {
-        used += kSpinnerBox + kSpinnerGap;
-    }
-    const bool hasIcon = m_options.icon != ZunoGlyph::none;
-    if (hasIcon) {
-        used += m_options.iconSize + (m_options.text.isEmpty() ? 0 : kIconGap);
-    }
     const QString caption =
-        metrics.elidedText(m_options.text, Qt::ElideRight, qMax(0, qRound(inner.width() - used)));
-    used += caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption);
+        metrics.elidedText(m_options.text, Qt::ElideRight, qMax(0.0, captionRect().width()));
+    const double used = leadingWidth() + (caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption));
     double x = inner.left() + qMax(0.0, (inner.width() - used) / 2.0);
     const double middle = inner.center().y();
     if (m_options.loading) {
@@ -261,7 +269,7 @@ void ZunoButton::paintEvent(QPaintEvent*) {
         painter.drawArc(box, qRound(-m_spinner->currentValue().toDouble() * 16), 270 * 16);
         x += kSpinnerBox + kSpinnerGap;
     }
-    if (hasIcon) {
+    if (m_options.icon != ZunoGlyph::none) {
         const QRectF box(x, middle - m_options.iconSize / 2.0, m_options.iconSize, m_options.iconSize);
         ZunoGlyphs::paint(painter, m_options.icon, box, m_options.iconColor.value_or(content));
         x += m_options.iconSize + (m_options.text.isEmpty() ? 0 : kIconGap);
