@@ -31,12 +31,27 @@ struct KitHarness {
         return widget;
     }
 
-    /// Shows the window, lets queued showing and layout settle, and saves it as `name`.png.
+    /// Shows the window, lets queued showing and layout settle, and saves it as `name`.png; a window in the
+    /// dark theme, as the app shows itself, is saved in the light theme too, as `name`_light.png, and then
+    /// goes back to the dark one.
     void snap(const QString& name) {
         root->show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        settle();
         TestScreenshots::save(root.get(), name);
+        const ZunoThemeData own = themeScope->theme();
+        if (!own.colorScheme.isDark) {
+            return;
+        }
+        themeScope->setTheme(ZunoTheme::lightThemeData(root.get()));
+        settle();
+        TestScreenshots::save(root.get(), name + QStringLiteral("_light"));
+        themeScope->setTheme(own);
+        settle();
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<QWidget> root;
