@@ -31,22 +31,28 @@ struct KitHarness {
         return widget;
     }
 
-    /// Shows the window, lets queued showing and layout settle, and saves it as `name`.png; a window in the
-    /// dark theme, as the app shows itself, is saved in the light theme too, as `name`_light.png, and then
-    /// goes back to the dark one.
-    void snap(const QString& name) {
+    /// Shows the window and runs `step` once it has settled in its own theme and then, for a dark window as
+    /// the app shows itself, in the light theme too; `step` is given "" or "_light". The window ends in its
+    /// own theme.
+    template <typename Step>
+    void inEachTheme(Step step) {
         root->show();
         settle();
-        TestScreenshots::save(root.get(), name);
+        step(QString());
         const ZunoThemeData own = themeScope->theme();
         if (!own.colorScheme.isDark) {
             return;
         }
         themeScope->setTheme(ZunoTheme::lightThemeData(root.get()));
         settle();
-        TestScreenshots::save(root.get(), name + QStringLiteral("_light"));
+        step(QStringLiteral("_light"));
         themeScope->setTheme(own);
         settle();
+    }
+
+    /// Saves the window as `name`.png, and as `name`_light.png in the light theme (see inEachTheme).
+    void snap(const QString& name) {
+        inEachTheme([&](const QString& suffix) { TestScreenshots::save(root.get(), name + suffix); });
     }
 
     static void settle() {

@@ -4,9 +4,11 @@
 #include "shared/services/toast_host.h"
 #include "shared/widgets/error_handling/cloud_storage_error_handler.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_close_button.h"
 #include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_message_toast.h"
 #include "shared/widgets/zuno_svg_icon.h"
+#include "start/theme/zuno_context_extension.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 
@@ -63,6 +65,12 @@ TEST_F(ToastTest, ANewToastReplacesTheOneOnScreen) {
     EXPECT_EQ(toasts.front()->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(),
               QStringLiteral("Error"));
     harness.snap(QStringLiteral("toast_error_bottom_centre"));
+    const auto* close = toasts.front()->findChild<ZunoCloseButton*>()->findChild<ZunoSVGIcon*>();
+    harness.inEachTheme([&](const QString& theme) {
+        EXPECT_EQ(close->options().color, ZunoContextExtension::colorScheme(close).onPrimary)
+            << "the close glyph follows the theme"
+            << " " << qPrintable(theme);
+    });
 }
 
 TEST_F(ToastTest, ServiceToastSitsAtTheBottomCentreAndGoesAfterFiveSeconds) {
