@@ -12,16 +12,35 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
+#include <cmath>
+
 namespace {
 
 constexpr double kRadius = 24;
 constexpr int kSpinnerBox = 10;
 constexpr int kSpinnerGap = 12;
 constexpr int kIconGap = 8;
+// The least contrast of a caption with its fill: the accessibility threshold for large text.
+constexpr double kMinCaptionContrast = 3.0;
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
+}
+
+double captionLuminance(const QColor& color) {
+    const auto channel = [](float value) {
+        return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double captionContrast(const QColor& a, const QColor& b) {
+    const double lighter = qMax(captionLuminance(a), captionLuminance(b));
+    const double darker = qMin(captionLuminance(a), captionLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
 }
 
 QEasingCurve fastOutSlowIn() {
@@ -105,7 +124,14 @@ QColor ZunoButton::contentColor() const {
         return m_options.enabled ? scheme.secondary : withOpacity(scheme.onPrimary, 0.1);
     }
     if (const ColorsExtension* colors = ZunoContextExtension::colorExtension(this)) {
-        return m_options.enabled ? colors->darkGreen : colors->grey;
+        if (!m_options.enabled) {
+            return colors->grey;
+        }
+        // Dark green reads on the dark theme's white fill; on a fill as dark as itself (the light
+        // theme's black) the caption takes the page's surface colour instead.
+        const QColor fill = backgroundColor();
+        return captionContrast(colors->darkGreen, fill) >= kMinCaptionContrast ? colors->darkGreen
+                                                                               : scheme.surface;
     }
     return m_options.enabled ? scheme.onPrimary : withOpacity(scheme.onPrimary, 0.38);
 }
