@@ -49,8 +49,6 @@ public:
     void addText(const QString& text, TextStyle style = TextStyle::body);
     /// The body's lines in order.
     const QStringList& bodyTexts() const { return m_bodyTexts; }
-    /// The card's fill: the theme's dialog background under a little of its surface tint.
-    QColor cardColor() const;
     /// Closes with `actionId`; only the first call counts.
     void finish(const QString& actionId);
 
@@ -64,6 +62,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// The card's fill: the theme's dialog background under a little of its surface tint.
+    QColor cardColor() const;
+
     Options m_options;
     QWidget* m_card = nullptr;
     QLabel* m_icon = nullptr;
