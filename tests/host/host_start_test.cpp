@@ -34,8 +34,13 @@ TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
     ASSERT_TRUE(QTest::qWaitFor([&engine] { return engine.view().rootWidget() != nullptr; }, 5000));
 
     EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Quillox"));
-    EXPECT_EQ(engine.view().rootWidget()->objectName(), QStringLiteral("zunoApp"));
+    QWidget* root = engine.view().rootWidget();
+    EXPECT_EQ(root->objectName(), QStringLiteral("zunoApp"));
     EXPECT_TRUE(engine.view().isVisible());
+    // The view shows its new root on the next turn of the event loop; until then the window is blank.
+    settleEvents();
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(root->geometry(), engine.view().rect()) << "the App fills the window";
     TestScreenshots::save(&window, QStringLiteral("host_main_window"));
     closeTheApp(engine);
 }

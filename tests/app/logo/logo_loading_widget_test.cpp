@@ -116,6 +116,13 @@ TEST_F(LogoLoadingWidgetTest, BadgeColoursFollowTheScore) {
     EXPECT_EQ(red->badgeColor().rgb(), colors.red.rgb());
     EXPECT_NEAR(red->badgeColor().alphaF(), 0.8, 0.01);
     m_harness->snap(QStringLiteral("logo_cells"));
+    for (const LogoLoadingWidget* widget : {alias, orange, red}) {
+        const QRectF plate = widget->badgeRect();
+        EXPECT_LE(QFontMetricsF(widget->badgeFont()).horizontalAdvance(widget->badgeText()), plate.width())
+            << qPrintable(widget->badgeText());
+        EXPECT_TRUE(QRectF(widget->rect()).contains(plate))
+            << qPrintable(widget->badgeText()) << " overhangs the cell, which cuts it";
+    }
 }
 
 TEST_F(LogoLoadingWidgetTest, EmptyIdEndsInTheErrorMarkAndUnknownProviderInThePlaceholder) {

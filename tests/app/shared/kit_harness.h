@@ -1,12 +1,13 @@
 #pragma once
 
 #include "l10n/localization_scope.h"
+#include "shared/widgets/zuno_button.h"
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 #include "support/screenshot.h"
 
 #include <QCoreApplication>
-
+#include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -30,15 +31,42 @@ struct KitHarness {
         return widget;
     }
 
-    /// Shows the window, lets queued showing and layout settle, and saves it as `name`.png.
-    void snap(const QString& name) {
+    /// Shows the window and runs `step` once it has settled in its own theme and then, for a dark window as
+    /// the app shows itself, in the light theme too; `step` is given "" or "_light". The window ends in its
+    /// own theme.
+    template <typename Step>
+    void inEachTheme(Step step) {
         root->show();
+        settle();
+        step(QString());
+        const ZunoThemeData own = themeScope->theme();
+        if (!own.colorScheme.isDark) {
+            return;
+        }
+        themeScope->setTheme(ZunoTheme::lightThemeData(root.get()));
+        settle();
+        step(QStringLiteral("_light"));
+        themeScope->setTheme(own);
+        settle();
+    }
+
+    /// Saves the window as `name`.png, and as `name`_light.png in the light theme (see inEachTheme).
+    void snap(const QString& name) {
+        inEachTheme([&](const QString& suffix) { TestScreenshots::save(root.get(), name + suffix); });
+    }
+
+    static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        TestScreenshots::save(root.get(), name);
     }
 
     std::unique_ptr<QWidget> root;
     ThemeScope* themeScope = nullptr;
     QVBoxLayout* layout = nullptr;
 };
+
+/// Whether `button` has room for its whole caption, so none of it is cut with an ellipsis.
+inline bool captionFits(const ZunoButton& button) {
+    return QFontMetricsF(button.captionFont()).horizontalAdvance(button.options().text) <=
+           button.captionRect().width();
+}

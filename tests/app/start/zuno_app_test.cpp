@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The root app over a fresh container filled by the real registrations.
@@ -79,6 +81,17 @@ TEST_F(ZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {
     ASSERT_TRUE(QTest::qWaitFor([page] { return page->menuController()->progress() == 1.0; }, 2000));
     settle();
     TestScreenshots::save(app.get(), QStringLiteral("tab_shell_desktop_sidebar"));
+    // The panel blurs the page behind it: the close glyph of the menu button under its corner does not
+    // show through. The area is the glyph's upper left, clear of the panel's logo.
+    const QImage shown = app->grab().toImage();
+    const QRect glyph(page->menuButton()->mapTo(app.get(), QPoint(6, 6)), QSize(12, 14));
+    int brightest = 0;
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y) {
+        for (int x = glyph.left(); x <= glyph.right(); ++x) {
+            brightest = std::max(brightest, shown.pixelColor(x, y).lightness());
+        }
+    }
+    EXPECT_LE(brightest, 6);
 
     const QList<WebNavigationElement*> entries = page->sidebar()->entries();
     ASSERT_EQ(entries.size(), 4);

@@ -65,6 +65,9 @@ void AdaptiveFullPageDialogContainer::applyTheme() {
     if (!m_built || wanted != m_form) {
         build(wanted);
     }
+    if (m_closeIcon) {
+        m_closeIcon->setColor(ZunoContextExtension::colorScheme(this).onPrimary);
+    }
     update();
 }
 
@@ -74,6 +77,7 @@ void AdaptiveFullPageDialogContainer::build(Form form) {
     delete m_frame;
     m_card = nullptr;
     m_closeButton = nullptr;
+    m_closeIcon = nullptr;
     m_appBar = nullptr;
     m_form = form;
     m_built = true;
@@ -119,10 +123,9 @@ void AdaptiveFullPageDialogContainer::build(Form form) {
         ZunoSVGIcon::Options close;
         close.size = kCloseSize;
         close.glyph = ZunoGlyph::closeFilled;
-        close.color = ZunoContextExtension::colorScheme(this).onPrimary;
         close.onTap = [this] { m_onClose(); };
-        auto* closeIcon = new ZunoSVGIcon(close, m_closeButton);
-        closeIcon->setObjectName(QStringLiteral("dialogClose"));
+        m_closeIcon = new ZunoSVGIcon(close, m_closeButton);
+        m_closeIcon->setObjectName(QStringLiteral("dialogClose"));
         m_content->show();
         m_title->show();
     }

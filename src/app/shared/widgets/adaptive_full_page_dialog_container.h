@@ -7,6 +7,7 @@
 class QScrollArea;
 class QVBoxLayout;
 class ZunoMobileAppBar;
+class ZunoSVGIcon;
 
 /// Shows a dialog's content as a centred 424-wide card with a close button from 700 wide upwards, and as
 /// a full page with an app bar below; resizing across 700 swaps the form. `onClose` pops the dialog.
@@ -46,5 +47,6 @@ private:
     QWidget* m_frame = nullptr;
     QWidget* m_card = nullptr;
     QWidget* m_closeButton = nullptr;
+    ZunoSVGIcon* m_closeIcon = nullptr;
     ZunoMobileAppBar* m_appBar = nullptr;
 };

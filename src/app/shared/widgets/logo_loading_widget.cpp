@@ -118,6 +118,25 @@ QColor LogoLoadingWidget::badgeColor() const {
     return color;
 }
 
+QFont LogoLoadingWidget::badgeFont() const {
+    QFont font = ZunoContextExtension::font(
+        this,
+        ZunoContextExtension::textTheme(this).bodySmall.withSize(kBadgeTextSize).withWeight(QFont::Bold));
+    // Three bold characters of the theme's face can be wider than the cell; the plate then takes a
+    // smaller size rather than reaching past the cell, where it would be cut.
+    const QString text = badgeText();
+    while (font.pixelSize() > 1 && QFontMetricsF(font).horizontalAdvance(text) + 2 * kBadgePadding > kSize) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    return font;
+}
+
+QRectF LogoLoadingWidget::badgeRect() const {
+    const QFontMetricsF metrics(badgeFont());
+    const QSizeF size(metrics.horizontalAdvance(badgeText()) + 2 * kBadgePadding, metrics.height());
+    return {kSize - size.width(), kSize - size.height(), size.width(), size.height()};
+}
+
 void LogoLoadingWidget::showState() {
     m_spinner->setVisible(m_loading);
     update();
@@ -248,16 +267,11 @@ void LogoLoadingWidget::paintEvent(QPaintEvent* event) {
             ProviderLogoMark::paint(painter, m_localPath, box, kRadius);
             const QString badge = badgeText();
             if (!badge.isEmpty()) {
-                QFont font = painter.font();
-                font.setBold(true);
-                font.setPixelSize(8);
-                painter.setFont(font);
-                const QFontMetricsF metrics(font);
-                const QSizeF size(metrics.horizontalAdvance(badge) + 2, metrics.height());
-                const QRectF plate(kSize - size.width(), kSize - size.height(), size.width(), size.height());
+                const QRectF plate = badgeRect();
                 QPainterPath platePath;
                 platePath.addRoundedRect(plate, kRadius, kRadius);
                 painter.fillPath(platePath, badgeColor());
+                painter.setFont(badgeFont());
                 painter.setPen(Qt::white);
                 painter.drawText(plate, Qt::AlignCenter, badge);
             }

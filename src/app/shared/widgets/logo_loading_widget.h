@@ -28,6 +28,8 @@ public:
 
     static constexpr int kSize = 16;
     static constexpr qreal kRadius = 4;
+    static constexpr double kBadgeTextSize = 8;
+    static constexpr double kBadgePadding = 1;
     /// The most of a remote logo image that is read; only https addresses are loaded.
     static constexpr qint64 kMaxImageBytes = 512 * 1024;
 
@@ -45,6 +47,11 @@ public:
     /// "95%" and the like; empty when no badge shows.
     QString badgeText() const;
     QColor badgeColor() const;
+    /// Bold 8 in the theme's body face, scaled for the window like every text of the app, and smaller
+    /// still when the badge would not fit the cell.
+    QFont badgeFont() const;
+    /// The badge's plate at the cell's bottom right: its text with a pixel either side.
+    QRectF badgeRect() const;
     const std::optional<LogoFinderSearchResponseModel>& remoteResult() const { return m_remote; }
     /// Whether the remote image has loaded, or failed to (a plain http address fails without a request).
     bool remoteImageLoaded() const { return !m_remoteImage.isNull(); }

@@ -12,6 +12,18 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// `over` laid on the opaque `base`.
+QColor alertDialogOverlay(const QColor& base, const QColor& over) {
+    const float a = over.alphaF();
+    return QColor::fromRgbF(over.redF() * a + base.redF() * (1 - a),
+                            over.greenF() * a + base.greenF() * (1 - a),
+                            over.blueF() * a + base.blueF() * (1 - a));
+}
+
+}  // namespace
+
 ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     : ZunoWidget(parent), m_options(std::move(options)) {
     setObjectName(m_options.objectName);
@@ -23,7 +35,6 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("dialogCard"));
     m_card->setFixedWidth(kCardWidth);
-    m_card->setAutoFillBackground(true);
     outer->addWidget(m_card, 0, Qt::AlignCenter);
 
     auto* column = new QVBoxLayout(m_card);
@@ -84,37 +95,33 @@ void ZunoAlertDialog::finish(const QString& actionId) {
 void ZunoAlertDialog::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ColorsExtension* extra = ZunoContextExtension::colorExtension(this);
-    QPalette cardPalette = m_card->palette();
-    cardPalette.setColor(QPalette::Window, colors.surface);
-    m_card->setPalette(cardPalette);
 
     const QColor iconColor = extra == nullptr                           ? colors.error
                              : m_options.iconColor == IconColor::orange ? extra->orange
                                                                         : extra->red;
     QFont iconFont = font();
-    iconFont.setPointSize(kIconSize);
+    iconFont.setPixelSize(kIconSize);
     m_icon->setFont(iconFont);
     QPalette iconPalette = m_icon->palette();
     iconPalette.setColor(QPalette::WindowText, iconColor);
     m_icon->setPalette(iconPalette);
 
-    QFont titleFont = font();
-    titleFont.setPointSizeF(font().pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    // The toolkit's dialog styles: the headline for the title, body text below it.
+    const ZunoTextTheme& texts = ZunoContextExtension::textTheme(this);
+    m_title->setFont(ZunoContextExtension::font(this, texts.headlineSmall));
     QPalette textPalette = m_title->palette();
     textPalette.setColor(QPalette::WindowText, colors.onSurface);
     m_title->setPalette(textPalette);
 
     for (const auto& [label, style] : m_labels) {
-        QFont textFont = font();
-        const bool small =
-            style == TextStyle::small || style == TextStyle::smallBold || style == TextStyle::smallGrey;
-        if (small) {
-            textFont.setPointSizeF(font().pointSizeF() * 0.85);
+        ZunoTextStyle textStyle = texts.bodyMedium;
+        if (style == TextStyle::small || style == TextStyle::smallBold || style == TextStyle::smallGrey) {
+            textStyle = textStyle.withSize(kSmallTextSize);
         }
-        textFont.setBold(style == TextStyle::smallBold || style == TextStyle::bold);
-        label->setFont(textFont);
+        if (style == TextStyle::smallBold || style == TextStyle::bold) {
+            textStyle = textStyle.withWeight(QFont::Bold);
+        }
+        label->setFont(ZunoContextExtension::font(this, textStyle));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText,
                          style == TextStyle::smallGrey && extra != nullptr ? extra->grey : colors.onSurface);
@@ -123,10 +130,25 @@ void ZunoAlertDialog::applyTheme() {
     update();
 }
 
+QColor ZunoAlertDialog::cardColor() const {
+    const ZunoThemeData& theme = ZunoContextExtension::theme(this);
+    // A raised surface takes on some of the scheme's tint, so the card stands out from a page of the
+    // same surface colour behind the barrier.
+    QColor tint = theme.colorScheme.surfaceTint;
+    tint.setAlphaF(kSurfaceTintOpacity);
+    return alertDialogOverlay(theme.dialogBackgroundColor, tint);
+}
+
 void ZunoAlertDialog::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
+    const ZunoThemeData& theme = ZunoContextExtension::theme(this);
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 140));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), theme.barrierColor);
+    painter.setPen(QPen(theme.colorScheme.inverseSurface, 1.0));
+    painter.setBrush(cardColor());
+    painter.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius,
+                            kCardRadius);
 }
 
 void ZunoAlertDialog::mousePressEvent(QMouseEvent* event) {

@@ -36,7 +36,11 @@ public:
     };
 
     static constexpr int kIconSize = 48;
+    static constexpr double kSmallTextSize = 12;
     static constexpr int kCardWidth = 400;
+    static constexpr double kCardRadius = 28;
+    /// How much of the scheme's surface tint the raised card takes on.
+    static constexpr float kSurfaceTintOpacity = 0.11f;
 
     explicit ZunoAlertDialog(Options options, QWidget* parent = nullptr);
 
@@ -58,6 +62,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// The card's fill: the theme's dialog background under a little of its surface tint.
+    QColor cardColor() const;
+
     Options m_options;
     QWidget* m_card = nullptr;
     QLabel* m_icon = nullptr;

@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <QtMath>
+
+#include <cmath>
 
 namespace {
 
@@ -18,6 +21,23 @@ constexpr double kRadius = 24;
 constexpr int kSpinnerBox = 10;
 constexpr int kSpinnerGap = 12;
 constexpr int kIconGap = 8;
+// The least contrast of a caption with its fill: the accessibility threshold for large text.
+constexpr double kMinCaptionContrast = 3.0;
+
+double captionLuminance(const QColor& color) {
+    const auto channel = [](float value) {
+        return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double captionContrast(const QColor& a, const QColor& b) {
+    const double lighter = qMax(captionLuminance(a), captionLuminance(b));
+    const double darker = qMin(captionLuminance(a), captionLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
 
 QEasingCurve fastOutSlowIn() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -100,7 +120,14 @@ QColor ZunoButton::contentColor() const {
         return m_options.enabled ? scheme.secondary : withOpacity(scheme.onPrimary, 0.1);
     }
     if (const ColorsExtension* colors = ZunoContextExtension::colorExtension(this)) {
-        return m_options.enabled ? colors->darkGreen : colors->grey;
+        if (!m_options.enabled) {
+            return colors->grey;
+        }
+        // Dark green reads on the dark theme's white fill; on a fill as dark as itself (the light
+        // theme's black) the caption takes the page's surface colour instead.
+        const QColor fill = backgroundColor();
+        return captionContrast(colors->darkGreen, fill) >= kMinCaptionContrast ? colors->darkGreen
+                                                                               : scheme.surface;
     }
     return m_options.enabled ? scheme.onPrimary : withOpacity(scheme.onPrimary, 0.38);
 }
@@ -110,20 +137,37 @@ QFont ZunoButton::captionFont() const {
     return ZunoContextExtension::font(this, style);
 }
 
-QSize ZunoButton::sizeHint() const {
-    int content = 0;
-    if (m_options.loading) {
-        content += kSpinnerBox + kSpinnerGap;
-    }
+double ZunoButton::leadingWidth() const {
+    double width = m_options.loading ? kSpinnerBox + kSpinnerGap : 0;
     if (m_options.icon != ZunoGlyph::none) {
-        content += qRound(m_options.iconSize) + (m_options.text.isEmpty() ? 0 : kIconGap);
+        width += m_options.iconSize + (m_options.text.isEmpty() ? 0 : kIconGap);
     }
+    return width;
+}
+
+// Scaling up by 3 % needs that much room inside the widget, so the pill is inset by it.
+QRectF ZunoButton::pillRect() const {
+    const double inset = 1.0 + width() * (kZoomedScale - 1.0) / 2.0;
+    return QRectF(rect()).adjusted(inset, 1.0, -inset, -1.0);
+}
+
+QRectF ZunoButton::captionRect() const {
+    const QRectF inner = pillRect().adjusted(m_options.padding.left(), m_options.padding.top(),
+                                             -m_options.padding.right(), -m_options.padding.bottom());
+    return inner.adjusted(leadingWidth(), 0, 0, 0);
+}
+
+QSize ZunoButton::sizeHint() const {
+    const int height = qRound(m_options.height);
+    if (m_options.width) {
+        return {qRound(*m_options.width), height};
+    }
+    double pill = leadingWidth() + m_options.padding.left() + m_options.padding.right();
     if (!m_options.text.isEmpty()) {
-        content += QFontMetrics(captionFont()).horizontalAdvance(m_options.text) + 2;
+        pill += QFontMetricsF(captionFont()).horizontalAdvance(m_options.text);
     }
-    const int width = m_options.width ? qRound(*m_options.width)
-                                      : content + m_options.padding.left() + m_options.padding.right();
-    return {width, qRound(m_options.height)};
+    // The inverse of pillRect(): the widget width whose pill holds `pill`.
+    return {qCeil((pill + 2.0) / (1.0 - (kZoomedScale - 1.0))), height};
 }
 
 void ZunoButton::applyTheme() {
@@ -218,9 +262,7 @@ void ZunoButton::paintEvent(QPaintEvent*) {
     painter.scale(factor, factor);
     painter.translate(-centre);
 
-    // Scaling up by 3 % needs that much room inside the widget, so the pill is inset by it.
-    const double inset = 1.0 + width() * (kZoomedScale - 1.0) / 2.0;
-    const QRectF pill = QRectF(rect()).adjusted(inset, 1.0, -inset, -1.0);
+    const QRectF pill = pillRect();
     const double radius = qMin(kRadius, qMin(pill.width(), pill.height()) / 2.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
@@ -234,20 +276,12 @@ void ZunoButton::paintEvent(QPaintEvent*) {
 
     const QColor content = contentColor();
     const QFont font = captionFont();
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font);
     const QRectF inner = pill.adjusted(m_options.padding.left(), m_options.padding.top(),
                                        -m_options.padding.right(), -m_options.padding.bottom());
-    double used = 0;
-    if (m_options.loading) {
-        used += kSpinnerBox + kSpinnerGap;
-    }
-    const bool hasIcon = m_options.icon != ZunoGlyph::none;
-    if (hasIcon) {
-        used += m_options.iconSize + (m_options.text.isEmpty() ? 0 : kIconGap);
-    }
     const QString caption =
-        metrics.elidedText(m_options.text, Qt::ElideRight, qMax(0, qRound(inner.width() - used)));
-    used += caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption);
+        metrics.elidedText(m_options.text, Qt::ElideRight, qMax(0.0, captionRect().width()));
+    const double used = leadingWidth() + (caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption));
     double x = inner.left() + qMax(0.0, (inner.width() - used) / 2.0);
     const double middle = inner.center().y();
     if (m_options.loading) {
@@ -257,7 +291,7 @@ void ZunoButton::paintEvent(QPaintEvent*) {
         painter.drawArc(box, qRound(-m_spinner->currentValue().toDouble() * 16), 270 * 16);
         x += kSpinnerBox + kSpinnerGap;
     }
-    if (hasIcon) {
+    if (m_options.icon != ZunoGlyph::none) {
         const QRectF box(x, middle - m_options.iconSize / 2.0, m_options.iconSize, m_options.iconSize);
         ZunoGlyphs::paint(painter, m_options.icon, box, m_options.iconColor.value_or(content));
         x += m_options.iconSize + (m_options.text.isEmpty() ? 0 : kIconGap);

@@ -57,7 +57,12 @@ public:
     double scale() const;
     QColor backgroundColor() const;
     QColor contentColor() const;
+    QFont captionFont() const;
+    /// The room the caption has after the padding, the spinner and the icon; a longer caption is cut
+    /// with an ellipsis.
+    QRectF captionRect() const;
 
+    /// Wide enough for the whole caption even while zoomed, unless a width is given.
     QSize sizeHint() const override;
 
 protected:
@@ -72,7 +77,8 @@ protected:
 private:
     void zoom(bool in);
     void press();
-    QFont captionFont() const;
+    QRectF pillRect() const;
+    double leadingWidth() const;
     void updateFrame();
 
     Options m_options;

@@ -12,8 +12,13 @@ ZunoCloseButton::ZunoCloseButton(std::function<void()> onPressed, QWidget* paren
     ZunoIconButton::Options options;
     options.onPressed = std::move(onPressed);
     options.icon = ZunoGlyph::closeFilled;
-    options.iconColor = ZunoContextExtension::colorScheme(parent).onPrimary;
     options.iconSize = 24;
     options.padded = false;
-    layout->addWidget(new ZunoIconButton(options, this));
+    m_button = new ZunoIconButton(options, this);
+    layout->addWidget(m_button);
+    applyTheme();
+}
+
+void ZunoCloseButton::applyTheme() {
+    m_button->setIconColor(ZunoContextExtension::colorScheme(this).onPrimary);
 }

@@ -19,6 +19,11 @@ ZunoIconButton::ZunoIconButton(Options options, QWidget* parent)
     applyTheme();
 }
 
+void ZunoIconButton::setIconColor(const QColor& color) {
+    m_options.iconColor = color;
+    m_icon->setColor(color);
+}
+
 double ZunoIconButton::iconSide() const {
     const double base = m_options.iconSize.value_or(24);
     return LayoutHelper::isDisplayMobile(this) ? base * 2.0 / 3.0 : base;

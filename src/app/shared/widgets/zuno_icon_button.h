@@ -27,6 +27,7 @@ public:
 
     explicit ZunoIconButton(Options options, QWidget* parent = nullptr);
 
+    void setIconColor(const QColor& color);
     double iconSide() const;
     double boxSide() const;
 

@@ -23,11 +23,10 @@ ZunoMobileAppBar::ZunoMobileAppBar(QWidget* title, std::function<void()> onBack,
     ZunoSVGIcon::Options back;
     back.size = 18;
     back.glyph = leadingIcon;
-    back.color = ZunoContextExtension::colorScheme(parent).primary;
     back.onTap = std::move(onBack);
-    auto* backIcon = new ZunoSVGIcon(back, backBox);
-    backIcon->setObjectName(QStringLiteral("appBarBack"));
-    backLayout->addWidget(backIcon);
+    m_backIcon = new ZunoSVGIcon(back, backBox);
+    m_backIcon->setObjectName(QStringLiteral("appBarBack"));
+    backLayout->addWidget(m_backIcon);
     row->addWidget(backBox);
     row->addStretch(1);
     row->addWidget(m_title);
@@ -39,12 +38,21 @@ ZunoMobileAppBar::ZunoMobileAppBar(QWidget* title, std::function<void()> onBack,
     if (actions.isEmpty()) {
         row->addSpacing(36);
     }
+    applyTheme();
+}
+
+void ZunoMobileAppBar::applyTheme() {
+    m_backIcon->setColor(ZunoContextExtension::colorScheme(this).primary);
+    update();
 }
 
 void ZunoMobileAppBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // Content scrolling under the bar fades into the page: black in the dark theme the app shows.
+    QColor page = ZunoContextExtension::colorScheme(this).surface;
     QLinearGradient fade(0, 0, 0, height());
-    fade.setColorAt(0, Qt::black);
-    fade.setColorAt(1, Qt::transparent);
+    fade.setColorAt(0, page);
+    page.setAlpha(0);
+    fade.setColorAt(1, page);
     painter.fillRect(rect(), fade);
 }

@@ -7,8 +7,10 @@
 
 #include <functional>
 
+class ZunoSVGIcon;
+
 /// The compact bar of narrow windows: a back control on the left, the title centred, the actions on
-/// the right, over a gradient from black to transparent.
+/// the right, over a gradient from the page's colour (black in the dark theme) to transparent.
 class ZunoMobileAppBar : public ZunoWidget {
     Q_OBJECT
 
@@ -21,8 +23,10 @@ public:
     QWidget* title() const { return m_title; }
 
 protected:
+    void applyTheme() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_title;
+    ZunoSVGIcon* m_backIcon = nullptr;
 };

@@ -13,6 +13,8 @@
 ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget* parent)
     : ZunoWidget(parent), m_options(std::move(options)), m_given(focusNode) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // As tall as its lines: a taller box would float the text and the hint in its middle.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(m_options.contentPadding);
     m_row->setSpacing(8);

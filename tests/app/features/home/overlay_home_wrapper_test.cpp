@@ -1,21 +1,29 @@
 #include "features/home/widgets/overlay_home_wrapper.h"
+#include "app/shared/kit_harness.h"
 #include "features/home/widgets/whisper_loading_indicator.h"
+#include "start/theme/zuno_context_extension.h"
 
-#include "support/screenshot.h"
 #include "support/settle_events.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// The wrapper fills a themed window, as in the root app, around a page whose text field sits at the
+// bottom like the chat input.
 struct WrapperHarness {
     WrapperHarness() {
-        field = new QLineEdit;
-        wrapper = std::make_unique<OverlayHomeWrapper>(field, &mode, nullptr);
-        wrapper->resize(420, 900);
-        wrapper->show();
+        kit.layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addStretch();
+        field = new QLineEdit(page);
+        column->addWidget(field);
+        wrapper = kit.add(new OverlayHomeWrapper(page, &mode, nullptr));
+        kit.root->show();
         settleEvents();
     }
     void set(AppMode next) {
@@ -23,8 +31,9 @@ struct WrapperHarness {
         settleEvents();
     }
     AppModeNotifier mode;
+    KitHarness kit{{420, 900}};
     QLineEdit* field = nullptr;
-    std::unique_ptr<OverlayHomeWrapper> wrapper;
+    OverlayHomeWrapper* wrapper = nullptr;
 };
 
 struct LayoutCase {
@@ -46,7 +55,7 @@ TEST_P(OverlayHomeWrapperLayout, followsTheWindowModeAndKeepsTheContent) {
     ASSERT_EQ(h.wrapper->findChild<QLineEdit*>(), h.field) << "the same field, not a new one";
     EXPECT_EQ(h.field->text(), QStringLiteral("typed before the switch"));
     EXPECT_TRUE(h.field->isVisible());
-    EXPECT_EQ(h.field->parentWidget(), h.wrapper->content());
+    EXPECT_TRUE(h.wrapper->content()->isAncestorOf(h.field));
 
     // Back to the main window's layout: the panel and the indicator go, the content stays.
     h.set(AppMode::normal);
@@ -70,9 +79,20 @@ TEST(OverlayHomeWrapperTest, theLoadingIndicatorSitsCentredOverThePanel) {
     WhisperLoadingIndicator* indicator = h.wrapper->loadingIndicator();
     ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(indicator->isVisible());
-    const QPoint centre = indicator->mapTo(h.wrapper.get(), indicator->rect().center());
+    const QPoint centre = indicator->mapTo(h.wrapper, indicator->rect().center());
     EXPECT_LE((centre - h.wrapper->rect().center()).manhattanLength(), 2);
-    TestScreenshots::save(h.wrapper.get(), QStringLiteral("overlay_wrapper_loading"));
+    h.kit.snap(QStringLiteral("overlay_wrapper_loading"));
+
+    // Level with the card, the panel shows only its own colour on either side: nothing of the card or
+    // of the page under it reaches past the card.
+    const QImage shown = h.wrapper->grab().toImage();
+    const QRect card(indicator->mapTo(h.wrapper, QPoint()), indicator->size());
+    const QRgb panel = ZunoContextExtension::scaffoldBackgroundColor(h.wrapper).rgb();
+    for (int x = 0; x < shown.width(); ++x) {
+        if (x < card.left() - 1 || x > card.right() + 1) {
+            ASSERT_EQ(shown.pixel(x, card.center().y()), panel) << "at x " << x;
+        }
+    }
 
     h.set(AppMode::voice);
     EXPECT_EQ(h.wrapper->loadingIndicator(), nullptr);

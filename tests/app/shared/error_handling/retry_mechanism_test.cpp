@@ -8,6 +8,7 @@
 
 #include "../kit_harness.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,27 @@ TEST_F(RetryMechanismTest, TheShownRetryDialogAnswersWithTheButtonPressed) {
     EXPECT_TRUE(dialog->isVisible());
     QCoreApplication::processEvents();
     harness.snap(QStringLiteral("retry_dialog"));
+    for (const QString& name : {QStringLiteral("cancelButton"), QStringLiteral("retryButton")}) {
+        const auto* button = dialog->findChild<ZunoButton*>(name);
+        ASSERT_NE(button, nullptr) << qPrintable(name);
+        EXPECT_TRUE(captionFits(*button)) << qPrintable(name) << " cuts its label";
+    }
+    // The title stands above the body and the attempt line is small print.
+    const auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+    const auto* message = dialog->findChild<QLabel*>(QStringLiteral("dialogText0"));
+    const auto* attempt = dialog->findChild<QLabel*>(QStringLiteral("dialogText1"));
+    ASSERT_TRUE(title && message && attempt);
+    EXPECT_EQ(attempt->text(), QStringLiteral("Attempt 1 of 3 failed."));
+    EXPECT_GT(title->fontInfo().pixelSize(), message->fontInfo().pixelSize());
+    EXPECT_LT(attempt->fontInfo().pixelSize(), message->fontInfo().pixelSize());
+    // The card has a surface of its own, set apart from the dimmed page around it.
+    const QImage shown = harness.root->grab().toImage();
+    const auto* card = dialog->findChild<QWidget*>(QStringLiteral("dialogCard"));
+    ASSERT_NE(card, nullptr);
+    const QColor cardFill = shown.pixelColor(card->mapTo(harness.root.get(), QPoint(4, card->height() / 2)));
+    const QColor backdrop = shown.pixelColor(dialog->mapTo(harness.root.get(), QPoint(2, 2)));
+    EXPECT_GE(qAbs(cardFill.lightness() - backdrop.lightness()), 12)
+        << qPrintable(cardFill.name()) << " on " << qPrintable(backdrop.name());
 
     // A tap outside the card does not close it.
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));

@@ -145,19 +145,23 @@ TEST_F(ControlsTest, KitControlsScreenshot) {
     ZunoButton::Options filled;
     filled.text = QStringLiteral("Continue");
     filled.icon = ZunoGlyph::success;
-    row->addWidget(new ZunoButton(filled));
+    auto* continueButton = new ZunoButton(filled);
+    row->addWidget(continueButton);
     ZunoButton::Options outlined;
     outlined.text = QStringLiteral("Retry");
     outlined.style = ZunoButtonStyle::outlined;
-    row->addWidget(new ZunoButton(outlined));
+    auto* retryButton = new ZunoButton(outlined);
+    row->addWidget(retryButton);
     ZunoButton::Options busy;
     busy.text = QStringLiteral("Saving");
     busy.loading = true;
-    row->addWidget(new ZunoButton(busy));
+    auto* savingButton = new ZunoButton(busy);
+    row->addWidget(savingButton);
     ZunoButton::Options off;
     off.text = QStringLiteral("Disabled");
     off.enabled = false;
-    row->addWidget(new ZunoButton(off));
+    auto* disabledButton = new ZunoButton(off);
+    row->addWidget(disabledButton);
     harness.layout->addLayout(row);
     auto* text = field();
     ZunoTextField::Options filledText;
@@ -167,7 +171,7 @@ TEST_F(ControlsTest, KitControlsScreenshot) {
     ZunoTextField::Options multi;
     multi.maxLines = 3;
     multi.hintText = QStringLiteral("Several lines");
-    harness.add(new ZunoTextField(multi));
+    auto* several = harness.add(new ZunoTextField(multi));
     auto* label = new QLabel(QStringLiteral("A card lifts under the pointer"));
     harness.add(new ZunoCard(label, [] {}));
     auto* icons = new QHBoxLayout;
@@ -183,6 +187,21 @@ TEST_F(ControlsTest, KitControlsScreenshot) {
     harness.layout->addStretch();
     Q_UNUSED(text);
     harness.snap(QStringLiteral("kit_controls"));
+
+    // The multi-line field is as tall as its lines, its hint on the first one, with the room to spare.
+    EXPECT_EQ(several->height(), several->sizeHint().height());
+    EXPECT_EQ(several->editor()->y(), multi.contentPadding.top());
+    harness.inEachTheme([&](const QString& theme) {
+        for (const ZunoButton* button : {continueButton, retryButton, savingButton, disabledButton}) {
+            EXPECT_TRUE(captionFits(*button))
+                << qPrintable(button->options().text) << " " << qPrintable(theme);
+        }
+        for (const ZunoButton* button : {continueButton, savingButton}) {
+            EXPECT_GE(qAbs(button->contentColor().lightness() - button->backgroundColor().lightness()), 100)
+                << qPrintable(button->options().text) << " cannot be read on its fill"
+                << " " << qPrintable(theme);
+        }
+    });
 }
 
 }  // namespace

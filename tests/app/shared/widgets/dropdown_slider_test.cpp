@@ -110,9 +110,16 @@ TEST_F(DropdownWidgetTest, NothingFoundShowsTheEmptyState) {
     harness.snap(QStringLiteral("dropdown_no_result"));
 }
 
-TEST_F(DropdownWidgetTest, ClosedFieldScreenshot) {
+TEST_F(DropdownWidgetTest, ClosedFieldStandsOutFromThePageInEachTheme) {
     harness.snap(QStringLiteral("dropdown_closed"));
-    SUCCEED();
+    harness.inEachTheme([&](const QString& theme) {
+        const QImage shown = harness.root->grab().toImage();
+        const QPoint inside = dropdown->mapTo(harness.root.get(), QPoint(8, dropdown->height() / 2));
+        const QColor field = shown.pixelColor(inside);
+        const QColor page = shown.pixelColor(inside - QPoint(16, 0));
+        EXPECT_GE(qAbs(field.lightness() - page.lightness()), 10)
+            << qPrintable(field.name()) << " on " << qPrintable(page.name()) << " " << qPrintable(theme);
+    });
 }
 
 struct SliderCase {

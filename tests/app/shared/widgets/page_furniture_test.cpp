@@ -7,6 +7,7 @@
 #include "shared/widgets/zuno_scaffold.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
+#include "start/theme/zuno_context_extension.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -59,9 +60,26 @@ TEST_P(ScaffoldWidth, DialogContainerChoosesItsForm) {
         EXPECT_EQ(closes, 2);
         QTest::mouseClick(dialog->card(), Qt::LeftButton, {}, QPoint(200, 40));
         EXPECT_EQ(closes, 2) << "a tap on the card keeps it open";
+        const auto* close = dialog->findChild<ZunoSVGIcon*>(QStringLiteral("dialogClose"));
+        harness.inEachTheme([&](const QString& theme) {
+            EXPECT_EQ(close->options().color, ZunoContextExtension::colorScheme(close).onPrimary)
+                << "the close glyph follows the theme"
+                << " " << qPrintable(theme);
+        });
     } else {
         ASSERT_EQ(dialog->form(), AdaptiveFullPageDialogContainer::Form::page);
         EXPECT_EQ(dialog->appBar()->title(), title);
+        ZunoMobileAppBar* bar = dialog->appBar();
+        const auto* back = bar->findChild<ZunoSVGIcon*>(QStringLiteral("appBarBack"));
+        harness.inEachTheme([&](const QString& theme) {
+            const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(bar);
+            EXPECT_EQ(back->options().color, scheme.primary) << "the back glyph follows the theme"
+                                                             << " " << qPrintable(theme);
+            // The bar fades from the page's own colour, so its top edge is the page.
+            const QColor top = bar->grab().toImage().pixelColor(bar->width() - 4, 0);
+            EXPECT_EQ(top.rgb() & RGB_MASK, scheme.surface.rgb() & RGB_MASK) << " " << qPrintable(theme);
+            EXPECT_GE(top.alpha(), 240);
+        });
         QTest::mouseClick(dialog->findChild<ZunoSVGIcon*>(QStringLiteral("appBarBack")), Qt::LeftButton);
         EXPECT_EQ(closes, 1);
     }

@@ -1,10 +1,14 @@
 #include "app/shared/kit_harness.h"
+#include "core/exceptions/supabase_chat_error.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
+#include "shared/widgets/error_handling/cloud_storage_error_handler.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_close_button.h"
 #include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_message_toast.h"
 #include "shared/widgets/zuno_svg_icon.h"
+#include "start/theme/zuno_context_extension.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 
@@ -13,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -33,11 +39,12 @@ protected:
     }
 
     ZunoMessageToast* card(MessageType type, std::optional<QString> message = std::nullopt,
-                           std::function<void()> onRetry = {}) {
+                           std::function<void()> onRetry = {}, std::optional<QString> retryLabel = {}) {
         ZunoMessageToast::Options options;
         options.type = type;
         options.message = std::move(message);
         options.onRetry = std::move(onRetry);
+        options.retryLabel = std::move(retryLabel);
         options.context = harness.root.get();
         return new ZunoMessageToast(options, [this] { host->dismissAll(); });
     }
@@ -58,6 +65,12 @@ TEST_F(ToastTest, ANewToastReplacesTheOneOnScreen) {
     EXPECT_EQ(toasts.front()->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(),
               QStringLiteral("Error"));
     harness.snap(QStringLiteral("toast_error_bottom_centre"));
+    const auto* close = toasts.front()->findChild<ZunoCloseButton*>()->findChild<ZunoSVGIcon*>();
+    harness.inEachTheme([&](const QString& theme) {
+        EXPECT_EQ(close->options().color, ZunoContextExtension::colorScheme(close).onPrimary)
+            << "the close glyph follows the theme"
+            << " " << qPrintable(theme);
+    });
 }
 
 TEST_F(ToastTest, ServiceToastSitsAtTheBottomCentreAndGoesAfterFiveSeconds) {
@@ -113,19 +126,100 @@ TEST_F(ToastTest, CardWidthFollowsTheMessageAndWarningSharesTheErrorGlyph) {
 
 TEST_F(ToastTest, RetryRunsTheCallbackBeforeDismissing) {
     QStringList order;
-    auto* toast = card(MessageType::error,
-                       QStringLiteral("Upload failed. Check your connection and try again; the file stays "
-                                      "attached until it is sent."),
-                       [&] { order << QStringLiteral("retry:%1").arg(host->toasts().size()); });
+    auto* toast = card(
+        MessageType::error,
+        QStringLiteral("Upload failed. Check your connection and try again; the file stays "
+                       "attached until it is sent."),
+        [&] { order << QStringLiteral("retry:%1").arg(host->toasts().size()); }, QStringLiteral("Retry"));
     host->show(toast, 5000ms, ToastPlacement{Qt::AlignTop | Qt::AlignHCenter, QPoint(0, 0)});
     harness.snap(QStringLiteral("toast_with_retry_top_centre"));
     auto* retry = toast->findChild<ZunoButton*>(QStringLiteral("retryButton"));
     ASSERT_NE(retry, nullptr);
-    EXPECT_TRUE(retry->options().text.isEmpty());
+    EXPECT_EQ(retry->options().text, QStringLiteral("Retry"));
+    EXPECT_TRUE(captionFits(*retry)) << "the action shows its whole label";
+    EXPECT_EQ(retry->height(), 52);
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(order, QStringList{QStringLiteral("retry:1")});
     EXPECT_TRUE(onScreen().isEmpty());
 }
+
+TEST_F(ToastTest, RetryWithoutALabelHasAnEmptyCaption) {
+    auto* toast = card(MessageType::error, QStringLiteral("x"), [] {});
+    auto* retry = toast->findChild<ZunoButton*>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->options().text.isEmpty());
+    EXPECT_EQ(retry->options().style, ZunoButtonStyle::outlined);
+    delete toast;
+}
+
+struct CloudErrorCase {
+    const char* name;
+    std::function<std::exception_ptr()> error;
+    bool givesRetry;
+    QString message;
+    bool offersRetry;
+    std::chrono::milliseconds lifetime;
+};
+
+void PrintTo(const CloudErrorCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CloudErrorToast : public ToastTest, public ::testing::WithParamInterface<CloudErrorCase> {};
+
+TEST_P(CloudErrorToast, SitsAtTheTopWithRetryOnlyForARecoverableError) {
+    int retries = 0;
+    std::function<void()> onRetry;
+    if (GetParam().givesRetry) {
+        onRetry = [&] { ++retries; };
+    }
+    QCoro::waitFor(CloudStorageErrorHandler::handleError(harness.root.get(), GetParam().error(),
+                                                         QStringLiteral("send message"), onRetry));
+    ASSERT_EQ(onScreen().size(), 1);
+    ZunoMessageToast* toast = onScreen().front();
+    EXPECT_EQ(toast->options().type, MessageType::error);
+    EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("toastMessage"))->text(), GetParam().message);
+    EXPECT_EQ(toast->geometry().top(), 75);
+    EXPECT_NEAR(toast->geometry().center().x(), harness.root->rect().center().x(), 1);
+    auto* retry = toast->findChild<ZunoButton*>(QStringLiteral("retryButton"));
+    EXPECT_EQ(retry != nullptr, GetParam().offersRetry);
+    if (retry != nullptr) {
+        EXPECT_EQ(retry->options().text, QStringLiteral("Retry"));
+        EXPECT_TRUE(captionFits(*retry));
+    }
+    clock.advance(GetParam().lifetime - 1ms);
+    EXPECT_EQ(onScreen().size(), 1);
+    clock.advance(1ms);
+    EXPECT_TRUE(onScreen().isEmpty());
+    EXPECT_EQ(retries, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CloudErrorToast,
+    ::testing::Values(
+        CloudErrorCase{
+            "timeout_with_callback",
+            [] {
+                return std::make_exception_ptr(
+                    NetworkError(QStringLiteral("upload timed out"), QStringLiteral("CONNECTION_TIMEOUT")));
+            },
+            true,
+            QStringLiteral("Connection timed out. Please check your internet connection and try again."),
+            true, 6000ms},
+        CloudErrorCase{
+            "timeout_without_callback",
+            [] {
+                return std::make_exception_ptr(
+                    NetworkError(QStringLiteral("upload timed out"), QStringLiteral("CONNECTION_TIMEOUT")));
+            },
+            false,
+            QStringLiteral("Connection timed out. Please check your internet connection and try again."),
+            false, 5000ms},
+        CloudErrorCase{"refused_connection_is_not_recoverable",
+                       [] { return std::make_exception_ptr(std::runtime_error("connection refused")); }, true,
+                       QStringLiteral("Network error occurred. Please check your connection and try again."),
+                       false, 5000ms}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToastTest, LongMessageIsCutAtFourLines) {
     QString longText;

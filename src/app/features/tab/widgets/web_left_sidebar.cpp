@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 /// Closes the menu on a tap while the panel shows.
@@ -37,9 +40,57 @@ private:
     OverlayMenuController* m_controller;
 };
 
-/// The panel's glass face: surface at 90 % to 70 %, a thin primary border and a soft primary glow.
+// One pass of a box blur of radius `radius` along the rows (`horizontal`) or the columns of `image`.
+void sidebarBoxBlurPass(QImage& image, int radius, bool horizontal) {
+    const int lines = horizontal ? image.height() : image.width();
+    const int length = horizontal ? image.width() : image.height();
+    QList<QRgb> source(length);
+    for (int line = 0; line < lines; ++line) {
+        const auto at = [&](int i) -> QRgb* {
+            return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line)) + i
+                              : reinterpret_cast<QRgb*>(image.scanLine(i)) + line;
+        };
+        for (int i = 0; i < length; ++i) {
+            source[i] = *at(i);
+        }
+        for (int i = 0; i < length; ++i) {
+            int a = 0, r = 0, g = 0, b = 0;
+            for (int k = i - radius; k <= i + radius; ++k) {
+                const QRgb pixel = source[std::clamp(k, 0, length - 1)];
+                a += qAlpha(pixel);
+                r += qRed(pixel);
+                g += qGreen(pixel);
+                b += qBlue(pixel);
+            }
+            const int count = 2 * radius + 1;
+            *at(i) = qRgba(r / count, g / count, b / count, a / count);
+        }
+    }
+}
+
+// `image` under a blur of about `sigma`: three box passes each way over a copy at a quarter of the size.
+QImage sidebarBackdropBlur(const QImage& image, double sigma) {
+    constexpr int kScale = 4;
+    QImage small = image
+                       .scaled(qMax(1, image.width() / kScale), qMax(1, image.height() / kScale),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three passes of radius r blur like a Gaussian whose sigma² is (2r + 1)² − 1 over 4.
+    const int radius =
+        qMax(1, qRound((std::sqrt(4.0 * (sigma / kScale) * (sigma / kScale) + 1.0) - 1.0) / 2.0));
+    for (int pass = 0; pass < 3; ++pass) {
+        sidebarBoxBlurPass(small, radius, true);
+        sidebarBoxBlurPass(small, radius, false);
+    }
+    return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+/// The panel's glass face over the blurred page: surface at 90 % to 70 %, a thin primary border and a
+/// soft primary glow.
 class SidebarPanel : public QWidget {
 public:
+    static constexpr double kBackdropSigma = 20;
+
     explicit SidebarPanel(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("sidebarPanel"));
         setAttribute(Qt::WA_TranslucentBackground);
@@ -53,6 +104,13 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(box, 16, 16);
+        if (m_backdrop.isNull()) {
+            m_backdrop = sidebarBackdropBlur(pageBehind(), kBackdropSigma);
+        }
+        painter.save();
+        painter.setClipPath(shape);
+        painter.drawImage(QPoint(0, 0), m_backdrop);
+        painter.restore();
         QColor top = scheme.surface;
         top.setAlphaF(0.9f);
         QColor bottom = scheme.surface;
@@ -69,6 +127,35 @@ protected:
         painter.setPen(QPen(border, 1));
         painter.drawPath(shape);
     }
+    // What lies under the panel changes as it slides and while it is closed.
+    void moveEvent(QMoveEvent*) override { m_backdrop = {}; }
+    void resizeEvent(QResizeEvent*) override { m_backdrop = {}; }
+    void showEvent(QShowEvent*) override { m_backdrop = {}; }
+
+private:
+    // The widgets beside the sidebar in its page, drawn as they lie under the panel.
+    QImage pageBehind() const {
+        QImage under(size(), QImage::Format_ARGB32_Premultiplied);
+        under.fill(Qt::transparent);
+        const QWidget* sidebar = parentWidget();
+        const QWidget* page = sidebar ? sidebar->parentWidget() : nullptr;
+        if (!page) {
+            return under;
+        }
+        QPainter painter(&under);
+        const QRect area(mapTo(page, QPoint(0, 0)), size());
+        for (QWidget* sibling : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect overlap = area & sibling->geometry();
+            if (sibling == sidebar || !sibling->isVisible() || overlap.isEmpty()) {
+                continue;
+            }
+            sibling->render(&painter, overlap.topLeft() - area.topLeft(),
+                            QRegion(overlap.translated(-sibling->pos())));
+        }
+        return under;
+    }
+
+    QImage m_backdrop;
 };
 
 /// The round logo mark beside the product name.

@@ -3,8 +3,9 @@
 #include "core/exceptions/supabase_chat_error.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "shared/services/global_message_service.h"
+#include "shared/services/toast_host.h"
 #include "shared/widgets/error_handling/error_dialogs.h"
+#include "shared/widgets/zuno_message_toast.h"
 
 namespace {
 
@@ -27,6 +28,29 @@ std::shared_ptr<const SupabaseChatError> copyOf(const SupabaseChatError& error) 
             break;
     }
     return std::make_shared<NetworkError>(static_cast<const NetworkError&>(error));
+}
+
+void showCloudErrorToast(QWidget* context, const SupabaseChatError& error, std::function<void()> onRetry) {
+    ToastHost* host = context != nullptr ? ToastHost::find(context) : nullptr;
+    if (host == nullptr) {
+        logWarning(QStringLiteral("no toast host above the screen; the error toast is not shown"));
+        return;
+    }
+    const bool retryOffered = error.isRecoverable() && onRetry;
+    ZunoMessageToast::Options options;
+    options.type = MessageType::error;
+    options.message = error.userFriendlyMessage();
+    options.context = context;
+    if (retryOffered) {
+        options.onRetry = std::move(onRetry);
+        options.retryLabel = QStringLiteral("Retry");
+    }
+    auto* toast = new ZunoMessageToast(options, [host] { host->dismissAll(); });
+    host->show(toast,
+               retryOffered ? CloudStorageErrorHandler::kToastWithRetryDuration
+                            : CloudStorageErrorHandler::kToastDuration,
+               ToastPlacement{Qt::AlignTop | Qt::AlignHCenter,
+                              QPoint(0, CloudStorageErrorHandler::kToastTopOffset)});
 }
 
 }  // namespace
@@ -63,12 +87,11 @@ std::shared_ptr<const SupabaseChatError> CloudStorageErrorHandler::toChatError(
 QCoro::Task<> CloudStorageErrorHandler::handleError(QWidget* context, std::exception_ptr error,
                                                     QString operationName, std::function<void()> onRetry,
                                                     bool showDialog) {
-    Q_UNUSED(onRetry);
     const std::shared_ptr<const SupabaseChatError> chatError = toChatError(error, operationName);
     logError(QStringLiteral("Cloud operation failed: ") + operationName + QStringLiteral(": ") +
              chatError->toString());
     if (!showDialog) {
-        GlobalMessageService::show(MessageType::error, chatError->userFriendlyMessage());
+        showCloudErrorToast(context, *chatError, std::move(onRetry));
         co_return;
     }
     switch (chatError->kind()) {

@@ -145,6 +145,13 @@ void ZunoDropdownBase::applyTheme() {
     update();
 }
 
+QColor ZunoDropdownBase::closedFillColor() const {
+    // White at alpha 20 in the dark theme; the light theme's foreground keeps the field visible on white.
+    QColor fill = ZunoContextExtension::colorScheme(this).onPrimary;
+    fill.setAlpha(0x14);
+    return fill;
+}
+
 void ZunoDropdownBase::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -155,7 +162,7 @@ void ZunoDropdownBase::paintEvent(QPaintEvent*) {
         painter.setBrush(scheme.inverseSurface);
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(0x14FFFFFF));
+        painter.setBrush(closedFillColor());
     }
     painter.drawRoundedRect(box, 8, 8);
 

@@ -55,6 +55,7 @@ protected:
 private:
     void refresh();
     void placePopup();
+    QColor closedFillColor() const;
 
     QString m_hintText;
     QStringList m_labels;
