@@ -15,7 +15,13 @@ void strokeLines(QPainter& painter, const QRectF& box, const QColor& color,
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     for (const QLineF& line : lines) {
-        painter.drawLine(QLineF(at(box, line.x1(), line.y1()), at(box, line.x2(), line.y2())));
+        const QLineF drawn(at(box, line.x1(), line.y1()), at(box, line.x2(), line.y2()));
+        // A line of no length draws nothing, whatever its cap; the dot of an "i" or "!" is a point.
+        if (drawn.p1() == drawn.p2()) {
+            painter.drawPoint(drawn.p1());
+        } else {
+            painter.drawLine(drawn);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_card.h"
 #include "shared/widgets/zuno_focus_node.h"
+#include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,24 @@ TEST_F(ControlsTest, KitControlsScreenshot) {
                 << " " << qPrintable(theme);
         }
     });
+}
+
+// The dots of the info and error glyphs are lines of no length, which a painter skips unless drawn as
+// points.
+TEST(ZunoGlyphsTest, DrawTheDotsOfInfoAndError) {
+    struct Dot {
+        ZunoGlyph glyph;
+        QPointF at;
+    };
+    for (const Dot& dot : {Dot{ZunoGlyph::info, {0.5, 0.31}}, Dot{ZunoGlyph::error, {0.5, 0.73}}}) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ZunoGlyphs::paint(painter, dot.glyph, QRectF(0, 0, 48, 48), Qt::white);
+        painter.end();
+        EXPECT_EQ(qAlpha(image.pixel(qRound(dot.at.x() * 48), qRound(dot.at.y() * 48))), 255)
+            << "glyph " << static_cast<int>(dot.glyph);
+    }
 }
 
 }  // namespace
