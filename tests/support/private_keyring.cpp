@@ -45,13 +45,13 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Secret& secret) {
 
 Q_DECLARE_METATYPE(Secret)
 
-PrivateKeyring::PrivateKeyring()
+PrivateKeyring::PrivateKeyring(const QString& listenAddress)
     : m_connectionName(QStringLiteral("private-keyring-") + QUuid::createUuid().toString()) {
     if (!m_home.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return;
     }
-    if (!start()) {
+    if (!start(listenAddress)) {
         m_bus.kill();
         m_keyring.kill();
     }
@@ -90,7 +90,7 @@ QProcessEnvironment PrivateKeyring::environment() const {
     return environment;
 }
 
-bool PrivateKeyring::start() {
+bool PrivateKeyring::start(const QString& listenAddress) {
     QDir home(m_home.path());
     if (!home.mkpath(QStringLiteral("data")) || !home.mkpath(QStringLiteral("run")) ||
         !QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
@@ -100,8 +100,12 @@ bool PrivateKeyring::start() {
     }
     m_bus.setProcessEnvironment(daemonEnvironment());
     m_bus.setProcessChannelMode(QProcess::SeparateChannels);
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
+    QStringList busArguments{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address=1")};
+    if (!listenAddress.isEmpty()) {
+        busArguments.append(QStringLiteral("--address=") + listenAddress);
+    }
+    m_bus.start(QStringLiteral("dbus-daemon"), busArguments);
     if (!m_bus.waitForStarted(5000)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_bus.errorString();
         return false;

@@ -11,7 +11,9 @@
 /// fail at once.
 class PrivateKeyring {
 public:
-    PrivateKeyring();
+    /// The bus listens on `listenAddress` when one is given (a program may wait for a bus there), else on an
+    /// address of its own choosing.
+    explicit PrivateKeyring(const QString& listenAddress = {});
     ~PrivateKeyring();
     PrivateKeyring(const PrivateKeyring&) = delete;
     PrivateKeyring& operator=(const PrivateKeyring&) = delete;
@@ -28,7 +30,7 @@ public:
     bool unlock();
 
 private:
-    bool start();
+    bool start(const QString& listenAddress);
     QProcessEnvironment daemonEnvironment() const;
 
     static constexpr char kPassword[] = "quillox-private-test";

@@ -7,8 +7,11 @@
 #include "core/package/package_info.h"
 #include "core/services/analytics/analytics_backend.h"
 #include "core/services/showcase_service.h"
+#include "data/local/box_keyring_error.h"
 #include "data/local/box_storage_service.h"
 #include "start/di/di.h"
+
+#include <optional>
 
 namespace {
 
@@ -30,10 +33,10 @@ QCoro::Task<> InitialSetup::setupLoggers() {
     co_return;
 }
 
-QCoro::Task<> InitialSetup::init() {
+QCoro::Task<> InitialSetup::init(KeyringWait waitForRetry) {
     co_await setupInitialStart();
     logInfo(QStringLiteral("setupInitialStart: done"));
-    co_await setupStorages();
+    co_await setupStorages(std::move(waitForRetry));
     logInfo(QStringLiteral("setupStorages: done"));
     co_await setUpPostDog();
     logInfo(QStringLiteral("setUpPostDog: done"));
@@ -49,9 +52,27 @@ QCoro::Task<> InitialSetup::setupInitialStart() {
     co_await requestPortraitOrientations();
 }
 
-QCoro::Task<> InitialSetup::setupStorages() {
+QCoro::Task<> InitialSetup::setupStorages(KeyringWait waitForRetry) {
     co_await BoxStorageService::init();
-    co_await di::reinitApi();
+    // The store stays set up while the keyring refuses: only the container, which opens the common box,
+    // is built again.
+    for (;;) {
+        std::optional<SecureStoreError> keyringRefusal;
+        try {
+            co_await di::reinitApi();
+        } catch (const BoxKeyringError& error) {
+            if (!waitForRetry) {
+                throw;
+            }
+            keyringRefusal = error.keyringError();
+        }
+        if (!keyringRefusal) {
+            break;
+        }
+        // Made before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<> retry = waitForRetry(*keyringRefusal);
+        co_await retry;
+    }
     std::shared_ptr<ShowcaseService> showcase = serviceLocator().get<ShowcaseService>();
     co_await showcase->init();
 }

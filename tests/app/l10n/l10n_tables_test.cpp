@@ -336,7 +336,7 @@ TEST(PortugueseVariants, DifferOnlyWhereEuropeanPortugueseHasItsOwnWords) {
         EXPECT_EQ(brazilian.pattern(i), portuguese.pattern(i)) << AppLocalizationsTexts::keyNames()[i];
         differing += european.pattern(i) != portuguese.pattern(i) ? 1 : 0;
     }
-    EXPECT_EQ(differing, 55);
+    EXPECT_EQ(differing, 65) << "55, and the 10 texts of the keyring page";
     EXPECT_EQ(european.saveButton(), u"Guardar"_s);
     EXPECT_EQ(european.sharePostMessage(u"L"_s), u"Confira isto: L"_s);
     for (const AppLocalizations* table :
@@ -358,7 +358,7 @@ TEST(EnglishTexts, FormMessagesWithoutPluralsOrTrimming) {
     EXPECT_EQ(english.onboardingContinue(), u"continue"_s);
     EXPECT_EQ(english.cancelAction(), u"CANCEL"_s);
     EXPECT_EQ(english.improveWritingPrompt(), u"Please improve the writing of the following text:\n\n"_s);
-    EXPECT_EQ(AppLocalizationsTexts::kKeyCount, 329);
+    EXPECT_EQ(AppLocalizationsTexts::kKeyCount, 339) << "329, and the 10 texts of the keyring page";
 }
 
 TEST(Translations, FormTheEditorCountsAndDaysAsTheirLanguagesDo) {

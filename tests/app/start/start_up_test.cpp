@@ -24,12 +24,17 @@
 #include "platform/boxstore/box_store.h"
 
 #include "support/log_capture.h"
+#include "support/private_keyring.h"
 #include "support/settle_events.h"
 #include "support/task_outcome.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QPixmap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,5 +166,166 @@ TEST(StartUp, AFailedStepStopsBeforeTheRootAppAndReachesTheUncaughtErrorHandler)
     EXPECT_FALSE(messages.contains(QStringLiteral("setupStorages: done")));
     EXPECT_FALSE(messages.contains(QStringLiteral("setUpPostDog: done")));
 }
+
+// The App started as the host starts it, in a process of its own whose session bus the test chooses; it
+// reports what its window shows and presses "Try Again" when told to.
+class StartUpChild {
+public:
+    StartUpChild(const QProcessEnvironment& environment, const QString& screenshotName) {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(QUILLOX_START_UP_CHILD), {screenshotName});
+    }
+    ~StartUpChild() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    /// The next thing the window showed: "keyring page: …", "tab shell: …", or why there is none.
+    QString nextShown() {
+        for (;;) {
+            while (!m_process.canReadLine()) {
+                if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(90000)) {
+                    return QStringLiteral("the child ended or fell silent: ") +
+                           QString::fromUtf8(m_process.readAllStandardError().right(2000));
+                }
+            }
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            for (const char* report : {"keyring page: ", "tab shell: ", "nothing shown"}) {
+                if (line.startsWith(QLatin1String(report))) {
+                    return line;
+                }
+            }
+        }
+    }
+    void pressTryAgain() { m_process.write("\n"); }
+
+private:
+    QProcess m_process;
+};
+
+// Every folder and file under `root` with the bytes of each file.
+QMap<QString, QByteArray> folderTreeContent(const QString& root) {
+    QMap<QString, QByteArray> content;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        content.insert(QDir(root).relativeFilePath(path),
+                       it.fileInfo().isDir() || !file.open(QIODevice::ReadOnly) ? QByteArray("(folder)")
+                                                                                : file.readAll());
+    }
+    return content;
+}
+
+enum class KeyringTrouble { unreachable, locked, refused };
+
+struct KeyringCase {
+    const char* name;
+    KeyringTrouble trouble;
+    QString title;
+    QString advice;
+};
+
+// Each case first starts the App once with a working keyring, so its data folder holds boxes, then starts
+// it again with the keyring in trouble, then makes the keyring usable and presses "Try Again".
+class KeyringStartUp : public ::testing::TestWithParam<KeyringCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
+
+    QString dataFolder() const { return m_home.filePath(QStringLiteral("data")); }
+    QProcessEnvironment environmentOn(const QString& busAddress) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        return environment;
+    }
+    static QString addressOf(const PrivateKeyring& keyring) {
+        return keyring.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_P(KeyringStartUp, ShowsWhyOnAPageChangesNothingAndGoesOnOnceTheKeyringWorks) {
+    const KeyringCase& trouble = GetParam();
+    PrivateKeyring first;
+    ASSERT_TRUE(first.isRunning()) << first.error().toStdString();
+    {
+        StartUpChild earlier(environmentOn(addressOf(first)), QString());
+        ASSERT_EQ(earlier.nextShown(), QStringLiteral("tab shell: /home"));
+    }
+    const QMap<QString, QByteArray> before = folderTreeContent(dataFolder());
+    ASSERT_TRUE(before.contains(QStringLiteral("quillox/quillox/prod.box")))
+        << before.keys().join(u' ').toStdString();
+
+    // The keyring the troubled start meets, and what makes it usable again.
+    const QString missingBus = QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("later-bus"));
+    std::unique_ptr<PrivateKeyring> other;
+    QString busAddress;
+    switch (trouble.trouble) {
+        case KeyringTrouble::unreachable:
+            busAddress = missingBus;
+            break;
+        case KeyringTrouble::locked:
+            ASSERT_TRUE(first.lock());
+            busAddress = addressOf(first);
+            break;
+        case KeyringTrouble::refused:
+            // A keyring without the box key that is locked: storing a new key is refused.
+            other = std::make_unique<PrivateKeyring>();
+            ASSERT_TRUE(other->isRunning()) << other->error().toStdString();
+            ASSERT_TRUE(other->lock());
+            busAddress = addressOf(*other);
+            break;
+    }
+    StartUpChild troubled(environmentOn(busAddress),
+                          QStringLiteral("start_up_keyring_%1").arg(QLatin1String(trouble.name)));
+    const QString shown = troubled.nextShown();
+    const QStringList parts = shown.section(QStringLiteral("keyring page: "), 1).split(QStringLiteral(" | "));
+    ASSERT_EQ(parts.size(), 3) << shown.toStdString();
+    EXPECT_EQ(parts[0], trouble.title);
+    EXPECT_EQ(parts[1], trouble.advice);
+    EXPECT_TRUE(parts[2].startsWith(QStringLiteral("The keyring said: "))) << parts[2].toStdString();
+    EXPECT_EQ(folderTreeContent(dataFolder()), before) << "the data folder changed";
+
+    switch (trouble.trouble) {
+        case KeyringTrouble::unreachable:
+            other = std::make_unique<PrivateKeyring>(missingBus);
+            ASSERT_TRUE(other->isRunning()) << other->error().toStdString();
+            break;
+        case KeyringTrouble::locked:
+            ASSERT_TRUE(first.unlock());
+            break;
+        case KeyringTrouble::refused:
+            ASSERT_TRUE(other->unlock());
+            break;
+    }
+    troubled.pressTryAgain();
+    EXPECT_EQ(troubled.nextShown(), QStringLiteral("tab shell: /home"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Troubles, KeyringStartUp,
+    ::testing::Values(
+        KeyringCase{
+            "unreachable", KeyringTrouble::unreachable, QStringLiteral("The keyring cannot be reached"),
+            QStringLiteral("Start the desktop's keyring service, for example GNOME Keyring or KWallet "
+                           "with its Secret Service interface, then try again.")},
+        KeyringCase{"locked", KeyringTrouble::locked, QStringLiteral("The keyring is locked"),
+                    QStringLiteral("Unlock the keyring, for example in GNOME Keyring or KWallet, then try "
+                                   "again.")},
+        KeyringCase{
+            "refused", KeyringTrouble::refused, QStringLiteral("The keyring refused access"),
+            QStringLiteral("Unlock the keyring and allow the access when it asks, for example in GNOME "
+                           "Keyring or KWallet, then try again.")}),
+    [](const ::testing::TestParamInfo<KeyringCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "data/local/box_storage_service.h"
 
+#include "data/local/box_keyring_error.h"
 #include "data/local/box_registrar.h"
 #include "data/local/duration_adapter.h"
 
@@ -19,18 +20,6 @@ namespace {
 
 const QString kServiceLabel = QStringLiteral("LocalStorageService: ");
 
-// The keyring could not be asked or answered with an error. Trying again at once changes nothing and
-// would only repeat unlock prompts, so this is not retried; nothing was changed.
-class KeyringFailure : public std::runtime_error {
-public:
-    KeyringFailure(const QString& action, const SecureStoreError& error)
-        : std::runtime_error(
-              (kServiceLabel + QStringLiteral("the keyring could not %1 the box key (%2); the "
-                                              "encrypted storage stays closed and nothing was changed")
-                                   .arg(action, error.describe()))
-                  .toStdString()) {}
-};
-
 // Names and calls are made before each co_await: GCC 12 destroys temporaries of a co_await expression
 // twice.
 QString secureKeyName() {
@@ -41,7 +30,7 @@ QCoro::Task<std::optional<QString>> readSecureKey(SecureStore& keyring) {
     QCoro::Task<SecureStoreResult<std::optional<QString>>> reading = keyring.read(secureKeyName());
     const SecureStoreResult<std::optional<QString>> read = co_await reading;
     if (!read.isOk()) {
-        throw KeyringFailure(QStringLiteral("read"), read.error());
+        throw BoxKeyringError(QStringLiteral("read"), read.error());
     }
     co_return read.value();
 }
@@ -71,12 +60,12 @@ QCoro::Task<QString> setInvalidKeyAside(SecureStore& keyring, QString text) {
     QCoro::Task<std::optional<SecureStoreError>> writing = keyring.write(asideName, text);
     const std::optional<SecureStoreError> written = co_await writing;
     if (written) {
-        throw KeyringFailure(QStringLiteral("keep aside"), *written);
+        throw BoxKeyringError(QStringLiteral("keep aside"), *written);
     }
     QCoro::Task<std::optional<SecureStoreError>> removing = keyring.remove(secureKeyName());
     const std::optional<SecureStoreError> removed = co_await removing;
     if (removed) {
-        throw KeyringFailure(QStringLiteral("clear"), *removed);
+        throw BoxKeyringError(QStringLiteral("clear"), *removed);
     }
     co_return asideName;
 }
@@ -143,7 +132,8 @@ QCoro::Task<> BoxStorageService::openCommonBox(int retryCount, BoxStorageContext
     std::exception_ptr failure;
     try {
         co_await openCommonBoxOnce(context);
-    } catch (const KeyringFailure& error) {
+    } catch (const BoxKeyringError& error) {
+        // Trying again at once changes nothing and would only repeat unlock prompts; nothing was changed.
         logError(QString::fromUtf8(error.what()));
         throw;
     } catch (...) {
@@ -172,7 +162,7 @@ QCoro::Task<> BoxStorageService::openCommonBoxOnce(BoxStorageContext& context) {
         QCoro::Task<std::optional<SecureStoreError>> writing = keyring.write(secureKeyName(), text);
         const std::optional<SecureStoreError> written = co_await writing;
         if (written) {
-            throw KeyringFailure(QStringLiteral("store"), *written);
+            throw BoxKeyringError(QStringLiteral("store"), *written);
         }
         logInfo(kServiceLabel + QStringLiteral("a new key for the common box was stored in the keyring"));
         keyText = co_await readSecureKey(keyring);

@@ -23,8 +23,8 @@ public:
     /// No application-support folder throws at once.
     static QCoro::Task<> init(int retryCount = 0, BoxStorageContext context = {});
     /// Opens the common box under the key in the keyring (making and storing a key when the keyring has
-    /// none) and registers it in the container as the Box. Throws at once when the keyring cannot be read
-    /// or written; other failures are retried as in init().
+    /// none) and registers it in the container as the Box. Throws BoxKeyringError at once when the keyring
+    /// cannot be read or written; other failures are retried as in init().
     static QCoro::Task<> openCommonBox(int retryCount = 0, BoxStorageContext context = {});
 
 private:
