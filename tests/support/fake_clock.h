@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/time/timestamp.h"
 #include "data/models/attachment_model.h"
 #include "data/models/unified_chat_message_model.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

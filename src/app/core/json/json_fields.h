@@ -2,7 +2,7 @@
 
 #include "core/helpers/enum_names.h"
 #include "core/json/json_read_error.h"
-#include "core/time/timestamp.h"
+#include "platform/time/timestamp.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/helpers/uuid_generator.h"
 #include "core/services/native_voice_service.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"

@@ -4,7 +4,7 @@
 #include "core/helpers/console_print.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include "engine/method_channel.h"
 

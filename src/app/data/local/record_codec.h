@@ -2,7 +2,7 @@
 
 #include "data/local/record_fields.h"
 
-#include "core/time/timestamp.h"
+#include "platform/time/timestamp.h"
 
 #include "platform/boxstore/box_value.h"
 

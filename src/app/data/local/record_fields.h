@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time/timestamp.h"
+#include "platform/time/timestamp.h"
 
 #include "platform/boxstore/box_error.h"
 #include "platform/boxstore/box_value.h"

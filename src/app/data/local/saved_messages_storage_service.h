@@ -5,7 +5,7 @@
 
 #include "core/di/service_locator.h"
 #include "core/helpers/uuid_generator.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QCoroTask>
 #include <QList>

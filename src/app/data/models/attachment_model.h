@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/time/clock.h"
-#include "core/time/timestamp.h"
 #include "data/models/attachment_storage_type.h"
 #include "data/models/attachment_type.h"
+#include "platform/time/clock.h"
+#include "platform/time/timestamp.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/helpers/uuid_generator.h"
-#include "core/time/clock.h"
-#include "core/time/timestamp.h"
+#include "platform/time/clock.h"
+#include "platform/time/timestamp.h"
 
 #include <QString>
 

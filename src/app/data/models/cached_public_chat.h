@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/time/timestamp.h"
 #include "data/models/public_chat.h"
 #include "data/models/vote_type.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonObject>
 

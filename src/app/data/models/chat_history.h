@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/time/clock.h"
-#include "core/time/timestamp.h"
 #include "data/models/attachment_model.h"
 #include "data/models/unified_chat_message_model.h"
+#include "platform/time/clock.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonObject>
 #include <QList>

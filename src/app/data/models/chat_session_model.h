@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/time/clock.h"
-#include "core/time/timestamp.h"
 #include "data/models/unified_chat_message_model.h"
+#include "platform/time/clock.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonObject>
 #include <QList>

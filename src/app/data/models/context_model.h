@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/time/clock.h"
 #include "data/models/context_type.h"
+#include "platform/time/clock.h"
 
 #include <QJsonObject>
 #include <QString>

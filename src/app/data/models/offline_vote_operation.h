@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/time/timestamp.h"
 #include "data/models/vote_operation_type.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/time/clock.h"
-#include "core/time/timestamp.h"
+#include "platform/time/clock.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonObject>
 #include <QList>

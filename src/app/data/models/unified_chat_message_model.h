@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/time/clock.h"
-#include "core/time/timestamp.h"
 #include "data/models/attachment_model.h"
 #include "data/models/chat_role.h"
 #include "data/models/message_content_type.h"
@@ -11,6 +9,8 @@
 #include "data/models/open_router_message_model.h"
 #include "data/models/open_router_tool_call_model.h"
 #include "data/models/open_router_usage_model.h"
+#include "platform/time/clock.h"
+#include "platform/time/timestamp.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 #include "shared/widgets/liquid_glass_settings.h"
 #include "shared/widgets/zuno_widget.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/services/performance/performance_metric.h"
 #include "core/services/performance/performance_monitor.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "core/services/prompt_enhancement/follow_up_question_model.h"
 #include "core/services/prompt_enhancement/query_analysis_model.h"
-#include "core/time/timestamp.h"
+#include "platform/time/timestamp.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services/prompt_enhancement/service_logger.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QString>
 

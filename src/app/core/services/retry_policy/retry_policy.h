@@ -4,7 +4,7 @@
 #include "core/services/retry_policy/retry_attempt.h"
 #include "core/services/retry_policy/retry_config.h"
 #include "core/services/retry_policy/retry_result.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "data/models/logo_finder_search_response_model.h"
 
-#include "core/time/timestamp.h"
+#include "platform/time/timestamp.h"
 
 #include "platform/boxstore/box_value.h"
 

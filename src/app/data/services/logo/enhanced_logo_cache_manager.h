@@ -4,7 +4,7 @@
 #include "data/services/logo/logo_cache_manager.h"
 
 #include "core/services/performance/performance_monitor.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <chrono>
 #include <memory>

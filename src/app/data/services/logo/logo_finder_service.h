@@ -3,7 +3,7 @@
 #include "data/models/logo_finder_search_response_model.h"
 #include "data/repositories/logo_finder_repository.h"
 
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include "core/helpers/uuid_generator.h"
 #include "core/services/performance/performance_monitor.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QHash>
 #include <QList>

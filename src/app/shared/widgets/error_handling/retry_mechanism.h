@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/helpers/exception_text.h"
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QCoroTask>
 #include <QPointer>

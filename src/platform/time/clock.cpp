@@ -1,6 +1,6 @@
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
-#include "core/time/system_clock.h"
+#include "platform/time/system_clock.h"
 
 Clock& Clock::system() {
     static SystemClock clock;

@@ -1,4 +1,4 @@
-#include "core/time/timestamp.h"
+#include "platform/time/timestamp.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "core/time/system_clock.h"
+#include "platform/time/system_clock.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time/clock.h"
+#include "platform/time/clock.h"
 
 /// The real clock: system time, a steady clock and Qt timers.
 class SystemClock final : public Clock {
