@@ -3,10 +3,12 @@
 #include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/exception_text.h"
 #include "core/models/app_mode.h"
+#include "core/services/file_validation_service.h"
 #include "core/services/overlay_manager_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "data/services/attachment_validation_service.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/page/tab_page.h"
 #include "features/voice/widgets/voice_overlay.h"
@@ -73,6 +75,8 @@ TEST(StartUp, InitOpensTheEncryptedCommonBoxAndFillsTheContainer) {
     EXPECT_TRUE(BoxStore::global().isAdapterRegistered(4)) << "PublicChat, from PublicChatBoxService";
     EXPECT_TRUE(locator.isRegistered<FavoritesStorageService>());
     EXPECT_TRUE(locator.isRegistered<SavedMessagesStorageService>());
+    EXPECT_EQ(locator.get<FileValidationService>(), locator.get<FileValidationService>());
+    EXPECT_EQ(locator.get<AttachmentValidationService>(), locator.get<AttachmentValidationService>());
     ASSERT_TRUE(locator.isRegistered<BuildingBlocksStorageService>());
     ASSERT_FALSE(
         failureOf(locator.get<BuildingBlocksStorageService>()->add(QStringLiteral("through the container"))));

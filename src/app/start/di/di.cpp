@@ -36,6 +36,7 @@
 #include "data/local/favorites_storage_service.h"
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "data/services/attachment_validation_service.h"
 #include "data/services/context_analysis_service.h"
 #include "data/services/logo/enhanced_logo_cache_manager.h"
 #include "data/services/logo/isolate_logo_service.h"
@@ -222,6 +223,8 @@ QCoro::Task<> init() {
         [] { return std::make_shared<FileValidationService>(); });
     locator.registerLazySingleton<ScreenContextService>(
         [] { return std::make_shared<ScreenContextService>(); });
+    locator.registerLazySingleton<AttachmentValidationService>(
+        [] { return std::make_shared<AttachmentValidationService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(
