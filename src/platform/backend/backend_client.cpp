@@ -1,5 +1,6 @@
 #include "platform/backend/backend_client.h"
 
+#include "platform/backend/backend_json.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_interceptor.h"
 #include "platform/http/http_origin.h"
@@ -73,8 +74,7 @@ HttpRequest jsonRequest(const QByteArray& method, const QString& target, const Q
     request.method = method;
     request.target = target;
     request.headers.set("Content-Type", "application/json");
-    request.body = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                  : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    request.body = compactJsonBody(body);
     return request;
 }
 

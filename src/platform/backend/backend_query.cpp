@@ -1,6 +1,7 @@
 #include "platform/backend/backend_query.h"
 
 #include "platform/backend/backend_client.h"
+#include "platform/backend/backend_json.h"
 #include "platform/http/http_request.h"
 #include "platform/http/http_response.h"
 
@@ -211,8 +212,7 @@ HttpRequest BackendQuery::request(Accept accept, bool exactCount) const {
     request.headers.set("Accept", accept == Accept::object ? kSingleObjectMediaType : "application/json");
     if (m_body.isObject() || m_body.isArray()) {
         request.headers.set("Content-Type", "application/json");
-        request.body = m_body.isArray() ? QJsonDocument(m_body.toArray()).toJson(QJsonDocument::Compact)
-                                        : QJsonDocument(m_body.toObject()).toJson(QJsonDocument::Compact);
+        request.body = compactJsonBody(m_body);
     }
     return request;
 }

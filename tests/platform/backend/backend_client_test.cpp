@@ -454,6 +454,19 @@ TEST_F(BackendClientTest, ChangesGoOutWithTheirVerbBodyAndPreferences) {
     EXPECT_EQ(sent.headers.value(QStringLiteral("prefer")), QStringLiteral("return=representation"));
     EXPECT_EQ(sent.headers.value(QStringLiteral("content-type")), QStringLiteral("application/json"));
 
+    server.onHandler(QStringLiteral("POST"), QStringLiteral("/rest/v1/chat_messages"),
+                     [stored](const RecordedRequest& request) {
+                         return request.headers.value(QStringLiteral("accept")) ==
+                                        u"application/vnd.pgrst.object+json"
+                                    ? ScriptedReply::json(stored, 201)
+                                    : ScriptedReply::json(QJsonArray{stored}, 201);
+                     });
+    BackendQuery insertReturning = client.from(QStringLiteral("chat_messages"));
+    insertReturning.insert(row).select();
+    const BackendResult<QJsonObject> storedRow = awaitTask(insertReturning.single());
+    ASSERT_TRUE(storedRow.isOk()) << storedRow.error().toString().toStdString();
+    EXPECT_EQ(storedRow.value(), stored);
+
     BackendQuery upsert = client.from(QStringLiteral("chat_messages"));
     upsert.upsert(QJsonArray{row, row}, UpsertResolution::ignoreDuplicates, QStringLiteral("id"));
     ASSERT_TRUE(awaitTask(upsert.execute()).isOk());
@@ -464,9 +477,10 @@ TEST_F(BackendClientTest, ChangesGoOutWithTheirVerbBodyAndPreferences) {
 
     BackendQuery merge = client.from(QStringLiteral("chat_messages"));
     merge.upsert(row).select();
-    ASSERT_TRUE(awaitTask(merge.single()).isOk() || true);
+    ASSERT_TRUE(awaitTask(merge.execute()).isOk());
     EXPECT_EQ(server.lastRequest().headers.value(QStringLiteral("prefer")),
               QStringLiteral("resolution=merge-duplicates,return=representation"));
+    EXPECT_FALSE(server.lastRequest().query.contains(QStringLiteral("on_conflict")));
 
     BackendQuery update = client.from(QStringLiteral("chat_messages"));
     update.update(QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")}})
