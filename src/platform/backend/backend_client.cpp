@@ -165,41 +165,19 @@ QCoro::Task<BackendResult<BackendSession>> BackendClient::refreshSession() {
         co_return missingSessionError();
     }
     QJsonObject body{{QStringLiteral("refresh_token"), m_session->refreshToken}};
-    BackendResult<BackendSession> refreshed = co_await requestSession(
-        QStringLiteral("refresh_token"), std::move(body), AuthChangeEvent::tokenRefreshed);
+    QString grantType = QStringLiteral("refresh_token");
+    BackendResult<BackendSession> refreshed =
+        co_await requestSession(std::move(grantType), std::move(body), AuthChangeEvent::tokenRefreshed);
     co_return refreshed;
 }
 
-QCoro::Task<BackendResult<BackendUser>> BackendClient::getUser() {
+QCoro::Task<BackendResult<BackendUser>> BackendClient::requestUser(HttpRequest request) {
     if (!isConfigured()) {
         co_return BackendError::notConfigured();
     }
     if (!m_session) {
         co_return missingSessionError();
     }
-    const BackendResult<HttpResponse> answer =
-        co_await send(HttpRequest::get(QStringLiteral("/auth/v1/user")), BackendErrorKind::auth);
-    if (!answer.isOk()) {
-        co_return answer.error();
-    }
-    const std::optional<BackendUser> user =
-        BackendUser::fromJson(QJsonDocument::fromJson(answer.value().body).object());
-    if (!user) {
-        co_return BackendError::unreadableAnswer(BackendErrorKind::auth, answer.value().status);
-    }
-    co_return *user;
-}
-
-QCoro::Task<BackendResult<BackendUser>> BackendClient::updateUser(const QJsonObject& userMetadata) {
-    if (!isConfigured()) {
-        co_return BackendError::notConfigured();
-    }
-    if (!m_session) {
-        co_return missingSessionError();
-    }
-    QPointer<BackendClient> self(this);
-    const QJsonObject body{{QStringLiteral("data"), userMetadata}};
-    HttpRequest request = jsonRequest("PUT", QStringLiteral("/auth/v1/user"), body);
     const BackendResult<HttpResponse> answer = co_await send(std::move(request), BackendErrorKind::auth);
     if (!answer.isOk()) {
         co_return answer.error();
@@ -209,11 +187,23 @@ QCoro::Task<BackendResult<BackendUser>> BackendClient::updateUser(const QJsonObj
     if (!user) {
         co_return BackendError::unreadableAnswer(BackendErrorKind::auth, answer.value().status);
     }
-    if (self && m_session) {
-        m_session->user = *user;
+    co_return *user;
+}
+
+QCoro::Task<BackendResult<BackendUser>> BackendClient::getUser() {
+    return requestUser(HttpRequest::get(QStringLiteral("/auth/v1/user")));
+}
+
+QCoro::Task<BackendResult<BackendUser>> BackendClient::updateUser(QJsonObject userMetadata) {
+    QPointer<BackendClient> self(this);
+    const QJsonObject body{{QStringLiteral("data"), userMetadata}};
+    HttpRequest request = jsonRequest("PUT", QStringLiteral("/auth/v1/user"), body);
+    BackendResult<BackendUser> user = co_await requestUser(std::move(request));
+    if (user.isOk() && self && m_session) {
+        m_session->user = user.value();
         raise(AuthChangeEvent::userUpdated);
     }
-    co_return *user;
+    co_return user;
 }
 
 QCoro::Task<std::optional<BackendError>> BackendClient::signOut() {
@@ -288,9 +278,8 @@ BackendQuery BackendClient::from(const QString& table) {
     return BackendQuery(QPointer<BackendClient>(this), table);
 }
 
-QCoro::Task<BackendResult<QString>> BackendClient::uploadObject(const QString& bucket, const QString& path,
-                                                                const QByteArray& bytes,
-                                                                const QString& contentType) {
+QCoro::Task<BackendResult<QString>> BackendClient::uploadObject(QString bucket, QString path,
+                                                                QByteArray bytes, QString contentType) {
     HttpRequest request;
     request.method = "POST";
     request.target = QStringLiteral("/storage/v1/object/") + encodedObjectPath(bucket, path);

@@ -70,7 +70,7 @@ public:
     QCoro::Task<BackendResult<BackendUser>> getUser();
     /// Merges `userMetadata` into the user's metadata; the current session takes the updated user and
     /// userUpdated is raised.
-    QCoro::Task<BackendResult<BackendUser>> updateUser(const QJsonObject& userMetadata);
+    QCoro::Task<BackendResult<BackendUser>> updateUser(QJsonObject userMetadata);
     /// Ends the session at the backend (all of the user's refresh tokens) and here; the local session
     /// ends and signedOut is raised even when the backend call fails, whose error is returned.
     QCoro::Task<std::optional<BackendError>> signOut();
@@ -92,8 +92,8 @@ public:
 
     /// Stores `bytes` at `path` in `bucket` with `contentType`, refusing an existing object; returns the
     /// stored object's key ("<bucket>/<path>").
-    QCoro::Task<BackendResult<QString>> uploadObject(const QString& bucket, const QString& path,
-                                                     const QByteArray& bytes, const QString& contentType);
+    QCoro::Task<BackendResult<QString>> uploadObject(QString bucket, QString path, QByteArray bytes,
+                                                     QString contentType);
     /// The public address of the object at `path` in `bucket`; empty when not configured.
     QString publicObjectUrl(const QString& bucket, const QString& path) const;
     /// Removes the objects at `paths` in `bucket`; returns the removed objects' records.
@@ -116,6 +116,8 @@ private:
     /// The answer to `request`, or the error of `serviceKind` for a failed exchange; nothing is sent
     /// when not configured.
     QCoro::Task<BackendResult<HttpResponse>> send(HttpRequest request, BackendErrorKind serviceKind);
+    /// The user a request to the auth service answers; an auth error without a session.
+    QCoro::Task<BackendResult<BackendUser>> requestUser(HttpRequest request);
     QCoro::Task<BackendResult<BackendSession>> requestSession(QString grantType, QJsonObject body,
                                                               AuthChangeEvent raised);
     QByteArray bearer() const;
