@@ -102,6 +102,17 @@ TEST_F(AppConfigTest, GatewayUrlFallsBackToThePublicAddress) {
     EXPECT_EQ(AppConfig::load(m_environment, path).gatewayApiKey(), QStringLiteral("sk-env"));
 }
 
+TEST_F(AppConfigTest, BackendValuesComeFromTheirVariables) {
+    const QString absent = m_dir.filePath(QStringLiteral("absent.json"));
+    EXPECT_TRUE(AppConfig::load(m_environment, absent).backendUrl().isEmpty());
+    EXPECT_TRUE(AppConfig::load(m_environment, absent).backendAnonKey().isEmpty());
+
+    m_environment.insert(QStringLiteral("QUILLOX_BACKEND_URL"), QStringLiteral("http://127.0.0.1:54321"));
+    m_environment.insert(QStringLiteral("QUILLOX_BACKEND_ANON_KEY"), QStringLiteral("anon"));
+    EXPECT_EQ(AppConfig::load(m_environment, absent).backendUrl(), QStringLiteral("http://127.0.0.1:54321"));
+    EXPECT_EQ(AppConfig::load(m_environment, absent).backendAnonKey(), QStringLiteral("anon"));
+}
+
 TEST(AppConfigPath, FollowsXdgConfigHome) {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/xdg"));

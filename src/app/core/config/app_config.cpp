@@ -121,6 +121,14 @@ QString AppConfig::gatewayApiKey() const {
     return value(ConfigKeys::kGatewayApiKey);
 }
 
+QString AppConfig::backendUrl() const {
+    return value(ConfigKeys::kBackendUrl);
+}
+
+QString AppConfig::backendAnonKey() const {
+    return value(ConfigKeys::kBackendAnonKey);
+}
+
 QString AppConfig::logoSearchUrl() const {
     return value(ConfigKeys::kLogoSearchUrl);
 }

@@ -29,6 +29,9 @@ public:
     QString gatewayUrl() const;
     /// The AI model gateway's key; empty when none is set.
     QString gatewayApiKey() const;
+    /// The backend's base address and anonymous key; empty when none is set.
+    QString backendUrl() const;
+    QString backendAnonKey() const;
     /// The logo search service's base address; empty when none is set.
     QString logoSearchUrl() const;
     /// The logo search service's key; empty when none is set, and then only the local logos answer.

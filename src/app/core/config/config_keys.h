@@ -8,6 +8,10 @@ inline constexpr char kPrivacyPolicyUrl[] = "privacy_policy_url";
 inline constexpr char kGatewayUrl[] = "gateway_url";
 /// Bearer key of the AI model gateway.
 inline constexpr char kGatewayApiKey[] = "gateway_api_key";
+/// Base address of the hosted backend (auth, tables, storage, functions) and its public anonymous key;
+/// without both the App works signed out and keeps nothing in the cloud.
+inline constexpr char kBackendUrl[] = "backend_url";
+inline constexpr char kBackendAnonKey[] = "backend_anon_key";
 /// Base address of the company-logo search service; "/search" is appended to it.
 inline constexpr char kLogoSearchUrl[] = "logo_search_url";
 /// Key of the company-logo search service, sent in the authorization header.

@@ -143,6 +143,22 @@ qint64 JsonFields::integerOr(const QJsonObject& object, JsonKey key, qint64 fall
     return optionalInteger(object, key).value_or(fallback);
 }
 
+qint64 JsonFields::requireWholeNumber(const QJsonObject& object, JsonKey key) {
+    const QJsonValue found = present(object, key);
+    const double number = found.toDouble();
+    if (!found.isDouble() || number != std::trunc(number)) {
+        throwWrongKind(key, "an integer", found);
+    }
+    return integralPart(found);
+}
+
+std::optional<qint64> JsonFields::optionalWholeNumber(const QJsonObject& object, JsonKey key) {
+    if (isAbsent(object, key)) {
+        return std::nullopt;
+    }
+    return requireWholeNumber(object, key);
+}
+
 double JsonFields::requireDouble(const QJsonObject& object, JsonKey key) {
     const QJsonValue found = present(object, key);
     if (!found.isDouble()) {

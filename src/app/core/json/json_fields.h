@@ -50,6 +50,10 @@ qint64 requireInteger(const QJsonObject& object, JsonKey key);
 std::optional<qint64> optionalInteger(const QJsonObject& object, JsonKey key);
 qint64 integerOr(const QJsonObject& object, JsonKey key, qint64 fallback);
 
+/// Integers that must arrive as JSON integers: a fractional number is of the wrong kind.
+qint64 requireWholeNumber(const QJsonObject& object, JsonKey key);
+std::optional<qint64> optionalWholeNumber(const QJsonObject& object, JsonKey key);
+
 double requireDouble(const QJsonObject& object, JsonKey key);
 std::optional<double> optionalDouble(const QJsonObject& object, JsonKey key);
 
