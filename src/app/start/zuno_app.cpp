@@ -4,6 +4,7 @@
 #include "core/language/language_cubit.h"
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
@@ -30,6 +31,7 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders = new CubitScope(this);
     m_holders->provide<TabCubit>(locator.get<TabCubit>(), true);
     m_holders->provide<LanguageCubit>(m_language, true);
+    m_holders->provide<AuthCubit>(locator.get<AuthCubit>(), true);
     m_toasts = new ToastHost(this);
 
     // Text scaling by display type comes with the theme's fonts; the shake gesture has no meaning on a

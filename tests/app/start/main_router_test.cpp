@@ -14,9 +14,7 @@ public:
 
     bool isSignedIn() const override { return signedIn; }
     bool isLoading() const override { return loading; }
-    QString currentUserEmail() const override {
-        return signedIn ? QStringLiteral("ada@example.org") : QString();
-    }
+    QString currentUserId() const override { return signedIn ? QStringLiteral("u-ada") : QString(); }
 };
 
 enum class SignIn { signedOut, loading, signedIn };

@@ -15,8 +15,8 @@ public:
     virtual bool isSignedIn() const = 0;
     /// True while an authentication operation is under way.
     virtual bool isLoading() const = 0;
-    /// The current user's e-mail address; empty when nobody is signed in.
-    virtual QString currentUserEmail() const = 0;
+    /// The current user's id; empty when nobody is signed in.
+    virtual QString currentUserId() const = 0;
 
 Q_SIGNALS:
     /// The sign-in state changed; the router judges the current location again.

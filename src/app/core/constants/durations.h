@@ -19,4 +19,13 @@ inline constexpr std::chrono::milliseconds kGatewayListTimeout{30'000};
 inline constexpr std::chrono::milliseconds kPromptEnhancementCleanupInterval{900'000};
 /// A prompt-enhancement session not used for this long counts as expired.
 inline constexpr std::chrono::milliseconds kPromptEnhancementSessionLifetime{1'800'000};
+
+/// How long a Google sign-in waits for the browser to come back with its callback link.
+inline constexpr std::chrono::milliseconds kSignInCallbackTimeout{120'000};
+/// How long an account deletion waits for the backend's answer.
+inline constexpr std::chrono::milliseconds kAccountDeletionTimeout{60'000};
+/// How long before its access token expires a session is refreshed (at most half its lifetime).
+inline constexpr std::chrono::milliseconds kSessionRefreshAhead{60'000};
+/// When a refresh failed for want of an answer, the next try comes this much later.
+inline constexpr std::chrono::milliseconds kSessionRefreshRetryDelay{30'000};
 }  // namespace Durations

@@ -2,6 +2,7 @@
 
 #include "core/binding/app_binding.h"
 #include "core/config/app_config.h"
+#include "core/errors/detached_task.h"
 #include "core/helpers/log_helper.h"
 #include "core/language/language_cubit.h"
 #include "core/links/channel_app_links.h"
@@ -12,6 +13,7 @@
 #include "core/services/analytics/analytics_testing_utils.h"
 #include "core/services/analytics/feature_flag_service.h"
 #include "core/services/analytics/user_journey_tracker.h"
+#include "core/services/auth/supabase_auth_service.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/onboarding_service.h"
 #include "core/services/performance/database_query_optimizer.h"
@@ -43,6 +45,7 @@
 #include "data/services/logo/logo_finder_service.h"
 #include "data/services/logo/logo_isolate_manager.h"
 #include "data/services/open_router_service.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
 #include "shared/widgets/zuno_maintaince_page.h"
@@ -107,6 +110,20 @@ QCoro::Task<> init() {
         cubit->init();
         return cubit;
     });
+    // One listener per channel: the router and the sign-in share the incoming links.
+    locator.registerLazySingleton<AppLinks>([]() -> std::shared_ptr<AppLinks> {
+        if (AppBinding::isInitialized()) {
+            return std::make_shared<ChannelAppLinks>(AppBinding::messenger());
+        }
+        return std::make_shared<AppLinks>();
+    });
+    locator.registerLazySingleton<AuthService>([&locator] {
+        SupabaseAuthService::Parts parts;
+        parts.links = locator.get<AppLinks>();
+        return std::make_shared<SupabaseAuthService>(std::move(parts));
+    });
+    locator.registerLazySingleton<AuthCubit>(
+        [&locator] { return std::make_shared<AuthCubit>(locator.get<AuthService>()); });
     locator.registerLazySingleton<OnboardingService>([] { return std::make_shared<OnboardingService>(); });
     locator.registerLazySingleton<LanguageCubit>([] { return std::make_shared<LanguageCubit>(); });
     locator.registerLazySingleton<ShowcaseService>([] { return std::make_shared<ShowcaseService>(); });
@@ -135,15 +152,12 @@ QCoro::Task<> init() {
         }
         return processWide(AnalyticsService::instance());
     });
+    std::shared_ptr<AuthService> auth = locator.get<AuthService>();
+    co_await auth->initialize();
+    detach(locator.get<AuthCubit>()->checkAuthStatus());
     locator.registerLazySingleton<MainRouter>([&locator] {
-        auto onboarding = locator.get<OnboardingService>();
-        std::shared_ptr<AppLinks> links;
-        if (AppBinding::isInitialized()) {
-            links = std::make_shared<ChannelAppLinks>(AppBinding::messenger());
-        }
-        // The sign-in state joins with the authentication service.
-        return std::make_shared<MainRouter>(nullptr, std::move(onboarding), std::move(links),
-                                            &maintenancePage);
+        return std::make_shared<MainRouter>(locator.get<AuthService>(), locator.get<OnboardingService>(),
+                                            locator.get<AppLinks>(), &maintenancePage);
     });
     locator.registerFactory<HttpClient>(&newHttpClient);
     locator.registerLazySingleton<ContextAnalysisService>(

@@ -114,9 +114,6 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     };
     config.shell = shell;
 
-    config.redirect = [this](QWidget*, const RouterState& state) {
-        return redirectFor(state.path, m_auth.get());
-    };
     config.redirectLimit = kRedirectLimit;
     config.errorPageBuilder = [this](QWidget*, const RouterState& state) {
         logError(QStringLiteral("The error page is displayed. The redirect didn't work."));
@@ -130,6 +127,10 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     });
     config.initialLocation =
         hasSplash ? QString::fromLatin1(kSplashPath) : RouterHelper::defaultMainRoutePath();
+    // Signed-out users are sent to the sign-in screen, so the redirect judges only once there is one.
+    config.redirect = [this, hasSplash](QWidget*, const RouterState& state) -> std::optional<QString> {
+        return hasSplash ? redirectFor(state.path, m_auth.get()) : std::nullopt;
+    };
 
     auto router = std::make_unique<ZunoRouter>(std::move(config));
     if (m_auth) {
@@ -180,10 +181,10 @@ std::optional<QString> MainRouter::redirectFor(const QString& path, const AuthSt
     }
     const bool signedIn = auth->isSignedIn();
     const bool loading = auth->isLoading();
-    const QString email = auth->currentUserEmail();
+    const QString userId = auth->currentUserId();
     logDebug(QStringLiteral("MainRouter: isAuthenticated = %1, isLoading = %2, user = %3")
                  .arg(signedIn ? u"true" : u"false", loading ? u"true" : u"false",
-                      email.isEmpty() ? QStringLiteral("null") : email));
+                      userId.isEmpty() ? QStringLiteral("null") : userId));
     if (loading) {
         logDebug(QStringLiteral("MainRouter: Authentication loading, no redirect"));
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/helpers/pending_result.h"
 #include "data/models/logo_finder_search_response_model.h"
-#include "data/services/logo/pending_result.h"
 
 #include "core/services/performance/performance_monitor.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/helpers/pending_result.h"
 #include "data/models/logo_finder_search_response_model.h"
 #include "data/services/logo/logo_isolate_response.h"
-#include "data/services/logo/pending_result.h"
 
 #include "core/helpers/uuid_generator.h"
 #include "core/services/performance/performance_monitor.h"

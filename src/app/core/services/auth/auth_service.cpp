@@ -1,0 +1,1 @@
+#include "core/services/auth/auth_service.h"

@@ -1,0 +1,19 @@
+#include "data/models/local/auth_result.h"
+
+AuthResult AuthResult::succeeded(std::optional<AppUser> user) {
+    return {true, std::move(user), std::nullopt, std::nullopt};
+}
+
+AuthResult AuthResult::failure(QString message, AuthErrorType type) {
+    return {false, std::nullopt, std::move(message), type};
+}
+
+QJsonObject AuthResult::toJson() const {
+    return {
+        {QStringLiteral("success"), success},
+        {QStringLiteral("user"), user ? QJsonValue(user->toJson()) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("error"), error ? QJsonValue(*error) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("errorType"),
+         errorType ? QJsonValue(authErrorTypeNames().nameOf(*errorType)) : QJsonValue(QJsonValue::Null)},
+    };
+}
