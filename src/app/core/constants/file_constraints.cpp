@@ -1,5 +1,18 @@
 #include "core/constants/file_constraints.h"
 
+bool FileConstraints::isImageMimeType(QStringView mimeType) {
+    for (const char* imageType : kImageMimeTypes) {
+        if (mimeType.compare(QLatin1String(imageType), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileConstraints::isDocumentMimeType(QStringView mimeType) {
+    return !isImageMimeType(mimeType);
+}
+
 QString FileConstraints::formatFileSize(qint64 bytes) {
     constexpr qint64 kKibibyte = 1024;
     constexpr qint64 kMebibyte = 1024 * 1024;

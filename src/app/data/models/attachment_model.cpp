@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::array kImageMimeTypes{"image/jpeg", "image/jpg",  "image/png", "image/gif",
-                                     "image/webp", "image/heic", "image/heif"};
-
 // Documents the app can read or convert: PDF, text formats and office files.
 constexpr std::array kDocumentMimeTypes{
     "application/pdf",
@@ -48,8 +45,9 @@ bool contains(const std::array<const char*, N>& list, QStringView text, Qt::Case
     return false;
 }
 
+// The record's type rule compares exactly, unlike FileConstraints::isImageMimeType.
 bool isImageMimeType(QStringView mimeType) {
-    return contains(kImageMimeTypes, mimeType, Qt::CaseSensitive);
+    return contains(FileConstraints::kImageMimeTypes, mimeType, Qt::CaseSensitive);
 }
 
 bool isStoredLocally(AttachmentStorageType storage) {

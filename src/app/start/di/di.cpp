@@ -12,6 +12,7 @@
 #include "core/services/analytics/analytics_testing_utils.h"
 #include "core/services/analytics/feature_flag_service.h"
 #include "core/services/analytics/user_journey_tracker.h"
+#include "core/services/file_validation_service.h"
 #include "core/services/onboarding_service.h"
 #include "core/services/performance/database_query_optimizer.h"
 #include "core/services/performance/performance_dashboard_service.h"
@@ -217,6 +218,8 @@ QCoro::Task<> init() {
                             monitor);
     });
     locator.registerLazySingleton<PermissionService>([] { return std::make_shared<PermissionService>(); });
+    locator.registerLazySingleton<FileValidationService>(
+        [] { return std::make_shared<FileValidationService>(); });
     locator.registerLazySingleton<ScreenContextService>(
         [] { return std::make_shared<ScreenContextService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
