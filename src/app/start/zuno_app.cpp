@@ -4,6 +4,7 @@
 #include "core/language/language_cubit.h"
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
@@ -30,6 +31,10 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders = new CubitScope(this);
     m_holders->provide<TabCubit>(locator.get<TabCubit>(), true);
     m_holders->provide<LanguageCubit>(m_language, true);
+    // The attachment holder outlives this root; the voice overlay finds it as the screenshot's target.
+    const auto attachments = locator.get<FileAttachmentCubit>();
+    m_holders->provide<FileAttachmentCubit>(attachments, false);
+    m_holders->provideAs<SelectedFilesTarget>(attachments);
     m_toasts = new ToastHost(this);
 
     // Text scaling by display type comes with the theme's fonts; the shake gesture has no meaning on a
