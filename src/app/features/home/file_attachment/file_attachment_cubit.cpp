@@ -5,12 +5,12 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/permission_service.h"
+#include "data/services/attachment_duplicates.h"
 #include "data/services/file_picker_service.h"
 #include "platform/time/clock.h"
 
 #include <QClipboard>
 #include <QCoroFuture>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -47,22 +47,13 @@ FileAttachmentErrorType rejectionKind(const QString& message) {
     return FileAttachmentErrorType::validation;
 }
 
-QString alreadyAttachedMessage(const QString& name) {
-    return QStringLiteral("File \"%1\" is already attached").arg(name);
-}
-
 // Size and SHA-256 of a file that may join the list; nothing for one that cannot be read or that the
 // size check turns away anyway.
-std::optional<QByteArray> contentDigest(const QString& path) {
-    QFile file(path);
-    if (file.size() > FileConstraints::kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
+std::optional<FileFingerprint> pendingCandidateFingerprint(const QString& path) {
+    if (QFileInfo(path).size() > FileConstraints::kMaxFileSize) {
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        return std::nullopt;
-    }
-    return hash.result();
+    return AttachmentDuplicates::fingerprintOf(path);
 }
 
 }  // namespace
@@ -368,14 +359,14 @@ QCoro::Task<> FileAttachmentCubit::processAttachments(QList<AttachmentModel> can
     for (const AttachmentModel& candidate : candidates) {
         paths.append(candidate.path);
     }
-    QFuture<QList<std::optional<QByteArray>>> hashing = QtConcurrent::run([paths] {
-        QList<std::optional<QByteArray>> digests;
+    QFuture<QList<std::optional<FileFingerprint>>> hashing = QtConcurrent::run([paths] {
+        QList<std::optional<FileFingerprint>> fingerprints;
         for (const QString& path : paths) {
-            digests.append(contentDigest(path));
+            fingerprints.append(pendingCandidateFingerprint(path));
         }
-        return digests;
+        return fingerprints;
     });
-    const QList<std::optional<QByteArray>> digests = co_await hashing;
+    const QList<std::optional<FileFingerprint>> fingerprints = co_await hashing;
     if (!self) {
         co_return;
     }
@@ -402,7 +393,8 @@ QCoro::Task<> FileAttachmentCubit::processAttachments(QList<AttachmentModel> can
         const AttachmentModel& candidate = candidates[index];
         try {
             if (state().getAttachmentById(candidate.id)) {
-                reject(alreadyAttachedMessage(candidate.name), FileAttachmentErrorType::duplicate,
+                reject(AttachmentDuplicates::alreadyAttachedMessage(candidate.name),
+                       FileAttachmentErrorType::duplicate,
                        QVariantMap{{QStringLiteral("fileName"), candidate.name},
                                    {QStringLiteral("fileId"), candidate.id},
                                    {QStringLiteral("errorType"), QStringLiteral("duplicate")}});
@@ -422,22 +414,22 @@ QCoro::Task<> FileAttachmentCubit::processAttachments(QList<AttachmentModel> can
                                    {QStringLiteral("specificErrorType"), toString(kind)}});
                 continue;
             }
-            const std::optional<QByteArray>& digest = digests.value(index);
-            if (digest) {
-                const ContentKey key{candidate.size, *digest};
+            const std::optional<FileFingerprint>& key = fingerprints.value(index);
+            if (key) {
                 const bool pendingAlready =
                     std::any_of(merged.cbegin(), merged.cend(), [&](const AttachmentModel& pending) {
                         const auto known = m_contentKeys.constFind(pending.id);
-                        return known != m_contentKeys.cend() && *known == key;
+                        return known != m_contentKeys.cend() && *known == *key;
                     });
                 if (pendingAlready) {
-                    reject(alreadyAttachedMessage(candidate.name), FileAttachmentErrorType::duplicate,
+                    reject(AttachmentDuplicates::alreadyAttachedMessage(candidate.name),
+                           FileAttachmentErrorType::duplicate,
                            QVariantMap{{QStringLiteral("fileName"), candidate.name},
                                        {QStringLiteral("fileId"), candidate.id},
                                        {QStringLiteral("errorType"), QStringLiteral("duplicate")}});
                     continue;
                 }
-                m_contentKeys.insert(candidate.id, key);
+                m_contentKeys.insert(candidate.id, *key);
             }
             merged.append(candidate);
         } catch (const std::exception& error) {

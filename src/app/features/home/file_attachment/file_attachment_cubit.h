@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/state/cubit.h"
+#include "data/services/attachment_duplicates.h"
 #include "features/home/file_attachment/file_attachment_state.h"
 #include "features/voice/voice_input_targets.h"
 
-#include <QByteArray>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -47,11 +47,6 @@ public:
 
 private:
     enum class BusyFlag { none, files, images };
-    struct ContentKey {
-        qint64 size = 0;
-        QByteArray sha256;
-        bool operator==(const ContentKey&) const = default;
-    };
 
     bool isBusy() const;
     void publishStart(BusyFlag flag);
@@ -70,5 +65,5 @@ private:
     std::shared_ptr<PermissionService> m_permissions;
     const Clock* m_clock = nullptr;
     /// Size and SHA-256 of each pending attachment, by id, for the duplicate check.
-    QHash<QString, ContentKey> m_contentKeys;
+    QHash<QString, FileFingerprint> m_contentKeys;
 };
