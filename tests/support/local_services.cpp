@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
                     qPrintable(backend.baseUrl().toString()), qPrintable(backend.anonKey()));
         std::printf("export QUILLOX_GATEWAY_URL=%s QUILLOX_GATEWAY_API_KEY=%s\n",
                     qPrintable(gateway.baseUrl().toString()), qPrintable(gateway.apiKey()));
-        std::printf("# PostgreSQL: psql -h %s -U %s -d %s\n", qPrintable(LocalPostgres::shared().socketDirectory()),
-                    LocalPostgres::kSuperuser, qPrintable(backend.databaseName()));
+        std::printf("# PostgreSQL: psql -h %s -U %s -d %s\n",
+                    qPrintable(LocalPostgres::shared().socketDirectory()), LocalPostgres::kSuperuser,
+                    qPrintable(backend.databaseName()));
         std::printf("# Sign in as ada@example.test or ben@example.test. Ctrl-C stops everything.\n");
         std::fflush(stdout);
         int received = 0;

@@ -33,15 +33,18 @@ QByteArray Hs256Jwt::signature(const QByteArray& signingInput) const {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha256(), m_secret.constData(), static_cast<int>(m_secret.size()),
-         reinterpret_cast<const unsigned char*>(signingInput.constData()), static_cast<std::size_t>(signingInput.size()),
-         digest, &length);
-    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toBase64(kJwtBase64);
+         reinterpret_cast<const unsigned char*>(signingInput.constData()),
+         static_cast<std::size_t>(signingInput.size()), digest, &length);
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length))
+        .toBase64(kJwtBase64);
 }
 
 QByteArray Hs256Jwt::sign(const QJsonObject& claims) const {
-    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
-    const QByteArray signingInput = QJsonDocument(header).toJson(QJsonDocument::Compact).toBase64(kJwtBase64) + '.' +
-                                    QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kJwtBase64);
+    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("HS256")},
+                             {QStringLiteral("typ"), QStringLiteral("JWT")}};
+    const QByteArray signingInput =
+        QJsonDocument(header).toJson(QJsonDocument::Compact).toBase64(kJwtBase64) + '.' +
+        QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kJwtBase64);
     return signingInput + '.' + signature(signingInput);
 }
 
@@ -51,8 +54,8 @@ std::optional<QJsonObject> Hs256Jwt::verify(const QByteArray& token) const {
         return std::nullopt;
     }
     const QByteArray expected = signature(parts[0] + '.' + parts[1]);
-    if (expected.size() != parts[2].size() ||
-        CRYPTO_memcmp(expected.constData(), parts[2].constData(), static_cast<std::size_t>(expected.size())) != 0) {
+    if (expected.size() != parts[2].size() || CRYPTO_memcmp(expected.constData(), parts[2].constData(),
+                                                            static_cast<std::size_t>(expected.size())) != 0) {
         return std::nullopt;
     }
     const QJsonObject header = QJsonDocument::fromJson(QByteArray::fromBase64(parts[0], kJwtBase64)).object();

@@ -64,12 +64,11 @@ int restStatusForSqlState(const QString& state, bool anonymous) {
     if (state == u"42P01" || state == u"42883") {
         return 404;
     }
-    static const QStringList serverClasses{QStringLiteral("08"), QStringLiteral("09"), QStringLiteral("25"),
-                                           QStringLiteral("2D"), QStringLiteral("38"), QStringLiteral("39"),
-                                           QStringLiteral("3B"), QStringLiteral("40"), QStringLiteral("53"),
-                                           QStringLiteral("54"), QStringLiteral("55"), QStringLiteral("57"),
-                                           QStringLiteral("58"), QStringLiteral("F0"), QStringLiteral("HV"),
-                                           QStringLiteral("XX")};
+    static const QStringList serverClasses{
+        QStringLiteral("08"), QStringLiteral("09"), QStringLiteral("25"), QStringLiteral("2D"),
+        QStringLiteral("38"), QStringLiteral("39"), QStringLiteral("3B"), QStringLiteral("40"),
+        QStringLiteral("53"), QStringLiteral("54"), QStringLiteral("55"), QStringLiteral("57"),
+        QStringLiteral("58"), QStringLiteral("F0"), QStringLiteral("HV"), QStringLiteral("XX")};
     return serverClasses.contains(state.left(2)) ? 500 : 400;
 }
 
@@ -83,7 +82,8 @@ QString isoUtc(const std::optional<QByteArray>& epochSeconds) {
 
 QString bearerToken(const RecordedRequest& request) {
     const QString header = request.headers.value(QStringLiteral("authorization"));
-    return header.startsWith(QLatin1String("bearer "), Qt::CaseInsensitive) ? header.mid(7).trimmed() : QString();
+    return header.startsWith(QLatin1String("bearer "), Qt::CaseInsensitive) ? header.mid(7).trimmed()
+                                                                            : QString();
 }
 
 QString htmlEscaped(const QString& text) {
@@ -181,28 +181,31 @@ LocalBackend::LocalBackend(int port, QString anonKey)
             "select table_name, column_name from information_schema.columns where table_schema = 'public' "
             "order by table_name, ordinal_position");
         for (int row = 0; row < columns.count(); ++row) {
-            m_catalogue->columns[QString::fromUtf8(columns.text(row, 0))].append(QString::fromUtf8(columns.text(row, 1)));
+            m_catalogue->columns[QString::fromUtf8(columns.text(row, 0))].append(
+                QString::fromUtf8(columns.text(row, 1)));
         }
         const PgRows keys = session.query(
             "select tc.table_name, kcu.column_name from information_schema.table_constraints tc "
             "join information_schema.key_column_usage kcu on kcu.constraint_name = tc.constraint_name "
             "and kcu.table_schema = tc.table_schema "
-            "where tc.table_schema = 'public' and tc.constraint_type = 'PRIMARY KEY' order by kcu.ordinal_position");
+            "where tc.table_schema = 'public' and tc.constraint_type = 'PRIMARY KEY' order by "
+            "kcu.ordinal_position");
         for (int row = 0; row < keys.count(); ++row) {
-            m_catalogue->primaryKeys[QString::fromUtf8(keys.text(row, 0))].append(QString::fromUtf8(keys.text(row, 1)));
+            m_catalogue->primaryKeys[QString::fromUtf8(keys.text(row, 0))].append(
+                QString::fromUtf8(keys.text(row, 1)));
         }
         const PgRows references = session.query(
             "select cl.relname, a.attname, cf.relname, af.attname from pg_constraint c "
             "join pg_class cl on cl.oid = c.conrelid join pg_class cf on cf.oid = c.confrelid "
             "join pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1] "
             "join pg_attribute af on af.attrelid = c.confrelid and af.attnum = c.confkey[1] "
-            "where c.contype = 'f' and cardinality(c.conkey) = 1 and cl.relnamespace = 'public'::regnamespace "
+            "where c.contype = 'f' and cardinality(c.conkey) = 1 and cl.relnamespace = "
+            "'public'::regnamespace "
             "and cf.relnamespace = 'public'::regnamespace order by c.conname");
         for (int row = 0; row < references.count(); ++row) {
-            m_catalogue->foreignKeys.append({QString::fromUtf8(references.text(row, 0)),
-                                             QString::fromUtf8(references.text(row, 1)),
-                                             QString::fromUtf8(references.text(row, 2)),
-                                             QString::fromUtf8(references.text(row, 3))});
+            m_catalogue->foreignKeys.append(
+                {QString::fromUtf8(references.text(row, 0)), QString::fromUtf8(references.text(row, 1)),
+                 QString::fromUtf8(references.text(row, 2)), QString::fromUtf8(references.text(row, 3))});
         }
     });
 
@@ -226,8 +229,9 @@ void LocalBackend::route(const QString& method, const QString& path, LocalHttpSe
     m_server->onHandler(method, path, [this, handler = std::move(handler)](const RecordedRequest& request) {
         const std::optional<BackendFault> fault = takeFault(request);
         if (fault && (fault->status > 0 || fault->dropConnection)) {
-            ScriptedReply reply = authError(fault->status > 0 ? fault->status : 500,
-                                            QStringLiteral("unexpected_failure"), QStringLiteral("Injected failure"));
+            ScriptedReply reply =
+                authError(fault->status > 0 ? fault->status : 500, QStringLiteral("unexpected_failure"),
+                          QStringLiteral("Injected failure"));
             reply.dropConnection = fault->dropConnection;
             reply.delay = fault->delay;
             return reply;
@@ -273,7 +277,8 @@ void LocalBackend::installRoutes() {
 std::optional<BackendFault> LocalBackend::takeFault(const RecordedRequest& request) {
     const std::lock_guard lock(m_mutex);
     for (FaultEntry& entry : m_faults) {
-        if (entry.method == request.method && request.path.startsWith(entry.pathPrefix) && entry.fault.times != 0) {
+        if (entry.method == request.method && request.path.startsWith(entry.pathPrefix) &&
+            entry.fault.times != 0) {
             if (entry.fault.times > 0) {
                 --entry.fault.times;
             }
@@ -307,7 +312,8 @@ void LocalBackend::setDeleteAccountReply(std::optional<ScriptedReply> reply) {
 
 QDateTime LocalBackend::now() const {
     const std::lock_guard lock(m_mutex);
-    return m_fixedNowMs ? QDateTime::fromMSecsSinceEpoch(*m_fixedNowMs, Qt::UTC) : QDateTime::currentDateTimeUtc();
+    return m_fixedNowMs ? QDateTime::fromMSecsSinceEpoch(*m_fixedNowMs, Qt::UTC)
+                        : QDateTime::currentDateTimeUtc();
 }
 
 void LocalBackend::setNow(const QDateTime& now) {
@@ -340,7 +346,8 @@ QJsonArray LocalBackend::selectRows(const QString& sql, const QStringList& param
         values.emplace_back(parameter.toUtf8());
     }
     return m_adminPool->with([&](PgSession& session) {
-        const PgRows rows = session.query("select row_to_json(q)::text from (" + sql.toUtf8() + ") q", values);
+        const PgRows rows =
+            session.query("select row_to_json(q)::text from (" + sql.toUtf8() + ") q", values);
         QJsonArray result;
         for (int row = 0; row < rows.count(); ++row) {
             result.append(QJsonDocument::fromJson(rows.text(row, 0)).object());
@@ -351,7 +358,8 @@ QJsonArray LocalBackend::selectRows(const QString& sql, const QStringList& param
 
 // Auth ------------------------------------------------------------------------------------------------
 
-QByteArray LocalBackend::signAccessToken(const QString& userId, const QString& email, const QString& sessionId) {
+QByteArray LocalBackend::signAccessToken(const QString& userId, const QString& email,
+                                         const QString& sessionId) {
     const qint64 issuedAt = nowSeconds();
     std::chrono::seconds lifetime;
     {
@@ -368,16 +376,21 @@ QByteArray LocalBackend::signAccessToken(const QString& userId, const QString& e
 }
 
 QString LocalBackend::mintAccessToken(const QString& userId) {
-    const QJsonArray users = selectRows(QStringLiteral("select email from auth.users where id = $1::uuid"), {userId});
-    const QString email = users.isEmpty() ? QString() : users.first().toObject().value(QStringLiteral("email")).toString();
-    return QString::fromLatin1(signAccessToken(userId, email, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QJsonArray users =
+        selectRows(QStringLiteral("select email from auth.users where id = $1::uuid"), {userId});
+    const QString email =
+        users.isEmpty() ? QString() : users.first().toObject().value(QStringLiteral("email")).toString();
+    return QString::fromLatin1(
+        signAccessToken(userId, email, QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
-QString LocalBackend::makeAuthCode(const QString& userId, const QString& codeChallenge, const QString& redirectTo) {
+QString LocalBackend::makeAuthCode(const QString& userId, const QString& codeChallenge,
+                                   const QString& redirectTo) {
     const QByteArray code = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     m_adminPool->with([&](PgSession& session) {
         session.query(
-            "insert into auth.flow_state (code_challenge, redirect_to, user_id, auth_code) values ($1, $2, $3, $4)",
+            "insert into auth.flow_state (code_challenge, redirect_to, user_id, auth_code) values ($1, $2, "
+            "$3, $4)",
             {codeChallenge.toUtf8(), redirectTo.toUtf8(), userId.toUtf8(), code});
     });
     return QString::fromLatin1(code);
@@ -409,18 +422,20 @@ LocalBackend::Caller LocalBackend::caller(const RecordedRequest& request) const 
 std::optional<ScriptedReply> LocalBackend::checkApiKey(const RecordedRequest& request) const {
     const QString key = request.headers.value(QStringLiteral("apikey"));
     if (key.isEmpty()) {
-        return ScriptedReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}},
-                                   401);
+        return ScriptedReply::json(
+            QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}}, 401);
     }
     if (key != m_anonKey) {
-        return ScriptedReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")}}, 401);
+        return ScriptedReply::json(
+            QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")}}, 401);
     }
     return std::nullopt;
 }
 
 QJsonObject LocalBackend::userJson(PgSession& session, const QString& userId) {
     const PgRows rows = session.query(
-        "select id, email, raw_user_meta_data::text, extract(epoch from created_at), extract(epoch from updated_at), "
+        "select id, email, raw_user_meta_data::text, extract(epoch from created_at), extract(epoch from "
+        "updated_at), "
         "extract(epoch from last_sign_in_at) from auth.users where id = $1::uuid",
         {userId.toUtf8()});
     if (rows.count() == 0) {
@@ -439,23 +454,27 @@ QJsonObject LocalBackend::userJson(PgSession& session, const QString& userId) {
                        {QStringLiteral("last_sign_in_at"), textOrNull(isoUtc(rows.value(0, 5)))}};
 }
 
-ScriptedReply LocalBackend::issueSession(PgSession& session, const QString& userId, const QString& sessionId) {
+ScriptedReply LocalBackend::issueSession(PgSession& session, const QString& userId,
+                                         const QString& sessionId) {
     const QJsonObject user = userJson(session, userId);
     if (user.isEmpty()) {
         return authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
     }
     const QByteArray refreshToken = Hs256Jwt::randomToken();
-    session.query("insert into auth.refresh_tokens (token, user_id, session_id) values ($1, $2::uuid, $3::uuid)",
-                  {refreshToken, userId.toUtf8(), sessionId.toUtf8()});
-    const QByteArray accessToken = signAccessToken(userId, user.value(QStringLiteral("email")).toString(), sessionId);
+    session.query(
+        "insert into auth.refresh_tokens (token, user_id, session_id) values ($1, $2::uuid, $3::uuid)",
+        {refreshToken, userId.toUtf8(), sessionId.toUtf8()});
+    const QByteArray accessToken =
+        signAccessToken(userId, user.value(QStringLiteral("email")).toString(), sessionId);
     const QJsonObject claims = m_jwt->verify(accessToken).value_or(QJsonObject());
     const qint64 expiresAt = claims.value(QStringLiteral("exp")).toInteger();
-    return ScriptedReply::json(QJsonObject{{QStringLiteral("access_token"), QString::fromLatin1(accessToken)},
-                                           {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                                           {QStringLiteral("expires_in"), expiresAt - claims.value(QStringLiteral("iat")).toInteger()},
-                                           {QStringLiteral("expires_at"), expiresAt},
-                                           {QStringLiteral("refresh_token"), QString::fromLatin1(refreshToken)},
-                                           {QStringLiteral("user"), user}});
+    return ScriptedReply::json(QJsonObject{
+        {QStringLiteral("access_token"), QString::fromLatin1(accessToken)},
+        {QStringLiteral("token_type"), QStringLiteral("bearer")},
+        {QStringLiteral("expires_in"), expiresAt - claims.value(QStringLiteral("iat")).toInteger()},
+        {QStringLiteral("expires_at"), expiresAt},
+        {QStringLiteral("refresh_token"), QString::fromLatin1(refreshToken)},
+        {QStringLiteral("user"), user}});
 }
 
 ScriptedReply LocalBackend::answerAuthorize(const RecordedRequest& request) {
@@ -464,7 +483,8 @@ ScriptedReply LocalBackend::answerAuthorize(const RecordedRequest& request) {
     if (!isAllowedRedirect(redirect)) {
         return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported redirect_to"));
     }
-    if (challenge.isEmpty() || request.query.value(QStringLiteral("code_challenge_method")).toLower() != u"s256" ||
+    if (challenge.isEmpty() ||
+        request.query.value(QStringLiteral("code_challenge_method")).toLower() != u"s256" ||
         request.query.value(QStringLiteral("flow_type")) != u"pkce") {
         return authError(400, QStringLiteral("validation_failed"),
                          QStringLiteral("PKCE flow requires code_challenge and code_challenge_method s256"));
@@ -475,20 +495,22 @@ ScriptedReply LocalBackend::answerAuthorize(const RecordedRequest& request) {
             {challenge.toUtf8(), redirect.toString(QUrl::FullyEncoded).toUtf8()});
         const QString requestId = QString::fromUtf8(pending.text(0, 0));
         const PgRows users = session.query(
-            "select id, email, coalesce(raw_user_meta_data ->> 'full_name', email) from auth.users order by email");
+            "select id, email, coalesce(raw_user_meta_data ->> 'full_name', email) from auth.users order by "
+            "email");
         QString page = QStringLiteral(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
             "<body style=\"font-family: sans-serif; max-width: 28em; margin: 3em auto\"><h1>Sign in</h1>"
             "<p>Choose the account to continue with.</p>");
         for (int row = 0; row < users.count(); ++row) {
-            page += QStringLiteral(
-                        "<form method=\"post\" action=\"/auth/v1/authorize/continue\">"
-                        "<input type=\"hidden\" name=\"request_id\" value=\"%1\">"
-                        "<input type=\"hidden\" name=\"user_id\" value=\"%2\">"
-                        "<p><strong>%3</strong> &lt;%4&gt; <button type=\"submit\">Continue</button></p></form>")
-                        .arg(htmlEscaped(requestId), htmlEscaped(QString::fromUtf8(users.text(row, 0))),
-                             htmlEscaped(QString::fromUtf8(users.text(row, 2))),
-                             htmlEscaped(QString::fromUtf8(users.text(row, 1))));
+            page +=
+                QStringLiteral(
+                    "<form method=\"post\" action=\"/auth/v1/authorize/continue\">"
+                    "<input type=\"hidden\" name=\"request_id\" value=\"%1\">"
+                    "<input type=\"hidden\" name=\"user_id\" value=\"%2\">"
+                    "<p><strong>%3</strong> &lt;%4&gt; <button type=\"submit\">Continue</button></p></form>")
+                    .arg(htmlEscaped(requestId), htmlEscaped(QString::fromUtf8(users.text(row, 0))),
+                         htmlEscaped(QString::fromUtf8(users.text(row, 2))),
+                         htmlEscaped(QString::fromUtf8(users.text(row, 1))));
         }
         page += QStringLiteral(
                     "<form method=\"post\" action=\"/auth/v1/authorize/continue\">"
@@ -515,20 +537,25 @@ ScriptedReply LocalBackend::answerAuthorizeContinue(const RecordedRequest& reque
     return m_adminPool->with([&](PgSession& session) {
         const QByteArray code = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
         const PgRows flow =
-            denied ? session.query("delete from auth.flow_state where id = $1::uuid and user_id is null returning redirect_to",
-                                   {requestId.toUtf8()})
-                   : session.query("update auth.flow_state set user_id = $2::uuid, auth_code = $3 "
-                                   "where id = $1::uuid and user_id is null "
-                                   "and exists (select 1 from auth.users where id = $2::uuid) returning redirect_to",
-                                   {requestId.toUtf8(), userId.toUtf8(), code});
+            denied ? session.query(
+                         "delete from auth.flow_state where id = $1::uuid and user_id is null returning "
+                         "redirect_to",
+                         {requestId.toUtf8()})
+                   : session.query(
+                         "update auth.flow_state set user_id = $2::uuid, auth_code = $3 "
+                         "where id = $1::uuid and user_id is null "
+                         "and exists (select 1 from auth.users where id = $2::uuid) returning redirect_to",
+                         {requestId.toUtf8(), userId.toUtf8(), code});
         if (flow.count() == 0) {
-            return authError(404, QStringLiteral("flow_state_not_found"), QStringLiteral("Unknown sign-in request"));
+            return authError(404, QStringLiteral("flow_state_not_found"),
+                             QStringLiteral("Unknown sign-in request"));
         }
         QUrl redirect(QString::fromUtf8(flow.text(0, 0)));
         QUrlQuery query(redirect);
         if (denied) {
             query.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
-            query.addQueryItem(QStringLiteral("error_description"), QStringLiteral("The sign-in was cancelled"));
+            query.addQueryItem(QStringLiteral("error_description"),
+                               QStringLiteral("The sign-in was cancelled"));
         } else {
             query.addQueryItem(QStringLiteral("code"), QString::fromLatin1(code));
         }
@@ -557,14 +584,18 @@ ScriptedReply LocalBackend::answerToken(const RecordedRequest& request) {
                                  QStringLiteral("invalid flow state, no valid flow state found"));
             }
             const QByteArray challenge =
-                QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kPkceBase64);
+                QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                    .toBase64(kPkceBase64);
             if (verifier.isEmpty() || challenge != flow.text(0, 0)) {
-                return authError(400, QStringLiteral("bad_code_verifier"),
-                                 QStringLiteral("code challenge does not match previously saved code verifier"));
+                return authError(
+                    400, QStringLiteral("bad_code_verifier"),
+                    QStringLiteral("code challenge does not match previously saved code verifier"));
             }
             const QString userId = QString::fromUtf8(flow.text(0, 1));
-            session.query("update auth.users set last_sign_in_at = to_timestamp($2::double precision) where id = $1::uuid",
-                          {userId.toUtf8(), QByteArray::number(nowSeconds())});
+            session.query(
+                "update auth.users set last_sign_in_at = to_timestamp($2::double precision) where id = "
+                "$1::uuid",
+                {userId.toUtf8(), QByteArray::number(nowSeconds())});
             return issueSession(session, userId, QUuid::createUuid().toString(QUuid::WithoutBraces));
         }
         if (grant == u"refresh_token") {
@@ -576,9 +607,11 @@ ScriptedReply LocalBackend::answerToken(const RecordedRequest& request) {
                 return authError(400, QStringLiteral("refresh_token_not_found"),
                                  QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
             }
-            return issueSession(session, QString::fromUtf8(spent.text(0, 0)), QString::fromUtf8(spent.text(0, 1)));
+            return issueSession(session, QString::fromUtf8(spent.text(0, 0)),
+                                QString::fromUtf8(spent.text(0, 1)));
         }
-        return authError(400, QStringLiteral("unsupported_grant_type"), QStringLiteral("Unsupported grant type"));
+        return authError(400, QStringLiteral("unsupported_grant_type"),
+                         QStringLiteral("Unsupported grant type"));
     });
 }
 
@@ -596,17 +629,20 @@ ScriptedReply LocalBackend::answerUser(const RecordedRequest& request) {
         if (request.method == u"PUT") {
             const QJsonValue data = request.bodyJson().value(QStringLiteral("data"));
             if (!data.isUndefined() && !data.isObject()) {
-                return authError(400, QStringLiteral("validation_failed"), QStringLiteral("data must be an object"));
+                return authError(400, QStringLiteral("validation_failed"),
+                                 QStringLiteral("data must be an object"));
             }
             if (data.isObject()) {
-                session.query("update auth.users set raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
-                              "updated_at = now() where id = $1::uuid",
-                              {who.userId.toUtf8(), compactJson(data.toObject())});
+                session.query(
+                    "update auth.users set raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
+                    "updated_at = now() where id = $1::uuid",
+                    {who.userId.toUtf8(), compactJson(data.toObject())});
             }
         }
         const QJsonObject user = userJson(session, who.userId);
-        return user.isEmpty() ? authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"))
-                              : ScriptedReply::json(user);
+        return user.isEmpty()
+                   ? authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"))
+                   : ScriptedReply::json(user);
     });
 }
 
@@ -616,7 +652,8 @@ ScriptedReply LocalBackend::answerLogout(const RecordedRequest& request) {
     }
     const Caller who = caller(request);
     if (who.anonymous) {
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("This endpoint requires a valid Bearer token"));
+        return authError(401, QStringLiteral("bad_jwt"),
+                         QStringLiteral("This endpoint requires a valid Bearer token"));
     }
     const QString scope = request.query.value(QStringLiteral("scope"), QStringLiteral("global"));
     m_adminPool->with([&](PgSession& session) {
@@ -639,19 +676,22 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
     }
     const QString table = request.path.mid(kRestPrefix.size());
     if (!m_catalogue->columns.contains(table)) {
-        return restError(404, QStringLiteral("PGRST205"),
-                         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
+        return restError(
+            404, QStringLiteral("PGRST205"),
+            QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
         return restError(401, QStringLiteral("PGRST301"), who.refusal);
     }
-    const QStringList prefer = request.headers.value(QStringLiteral("prefer")).split(u',', Qt::SkipEmptyParts);
+    const QStringList prefer =
+        request.headers.value(QStringLiteral("prefer")).split(u',', Qt::SkipEmptyParts);
     const auto prefers = [&prefer](const char* value) {
         return std::any_of(prefer.cbegin(), prefer.cend(),
                            [value](const QString& item) { return item.trimmed() == QLatin1String(value); });
     };
-    const bool single = request.headers.value(QStringLiteral("accept")).contains(u"application/vnd.pgrst.object+json");
+    const bool single =
+        request.headers.value(QStringLiteral("accept")).contains(u"application/vnd.pgrst.object+json");
     const bool isRead = request.method == u"GET";
     const bool representation = isRead || prefers("return=representation");
 
@@ -681,7 +721,8 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
 
     return m_apiPool->with([&](PgSession& session) {
         try {
-            session.execute(who.anonymous ? "begin; set local role anon" : "begin; set local role authenticated");
+            session.execute(who.anonymous ? "begin; set local role anon"
+                                          : "begin; set local role authenticated");
             session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
             const PgRows rows = session.query(statement.sql, statement.parameters);
             QByteArrayList items;
@@ -693,13 +734,17 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
                 total = session.query(countStatement->sql, countStatement->parameters).text(0, 0);
             }
             if (single && items.size() != 1) {
-                throw RollbackWithReply{restError(406, QStringLiteral("PGRST116"),
-                                                  QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                                                  QStringLiteral("The result contains %1 rows").arg(items.size()))};
+                throw RollbackWithReply{
+                    restError(406, QStringLiteral("PGRST116"),
+                              QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                              QStringLiteral("The result contains %1 rows").arg(items.size()))};
             }
             session.execute("commit");
 
-            ScriptedReply reply = ScriptedReply::raw(isRead ? 200 : request.method == u"POST" ? 201 : 200, {});
+            ScriptedReply reply = ScriptedReply::raw(isRead                      ? 200
+                                                     : request.method == u"POST" ? 201
+                                                                                 : 200,
+                                                     {});
             if (!representation) {
                 reply.status = request.method == u"POST" ? 201 : 204;
                 return reply;
@@ -721,8 +766,8 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
             return rollback.reply;
         } catch (const PgError& error) {
             session.execute("rollback");
-            return restError(restStatusForSqlState(error.sqlState, who.anonymous), error.sqlState, error.message,
-                             error.detail, error.hint);
+            return restError(restStatusForSqlState(error.sqlState, who.anonymous), error.sqlState,
+                             error.message, error.detail, error.hint);
         }
     });
 }
@@ -749,27 +794,33 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
     const bool upsert = request.headers.value(QStringLiteral("x-upsert")) == u"true";
     return m_apiPool->with([&](PgSession& session) {
         try {
-            session.execute(who.anonymous ? "begin; set local role anon" : "begin; set local role authenticated");
+            session.execute(who.anonymous ? "begin; set local role anon"
+                                          : "begin; set local role authenticated");
             session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
             QByteArray sql =
                 "insert into storage.objects (bucket_id, name, owner, content_type, bytes) "
                 "values ($1, $2, auth.uid(), $3, $4)";
             if (upsert) {
-                sql += " on conflict (bucket_id, name) do update set bytes = excluded.bytes, "
-                       "content_type = excluded.content_type, updated_at = now()";
+                sql +=
+                    " on conflict (bucket_id, name) do update set bytes = excluded.bytes, "
+                    "content_type = excluded.content_type, updated_at = now()";
             }
             const PgRows stored =
-                session.query(sql + " returning id", {bucket.toUtf8(), name.toUtf8(), contentType.toUtf8(), request.body}, 3);
+                session.query(sql + " returning id",
+                              {bucket.toUtf8(), name.toUtf8(), contentType.toUtf8(), request.body}, 3);
             session.execute("commit");
-            return ScriptedReply::json(QJsonObject{{QStringLiteral("Key"), bucket + u'/' + name},
-                                                   {QStringLiteral("Id"), QString::fromUtf8(stored.text(0, 0))}});
+            return ScriptedReply::json(
+                QJsonObject{{QStringLiteral("Key"), bucket + u'/' + name},
+                            {QStringLiteral("Id"), QString::fromUtf8(stored.text(0, 0))}});
         } catch (const PgError& error) {
             session.execute("rollback");
             if (error.sqlState == u"23505") {
-                return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("The resource already exists"));
+                return storageError(409, QStringLiteral("Duplicate"),
+                                    QStringLiteral("The resource already exists"));
             }
             if (error.sqlState == u"23503") {
-                return storageError(404, QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
+                return storageError(404, QStringLiteral("Bucket not found"),
+                                    QStringLiteral("Bucket not found"));
             }
             if (error.sqlState == u"42501") {
                 return storageError(403, QStringLiteral("Unauthorized"),
@@ -789,7 +840,8 @@ ScriptedReply LocalBackend::answerPublicObject(const RecordedRequest& request) {
     return m_adminPool->with([&](PgSession& session) {
         const PgRows object = session.query(
             "select o.content_type, encode(o.bytes, 'base64') from storage.objects o "
-            "join storage.buckets b on b.id = o.bucket_id where b.public and o.bucket_id = $1 and o.name = $2",
+            "join storage.buckets b on b.id = o.bucket_id where b.public and o.bucket_id = $1 and o.name = "
+            "$2",
             {path.left(slash).toUtf8(), path.mid(slash + 1).toUtf8()});
         if (object.count() == 0) {
             return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
@@ -807,7 +859,8 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
     const QString bucket = request.path.mid(kObjectPrefix.size());
     const QJsonValue prefixes = request.bodyJson().value(QStringLiteral("prefixes"));
     if (bucket.isEmpty() || bucket.contains(u'/') || !prefixes.isArray()) {
-        return storageError(400, QStringLiteral("Invalid Request"), QStringLiteral("prefixes must be an array"));
+        return storageError(400, QStringLiteral("Invalid Request"),
+                            QStringLiteral("prefixes must be an array"));
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
@@ -815,12 +868,14 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
     }
     return m_apiPool->with([&](PgSession& session) {
         try {
-            session.execute(who.anonymous ? "begin; set local role anon" : "begin; set local role authenticated");
+            session.execute(who.anonymous ? "begin; set local role anon"
+                                          : "begin; set local role authenticated");
             session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
             const PgRows removed = session.query(
                 "delete from storage.objects o where o.bucket_id = $1 "
                 "and o.name in (select json_array_elements_text($2::json)) "
-                "returning json_build_object('name', o.name, 'id', o.id, 'bucket_id', o.bucket_id, 'owner', o.owner, "
+                "returning json_build_object('name', o.name, 'id', o.id, 'bucket_id', o.bucket_id, 'owner', "
+                "o.owner, "
                 "'created_at', o.created_at, 'updated_at', o.updated_at, "
                 "'metadata', json_build_object('mimetype', o.content_type, 'size', length(o.bytes)))::text",
                 {bucket.toUtf8(), QJsonDocument(prefixes.toArray()).toJson(QJsonDocument::Compact)});
@@ -833,7 +888,8 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
         } catch (const PgError& error) {
             session.execute("rollback");
             return error.sqlState == u"42501"
-                       ? storageError(403, QStringLiteral("Unauthorized"), QStringLiteral("permission denied"))
+                       ? storageError(403, QStringLiteral("Unauthorized"),
+                                      QStringLiteral("permission denied"))
                        : storageError(400, QStringLiteral("Invalid Request"), error.message);
         }
     });
@@ -843,17 +899,19 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
 
 ScriptedReply LocalBackend::answerFunction(const RecordedRequest& request) {
     if (request.path != kFunctionPrefix + QStringLiteral("delete-account")) {
-        return ScriptedReply::json(QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
-                                               {QStringLiteral("message"), QStringLiteral("Requested function was not found")}},
-                                   404);
+        return ScriptedReply::json(
+            QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
+                        {QStringLiteral("message"), QStringLiteral("Requested function was not found")}},
+            404);
     }
     const Caller who = caller(request);
     if (who.anonymous) {
-        return ScriptedReply::json(QJsonObject{{QStringLiteral("code"), 401},
-                                               {QStringLiteral("message"), who.refusal.isEmpty()
-                                                                               ? QStringLiteral("Missing authorization header")
-                                                                               : QStringLiteral("Invalid JWT")}},
-                                   401);
+        return ScriptedReply::json(
+            QJsonObject{{QStringLiteral("code"), 401},
+                        {QStringLiteral("message"), who.refusal.isEmpty()
+                                                        ? QStringLiteral("Missing authorization header")
+                                                        : QStringLiteral("Invalid JWT")}},
+            401);
     }
     {
         const std::lock_guard lock(m_mutex);

@@ -82,9 +82,8 @@ pid_t spawnPostgresProgram(const ServerAccount& account, const std::vector<std::
         ::dup2(log, STDERR_FILENO);
         ::close(log);
     }
-    if (account.switchUser &&
-        (::setgroups(account.groups.size(), account.groups.data()) != 0 || ::setgid(account.gid) != 0 ||
-         ::setuid(account.uid) != 0)) {
+    if (account.switchUser && (::setgroups(account.groups.size(), account.groups.data()) != 0 ||
+                               ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)) {
         ::_exit(126);
     }
     // Set after the user switch, which clears it; a crashed test program then takes its server along.
@@ -151,15 +150,16 @@ void LocalPostgres::start() {
     int status = 0;
     ::waitpid(initdb, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("LocalPostgres: initdb failed: " + readLog(QString::fromStdString(log)).toStdString());
+        throw std::runtime_error("LocalPostgres: initdb failed: " +
+                                 readLog(QString::fromStdString(log)).toStdString());
     }
 
-    m_serverPid = spawnPostgresProgram(account,
-                                       {bin + "/postgres", "-D", data, "-k", folderTemplate, "-c",
-                                        "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off",
-                                        "-c", "full_page_writes=off", "-c", "timezone=UTC", "-c",
-                                        "max_connections=200"},
-                                       log, true);
+    m_serverPid =
+        spawnPostgresProgram(account,
+                             {bin + "/postgres", "-D", data, "-k", folderTemplate, "-c",
+                              "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
+                              "full_page_writes=off", "-c", "timezone=UTC", "-c", "max_connections=200"},
+                             log, true);
     const QByteArray probe = connectionString(QStringLiteral("postgres"));
     const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
     while (PQping(probe.constData()) != PQPING_OK) {
@@ -200,8 +200,9 @@ QString LocalPostgres::createDatabase() {
     const std::lock_guard lock(m_mutex);
     const QString name = QStringLiteral("quillox_test_%1").arg(++m_nextDatabase);
     PgSession admin(connectionString(QStringLiteral("postgres")));
-    admin.execute(
-        QStringLiteral("create database %1 template %2").arg(name, QLatin1String(kTemplateDatabase)).toUtf8());
+    admin.execute(QStringLiteral("create database %1 template %2")
+                      .arg(name, QLatin1String(kTemplateDatabase))
+                      .toUtf8());
     return name;
 }
 

@@ -30,7 +30,8 @@ public:
     void dropDatabase(const QString& database);
 
     /// libpq connection string for `database` as `user`.
-    QByteArray connectionString(const QString& database, const QString& user = QString::fromLatin1(kSuperuser)) const;
+    QByteArray connectionString(const QString& database,
+                                const QString& user = QString::fromLatin1(kSuperuser)) const;
     QString socketDirectory() const { return m_folder; }
 
 private:

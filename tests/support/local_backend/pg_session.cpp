@@ -54,7 +54,8 @@ std::optional<QByteArray> PgRows::value(int row, int column) const {
     return QByteArray(PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column));
 }
 
-PgSession::PgSession(const QByteArray& connectionString) : m_connection(PQconnectdb(connectionString.constData())) {
+PgSession::PgSession(const QByteArray& connectionString)
+    : m_connection(PQconnectdb(connectionString.constData())) {
     if (PQstatus(m_connection) != CONNECTION_OK) {
         const QString reason = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
         PQfinish(m_connection);

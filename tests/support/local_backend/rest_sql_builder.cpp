@@ -8,8 +8,8 @@
 
 namespace {
 
-const QStringList kRestReservedParameters{QStringLiteral("select"), QStringLiteral("order"),
-                                          QStringLiteral("offset"), QStringLiteral("limit"),
+const QStringList kRestReservedParameters{QStringLiteral("select"),      QStringLiteral("order"),
+                                          QStringLiteral("offset"),      QStringLiteral("limit"),
                                           QStringLiteral("on_conflict"), QStringLiteral("columns")};
 
 [[noreturn]] void refuseRestSyntax(const QString& message, const QString& details = {}) {
@@ -130,7 +130,8 @@ QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias
             if (name == u"*") {
                 items.append(alias.toUtf8() + ".*");
             } else {
-                items.append(alias.toUtf8() + '.' + column(table, name) + " as " + PgSession::quoteIdentifier(label));
+                items.append(alias.toUtf8() + '.' + column(table, name) + " as " +
+                             PgSession::quoteIdentifier(label));
             }
             continue;
         }
@@ -140,7 +141,8 @@ QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias
         if (!m_catalogue.columns.contains(name)) {
             throw RestRequestError(
                 400, QStringLiteral("PGRST200"),
-                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(table, name));
+                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                    .arg(table, name));
         }
         const QString inner = item.mid(open + 1, item.size() - open - 2);
         const QString childAlias = QStringLiteral("t%1").arg(depth + 1);
@@ -150,15 +152,15 @@ QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias
             if (key.table == name && key.referencedTable == table) {
                 // Rows of the child that point at this row: an array.
                 embedded = "coalesce((select json_agg(row_to_json(e)) from (select " + childList + " from " +
-                           qualified(name) + ' ' + childAlias.toUtf8() + " where " + childAlias.toUtf8() + '.' +
-                           PgSession::quoteIdentifier(key.column) + " = " + alias.toUtf8() + '.' +
+                           qualified(name) + ' ' + childAlias.toUtf8() + " where " + childAlias.toUtf8() +
+                           '.' + PgSession::quoteIdentifier(key.column) + " = " + alias.toUtf8() + '.' +
                            PgSession::quoteIdentifier(key.referencedColumn) + ") e), '[]'::json)";
                 break;
             }
             if (key.table == table && key.referencedTable == name) {
                 // The row this row points at: an object or null.
-                embedded = "(select row_to_json(e) from (select " + childList + " from " + qualified(name) + ' ' +
-                           childAlias.toUtf8() + " where " + childAlias.toUtf8() + '.' +
+                embedded = "(select row_to_json(e) from (select " + childList + " from " + qualified(name) +
+                           ' ' + childAlias.toUtf8() + " where " + childAlias.toUtf8() + '.' +
                            PgSession::quoteIdentifier(key.referencedColumn) + " = " + alias.toUtf8() + '.' +
                            PgSession::quoteIdentifier(key.column) + ") e)";
                 break;
@@ -167,14 +169,16 @@ QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias
         if (embedded.isEmpty()) {
             throw RestRequestError(
                 400, QStringLiteral("PGRST200"),
-                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(table, name));
+                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                    .arg(table, name));
         }
         items.append(embedded + " as " + PgSession::quoteIdentifier(label));
     }
     return items.join(", ");
 }
 
-QByteArray RestSqlBuilder::filter(const QString& name, const QString& expression, Parameters& parameters) const {
+QByteArray RestSqlBuilder::filter(const QString& name, const QString& expression,
+                                  Parameters& parameters) const {
     const QByteArray target = "t0." + column(m_table, name);
     QString rest = expression;
     bool negated = false;
@@ -189,8 +193,8 @@ QByteArray RestSqlBuilder::filter(const QString& name, const QString& expression
     const QString op = rest.left(dot);
     const QString operand = rest.mid(dot + 1);
     static const QMap<QString, QByteArray> comparisons{
-        {QStringLiteral("eq"), "="},   {QStringLiteral("neq"), "<>"},     {QStringLiteral("gt"), ">"},
-        {QStringLiteral("gte"), ">="}, {QStringLiteral("lt"), "<"},       {QStringLiteral("lte"), "<="},
+        {QStringLiteral("eq"), "="},      {QStringLiteral("neq"), "<>"},     {QStringLiteral("gt"), ">"},
+        {QStringLiteral("gte"), ">="},    {QStringLiteral("lt"), "<"},       {QStringLiteral("lte"), "<="},
         {QStringLiteral("like"), "like"}, {QStringLiteral("ilike"), "ilike"}};
     QByteArray condition;
     if (comparisons.contains(op)) {
@@ -279,10 +283,12 @@ RestStatement RestSqlBuilder::count() const {
 
 QByteArray RestSqlBuilder::returning(const QByteArray& cte) const {
     return "with w as (" + cte + ") select row_to_json(r)::text from (select " +
-           selectList(m_table, QStringLiteral("t0"), m_query.value(QStringLiteral("select")), 0) + " from w t0) r";
+           selectList(m_table, QStringLiteral("t0"), m_query.value(QStringLiteral("select")), 0) +
+           " from w t0) r";
 }
 
-QStringList RestSqlBuilder::bodyColumns(const QByteArray& body, QByteArray& normalised, bool arrayAllowed) const {
+QStringList RestSqlBuilder::bodyColumns(const QByteArray& body, QByteArray& normalised,
+                                        bool arrayAllowed) const {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     QJsonArray rows;
@@ -297,7 +303,8 @@ QStringList RestSqlBuilder::bodyColumns(const QByteArray& body, QByteArray& norm
     QStringList columns;
     for (const QJsonValue& row : rows) {
         if (!row.isObject()) {
-            throw RestRequestError(400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+            throw RestRequestError(400, QStringLiteral("PGRST102"),
+                                   QStringLiteral("All object keys must match"));
         }
         for (const QString& key : row.toObject().keys()) {
             if (!columns.contains(key)) {
@@ -327,8 +334,8 @@ RestStatement RestSqlBuilder::insert(const QByteArray& body, RestConflictResolut
     if (columns.isEmpty()) {
         sql += "default values";
     } else {
-        sql += '(' + list + ") select " + list + " from json_populate_recordset(null::" + qualified(m_table) + ", " +
-               parameters.add(rowsJson) + "::json)";
+        sql += '(' + list + ") select " + list + " from json_populate_recordset(null::" + qualified(m_table) +
+               ", " + parameters.add(rowsJson) + "::json)";
     }
     if (resolution != RestConflictResolution::None) {
         QStringList target = m_catalogue.primaryKeys.value(m_table);
@@ -375,6 +382,7 @@ RestStatement RestSqlBuilder::update(const QByteArray& body) const {
 
 RestStatement RestSqlBuilder::remove() const {
     Parameters parameters;
-    const QByteArray sql = "delete from " + qualified(m_table) + " as t0" + whereClause(parameters) + " returning t0.*";
+    const QByteArray sql =
+        "delete from " + qualified(m_table) + " as t0" + whereClause(parameters) + " returning t0.*";
     return {returning(sql), std::move(parameters.values)};
 }
