@@ -22,11 +22,11 @@ const QString kPublicObjectPrefix = QStringLiteral("/storage/v1/object/public/")
 const QString kFunctionPrefix = QStringLiteral("/functions/v1/");
 
 // A reply the REST transaction gives while its writes must be undone.
-struct RollbackWithReply {
+struct RestRollbackWithReply {
     ScriptedReply reply;
 };
 
-QJsonValue textOrNull(const QString& text) {
+QJsonValue jsonTextOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
@@ -41,8 +41,8 @@ ScriptedReply restError(int status, const QString& code, const QString& message,
                         const QString& hint = {}) {
     return ScriptedReply::json(QJsonObject{{QStringLiteral("code"), code},
                                            {QStringLiteral("message"), message},
-                                           {QStringLiteral("details"), textOrNull(details)},
-                                           {QStringLiteral("hint"), textOrNull(hint)}},
+                                           {QStringLiteral("details"), jsonTextOrNull(details)},
+                                           {QStringLiteral("hint"), jsonTextOrNull(hint)}},
                                status);
 }
 
@@ -72,7 +72,7 @@ int restStatusForSqlState(const QString& state, bool anonymous) {
     return serverClasses.contains(state.left(2)) ? 500 : 400;
 }
 
-QString isoUtc(const std::optional<QByteArray>& epochSeconds) {
+QString isoUtcFromEpochText(const std::optional<QByteArray>& epochSeconds) {
     if (!epochSeconds) {
         return {};
     }
@@ -80,14 +80,10 @@ QString isoUtc(const std::optional<QByteArray>& epochSeconds) {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
-QString bearerToken(const RecordedRequest& request) {
+QString bearerTokenOf(const RecordedRequest& request) {
     const QString header = request.headers.value(QStringLiteral("authorization"));
     return header.startsWith(QLatin1String("bearer "), Qt::CaseInsensitive) ? header.mid(7).trimmed()
                                                                             : QString();
-}
-
-QString htmlEscaped(const QString& text) {
-    return text.toHtmlEscaped();
 }
 
 // The redirect targets the double sends codes to: the app's own scheme and this machine.
@@ -102,7 +98,7 @@ bool isAllowedRedirect(const QUrl& url) {
            (url.host() == u"127.0.0.1" || url.host() == u"localhost");
 }
 
-QByteArray compactJson(const QJsonObject& object) {
+QByteArray compactJsonObject(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -398,7 +394,7 @@ QString LocalBackend::makeAuthCode(const QString& userId, const QString& codeCha
 
 LocalBackend::Caller LocalBackend::caller(const RecordedRequest& request) const {
     Caller caller;
-    const QString token = bearerToken(request);
+    const QString token = bearerTokenOf(request);
     if (token.isEmpty() || token == m_anonKey) {
         return caller;
     }
@@ -415,7 +411,7 @@ LocalBackend::Caller LocalBackend::caller(const RecordedRequest& request) const 
     caller.userId = claims->value(QStringLiteral("sub")).toString();
     caller.email = claims->value(QStringLiteral("email")).toString();
     caller.sessionId = claims->value(QStringLiteral("session_id")).toString();
-    caller.claims = compactJson(*claims);
+    caller.claims = compactJsonObject(*claims);
     return caller;
 }
 
@@ -443,15 +439,16 @@ QJsonObject LocalBackend::userJson(PgSession& session, const QString& userId) {
     }
     const QJsonObject appMetadata{{QStringLiteral("provider"), QStringLiteral("google")},
                                   {QStringLiteral("providers"), QJsonArray{QStringLiteral("google")}}};
-    return QJsonObject{{QStringLiteral("id"), QString::fromUtf8(rows.text(0, 0))},
-                       {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                       {QStringLiteral("role"), QStringLiteral("authenticated")},
-                       {QStringLiteral("email"), QString::fromUtf8(rows.text(0, 1))},
-                       {QStringLiteral("app_metadata"), appMetadata},
-                       {QStringLiteral("user_metadata"), QJsonDocument::fromJson(rows.text(0, 2)).object()},
-                       {QStringLiteral("created_at"), isoUtc(rows.value(0, 3))},
-                       {QStringLiteral("updated_at"), isoUtc(rows.value(0, 4))},
-                       {QStringLiteral("last_sign_in_at"), textOrNull(isoUtc(rows.value(0, 5)))}};
+    return QJsonObject{
+        {QStringLiteral("id"), QString::fromUtf8(rows.text(0, 0))},
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("email"), QString::fromUtf8(rows.text(0, 1))},
+        {QStringLiteral("app_metadata"), appMetadata},
+        {QStringLiteral("user_metadata"), QJsonDocument::fromJson(rows.text(0, 2)).object()},
+        {QStringLiteral("created_at"), isoUtcFromEpochText(rows.value(0, 3))},
+        {QStringLiteral("updated_at"), isoUtcFromEpochText(rows.value(0, 4))},
+        {QStringLiteral("last_sign_in_at"), jsonTextOrNull(isoUtcFromEpochText(rows.value(0, 5)))}};
 }
 
 ScriptedReply LocalBackend::issueSession(PgSession& session, const QString& userId,
@@ -508,16 +505,16 @@ ScriptedReply LocalBackend::answerAuthorize(const RecordedRequest& request) {
                     "<input type=\"hidden\" name=\"request_id\" value=\"%1\">"
                     "<input type=\"hidden\" name=\"user_id\" value=\"%2\">"
                     "<p><strong>%3</strong> &lt;%4&gt; <button type=\"submit\">Continue</button></p></form>")
-                    .arg(htmlEscaped(requestId), htmlEscaped(QString::fromUtf8(users.text(row, 0))),
-                         htmlEscaped(QString::fromUtf8(users.text(row, 2))),
-                         htmlEscaped(QString::fromUtf8(users.text(row, 1))));
+                    .arg(requestId.toHtmlEscaped(), QString::fromUtf8(users.text(row, 0)).toHtmlEscaped(),
+                         QString::fromUtf8(users.text(row, 2)).toHtmlEscaped(),
+                         QString::fromUtf8(users.text(row, 1)).toHtmlEscaped());
         }
         page += QStringLiteral(
                     "<form method=\"post\" action=\"/auth/v1/authorize/continue\">"
                     "<input type=\"hidden\" name=\"request_id\" value=\"%1\">"
                     "<input type=\"hidden\" name=\"action\" value=\"deny\">"
                     "<p><button type=\"submit\">Cancel</button></p></form></body></html>")
-                    .arg(htmlEscaped(requestId));
+                    .arg(requestId.toHtmlEscaped());
         ScriptedReply reply = ScriptedReply::text(page);
         reply.contentType = "text/html; charset=utf-8";
         return reply;
@@ -636,7 +633,7 @@ ScriptedReply LocalBackend::answerUser(const RecordedRequest& request) {
                 session.query(
                     "update auth.users set raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
                     "updated_at = now() where id = $1::uuid",
-                    {who.userId.toUtf8(), compactJson(data.toObject())});
+                    {who.userId.toUtf8(), compactJsonObject(data.toObject())});
             }
         }
         const QJsonObject user = userJson(session, who.userId);
@@ -734,7 +731,7 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
                 total = session.query(countStatement->sql, countStatement->parameters).text(0, 0);
             }
             if (single && items.size() != 1) {
-                throw RollbackWithReply{
+                throw RestRollbackWithReply{
                     restError(406, QStringLiteral("PGRST116"),
                               QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                               QStringLiteral("The result contains %1 rows").arg(items.size()))};
@@ -761,7 +758,7 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
                 reply.headers.insert("Content-Range", range + '/' + total);
             }
             return reply;
-        } catch (const RollbackWithReply& rollback) {
+        } catch (const RestRollbackWithReply& rollback) {
             session.execute("rollback");
             return rollback.reply;
         } catch (const PgError& error) {

@@ -16,7 +16,7 @@ const QStringList kRestReservedParameters{QStringLiteral("select"),      QString
     throw RestRequestError(400, QStringLiteral("PGRST100"), message, details);
 }
 
-QByteArray qualified(const QString& table) {
+QByteArray qualifiedPublicTable(const QString& table) {
     return "\"public\"." + PgSession::quoteIdentifier(table);
 }
 
@@ -152,17 +152,18 @@ QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias
             if (key.table == name && key.referencedTable == table) {
                 // Rows of the child that point at this row: an array.
                 embedded = "coalesce((select json_agg(row_to_json(e)) from (select " + childList + " from " +
-                           qualified(name) + ' ' + childAlias.toUtf8() + " where " + childAlias.toUtf8() +
-                           '.' + PgSession::quoteIdentifier(key.column) + " = " + alias.toUtf8() + '.' +
-                           PgSession::quoteIdentifier(key.referencedColumn) + ") e), '[]'::json)";
+                           qualifiedPublicTable(name) + ' ' + childAlias.toUtf8() + " where " +
+                           childAlias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column) + " = " +
+                           alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.referencedColumn) +
+                           ") e), '[]'::json)";
                 break;
             }
             if (key.table == table && key.referencedTable == name) {
                 // The row this row points at: an object or null.
-                embedded = "(select row_to_json(e) from (select " + childList + " from " + qualified(name) +
-                           ' ' + childAlias.toUtf8() + " where " + childAlias.toUtf8() + '.' +
-                           PgSession::quoteIdentifier(key.referencedColumn) + " = " + alias.toUtf8() + '.' +
-                           PgSession::quoteIdentifier(key.column) + ") e)";
+                embedded = "(select row_to_json(e) from (select " + childList + " from " +
+                           qualifiedPublicTable(name) + ' ' + childAlias.toUtf8() + " where " +
+                           childAlias.toUtf8() + '.' + PgSession::quoteIdentifier(key.referencedColumn) +
+                           " = " + alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column) + ") e)";
                 break;
             }
         }
@@ -259,7 +260,8 @@ RestStatement RestSqlBuilder::read() const {
     Parameters parameters;
     QByteArray sql = "select row_to_json(r)::text from (select " +
                      selectList(m_table, QStringLiteral("t0"), m_query.value(QStringLiteral("select")), 0) +
-                     " from " + qualified(m_table) + " t0" + whereClause(parameters) + orderClause();
+                     " from " + qualifiedPublicTable(m_table) + " t0" + whereClause(parameters) +
+                     orderClause();
     for (const char* bound : {"limit", "offset"}) {
         const QString value = m_query.value(QString::fromLatin1(bound));
         if (value.isEmpty()) {
@@ -278,7 +280,8 @@ RestStatement RestSqlBuilder::read() const {
 RestStatement RestSqlBuilder::count() const {
     Parameters parameters;
     const QByteArray where = whereClause(parameters);
-    return {"select count(*) from " + qualified(m_table) + " t0" + where, std::move(parameters.values)};
+    return {"select count(*) from " + qualifiedPublicTable(m_table) + " t0" + where,
+            std::move(parameters.values)};
 }
 
 QByteArray RestSqlBuilder::returning(const QByteArray& cte) const {
@@ -330,12 +333,13 @@ RestStatement RestSqlBuilder::insert(const QByteArray& body, RestConflictResolut
         quoted.append(PgSession::quoteIdentifier(name));
     }
     const QByteArray list = quoted.join(", ");
-    QByteArray sql = "insert into " + qualified(m_table) + " as t0 ";
+    QByteArray sql = "insert into " + qualifiedPublicTable(m_table) + " as t0 ";
     if (columns.isEmpty()) {
         sql += "default values";
     } else {
-        sql += '(' + list + ") select " + list + " from json_populate_recordset(null::" + qualified(m_table) +
-               ", " + parameters.add(rowsJson) + "::json)";
+        sql += '(' + list + ") select " + list +
+               " from json_populate_recordset(null::" + qualifiedPublicTable(m_table) + ", " +
+               parameters.add(rowsJson) + "::json)";
     }
     if (resolution != RestConflictResolution::None) {
         QStringList target = m_catalogue.primaryKeys.value(m_table);
@@ -374,15 +378,16 @@ RestStatement RestSqlBuilder::update(const QByteArray& body) const {
         assignments.append(quotedName + " = body." + quotedName);
     }
     const QByteArray source = parameters.add(rowJson);
-    const QByteArray sql = "update " + qualified(m_table) + " as t0 set " + assignments.join(", ") +
-                           " from json_populate_record(null::" + qualified(m_table) + ", " + source +
-                           "::json) body" + whereClause(parameters) + " returning t0.*";
+    const QByteArray sql = "update " + qualifiedPublicTable(m_table) + " as t0 set " +
+                           assignments.join(", ") +
+                           " from json_populate_record(null::" + qualifiedPublicTable(m_table) + ", " +
+                           source + "::json) body" + whereClause(parameters) + " returning t0.*";
     return {returning(sql), std::move(parameters.values)};
 }
 
 RestStatement RestSqlBuilder::remove() const {
     Parameters parameters;
-    const QByteArray sql =
-        "delete from " + qualified(m_table) + " as t0" + whereClause(parameters) + " returning t0.*";
+    const QByteArray sql = "delete from " + qualifiedPublicTable(m_table) + " as t0" +
+                           whereClause(parameters) + " returning t0.*";
     return {returning(sql), std::move(parameters.values)};
 }

@@ -34,14 +34,14 @@ struct BackendAnswer {
 };
 
 // Who a request goes out as: a user's access token, the anon key alone, or no key at all.
-struct Bearer {
+struct BackendBearer {
     QString token;
     bool withApiKey = true;
 };
 
 const QString kAdaSession = QStringLiteral("chat-of-ada");
 
-QByteArray compact(const QJsonValue& value) {
+QByteArray compactBackendJson(const QJsonValue& value) {
     return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
@@ -69,7 +69,7 @@ std::string objectPath(const QString& bucket, const QString& name, bool isPublic
         .toStdString();
 }
 
-QString s256(const QString& verifier) {
+QString pkceChallengeOf(const QString& verifier) {
     return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
@@ -85,12 +85,12 @@ protected:
 
 public:
     // Public, so a table of cases can name them.
-    Bearer ada() const { return {adaToken}; }
-    Bearer ben() const { return {benToken}; }
-    Bearer anon() const { return {backend.anonKey()}; }
+    BackendBearer ada() const { return {adaToken}; }
+    BackendBearer ben() const { return {benToken}; }
+    BackendBearer anon() const { return {backend.anonKey()}; }
 
 protected:
-    BackendAnswer send(const std::string& method, const std::string& path, const Bearer& bearer,
+    BackendAnswer send(const std::string& method, const std::string& path, const BackendBearer& bearer,
                        const QByteArray& body = {}, httplib::Headers headers = {},
                        const std::string& contentType = "application/json") {
         if (bearer.withApiKey) {
@@ -114,19 +114,19 @@ protected:
         return {result->status, QByteArray::fromStdString(result->body), result->headers};
     }
 
-    BackendAnswer post(const std::string& path, const Bearer& bearer, const QJsonValue& body,
+    BackendAnswer post(const std::string& path, const BackendBearer& bearer, const QJsonValue& body,
                        httplib::Headers headers = {{"Prefer", "return=representation"}}) {
-        return send("POST", path, bearer, compact(body), std::move(headers));
+        return send("POST", path, bearer, compactBackendJson(body), std::move(headers));
     }
 
-    void insertSession(const Bearer& bearer, const QString& id, const QString& userId,
+    void insertSession(const BackendBearer& bearer, const QString& id, const QString& userId,
                        const QString& title = {}) {
         const BackendAnswer answer = post(restPath(QStringLiteral("chat_sessions")), bearer,
                                           QJsonObject{{"id", id}, {"user_id", userId}, {"title", title}});
         ASSERT_EQ(answer.status, 201) << answer.body.toStdString();
     }
 
-    QString insertMessage(const Bearer& bearer, const QString& sessionId, const QString& userId,
+    QString insertMessage(const BackendBearer& bearer, const QString& sessionId, const QString& userId,
                           const QString& content = QStringLiteral("hello")) {
         const BackendAnswer answer =
             post(restPath(QStringLiteral("chat_messages")), bearer,
@@ -136,7 +136,7 @@ protected:
         return answer.rows().first().toObject().value("id").toString();
     }
 
-    QString insertAttachment(const Bearer& bearer, const QString& messageId, const QString& userId,
+    QString insertAttachment(const BackendBearer& bearer, const QString& messageId, const QString& userId,
                              const QString& fileName) {
         const QJsonObject row{{"message_id", messageId},         {"user_id", userId},
                               {"file_name", fileName},           {"file_type", ".png"},
@@ -162,11 +162,11 @@ private:
 
 class LocalBackendPolicyTest : public LocalBackendTest {};
 
-struct PolicyCase {
+struct BackendPolicyCase {
     const char* name;
     std::string method;
     std::string path;
-    Bearer (LocalBackendTest::*who)() const;
+    BackendBearer (LocalBackendTest::*who)() const;
     QJsonValue body;
     int status;
     /// Rows the answer must hold, when it is an array; -1 skips the check.
@@ -183,7 +183,7 @@ TEST_F(LocalBackendPolicyTest, AnotherUserAndAnonReachNoneOfAdasRows) {
         restPath(QStringLiteral("chat_sessions"), {{"id", "eq." + kAdaSession}});
     const std::string messages = restPath(QStringLiteral("chat_messages"));
 
-    const QList<PolicyCase> cases{
+    const QList<BackendPolicyCase> cases{
         {"ben_reads_session", "GET", sessionFilter, &LocalBackendTest::ben, {}, 200, 0, nullptr},
         {"ben_reads_messages",
          "GET",
@@ -262,10 +262,10 @@ TEST_F(LocalBackendPolicyTest, AnotherUserAndAnonReachNoneOfAdasRows) {
          QJsonObject{{"id", "x"}, {"user_id", adaId}, {"secret", 1}}, 400, -1, "PGRST204"},
         {"unknown_table", "GET", restPath("pg_user"), &LocalBackendTest::ada, {}, 404, -1, "PGRST205"},
     };
-    for (const PolicyCase& row : cases) {
+    for (const BackendPolicyCase& row : cases) {
         SCOPED_TRACE(row.name);
         const QByteArray body =
-            row.body.isUndefined() || row.body.isNull() ? QByteArray() : compact(row.body);
+            row.body.isUndefined() || row.body.isNull() ? QByteArray() : compactBackendJson(row.body);
         const BackendAnswer answer =
             send(row.method, row.path, (this->*row.who)(), body, {{"Prefer", row.prefer}});
         EXPECT_EQ(answer.status, row.status) << answer.body.toStdString();
@@ -304,10 +304,10 @@ TEST_F(LocalBackendPolicyTest, OverlappingMessageInsertsEachCountTowardsTheSessi
     for (int index = 0; index < 2; ++index) {
         writers.emplace_back([this, index, &statuses] {
             httplib::Client client("127.0.0.1", backend.baseUrl().port());
-            const QByteArray body = compact(QJsonObject{{"session_id", kAdaSession},
-                                                        {"user_id", adaId},
-                                                        {"role", "user"},
-                                                        {"content", QString::number(index)}});
+            const QByteArray body = compactBackendJson(QJsonObject{{"session_id", kAdaSession},
+                                                                   {"user_id", adaId},
+                                                                   {"role", "user"},
+                                                                   {"content", QString::number(index)}});
             const httplib::Headers headers{{"apikey", backend.anonKey().toStdString()},
                                            {"Authorization", "Bearer " + adaToken.toStdString()}};
             const auto result =
@@ -460,7 +460,7 @@ TEST_F(LocalBackendRestTest, ValuesKeepTheirTypes) {
     EXPECT_FALSE(row.value("is_favorite").toBool(true));
 
     const BackendAnswer fractional = send("PATCH", restPath("chat_sessions", {{"id", "eq." + kAdaSession}}),
-                                          ada(), compact(QJsonObject{{"message_count", 2.5}}));
+                                          ada(), compactBackendJson(QJsonObject{{"message_count", 2.5}}));
     EXPECT_EQ(fractional.status, 400);
     EXPECT_EQ(fractional.object().value("code").toString(), QStringLiteral("22P02"));
     const BackendAnswer badUuid =
@@ -530,7 +530,7 @@ TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
         200);
     EXPECT_EQ(send("GET", objectPath("chat-thumbnails", thumbnail, true), {{}, false}).status, 404);
 
-    const QByteArray prefixes = compact(QJsonObject{{"prefixes", QJsonArray{name}}});
+    const QByteArray prefixes = compactBackendJson(QJsonObject{{"prefixes", QJsonArray{name}}});
     EXPECT_TRUE(send("DELETE", "/storage/v1/object/chat-attachments", ben(), prefixes).rows().isEmpty());
     const BackendAnswer removed = send("DELETE", "/storage/v1/object/chat-attachments", ada(), prefixes);
     ASSERT_EQ(removed.rows().size(), 1) << removed.body.toStdString();
@@ -557,7 +557,8 @@ TEST_F(LocalBackendAuthTest, BrowserPageSignInRedirectsWithACodeThatExchangesOnc
     const QString redirect = QStringLiteral("com.halvora://login-callback?state=s-42");
     const std::string authorize =
         "/auth/v1/authorize?provider=google&redirect_to=" + QUrl::toPercentEncoding(redirect).toStdString() +
-        "&flow_type=pkce&code_challenge=" + s256(verifier).toStdString() + "&code_challenge_method=s256";
+        "&flow_type=pkce&code_challenge=" + pkceChallengeOf(verifier).toStdString() +
+        "&code_challenge_method=s256";
     const BackendAnswer page = send("GET", authorize, {{}, false});
     ASSERT_EQ(page.status, 200);
     EXPECT_TRUE(page.body.contains("Ada Lovelace") && page.body.contains("ben@example.test"));
@@ -592,7 +593,7 @@ TEST_F(LocalBackendAuthTest, BrowserPageSignInRedirectsWithACodeThatExchangesOnc
 }
 
 TEST_F(LocalBackendAuthTest, ExchangeChecksTheVerifierAndRefusesUnknownCodes) {
-    const QString code = backend.makeAuthCode(adaId, s256(verifier));
+    const QString code = backend.makeAuthCode(adaId, pkceChallengeOf(verifier));
     const BackendAnswer wrong = exchange(code, verifier + "x");
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(wrong.object().value("error_code").toString(), QStringLiteral("bad_code_verifier"));
@@ -602,7 +603,8 @@ TEST_F(LocalBackendAuthTest, ExchangeChecksTheVerifierAndRefusesUnknownCodes) {
 }
 
 TEST_F(LocalBackendAuthTest, RefreshRotatesAndLogoutRevokes) {
-    const QJsonObject first = exchange(backend.makeAuthCode(benId, s256(verifier)), verifier).object();
+    const QJsonObject first =
+        exchange(backend.makeAuthCode(benId, pkceChallengeOf(verifier)), verifier).object();
     const QString firstRefresh = first.value("refresh_token").toString();
     const BackendAnswer rotated = refresh(firstRefresh);
     ASSERT_EQ(rotated.status, 200);
@@ -640,7 +642,8 @@ TEST_F(LocalBackendAuthTest, ExpiredOrForgedTokensAreRefused) {
 
 TEST_F(LocalBackendAuthTest, UserMetadataMerges) {
     const BackendAnswer updated =
-        send("PUT", "/auth/v1/user", ada(), compact(QJsonObject{{"data", QJsonObject{{"bio", "Maths"}}}}));
+        send("PUT", "/auth/v1/user", ada(),
+             compactBackendJson(QJsonObject{{"data", QJsonObject{{"bio", "Maths"}}}}));
     ASSERT_EQ(updated.status, 200) << updated.body.toStdString();
     const QJsonObject metadata = updated.object().value("user_metadata").toObject();
     EXPECT_EQ(metadata.value("bio").toString(), QStringLiteral("Maths"));
