@@ -665,6 +665,11 @@ ScriptedReply LocalBackend::answerLogout(const RecordedRequest& request) {
     return ScriptedReply::raw(204, {});
 }
 
+void LocalBackend::beginAs(PgSession& session, const Caller& who) {
+    session.execute(who.anonymous ? "begin; set local role anon" : "begin; set local role authenticated");
+    session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
+}
+
 // REST ------------------------------------------------------------------------------------------------
 
 ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
@@ -718,9 +723,7 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
 
     return m_apiPool->with([&](PgSession& session) {
         try {
-            session.execute(who.anonymous ? "begin; set local role anon"
-                                          : "begin; set local role authenticated");
-            session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
+            beginAs(session, who);
             const PgRows rows = session.query(statement.sql, statement.parameters);
             QByteArrayList items;
             for (int row = 0; row < rows.count(); ++row) {
@@ -791,9 +794,7 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
     const bool upsert = request.headers.value(QStringLiteral("x-upsert")) == u"true";
     return m_apiPool->with([&](PgSession& session) {
         try {
-            session.execute(who.anonymous ? "begin; set local role anon"
-                                          : "begin; set local role authenticated");
-            session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
+            beginAs(session, who);
             QByteArray sql =
                 "insert into storage.objects (bucket_id, name, owner, content_type, bytes) "
                 "values ($1, $2, auth.uid(), $3, $4)";
@@ -865,9 +866,7 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
     }
     return m_apiPool->with([&](PgSession& session) {
         try {
-            session.execute(who.anonymous ? "begin; set local role anon"
-                                          : "begin; set local role authenticated");
-            session.query("select set_config('request.jwt.claims', $1, true)", {who.claims});
+            beginAs(session, who);
             const PgRows removed = session.query(
                 "delete from storage.objects o where o.bucket_id = $1 "
                 "and o.name in (select json_array_elements_text($2::json)) "

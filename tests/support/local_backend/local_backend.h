@@ -116,6 +116,8 @@ private:
     /// The caller behind the bearer: anon for the anon key or none, the token's user for a valid
     /// token; an expired or broken token gives a caller with a refusal.
     Caller caller(const RecordedRequest& request) const;
+    /// Opens the request's transaction as the caller's role with the caller's claims.
+    static void beginAs(PgSession& session, const Caller& who);
     ScriptedReply issueSession(PgSession& session, const QString& userId, const QString& sessionId);
     QJsonObject userJson(PgSession& session, const QString& userId);
     QByteArray signAccessToken(const QString& userId, const QString& email, const QString& sessionId);
