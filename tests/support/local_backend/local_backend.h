@@ -40,6 +40,7 @@ struct BackendFault {
 /// token's claims, so the schema's row-level security decides what a caller reaches.
 class LocalBackend {
 public:
+    // The two users every database starts with (local_backend_prelude.sql seeds them).
     static constexpr char kAdaId[] = "a0a0a0a0-0000-4000-8000-00000000000a";
     static constexpr char kAdaEmail[] = "ada@example.test";
     static constexpr char kBenId[] = "b0b0b0b0-0000-4000-8000-00000000000b";
@@ -82,8 +83,9 @@ public:
     void setFault(const QString& method, const QString& pathPrefix, BackendFault fault);
     void clearFaults();
 
-    /// What `delete-account` answers; when set, it answers this and deletes nothing. Unset (the
-    /// default) it deletes the caller's user with their rows and objects and answers 200.
+    /// What `delete-account` answers; when set, it answers this (after its `delay`) and deletes
+    /// nothing. Unset (the default) it deletes the caller's user with their rows and objects and
+    /// answers 200 {"success": true}; a fault with a delay on its path makes that slow.
     void setDeleteAccountReply(std::optional<ScriptedReply> reply);
 
     /// Runs statements as the superuser (seeding, inspection); throws PgError on failure.

@@ -130,7 +130,10 @@ LocalPostgres::~LocalPostgres() {
 
 void LocalPostgres::start() {
     const ServerAccount account = serverAccount();
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "quillox-postgres-XXXXXX";
+    // The postgres user must reach the folder, which a private TMPDIR of root's may not allow.
+    const std::filesystem::path parent =
+        account.switchUser ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = parent / "quillox-postgres-XXXXXX";
     std::string folderTemplate = base.string();
     if (::mkdtemp(folderTemplate.data()) == nullptr) {
         throw std::runtime_error("LocalPostgres cannot create a temporary folder");
