@@ -30,15 +30,15 @@ QJsonValue jsonTextOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-ScriptedReply authError(int status, const QString& errorCode, const QString& message) {
+ScriptedReply authErrorReply(int status, const QString& errorCode, const QString& message) {
     return ScriptedReply::json(QJsonObject{{QStringLiteral("code"), status},
                                            {QStringLiteral("error_code"), errorCode},
                                            {QStringLiteral("msg"), message}},
                                status);
 }
 
-ScriptedReply restError(int status, const QString& code, const QString& message, const QString& details = {},
-                        const QString& hint = {}) {
+ScriptedReply restErrorReply(int status, const QString& code, const QString& message,
+                             const QString& details = {}, const QString& hint = {}) {
     return ScriptedReply::json(QJsonObject{{QStringLiteral("code"), code},
                                            {QStringLiteral("message"), message},
                                            {QStringLiteral("details"), jsonTextOrNull(details)},
@@ -46,7 +46,7 @@ ScriptedReply restError(int status, const QString& code, const QString& message,
                                status);
 }
 
-ScriptedReply storageError(int status, const QString& error, const QString& message) {
+ScriptedReply storageErrorReply(int status, const QString& error, const QString& message) {
     return ScriptedReply::json(QJsonObject{{QStringLiteral("statusCode"), QString::number(status)},
                                            {QStringLiteral("error"), error},
                                            {QStringLiteral("message"), message}},
@@ -226,8 +226,8 @@ void LocalBackend::route(const QString& method, const QString& path, LocalHttpSe
         const std::optional<BackendFault> fault = takeFault(request);
         if (fault && (fault->status > 0 || fault->dropConnection)) {
             ScriptedReply reply =
-                authError(fault->status > 0 ? fault->status : 500, QStringLiteral("unexpected_failure"),
-                          QStringLiteral("Injected failure"));
+                authErrorReply(fault->status > 0 ? fault->status : 500, QStringLiteral("unexpected_failure"),
+                               QStringLiteral("Injected failure"));
             reply.dropConnection = fault->dropConnection;
             reply.delay = fault->delay;
             return reply;
@@ -236,9 +236,10 @@ void LocalBackend::route(const QString& method, const QString& path, LocalHttpSe
         try {
             reply = handler(request);
         } catch (const PgError& error) {
-            reply = restError(500, error.sqlState, error.message, error.detail, error.hint);
+            reply = restErrorReply(500, error.sqlState, error.message, error.detail, error.hint);
         } catch (const std::exception& error) {
-            reply = authError(500, QStringLiteral("unexpected_failure"), QString::fromUtf8(error.what()));
+            reply =
+                authErrorReply(500, QStringLiteral("unexpected_failure"), QString::fromUtf8(error.what()));
         }
         if (fault) {
             reply.delay = fault->delay;
@@ -455,7 +456,7 @@ ScriptedReply LocalBackend::issueSession(PgSession& session, const QString& user
                                          const QString& sessionId) {
     const QJsonObject user = userJson(session, userId);
     if (user.isEmpty()) {
-        return authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+        return authErrorReply(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
     }
     const QByteArray refreshToken = Hs256Jwt::randomToken();
     session.query(
@@ -478,13 +479,15 @@ ScriptedReply LocalBackend::answerAuthorize(const RecordedRequest& request) {
     const QUrl redirect(request.query.value(QStringLiteral("redirect_to")));
     const QString challenge = request.query.value(QStringLiteral("code_challenge"));
     if (!isAllowedRedirect(redirect)) {
-        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported redirect_to"));
+        return authErrorReply(400, QStringLiteral("validation_failed"),
+                              QStringLiteral("Unsupported redirect_to"));
     }
     if (challenge.isEmpty() ||
         request.query.value(QStringLiteral("code_challenge_method")).toLower() != u"s256" ||
         request.query.value(QStringLiteral("flow_type")) != u"pkce") {
-        return authError(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("PKCE flow requires code_challenge and code_challenge_method s256"));
+        return authErrorReply(
+            400, QStringLiteral("validation_failed"),
+            QStringLiteral("PKCE flow requires code_challenge and code_challenge_method s256"));
     }
     return m_adminPool->with([&](PgSession& session) {
         const PgRows pending = session.query(
@@ -529,7 +532,8 @@ ScriptedReply LocalBackend::answerAuthorizeContinue(const RecordedRequest& reque
     const QString userId = fields.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded);
     const bool denied = fields.queryItemValue(QStringLiteral("action")) == u"deny";
     if (QUuid::fromString(requestId).isNull() || (!denied && QUuid::fromString(userId).isNull())) {
-        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unknown sign-in request"));
+        return authErrorReply(400, QStringLiteral("validation_failed"),
+                              QStringLiteral("Unknown sign-in request"));
     }
     return m_adminPool->with([&](PgSession& session) {
         const QByteArray code = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -544,8 +548,8 @@ ScriptedReply LocalBackend::answerAuthorizeContinue(const RecordedRequest& reque
                          "and exists (select 1 from auth.users where id = $2::uuid) returning redirect_to",
                          {requestId.toUtf8(), userId.toUtf8(), code});
         if (flow.count() == 0) {
-            return authError(404, QStringLiteral("flow_state_not_found"),
-                             QStringLiteral("Unknown sign-in request"));
+            return authErrorReply(404, QStringLiteral("flow_state_not_found"),
+                                  QStringLiteral("Unknown sign-in request"));
         }
         QUrl redirect(QString::fromUtf8(flow.text(0, 0)));
         QUrlQuery query(redirect);
@@ -577,14 +581,14 @@ ScriptedReply LocalBackend::answerToken(const RecordedRequest& request) {
                 "and user_id is not null returning code_challenge, user_id",
                 {code.toUtf8()});
             if (code.isEmpty() || flow.count() == 0) {
-                return authError(400, QStringLiteral("flow_state_not_found"),
-                                 QStringLiteral("invalid flow state, no valid flow state found"));
+                return authErrorReply(400, QStringLiteral("flow_state_not_found"),
+                                      QStringLiteral("invalid flow state, no valid flow state found"));
             }
             const QByteArray challenge =
                 QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
                     .toBase64(kPkceBase64);
             if (verifier.isEmpty() || challenge != flow.text(0, 0)) {
-                return authError(
+                return authErrorReply(
                     400, QStringLiteral("bad_code_verifier"),
                     QStringLiteral("code challenge does not match previously saved code verifier"));
             }
@@ -601,14 +605,14 @@ ScriptedReply LocalBackend::answerToken(const RecordedRequest& request) {
                 "returning user_id, session_id",
                 {body.value(QStringLiteral("refresh_token")).toString().toUtf8()});
             if (spent.count() == 0) {
-                return authError(400, QStringLiteral("refresh_token_not_found"),
-                                 QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+                return authErrorReply(400, QStringLiteral("refresh_token_not_found"),
+                                      QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
             }
             return issueSession(session, QString::fromUtf8(spent.text(0, 0)),
                                 QString::fromUtf8(spent.text(0, 1)));
         }
-        return authError(400, QStringLiteral("unsupported_grant_type"),
-                         QStringLiteral("Unsupported grant type"));
+        return authErrorReply(400, QStringLiteral("unsupported_grant_type"),
+                              QStringLiteral("Unsupported grant type"));
     });
 }
 
@@ -618,16 +622,17 @@ ScriptedReply LocalBackend::answerUser(const RecordedRequest& request) {
     }
     const Caller who = caller(request);
     if (who.anonymous) {
-        return authError(401, QStringLiteral("bad_jwt"),
-                         who.refusal.isEmpty() ? QStringLiteral("This endpoint requires a valid Bearer token")
-                                               : QStringLiteral("invalid JWT: %1").arg(who.refusal));
+        return authErrorReply(401, QStringLiteral("bad_jwt"),
+                              who.refusal.isEmpty()
+                                  ? QStringLiteral("This endpoint requires a valid Bearer token")
+                                  : QStringLiteral("invalid JWT: %1").arg(who.refusal));
     }
     return m_adminPool->with([&](PgSession& session) {
         if (request.method == u"PUT") {
             const QJsonValue data = request.bodyJson().value(QStringLiteral("data"));
             if (!data.isUndefined() && !data.isObject()) {
-                return authError(400, QStringLiteral("validation_failed"),
-                                 QStringLiteral("data must be an object"));
+                return authErrorReply(400, QStringLiteral("validation_failed"),
+                                      QStringLiteral("data must be an object"));
             }
             if (data.isObject()) {
                 session.query(
@@ -638,7 +643,7 @@ ScriptedReply LocalBackend::answerUser(const RecordedRequest& request) {
         }
         const QJsonObject user = userJson(session, who.userId);
         return user.isEmpty()
-                   ? authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"))
+                   ? authErrorReply(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"))
                    : ScriptedReply::json(user);
     });
 }
@@ -649,8 +654,8 @@ ScriptedReply LocalBackend::answerLogout(const RecordedRequest& request) {
     }
     const Caller who = caller(request);
     if (who.anonymous) {
-        return authError(401, QStringLiteral("bad_jwt"),
-                         QStringLiteral("This endpoint requires a valid Bearer token"));
+        return authErrorReply(401, QStringLiteral("bad_jwt"),
+                              QStringLiteral("This endpoint requires a valid Bearer token"));
     }
     const QString scope = request.query.value(QStringLiteral("scope"), QStringLiteral("global"));
     m_adminPool->with([&](PgSession& session) {
@@ -678,13 +683,13 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
     }
     const QString table = request.path.mid(kRestPrefix.size());
     if (!m_catalogue->columns.contains(table)) {
-        return restError(
+        return restErrorReply(
             404, QStringLiteral("PGRST205"),
             QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
-        return restError(401, QStringLiteral("PGRST301"), who.refusal);
+        return restErrorReply(401, QStringLiteral("PGRST301"), who.refusal);
     }
     const QStringList prefer =
         request.headers.value(QStringLiteral("prefer")).split(u',', Qt::SkipEmptyParts);
@@ -718,7 +723,7 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
             statement = builder.remove();
         }
     } catch (const RestRequestError& error) {
-        return restError(error.status, error.code, error.message, error.details);
+        return restErrorReply(error.status, error.code, error.message, error.details);
     }
 
     return m_apiPool->with([&](PgSession& session) {
@@ -735,9 +740,9 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
             }
             if (single && items.size() != 1) {
                 throw RestRollbackWithReply{
-                    restError(406, QStringLiteral("PGRST116"),
-                              QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                              QStringLiteral("The result contains %1 rows").arg(items.size()))};
+                    restErrorReply(406, QStringLiteral("PGRST116"),
+                                   QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                                   QStringLiteral("The result contains %1 rows").arg(items.size()))};
             }
             session.execute("commit");
 
@@ -766,8 +771,8 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
             return rollback.reply;
         } catch (const PgError& error) {
             session.execute("rollback");
-            return restError(restStatusForSqlState(error.sqlState, who.anonymous), error.sqlState,
-                             error.message, error.detail, error.hint);
+            return restErrorReply(restStatusForSqlState(error.sqlState, who.anonymous), error.sqlState,
+                                  error.message, error.detail, error.hint);
         }
     });
 }
@@ -783,11 +788,12 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
     const QString bucket = path.left(slash);
     const QString name = slash < 0 ? QString() : path.mid(slash + 1);
     if (bucket.isEmpty() || name.isEmpty() || name.endsWith(u'/')) {
-        return storageError(400, QStringLiteral("Invalid Key"), QStringLiteral("Invalid key: %1").arg(path));
+        return storageErrorReply(400, QStringLiteral("Invalid Key"),
+                                 QStringLiteral("Invalid key: %1").arg(path));
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
-        return storageError(401, QStringLiteral("Unauthorized"), who.refusal);
+        return storageErrorReply(401, QStringLiteral("Unauthorized"), who.refusal);
     }
     const QString contentType =
         request.headers.value(QStringLiteral("content-type"), QStringLiteral("application/octet-stream"));
@@ -813,18 +819,18 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
         } catch (const PgError& error) {
             session.execute("rollback");
             if (error.sqlState == u"23505") {
-                return storageError(409, QStringLiteral("Duplicate"),
-                                    QStringLiteral("The resource already exists"));
+                return storageErrorReply(409, QStringLiteral("Duplicate"),
+                                         QStringLiteral("The resource already exists"));
             }
             if (error.sqlState == u"23503") {
-                return storageError(404, QStringLiteral("Bucket not found"),
-                                    QStringLiteral("Bucket not found"));
+                return storageErrorReply(404, QStringLiteral("Bucket not found"),
+                                         QStringLiteral("Bucket not found"));
             }
             if (error.sqlState == u"42501") {
-                return storageError(403, QStringLiteral("Unauthorized"),
-                                    QStringLiteral("new row violates row-level security policy"));
+                return storageErrorReply(403, QStringLiteral("Unauthorized"),
+                                         QStringLiteral("new row violates row-level security policy"));
             }
-            return storageError(400, QStringLiteral("Invalid Request"), error.message);
+            return storageErrorReply(400, QStringLiteral("Invalid Request"), error.message);
         }
     });
 }
@@ -833,7 +839,7 @@ ScriptedReply LocalBackend::answerPublicObject(const RecordedRequest& request) {
     const QString path = request.path.mid(kPublicObjectPrefix.size());
     const qsizetype slash = path.indexOf(u'/');
     if (slash <= 0) {
-        return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
     }
     return m_adminPool->with([&](PgSession& session) {
         const PgRows object = session.query(
@@ -842,7 +848,7 @@ ScriptedReply LocalBackend::answerPublicObject(const RecordedRequest& request) {
             "$2",
             {path.left(slash).toUtf8(), path.mid(slash + 1).toUtf8()});
         if (object.count() == 0) {
-            return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+            return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
         }
         ScriptedReply reply = ScriptedReply::raw(200, QByteArray::fromBase64(object.text(0, 1)));
         reply.contentType = object.text(0, 0);
@@ -857,12 +863,12 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
     const QString bucket = request.path.mid(kObjectPrefix.size());
     const QJsonValue prefixes = request.bodyJson().value(QStringLiteral("prefixes"));
     if (bucket.isEmpty() || bucket.contains(u'/') || !prefixes.isArray()) {
-        return storageError(400, QStringLiteral("Invalid Request"),
-                            QStringLiteral("prefixes must be an array"));
+        return storageErrorReply(400, QStringLiteral("Invalid Request"),
+                                 QStringLiteral("prefixes must be an array"));
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
-        return storageError(401, QStringLiteral("Unauthorized"), who.refusal);
+        return storageErrorReply(401, QStringLiteral("Unauthorized"), who.refusal);
     }
     return m_apiPool->with([&](PgSession& session) {
         try {
@@ -884,9 +890,9 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
         } catch (const PgError& error) {
             session.execute("rollback");
             return error.sqlState == u"42501"
-                       ? storageError(403, QStringLiteral("Unauthorized"),
-                                      QStringLiteral("permission denied"))
-                       : storageError(400, QStringLiteral("Invalid Request"), error.message);
+                       ? storageErrorReply(403, QStringLiteral("Unauthorized"),
+                                           QStringLiteral("permission denied"))
+                       : storageErrorReply(400, QStringLiteral("Invalid Request"), error.message);
         }
     });
 }

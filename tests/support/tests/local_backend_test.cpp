@@ -260,6 +260,14 @@ TEST_F(LocalBackendPolicyTest, AnotherUserAndAnonReachNoneOfAdasRows) {
          "PGRST204"},
         {"unknown_column_in_body", "POST", restPath("chat_sessions"), &LocalBackendTest::ada,
          QJsonObject{{"id", "x"}, {"user_id", adaId}, {"secret", 1}}, 400, -1, "PGRST204"},
+        {"quote_in_select",
+         "GET",
+         restPath("chat_sessions", {{"select", "id,title\")--"}}),
+         &LocalBackendTest::ada,
+         {},
+         400,
+         -1,
+         "PGRST100"},
         {"unknown_table", "GET", restPath("pg_user"), &LocalBackendTest::ada, {}, 404, -1, "PGRST205"},
     };
     for (const BackendPolicyCase& row : cases) {
