@@ -183,7 +183,7 @@ LocalBackend::LocalBackend(int port, QString anonKey)
         const PgRows keys = session.query(
             "select tc.table_name, kcu.column_name from information_schema.table_constraints tc "
             "join information_schema.key_column_usage kcu on kcu.constraint_name = tc.constraint_name "
-            "and kcu.table_schema = tc.table_schema "
+            "and kcu.table_schema = tc.table_schema and kcu.table_name = tc.table_name "
             "where tc.table_schema = 'public' and tc.constraint_type = 'PRIMARY KEY' order by "
             "kcu.ordinal_position");
         for (int row = 0; row < keys.count(); ++row) {
