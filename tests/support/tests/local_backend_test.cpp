@@ -454,6 +454,29 @@ TEST_F(LocalBackendRestTest, FiltersOrderAndEmbedding) {
     EXPECT_EQ(send("GET", restPath("chat_messages", {{"order", "created_at.sideways"}}), ada()).status, 400);
 }
 
+TEST_F(LocalBackendRestTest, EmbedsTheRowAForeignKeyPointsAt) {
+    ASSERT_EQ(post(restPath("profiles"), ada(), QJsonObject{{"id", adaId}, {"full_name", "Ada Lovelace"}},
+                   {{"Prefer", "resolution=merge-duplicates"}})
+                  .status,
+              201);
+    ASSERT_EQ(
+        post(restPath("community_posts"), ada(),
+             QJsonObject{{"user_id", adaId}, {"published", true}, {"image", "https://example.test/i.png"}})
+            .status,
+        201);
+    const BackendAnswer posts =
+        send("GET",
+             restPath("community_posts", {{"select", "*,author:profiles(id,full_name)"},
+                                          {"user_id", "eq." + adaId},
+                                          {"published", "eq.true"},
+                                          {"image", "not.is.null"}}),
+             ada());
+    ASSERT_EQ(posts.rows().size(), 1) << posts.body.toStdString();
+    const QJsonObject author = posts.rows().first().toObject().value("author").toObject();
+    EXPECT_EQ(author.value("full_name").toString(), QStringLiteral("Ada Lovelace"));
+    EXPECT_FALSE(author.contains("avatar_url"));
+}
+
 TEST_F(LocalBackendRestTest, ValuesKeepTheirTypes) {
     const BackendAnswer stored = post(restPath("chat_sessions"), ada(),
                                       QJsonObject{{"id", kAdaSession},
