@@ -40,6 +40,8 @@ class AxElement {
 public:
     enum class Kind { Application, Window, Accessible };
 
+    /// An element of no process that answers nothing; what QVariant and containers start from.
+    AxElement() = default;
     AxElement(const AxElement& other);
     AxElement(AxElement&& other) noexcept;
     AxElement& operator=(AxElement other) noexcept;
@@ -66,7 +68,6 @@ public:
     bool operator==(const AxElement& other) const;
 
 private:
-    AxElement() = default;
 
     QVariant applicationAttribute(const QString& name) const;
     QVariant windowAttribute(const QString& name) const;

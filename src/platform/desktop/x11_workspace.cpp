@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kOwnProgramName[] = "Quillox";
-constexpr char kOwnDesktopId[] = "quillox";
 
 struct DesktopFileEntry {
     QString id;
@@ -387,7 +386,7 @@ std::optional<RunningApplication> X11Workspace::describe(qint32 pid, const QList
     }
     if (ownProgram) {
         return RunningApplication{pid, QString::fromLatin1(kOwnProgramName),
-                                  QString::fromLatin1(kOwnDesktopId), regular};
+                                  QString::fromLatin1(kOwnBundleId), regular};
     }
     if (!firstWindow) {
         return std::nullopt;

@@ -28,6 +28,8 @@ public:
 
     /// The one workspace of the process, created on first use.
     static X11Workspace& shared();
+    /// The bundle id this program reports for itself.
+    static constexpr char kOwnBundleId[] = "quillox";
 
     /// False when no X11 display could be reached.
     bool connected() const;
