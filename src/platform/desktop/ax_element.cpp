@@ -90,6 +90,9 @@ AtspiAccessible* atspiApplicationOfPid(qint32 pid) {
     if (!desktop.object) {
         return nullptr;
     }
+    // Applications come and go; the desktop's cached child list would not show the new ones.
+    atspi_accessible_set_cache_mask(desktop.object, ATSPI_CACHE_NONE);
+    atspi_accessible_clear_cache(desktop.object);
     AtspiAccessible* found = nullptr;
     forEachAccessibleChild(desktop.object, [&](AtspiAccessible* application) {
         if (accessiblePid(application) != pid) {

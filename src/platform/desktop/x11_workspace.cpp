@@ -1,6 +1,5 @@
 #include "platform/desktop/x11_workspace.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -95,6 +94,9 @@ QImage largestWindowIcon(const xcb_ewmh_get_wm_icon_reply_t& reply) {
 
 struct X11Workspace::Connection {
     xcb_connection_t* connection = nullptr;
+    // Root property changes arrive on a connection of their own that never reads replies, so none
+    // of them waits unseen in xcb's queue while the socket stays quiet.
+    xcb_connection_t* events = nullptr;
     xcb_ewmh_connection_t ewmh{};
     xcb_window_t root = 0;
     QSocketNotifier* notifier = nullptr;
@@ -122,14 +124,14 @@ X11Workspace::X11Workspace(QObject* parent) : QObject(parent) {
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &m_x->ewmh);
     xcb_ewmh_init_atoms_replies(&m_x->ewmh, cookies, nullptr);
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection, m_x->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
-    m_x->notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
-    connect(m_x->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
-    // Replies read on the way can leave events queued inside xcb that the socket never signals again.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &X11Workspace::readEvents);
+    m_x->events = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(m_x->events)) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_x->events, m_x->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_x->events);
+        m_x->notifier =
+            new QSocketNotifier(xcb_get_file_descriptor(m_x->events), QSocketNotifier::Read, this);
+        connect(m_x->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
     }
     m_frontmostPid = windowPid(activeWindow());
 }
@@ -138,6 +140,7 @@ X11Workspace::~X11Workspace() {
     if (m_x) {
         xcb_ewmh_connection_wipe(&m_x->ewmh);
         xcb_disconnect(m_x->connection);
+        xcb_disconnect(m_x->events);
     }
 }
 
@@ -156,7 +159,7 @@ void X11Workspace::readEvents() {
     }
     bool activeChanged = false;
     bool desktopChanged = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->connection)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->events)) {
         if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
             activeChanged |= property->atom == m_x->ewmh._NET_ACTIVE_WINDOW;
