@@ -13,16 +13,18 @@
 
 namespace {
 
-// Activates the window and waits until the workspace reports it active. The request is repeated: the
-// window manager drops one that comes while it is still busy taking the window on.
+// Activates the window and waits until the workspace has reported its application's activation. The
+// request is repeated: the window manager drops one that comes while it is still taking the window on.
 bool activate(std::uint32_t windowId) {
+    X11Workspace& workspace = X11Workspace::shared();
+    const std::optional<qint32> pid = workspace.windowPid(windowId);
     int polls = 0;
     return QTest::qWaitFor(
-        [windowId, &polls] {
+        [&] {
             if (polls++ % 20 == 0) {
                 requestX11Activation(windowId);
             }
-            return X11Workspace::shared().activeWindow() == windowId;
+            return workspace.activeWindow() == windowId && workspace.reportedFrontmostPid() == pid;
         },
         5000);
 }

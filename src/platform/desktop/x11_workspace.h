@@ -45,6 +45,8 @@ public:
     /// The theme icon named by the application's desktop file, else its largest window icon; null if none.
     QImage applicationIcon(const RunningApplication& application);
 
+    /// The process of the last activation this workspace has reported (or found at its start).
+    std::optional<qint32> reportedFrontmostPid() const { return m_frontmostPid; }
     /// The active window, or 0.
     WindowId activeWindow();
     /// The client windows in the order they were mapped.
