@@ -68,7 +68,6 @@ public:
     bool operator==(const AxElement& other) const;
 
 private:
-
     QVariant applicationAttribute(const QString& name) const;
     QVariant windowAttribute(const QString& name) const;
     QVariant accessibleAttribute(const QString& name) const;

@@ -62,6 +62,23 @@ std::optional<DesktopFileEntry> desktopFileForClass(const QString& instance, con
     return std::nullopt;
 }
 
+// The desktop file named by the window's class; `className` receives the class when given.
+std::optional<DesktopFileEntry> desktopFileOfWindow(xcb_connection_t* connection, xcb_window_t window,
+                                                    QString* className) {
+    xcb_icccm_get_wm_class_reply_t windowClass;
+    if (!xcb_icccm_get_wm_class_reply(connection, xcb_icccm_get_wm_class(connection, window), &windowClass,
+                                      nullptr)) {
+        return std::nullopt;
+    }
+    const QString instance = QString::fromLocal8Bit(windowClass.instance_name);
+    const QString name = QString::fromLocal8Bit(windowClass.class_name);
+    xcb_icccm_get_wm_class_reply_wipe(&windowClass);
+    if (className) {
+        *className = name;
+    }
+    return desktopFileForClass(instance, name);
+}
+
 QString processCommandName(qint32 pid) {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (!comm.open(QIODevice::ReadOnly)) {
@@ -347,20 +364,21 @@ bool X11Workspace::windowAllows(WindowId window, WindowAction action) {
 }
 
 bool X11Workspace::windowHidden(WindowId window) {
-    if (!connected()) {
-        return false;
-    }
+    return connected() && windowHasState(window, m_x->ewmh._NET_WM_STATE_HIDDEN);
+}
+
+bool X11Workspace::windowHasState(WindowId window, std::uint32_t state) {
     xcb_ewmh_get_atoms_reply_t states;
     if (!xcb_ewmh_get_wm_state_reply(&m_x->ewmh, xcb_ewmh_get_wm_state(&m_x->ewmh, window), &states,
                                      nullptr)) {
         return false;
     }
-    bool hidden = false;
+    bool present = false;
     for (std::uint32_t i = 0; i < states.atoms_len; ++i) {
-        hidden |= states.atoms[i] == m_x->ewmh._NET_WM_STATE_HIDDEN;
+        present |= states.atoms[i] == state;
     }
     xcb_ewmh_get_atoms_reply_wipe(&states);
-    return hidden;
+    return present;
 }
 
 std::optional<RunningApplication> X11Workspace::describe(qint32 pid, const QList<WindowId>& clients) {
@@ -375,16 +393,7 @@ std::optional<RunningApplication> X11Workspace::describe(qint32 pid, const QList
             firstWindow = window;
         }
         if (!regular && windowType(window) == WindowType::Normal) {
-            xcb_ewmh_get_atoms_reply_t states;
-            bool skipsTaskbar = false;
-            if (xcb_ewmh_get_wm_state_reply(&m_x->ewmh, xcb_ewmh_get_wm_state(&m_x->ewmh, window), &states,
-                                            nullptr)) {
-                for (std::uint32_t i = 0; i < states.atoms_len; ++i) {
-                    skipsTaskbar |= states.atoms[i] == m_x->ewmh._NET_WM_STATE_SKIP_TASKBAR;
-                }
-                xcb_ewmh_get_atoms_reply_wipe(&states);
-            }
-            regular = !skipsTaskbar;
+            regular = !windowHasState(window, m_x->ewmh._NET_WM_STATE_SKIP_TASKBAR);
         }
     }
     if (ownProgram) {
@@ -395,16 +404,9 @@ std::optional<RunningApplication> X11Workspace::describe(qint32 pid, const QList
         return std::nullopt;
     }
     RunningApplication application{pid, {}, {}, regular};
-    xcb_icccm_get_wm_class_reply_t windowClass;
-    QString instance;
     QString className;
-    if (xcb_icccm_get_wm_class_reply(m_x->connection, xcb_icccm_get_wm_class(m_x->connection, *firstWindow),
-                                     &windowClass, nullptr)) {
-        instance = QString::fromLocal8Bit(windowClass.instance_name);
-        className = QString::fromLocal8Bit(windowClass.class_name);
-        xcb_icccm_get_wm_class_reply_wipe(&windowClass);
-    }
-    const std::optional<DesktopFileEntry> entry = desktopFileForClass(instance, className);
+    const std::optional<DesktopFileEntry> entry =
+        desktopFileOfWindow(m_x->connection, *firstWindow, &className);
     application.bundleId = entry ? entry->id : className;
     application.name = entry && !entry->name.isEmpty() ? entry->name
                        : !className.isEmpty()          ? className
@@ -456,18 +458,11 @@ QImage X11Workspace::applicationIcon(const RunningApplication& application) {
         if (windowPid(window) != application.pid) {
             continue;
         }
-        xcb_icccm_get_wm_class_reply_t windowClass;
-        if (xcb_icccm_get_wm_class_reply(m_x->connection, xcb_icccm_get_wm_class(m_x->connection, window),
-                                         &windowClass, nullptr)) {
-            const std::optional<DesktopFileEntry> entry =
-                desktopFileForClass(QString::fromLocal8Bit(windowClass.instance_name),
-                                    QString::fromLocal8Bit(windowClass.class_name));
-            xcb_icccm_get_wm_class_reply_wipe(&windowClass);
-            const QIcon themed = entry ? QIcon::fromTheme(entry->icon) : QIcon();
-            const QList<QSize> sizes = themed.availableSizes();
-            if (!themed.isNull() && !sizes.isEmpty()) {
-                return themed.pixmap(sizes.last()).toImage();
-            }
+        const std::optional<DesktopFileEntry> entry = desktopFileOfWindow(m_x->connection, window, nullptr);
+        const QIcon themed = entry ? QIcon::fromTheme(entry->icon) : QIcon();
+        const QList<QSize> sizes = themed.availableSizes();
+        if (!themed.isNull() && !sizes.isEmpty()) {
+            return themed.pixmap(sizes.last()).toImage();
         }
         xcb_ewmh_get_wm_icon_reply_t icon;
         if (xcb_ewmh_get_wm_icon_reply(&m_x->ewmh, xcb_ewmh_get_wm_icon(&m_x->ewmh, window), &icon,

@@ -78,6 +78,7 @@ private:
     struct Connection;
 
     std::optional<RunningApplication> describe(qint32 pid, const QList<WindowId>& clients);
+    bool windowHasState(WindowId window, std::uint32_t state);
     void readEvents();
     void handleActiveWindowChange();
 
