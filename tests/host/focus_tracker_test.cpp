@@ -45,6 +45,7 @@ protected:
             order.append(QStringLiteral("window"));
         });
     }
+    void TearDown() override { qunsetenv("QUILLOX_HOST_DEBUG"); }
     // Settles the events an activation brings before the next step looks at the tracker.
     static void settle() { QTest::qWait(0); }
     bool waitForApp(qint32 pid) {

@@ -8,7 +8,7 @@ QVariant axAttribute(const AxElement& element, const char* name) {
 
 std::optional<AxElement> axElement(const AxElement& element, const char* name) {
     const QVariant value = axAttribute(element, name);
-    if (!value.canConvert<AxElement>() || value.metaType() != QMetaType::fromType<AxElement>()) {
+    if (value.metaType() != QMetaType::fromType<AxElement>()) {
         return std::nullopt;
     }
     return value.value<AxElement>();
@@ -79,7 +79,7 @@ std::optional<bool> axIsMain(const AxElement& element) {
 }
 
 std::optional<bool> axIsModal(const AxElement& element) {
-    return axBool(element, "AXModal");
+    return axBool(element, AxAttribute::kModal);
 }
 
 std::optional<bool> axIsMinimized(const AxElement& element) {

@@ -260,6 +260,7 @@ std::optional<qint32> AxElement::pid() const {
 std::size_t AxElement::hash() const {
     switch (m_kind) {
         case Kind::Application:
+            // Negative, so an application's hash never equals a window id's.
             return std::hash<qint64>{}(-static_cast<qint64>(m_pid) - 1);
         case Kind::Window:
             return std::hash<std::uint32_t>{}(m_windowId);
@@ -388,6 +389,9 @@ QVariant AxElement::windowAttribute(const QString& name) const {
     }
     if (name == QLatin1String(AxAttribute::kMinimized)) {
         return workspace.windowHidden(m_windowId);
+    }
+    if (name == QLatin1String(AxAttribute::kModal)) {
+        return workspace.windowModal(m_windowId);
     }
     if (name == QLatin1String(AxAttribute::kTopLevelElement)) {
         return QVariant::fromValue(*this);

@@ -25,6 +25,7 @@ constexpr char kMainWindow[] = "AXMainWindow";
 constexpr char kFocusedWindow[] = "AXFocusedWindow";
 constexpr char kFocused[] = "AXFocused";
 constexpr char kMinimized[] = "AXMinimized";
+constexpr char kModal[] = "AXModal";
 constexpr char kFrontmost[] = "AXFrontmost";
 constexpr char kTopLevelElement[] = "AXTopLevelUIElement";
 constexpr char kCloseButton[] = "AXCloseButton";

@@ -367,6 +367,10 @@ bool X11Workspace::windowHidden(WindowId window) {
     return connected() && windowHasState(window, m_x->ewmh._NET_WM_STATE_HIDDEN);
 }
 
+bool X11Workspace::windowModal(WindowId window) {
+    return connected() && windowHasState(window, m_x->ewmh._NET_WM_STATE_MODAL);
+}
+
 bool X11Workspace::windowHasState(WindowId window, std::uint32_t state) {
     xcb_ewmh_get_atoms_reply_t states;
     if (!xcb_ewmh_get_wm_state_reply(&m_x->ewmh, xcb_ewmh_get_wm_state(&m_x->ewmh, window), &states,

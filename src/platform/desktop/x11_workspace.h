@@ -65,6 +65,8 @@ public:
     bool windowAllows(WindowId window, WindowAction action);
     /// True when the window is minimised (_NET_WM_STATE_HIDDEN).
     bool windowHidden(WindowId window);
+    /// True when the window blocks its parent (_NET_WM_STATE_MODAL).
+    bool windowModal(WindowId window);
 
 Q_SIGNALS:
     /// The application of the newly active window; follows applicationDeactivated of the previous one.
