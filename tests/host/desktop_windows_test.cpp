@@ -4,6 +4,7 @@
 
 #include "support/peer_app.h"
 
+#include <QCoreApplication>
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -132,6 +133,29 @@ TEST(WindowOfProcess, TheDesktopBelongsToItsOwnProcessOnly) {
     EXPECT_TRUE(isFinderDesktop(AxElement::application(desktop.pid())));
     EXPECT_FALSE(isFinderDesktop(other.window()));
     EXPECT_FALSE(isFinderDesktop(AxElement::application(other.pid())));
+}
+
+TEST(RunningApplications, DescribeThePeerByItsWindowClass) {
+    PeerApp peer({QStringLiteral("--icon-size"), QStringLiteral("48"), QStringLiteral("--colour"),
+                  QStringLiteral("#3366cc")});
+    ASSERT_TRUE(peer.ready());
+    X11Workspace& workspace = X11Workspace::shared();
+    const std::optional<RunningApplication> application = workspace.applicationWithPid(peer.pid());
+    ASSERT_TRUE(application);
+    // No desktop file names the peer, so its window class does.
+    EXPECT_EQ(application->name, kPeerName);
+    EXPECT_EQ(application->bundleId, kPeerName);
+    EXPECT_TRUE(application->regular);
+    EXPECT_TRUE(workspace.runningApplications().contains(*application));
+
+    const QImage icon = workspace.applicationIcon(*application);
+    ASSERT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(icon.pixelColor(24, 24), QColor(QStringLiteral("#3366cc")));
+
+    const std::optional<RunningApplication> own =
+        workspace.applicationWithPid(static_cast<qint32>(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->name, QStringLiteral("Quillox"));
 }
 
 TEST(ElementAttributes, ReadTheFieldsInsideTheWindow) {

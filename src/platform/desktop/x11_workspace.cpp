@@ -87,11 +87,20 @@ QString processCommandName(qint32 pid) {
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
-// _NET_WM_ICON holds width, height and width × height ARGB pixels, one icon after the other.
+// _NET_WM_ICON holds width, height and width × height ARGB pixels, one icon after the other. Another
+// client wrote it, so sizes are checked against what the property holds before anything is allocated.
 QImage largestWindowIcon(const xcb_ewmh_get_wm_icon_reply_t& reply) {
+    constexpr std::uint32_t kLargestWindowIconSide = 1024;
+    const auto* start = static_cast<const std::uint32_t*>(xcb_get_property_value(reply._reply));
+    const auto words = static_cast<std::ptrdiff_t>(xcb_get_property_value_length(reply._reply) / 4);
     QImage best;
     xcb_ewmh_wm_icon_iterator_t it = xcb_ewmh_get_wm_icon_iterator(&reply);
     for (; it.rem; xcb_ewmh_get_wm_icon_next(&it)) {
+        if (it.width == 0 || it.height == 0 || it.width > kLargestWindowIconSide ||
+            it.height > kLargestWindowIconSide ||
+            (it.data - start) + static_cast<std::ptrdiff_t>(it.width) * it.height > words) {
+            break;
+        }
         if (static_cast<qint64>(it.width) * it.height <= static_cast<qint64>(best.width()) * best.height()) {
             continue;
         }
