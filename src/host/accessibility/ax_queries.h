@@ -21,6 +21,7 @@ std::optional<bool> axBool(const AxElement& element, const char* name);
 /// The attribute as a pair (x, y) or (width, height); none when absent, (0, 0) when of the other kind.
 std::optional<QPointF> axGeometry(const AxElement& element, const char* name, AxGeometryKind kind);
 
+/// Typed reads of one attribute each (AXMainWindow … AXFocused): none when absent or of another kind.
 std::optional<AxElement> axMainWindow(const AxElement& element);
 std::optional<AxElement> axFocusedWindow(const AxElement& element);
 std::optional<AxElement> axCloseButton(const AxElement& element);
@@ -28,7 +29,6 @@ std::optional<AxElement> axMinimizeButton(const AxElement& element);
 std::optional<AxElement> axZoomButton(const AxElement& element);
 std::optional<AxElement> axTopLevelElement(const AxElement& element);
 std::optional<AxElement> axFrontmost(const AxElement& element);
-/// The element's top-left corner in global coordinates.
 std::optional<QPointF> axPosition(const AxElement& element);
 std::optional<QSizeF> axSize(const AxElement& element);
 std::optional<bool> axIsMain(const AxElement& element);
