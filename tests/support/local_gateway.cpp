@@ -52,7 +52,7 @@ const QString& LocalGateway::tinyPngDataUrl() {
     return url;
 }
 
-LocalGateway::LocalGateway(QString apiKey) : m_apiKey(std::move(apiKey)) {
+LocalGateway::LocalGateway(QString apiKey, int port) : m_apiKey(std::move(apiKey)), m_server(port) {
     m_server.onHandler(QStringLiteral("POST"), path("/chat/completions"),
                        [this](const RecordedRequest& request) { return answerCompletion(request); });
     m_server.onHandler(QStringLiteral("GET"), path("/models"), [this](const RecordedRequest& request) {

@@ -34,7 +34,8 @@ public:
 
     using CompletionHandler = std::function<ScriptedReply(const QJsonObject& body)>;
 
-    explicit LocalGateway(QString apiKey = QString::fromLatin1(kDefaultApiKey));
+    /// Listens on `port` of 127.0.0.1, or an ephemeral one for 0.
+    explicit LocalGateway(QString apiKey = QString::fromLatin1(kDefaultApiKey), int port = 0);
 
     /// "http://127.0.0.1:<port>/api/v1".
     QUrl baseUrl() const;

@@ -107,7 +107,7 @@ ScriptedReply ScriptedReply::raw(int status, const QByteArray& body, std::chrono
     return reply;
 }
 
-LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>()) {
+LocalHttpServer::LocalHttpServer(int port) : m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     m_server->set_tcp_nodelay(true);
     const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
@@ -116,7 +116,8 @@ LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>(
     const std::string any = ".*";
     m_server->Get(any, serve).Post(any, serve).Put(any, serve).Patch(any, serve).Delete(any, serve);
 
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_port = port > 0 ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1)
+                      : m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         throw std::runtime_error("LocalHttpServer cannot bind a port on 127.0.0.1");
     }

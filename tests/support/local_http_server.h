@@ -63,8 +63,9 @@ class LocalHttpServer {
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
 
-    /// Listens on an ephemeral port until destroyed; throws std::runtime_error when it cannot bind.
-    LocalHttpServer();
+    /// Listens on `port` of 127.0.0.1, or an ephemeral one for 0, until destroyed; throws
+    /// std::runtime_error when it cannot bind.
+    explicit LocalHttpServer(int port = 0);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;

@@ -4,6 +4,7 @@
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/env/env_manager.h"
+#include "core/errors/detached_task.h"
 #include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/error_hooks.h"
 #include "core/helpers/exception_text.h"
@@ -12,6 +13,7 @@
 #include "core/services/analytics/analytics_service.h"
 #include "core/services/analytics/facebook_analytics_service.h"
 #include "core/services/overlay_manager_service.h"
+#include "data/services/file_picker_service.h"
 #include "l10n/localization_scope.h"
 #include "start/initial_setup.h"
 #include "start/keyring_page.h"
@@ -76,8 +78,10 @@ QCoro::Task<> appMain(Engine& engine) {
         co_await InitialSetup::instance().setupLoggers();
         reportConfigProblems();
         co_await InitialSetup::instance().init(&showKeyringPageUntilRetried);
-        // The HEIC clean-up starts here once it exists. The manager catches and logs failures of the
-        // tray icon and of each hot key itself; a failure of the window or the tray menu ends start-up.
+        // Left-over converted and pasted pictures go while the start goes on; nobody waits for them.
+        detach(FilePickerService::cleanupConvertedHeicFiles());
+        // The manager catches and logs failures of the tray icon and of each hot key itself; a failure
+        // of the window or the tray menu ends start-up.
         co_await OverlayManagerService::instance().initialize();
         // The tab shell and the root app's layout follow the window mode.
         serviceLocator().get<MainRouter>()->setModeNotifier(OverlayManagerService::instance().modeNotifier());

@@ -5,6 +5,7 @@
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
@@ -31,7 +32,12 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders = new CubitScope(this);
     m_holders->provide<TabCubit>(locator.get<TabCubit>(), true);
     m_holders->provide<LanguageCubit>(m_language, true);
-    m_holders->provide<AuthCubit>(locator.get<AuthCubit>(), true);
+    // The sign-in holder lives as long as the process, as the service it follows.
+    m_holders->provide<AuthCubit>(locator.get<AuthCubit>(), false);
+    // The attachment holder outlives this root; the voice overlay finds it as the screenshot's target.
+    const auto attachments = locator.get<FileAttachmentCubit>();
+    m_holders->provide<FileAttachmentCubit>(attachments, false);
+    m_holders->provideAs<SelectedFilesTarget>(attachments);
     m_toasts = new ToastHost(this);
 
     // Text scaling by display type comes with the theme's fonts; the shake gesture has no meaning on a

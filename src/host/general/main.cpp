@@ -1,6 +1,8 @@
 #include "host/general/desktop_entry.h"
+#include "host/general/focus_tracker.h"
 #include "host/general/link_channel.h"
 #include "host/general/main_window.h"
+#include "host/general/screen_manager.h"
 #include "host/general/single_instance.h"
 
 #include "engine/app_library_loader.h"
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
                          window.activateWindow();
                      });
     window.show();
+
+    ScreenManager screenManager;
+    screenManager.startMonitoring();
+    FocusTracker::shared().startTracking();
+    FocusTracker::shared().startTrackingSpaceChanges();
 
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
     if (!loader.load(engine)) {

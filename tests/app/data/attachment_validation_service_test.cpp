@@ -267,36 +267,27 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
-    AttachmentModel pending(const char* name, const QByteArray& bytes) {
-        return AttachmentModel::fromFile(name, write(name, bytes), bytes.size(), "image/png");
-    }
 
     QTemporaryDir m_dir;
 };
 
-TEST_F(AttachmentContentDuplicates, SameBytesUnderAnotherNameAndIdMatch) {
-    const QList<AttachmentModel> attached{pending("other.png", "0123456789"),
-                                          pending("photo.png", "abcdefghij"),
-                                          pending("again.png", "abcdefghij")};
+TEST_F(AttachmentContentDuplicates, SameBytesUnderAnotherNameMatchAndOtherBytesOfEqualSizeDoNot) {
+    const QString photo = write("photo.png", "abcdefghij");
     const QString copy = write("copy of photo.png", "abcdefghij");
+    const QString other = write("other.png", "abcdefghiX");
     // Called from a worker thread, as the holder does.
-    const std::optional<AttachmentModel> match =
-        std::async(std::launch::async, [&] {
-            return AttachmentDuplicates::findSameContent(copy, attached);
-        }).get();
-    ASSERT_TRUE(match);
-    EXPECT_EQ(match->id, attached.at(1).id);
+    const auto prints = std::async(std::launch::async, [&] {
+                            return QList{AttachmentDuplicates::fingerprintOf(photo),
+                                         AttachmentDuplicates::fingerprintOf(copy),
+                                         AttachmentDuplicates::fingerprintOf(other),
+                                         AttachmentDuplicates::fingerprintOf(m_dir.filePath("nothing.png"))};
+                        }).get();
+    ASSERT_TRUE(prints[0]);
+    EXPECT_EQ(prints[0], prints[1]);
+    EXPECT_NE(prints[0], prints[2]);
+    EXPECT_EQ(prints[3], std::nullopt);
     EXPECT_EQ(AttachmentDuplicates::alreadyAttachedMessage(QStringLiteral("copy of photo.png")),
               QStringLiteral("File \"copy of photo.png\" is already attached"));
-}
-
-TEST_F(AttachmentContentDuplicates, EqualSizeOtherBytesMissingFilesAndNoPendingDoNotMatch) {
-    AttachmentModel removed = pending("removed.png", "abcdefghij");
-    QFile::remove(removed.path);
-    const QList<AttachmentModel> attached{pending("photo.png", "abcdefghiX"), removed};
-    EXPECT_EQ(AttachmentDuplicates::findSameContent(write("new.png", "abcdefghij"), attached), std::nullopt);
-    EXPECT_EQ(AttachmentDuplicates::findSameContent(m_dir.filePath("nothing.png"), attached), std::nullopt);
-    EXPECT_EQ(AttachmentDuplicates::findSameContent(write("new.png", "abcdefghij"), {}), std::nullopt);
 }
 
 TEST_F(AttachmentContentDuplicates, FingerprintIsSizeAndSha256) {

@@ -1,6 +1,7 @@
 #include "start/zuno_app.h"
 #include "core/language/language_cubit.h"
 #include "core/state/cubit_scope.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
 #include "features/tab/widgets/adaptive_page_template_with_sidebar.h"
@@ -65,6 +66,18 @@ TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
     EXPECT_EQ(first->state(), (TabState{TabStatus::initial, MainTabs::home, true, all, all}));
     EXPECT_EQ(locator.get<LanguageCubit>(), locator.get<LanguageCubit>());
     EXPECT_EQ(locator.get<MainRouter>(), locator.get<MainRouter>());
+    EXPECT_EQ(locator.get<FileAttachmentCubit>(), locator.get<FileAttachmentCubit>());
+}
+
+TEST_F(ZunoAppTest, EveryScreenReachesTheOneAttachmentHolder) {
+    show({1000, 720});
+    const auto attachments = serviceLocator().get<FileAttachmentCubit>();
+    EXPECT_EQ(CubitScope::of<FileAttachmentCubit>(router().navigator()), attachments);
+    const auto voiceTarget = CubitScope::of<SelectedFilesTarget>(router().navigator());
+    EXPECT_EQ(voiceTarget.get(), static_cast<SelectedFilesTarget*>(attachments.get()));
+    app.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(attachments->isClosed()) << "the holder outlives the root app";
 }
 
 TEST_F(ZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {

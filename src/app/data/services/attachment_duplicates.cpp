@@ -20,33 +20,6 @@ std::optional<FileFingerprint> AttachmentDuplicates::fingerprintOf(const QString
     return FileFingerprint{.size = info.size(), .sha256 = hash.result()};
 }
 
-std::optional<AttachmentModel> AttachmentDuplicates::findSameContent(const QString& path,
-                                                                     const QList<AttachmentModel>& pending) {
-    const QFileInfo candidate(path);
-    if (!candidate.isFile()) {
-        return std::nullopt;
-    }
-    std::optional<FileFingerprint> candidatePrint;
-    bool candidateHashed = false;
-    for (const AttachmentModel& attachment : pending) {
-        const QFileInfo other(attachment.path);
-        if (!other.isFile() || other.size() != candidate.size()) {
-            continue;
-        }
-        if (!candidateHashed) {
-            candidatePrint = fingerprintOf(path);
-            candidateHashed = true;
-        }
-        if (!candidatePrint) {
-            return std::nullopt;
-        }
-        if (fingerprintOf(attachment.path) == candidatePrint) {
-            return attachment;
-        }
-    }
-    return std::nullopt;
-}
-
 QString AttachmentDuplicates::alreadyAttachedMessage(const QString& name) {
     return QStringLiteral("File \"") + name + QStringLiteral("\" is already attached");
 }

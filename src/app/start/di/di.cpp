@@ -40,12 +40,17 @@
 #include "data/local/saved_messages_storage_service.h"
 #include "data/services/attachment_validation_service.h"
 #include "data/services/context_analysis_service.h"
+#include "data/services/file_picker_service.h"
 #include "data/services/logo/enhanced_logo_cache_manager.h"
 #include "data/services/logo/isolate_logo_service.h"
 #include "data/services/logo/logo_finder_service.h"
 #include "data/services/logo/logo_isolate_manager.h"
 #include "data/services/open_router_service.h"
+<<<<<<< HEAD
 #include "features/auth/cubit/auth_cubit.h"
+=======
+#include "features/home/file_attachment/file_attachment_cubit.h"
+>>>>>>> main
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
 #include "shared/widgets/zuno_maintaince_page.h"
@@ -235,6 +240,13 @@ QCoro::Task<> init() {
     locator.registerLazySingleton<PermissionService>([] { return std::make_shared<PermissionService>(); });
     locator.registerLazySingleton<FileValidationService>(
         [] { return std::make_shared<FileValidationService>(); });
+    locator.registerLazySingleton<FilePickerService>([] { return std::make_shared<FilePickerService>(); });
+    // One holder for the whole process: every screen that attaches files shares its list.
+    locator.registerLazySingleton<FileAttachmentCubit>([&locator] {
+        return std::make_shared<FileAttachmentCubit>(locator.get<FilePickerService>(),
+                                                     locator.get<FileValidationService>(),
+                                                     locator.get<PermissionService>());
+    });
     locator.registerLazySingleton<ScreenContextService>(
         [] { return std::make_shared<ScreenContextService>(); });
     locator.registerLazySingleton<AttachmentValidationService>(

@@ -6,6 +6,8 @@
 #include "core/models/app_mode.h"
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
+#include "features/home/page/camera_page.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
@@ -98,7 +100,23 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     onboarding.pageBuilder = [](QWidget*, const RouterState& state) {
         return MultiplatformPage::create([] { return new OnboardingScreen; }, state.pageKey, state.path);
     };
-    config.routes = {onboarding};
+    // The camera page gets the shared attachment holder handed on, as every page of the app can reach it.
+    GoRoute camera;
+    camera.path = QStringLiteral("/camera");
+    camera.name = MainRouteName::camera;
+    camera.pageBuilder = [](QWidget* context, const RouterState& state) {
+        std::shared_ptr<FileAttachmentCubit> attachments = CubitScope::of<FileAttachmentCubit>(context);
+        return MultiplatformPage::create(
+            [attachments] {
+                auto* page = new CameraPage;
+                if (attachments) {
+                    (new CubitScope(page))->provide<FileAttachmentCubit>(attachments, false);
+                }
+                return page;
+            },
+            state.pageKey, state.path);
+    };
+    config.routes = {onboarding, camera};
 
     ShellRoute shell;
     shell.builder = [this](QWidget*, const RouterState& state, NavigationShell* navigationShell) -> QWidget* {

@@ -1,0 +1,277 @@
+-- Quillox backend schema. A deployment applies this file once to its database, whose `auth` schema
+-- (auth.users, auth.uid()) and `storage` schema (storage.buckets, storage.objects,
+-- storage.foldername()) the hosting service provides:
+--   psql "$DATABASE_URL" -v ON_ERROR_STOP=1 -f backend/schema.sql
+-- Every table has row-level security: a signed-in user reaches only their own rows, the prompt
+-- catalogue is readable by anyone.
+--
+-- Dates: the app sends ISO-8601 UTC text with "Z"; a text without an offset is read in the session's
+-- time zone, which is UTC on the hosted service.
+
+begin;
+
+-- Profiles ------------------------------------------------------------------------------------------
+
+create table if not exists public.profiles (
+    id uuid primary key references auth.users (id) on delete cascade,
+    full_name text,
+    avatar_url text,
+    created_at timestamptz not null default now(),
+    updated_at timestamptz not null default now()
+);
+
+-- Chat history --------------------------------------------------------------------------------------
+
+-- `id` is the chat id the app chose. `name` is written by the queued writer, which the live reader
+-- knows as `title`.
+create table if not exists public.chat_sessions (
+    id text primary key,
+    user_id uuid not null references auth.users (id) on delete cascade,
+    title text not null default '',
+    name text,
+    created_at timestamptz not null default now(),
+    updated_at timestamptz not null default now(),
+    last_message_at timestamptz not null default now(),
+    is_favorite boolean not null default false,
+    is_archived boolean not null default false,
+    message_count integer not null default 0,
+    total_tokens_used integer not null default 0,
+    metadata jsonb not null default '{}'::jsonb
+);
+create index if not exists chat_sessions_user_last_message_idx
+    on public.chat_sessions (user_id, last_message_at desc nulls last);
+
+-- The columns from `timestamp` on exist only in the queued writer's message form.
+create table if not exists public.chat_messages (
+    id uuid primary key default gen_random_uuid(),
+    session_id text not null references public.chat_sessions (id) on delete cascade,
+    user_id uuid not null references auth.users (id) on delete cascade,
+    role text not null,
+    content text not null,
+    model_id text,
+    model_name text,
+    model_provider text,
+    system_prompt text,
+    created_at timestamptz not null default now(),
+    updated_at timestamptz not null default now(),
+    prompt_tokens integer,
+    completion_tokens integer,
+    total_tokens integer,
+    is_enhanced boolean not null default false,
+    enhancement_config jsonb,
+    metadata jsonb not null default '{}'::jsonb,
+    error_message text,
+    status text not null default 'completed',
+    comparison_group_id text,
+    is_comparison_response boolean not null default false,
+    comparison_position integer,
+    vote_result text,
+    was_revealed boolean not null default false,
+    "timestamp" timestamptz,
+    is_mine boolean,
+    is_loading boolean,
+    has_error boolean,
+    sender_name text,
+    sender_avatar text,
+    model_used text,
+    finish_reason text,
+    usage_data jsonb,
+    tool_calls jsonb,
+    tool_call_id text,
+    content_type text,
+    images jsonb,
+    generated_images jsonb,
+    has_attachments boolean,
+    is_battle_mode boolean,
+    is_side_by_side_mode boolean,
+    battle_model_a_id text,
+    battle_model_b_id text,
+    battle_model_a_name text,
+    battle_model_b_name text,
+    battle_response_a text,
+    battle_response_b text,
+    battle_vote_result text,
+    battle_winner_id text,
+    is_battle_revealed boolean
+);
+create index if not exists chat_messages_session_created_idx
+    on public.chat_messages (session_id, created_at desc nulls last);
+
+-- The columns from `name` on exist only in the queued writer's attachment form.
+create table if not exists public.chat_attachments (
+    id uuid primary key default gen_random_uuid(),
+    message_id uuid not null references public.chat_messages (id) on delete cascade,
+    user_id uuid not null references auth.users (id) on delete cascade,
+    file_name text not null,
+    file_type text not null,
+    mime_type text not null,
+    file_size bigint not null,
+    storage_path text not null,
+    storage_bucket text not null default 'chat-attachments',
+    attachment_type text not null,
+    source text not null,
+    width integer,
+    height integer,
+    duration integer,
+    thumbnail_path text,
+    metadata jsonb not null default '{}'::jsonb,
+    created_at timestamptz not null default now(),
+    updated_at timestamptz not null default now(),
+    upload_status text not null default 'pending',
+    error_message text,
+    name text,
+    file_path text,
+    cloud_url text,
+    size_bytes bigint,
+    storage_type text,
+    is_available boolean
+);
+create index if not exists chat_attachments_message_idx on public.chat_attachments (message_id);
+
+create table if not exists public.user_session_state (
+    user_id uuid primary key references auth.users (id) on delete cascade,
+    active_chat_id text,
+    updated_at timestamptz not null default now()
+);
+
+-- Every stored message counts towards its chat, so saves that overlap lose no count.
+create or replace function public.bump_chat_session_on_message() returns trigger
+    language plpgsql
+    set search_path = public, pg_temp
+as $$
+begin
+    update public.chat_sessions
+       set message_count = message_count + 1,
+           last_message_at = greatest(last_message_at, new.created_at)
+     where id = new.session_id;
+    return null;
+end;
+$$;
+
+drop trigger if exists chat_messages_bump_session on public.chat_messages;
+create trigger chat_messages_bump_session
+    after insert on public.chat_messages
+    for each row execute function public.bump_chat_session_on_message();
+
+-- Prompt catalogue ----------------------------------------------------------------------------------
+
+create table if not exists public.prompts (
+    id bigint generated by default as identity primary key,
+    act text not null,
+    prompt text not null,
+    for_devs boolean not null default false,
+    created_at timestamptz not null default now()
+);
+
+-- Community (the columns the account page counts) ---------------------------------------------------
+
+create table if not exists public.community_posts (
+    id uuid primary key default gen_random_uuid(),
+    user_id uuid not null references public.profiles (id) on delete cascade,
+    image text,
+    mode text,
+    published boolean not null default false,
+    created_at timestamptz not null default now()
+);
+create index if not exists community_posts_user_idx on public.community_posts (user_id, created_at desc);
+
+create table if not exists public.community_likes (
+    id uuid primary key default gen_random_uuid(),
+    post_id uuid not null references public.community_posts (id) on delete cascade,
+    user_id uuid not null references auth.users (id) on delete cascade,
+    created_at timestamptz not null default now(),
+    unique (post_id, user_id)
+);
+create index if not exists community_likes_user_idx on public.community_likes (user_id);
+
+-- Row-level security --------------------------------------------------------------------------------
+
+alter table public.profiles enable row level security;
+alter table public.chat_sessions enable row level security;
+alter table public.chat_messages enable row level security;
+alter table public.chat_attachments enable row level security;
+alter table public.user_session_state enable row level security;
+alter table public.prompts enable row level security;
+alter table public.community_posts enable row level security;
+alter table public.community_likes enable row level security;
+
+drop policy if exists profiles_own on public.profiles;
+create policy profiles_own on public.profiles for all to authenticated
+    using (id = auth.uid()) with check (id = auth.uid());
+
+drop policy if exists chat_sessions_own on public.chat_sessions;
+create policy chat_sessions_own on public.chat_sessions for all to authenticated
+    using (user_id = auth.uid()) with check (user_id = auth.uid());
+
+-- A message belongs to its author and may only be placed in one of the author's own chats.
+drop policy if exists chat_messages_own on public.chat_messages;
+create policy chat_messages_own on public.chat_messages for all to authenticated
+    using (user_id = auth.uid())
+    with check (
+        user_id = auth.uid()
+        and exists (select 1 from public.chat_sessions s where s.id = session_id and s.user_id = auth.uid())
+    );
+
+drop policy if exists chat_attachments_own on public.chat_attachments;
+create policy chat_attachments_own on public.chat_attachments for all to authenticated
+    using (user_id = auth.uid())
+    with check (
+        user_id = auth.uid()
+        and exists (select 1 from public.chat_messages m where m.id = message_id and m.user_id = auth.uid())
+    );
+
+drop policy if exists user_session_state_own on public.user_session_state;
+create policy user_session_state_own on public.user_session_state for all to authenticated
+    using (user_id = auth.uid()) with check (user_id = auth.uid());
+
+drop policy if exists prompts_read on public.prompts;
+create policy prompts_read on public.prompts for select to anon, authenticated using (true);
+
+drop policy if exists community_posts_read on public.community_posts;
+create policy community_posts_read on public.community_posts for select to authenticated
+    using (published or user_id = auth.uid());
+drop policy if exists community_posts_write on public.community_posts;
+create policy community_posts_write on public.community_posts for all to authenticated
+    using (user_id = auth.uid()) with check (user_id = auth.uid());
+
+drop policy if exists community_likes_read on public.community_likes;
+create policy community_likes_read on public.community_likes for select to authenticated using (true);
+drop policy if exists community_likes_write on public.community_likes;
+create policy community_likes_write on public.community_likes for all to authenticated
+    using (user_id = auth.uid()) with check (user_id = auth.uid());
+
+grant usage on schema public to anon, authenticated;
+grant select on public.prompts to anon, authenticated;
+grant select, insert, update, delete on
+    public.profiles, public.chat_sessions, public.chat_messages, public.chat_attachments,
+    public.user_session_state, public.community_posts, public.community_likes
+    to authenticated;
+
+-- Storage -------------------------------------------------------------------------------------------
+
+insert into storage.buckets (id, name, public)
+values ('chat-attachments', 'chat-attachments', true),
+       ('chat-thumbnails', 'chat-thumbnails', false)
+on conflict (id) do nothing;
+
+-- Objects live under their owner's `<user id>/` folder.
+drop policy if exists chat_objects_read on storage.objects;
+create policy chat_objects_read on storage.objects for select to authenticated
+    using (bucket_id in ('chat-attachments', 'chat-thumbnails')
+           and (storage.foldername(name))[1] = auth.uid()::text);
+drop policy if exists chat_objects_insert on storage.objects;
+create policy chat_objects_insert on storage.objects for insert to authenticated
+    with check (bucket_id in ('chat-attachments', 'chat-thumbnails')
+                and (storage.foldername(name))[1] = auth.uid()::text);
+drop policy if exists chat_objects_update on storage.objects;
+create policy chat_objects_update on storage.objects for update to authenticated
+    using (bucket_id in ('chat-attachments', 'chat-thumbnails')
+           and (storage.foldername(name))[1] = auth.uid()::text)
+    with check (bucket_id in ('chat-attachments', 'chat-thumbnails')
+                and (storage.foldername(name))[1] = auth.uid()::text);
+drop policy if exists chat_objects_delete on storage.objects;
+create policy chat_objects_delete on storage.objects for delete to authenticated
+    using (bucket_id in ('chat-attachments', 'chat-thumbnails')
+           and (storage.foldername(name))[1] = auth.uid()::text);
+
+commit;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QStringList>
+
+/// The one way the app opens a file dialog, so tests can answer it without showing one.
+class FilePicker {
+public:
+    enum class Kind { anyFile, images };
+
+    /// What a dialog was asked for, as tests read it back.
+    struct Request {
+        Kind kind = Kind::anyFile;
+        bool allowMultiple = false;
+        bool operator==(const Request&) const = default;
+    };
+
+    /// Lets the user choose existing files of `kind` (several when `allowMultiple`) over the active
+    /// window; completes with their paths, or an empty list when the dialog was cancelled or closed.
+    static QCoro::Task<QStringList> pick(Kind kind, bool allowMultiple);
+
+    /// Test hook: the next dialog is not shown but answered at once with `paths` (an empty list cancels
+    /// it); answers queue up.
+    static void setNextPaths(const QStringList& paths);
+    /// Every dialog asked for since the last clearHistory, answered by the hook or shown.
+    static const QList<Request>& history();
+    /// Forgets the queued answers and the history.
+    static void clearHistory();
+};

@@ -1,0 +1,491 @@
+#include "platform/desktop/x11_workspace.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kOwnProgramName[] = "Quillox";
+
+struct DesktopFileEntry {
+    QString id;
+    QString name;
+    QString icon;
+};
+
+// Name= and Icon= of the [Desktop Entry] group; localised keys are not read.
+std::optional<DesktopFileEntry> readDesktopFileEntry(const QString& path, const QString& id) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::nullopt;
+    }
+    DesktopFileEntry entry{id, {}, {}};
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        } else if (inMainGroup && line.startsWith(QLatin1String("Name="))) {
+            entry.name = line.mid(5);
+        } else if (inMainGroup && line.startsWith(QLatin1String("Icon="))) {
+            entry.icon = line.mid(5);
+        }
+    }
+    return entry;
+}
+
+std::optional<DesktopFileEntry> desktopFileForClass(const QString& instance, const QString& className) {
+    QStringList ids;
+    for (const QString& candidate : {className, instance, className.toLower(), instance.toLower()}) {
+        if (!candidate.isEmpty() && !ids.contains(candidate)) {
+            ids.append(candidate);
+        }
+    }
+    for (const QString& id : ids) {
+        const QString path =
+            QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QLatin1String(".desktop"));
+        if (!path.isEmpty()) {
+            return readDesktopFileEntry(path, id);
+        }
+    }
+    return std::nullopt;
+}
+
+// The desktop file named by the window's class; `className` receives the class when given.
+std::optional<DesktopFileEntry> desktopFileOfWindow(xcb_connection_t* connection, xcb_window_t window,
+                                                    QString* className) {
+    xcb_icccm_get_wm_class_reply_t windowClass;
+    if (!xcb_icccm_get_wm_class_reply(connection, xcb_icccm_get_wm_class(connection, window), &windowClass,
+                                      nullptr)) {
+        return std::nullopt;
+    }
+    const QString instance = QString::fromLocal8Bit(windowClass.instance_name);
+    const QString name = QString::fromLocal8Bit(windowClass.class_name);
+    xcb_icccm_get_wm_class_reply_wipe(&windowClass);
+    if (className) {
+        *className = name;
+    }
+    return desktopFileForClass(instance, name);
+}
+
+QString processCommandName(qint32 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+// _NET_WM_ICON holds width, height and width × height ARGB pixels, one icon after the other. Another
+// client wrote it, so sizes are checked against what the property holds before anything is allocated.
+QImage largestWindowIcon(const xcb_ewmh_get_wm_icon_reply_t& reply) {
+    constexpr std::uint32_t kLargestWindowIconSide = 1024;
+    const auto* start = static_cast<const std::uint32_t*>(xcb_get_property_value(reply._reply));
+    const auto words = static_cast<std::ptrdiff_t>(xcb_get_property_value_length(reply._reply) / 4);
+    QImage best;
+    xcb_ewmh_wm_icon_iterator_t it = xcb_ewmh_get_wm_icon_iterator(&reply);
+    for (; it.rem; xcb_ewmh_get_wm_icon_next(&it)) {
+        if (it.width == 0 || it.height == 0 || it.width > kLargestWindowIconSide ||
+            it.height > kLargestWindowIconSide ||
+            (it.data - start) + static_cast<std::ptrdiff_t>(it.width) * it.height > words) {
+            break;
+        }
+        if (static_cast<qint64>(it.width) * it.height <= static_cast<qint64>(best.width()) * best.height()) {
+            continue;
+        }
+        QImage image(static_cast<int>(it.width), static_cast<int>(it.height), QImage::Format_ARGB32);
+        for (std::uint32_t row = 0; row < it.height; ++row) {
+            auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(row)));
+            for (std::uint32_t column = 0; column < it.width; ++column) {
+                line[column] = it.data[row * it.width + column];
+            }
+        }
+        best = image;
+    }
+    return best;
+}
+
+}  // namespace
+
+struct X11Workspace::Connection {
+    xcb_connection_t* connection = nullptr;
+    // Root property changes arrive on a connection of their own that never reads replies, so none
+    // of them waits unseen in xcb's queue while the socket stays quiet.
+    xcb_connection_t* events = nullptr;
+    xcb_ewmh_connection_t ewmh{};
+    xcb_window_t root = 0;
+    QSocketNotifier* notifier = nullptr;
+};
+
+X11Workspace::X11Workspace(QObject* parent) : QObject(parent) {
+    if (QGuiApplication::platformName() == QLatin1String("wayland") ||
+        qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stdout,
+                     "⚠️ X11Workspace: No X11 display; focus, windows and screens are not reported\n");
+        std::fflush(stdout);
+        return;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        std::fprintf(stdout,
+                     "⚠️ X11Workspace: The X11 display could not be reached; nothing is reported\n");
+        std::fflush(stdout);
+        return;
+    }
+    m_x = std::make_unique<Connection>();
+    m_x->connection = connection;
+    m_x->root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &m_x->ewmh);
+    xcb_ewmh_init_atoms_replies(&m_x->ewmh, cookies, nullptr);
+
+    m_x->events = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(m_x->events)) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_x->events, m_x->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_x->events);
+        m_x->notifier =
+            new QSocketNotifier(xcb_get_file_descriptor(m_x->events), QSocketNotifier::Read, this);
+        connect(m_x->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
+    }
+    m_frontmostPid = windowPid(activeWindow());
+}
+
+X11Workspace::~X11Workspace() {
+    if (m_x) {
+        xcb_ewmh_connection_wipe(&m_x->ewmh);
+        xcb_disconnect(m_x->connection);
+        xcb_disconnect(m_x->events);
+    }
+}
+
+X11Workspace& X11Workspace::shared() {
+    static auto* workspace = new X11Workspace(QCoreApplication::instance());
+    return *workspace;
+}
+
+bool X11Workspace::connected() const {
+    return m_x && !xcb_connection_has_error(m_x->connection);
+}
+
+void X11Workspace::readEvents() {
+    if (!connected()) {
+        return;
+    }
+    bool activeChanged = false;
+    bool desktopChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->events)) {
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            activeChanged |= property->atom == m_x->ewmh._NET_ACTIVE_WINDOW;
+            desktopChanged |= property->atom == m_x->ewmh._NET_CURRENT_DESKTOP;
+        }
+        std::free(event);
+    }
+    if (activeChanged) {
+        handleActiveWindowChange();
+    }
+    if (desktopChanged) {
+        Q_EMIT activeSpaceChanged();
+    }
+}
+
+void X11Workspace::handleActiveWindowChange() {
+    const std::optional<qint32> pid = windowPid(activeWindow());
+    if (pid == m_frontmostPid) {
+        return;
+    }
+    const QList<WindowId> clients = clientList();
+    const std::optional<RunningApplication> previous =
+        m_frontmostPid ? describe(*m_frontmostPid, clients) : std::nullopt;
+    m_frontmostPid = pid;
+    if (previous) {
+        Q_EMIT applicationDeactivated(*previous);
+    }
+    if (pid) {
+        if (const std::optional<RunningApplication> current = describe(*pid, clients)) {
+            Q_EMIT applicationActivated(*current);
+        }
+    }
+}
+
+X11Workspace::WindowId X11Workspace::activeWindow() {
+    if (!connected()) {
+        return 0;
+    }
+    xcb_window_t window = 0;
+    if (!xcb_ewmh_get_active_window_reply(&m_x->ewmh, xcb_ewmh_get_active_window(&m_x->ewmh, 0), &window,
+                                          nullptr)) {
+        return 0;
+    }
+    return window;
+}
+
+QList<X11Workspace::WindowId> X11Workspace::clientList() {
+    QList<WindowId> windows;
+    xcb_ewmh_get_windows_reply_t reply;
+    if (connected() && xcb_ewmh_get_client_list_reply(&m_x->ewmh, xcb_ewmh_get_client_list(&m_x->ewmh, 0),
+                                                      &reply, nullptr)) {
+        windows = QList<WindowId>(reply.windows, reply.windows + reply.windows_len);
+        xcb_ewmh_get_windows_reply_wipe(&reply);
+    }
+    return windows;
+}
+
+QList<X11Workspace::WindowId> X11Workspace::stackingOrder() {
+    QList<WindowId> windows;
+    xcb_ewmh_get_windows_reply_t reply;
+    if (connected() && xcb_ewmh_get_client_list_stacking_reply(
+                           &m_x->ewmh, xcb_ewmh_get_client_list_stacking(&m_x->ewmh, 0), &reply, nullptr)) {
+        windows = QList<WindowId>(reply.windows, reply.windows + reply.windows_len);
+        xcb_ewmh_get_windows_reply_wipe(&reply);
+    }
+    return windows;
+}
+
+std::optional<qint32> X11Workspace::windowPid(WindowId window) {
+    std::uint32_t pid = 0;
+    if (!connected() || window == 0 ||
+        !xcb_ewmh_get_wm_pid_reply(&m_x->ewmh, xcb_ewmh_get_wm_pid(&m_x->ewmh, window), &pid, nullptr)) {
+        return std::nullopt;
+    }
+    return static_cast<qint32>(pid);
+}
+
+X11Workspace::WindowType X11Workspace::windowType(WindowId window) {
+    if (!connected()) {
+        return WindowType::Other;
+    }
+    xcb_ewmh_get_atoms_reply_t types;
+    if (xcb_ewmh_get_wm_window_type_reply(&m_x->ewmh, xcb_ewmh_get_wm_window_type(&m_x->ewmh, window), &types,
+                                          nullptr)) {
+        std::optional<WindowType> type;
+        const std::pair<xcb_atom_t, WindowType> known[] = {
+            {m_x->ewmh._NET_WM_WINDOW_TYPE_NORMAL, WindowType::Normal},
+            {m_x->ewmh._NET_WM_WINDOW_TYPE_DIALOG, WindowType::Dialog},
+            {m_x->ewmh._NET_WM_WINDOW_TYPE_UTILITY, WindowType::Utility},
+            {m_x->ewmh._NET_WM_WINDOW_TYPE_DESKTOP, WindowType::Desktop},
+            {m_x->ewmh._NET_WM_WINDOW_TYPE_DOCK, WindowType::Dock}};
+        // The first type the window lists that we know wins, as the window manager reads it.
+        for (std::uint32_t i = 0; i < types.atoms_len && !type; ++i) {
+            for (const auto& [atom, kind] : known) {
+                if (types.atoms[i] == atom) {
+                    type = kind;
+                }
+            }
+        }
+        xcb_ewmh_get_atoms_reply_wipe(&types);
+        return type.value_or(WindowType::Other);
+    }
+    xcb_window_t owner = 0;
+    if (xcb_icccm_get_wm_transient_for_reply(
+            m_x->connection, xcb_icccm_get_wm_transient_for(m_x->connection, window), &owner, nullptr) &&
+        owner != 0) {
+        return WindowType::Dialog;
+    }
+    return WindowType::Normal;
+}
+
+QString X11Workspace::windowTitle(WindowId window) {
+    if (!connected()) {
+        return {};
+    }
+    xcb_ewmh_get_utf8_strings_reply_t name;
+    if (xcb_ewmh_get_wm_name_reply(&m_x->ewmh, xcb_ewmh_get_wm_name(&m_x->ewmh, window), &name, nullptr)) {
+        const QString title = QString::fromUtf8(name.strings, static_cast<qsizetype>(name.strings_len));
+        xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+        return title;
+    }
+    xcb_icccm_get_text_property_reply_t legacy;
+    if (xcb_icccm_get_wm_name_reply(m_x->connection, xcb_icccm_get_wm_name(m_x->connection, window), &legacy,
+                                    nullptr)) {
+        const QString title = QString::fromLocal8Bit(legacy.name, static_cast<qsizetype>(legacy.name_len));
+        xcb_icccm_get_text_property_reply_wipe(&legacy);
+        return title;
+    }
+    return {};
+}
+
+std::optional<QRect> X11Workspace::windowFrame(WindowId window) {
+    if (!connected()) {
+        return std::nullopt;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(m_x->connection, xcb_get_geometry(m_x->connection, window), nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        m_x->connection, xcb_translate_coordinates(m_x->connection, window, m_x->root, 0, 0), nullptr);
+    std::optional<QRect> frame;
+    if (geometry && origin) {
+        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        xcb_ewmh_get_extents_reply_t extents;
+        if (xcb_ewmh_get_frame_extents_reply(&m_x->ewmh, xcb_ewmh_get_frame_extents(&m_x->ewmh, window),
+                                             &extents, nullptr)) {
+            frame = frame->adjusted(-static_cast<int>(extents.left), -static_cast<int>(extents.top),
+                                    static_cast<int>(extents.right), static_cast<int>(extents.bottom));
+        }
+    }
+    std::free(geometry);
+    std::free(origin);
+    return frame;
+}
+
+bool X11Workspace::windowAllows(WindowId window, WindowAction action) {
+    if (!connected()) {
+        return false;
+    }
+    xcb_ewmh_get_atoms_reply_t actions;
+    if (!xcb_ewmh_get_wm_allowed_actions_reply(
+            &m_x->ewmh, xcb_ewmh_get_wm_allowed_actions(&m_x->ewmh, window), &actions, nullptr)) {
+        return false;
+    }
+    bool close = false;
+    bool minimize = false;
+    bool maximizeHorizontally = false;
+    bool maximizeVertically = false;
+    for (std::uint32_t i = 0; i < actions.atoms_len; ++i) {
+        const xcb_atom_t atom = actions.atoms[i];
+        close |= atom == m_x->ewmh._NET_WM_ACTION_CLOSE;
+        minimize |= atom == m_x->ewmh._NET_WM_ACTION_MINIMIZE;
+        maximizeHorizontally |= atom == m_x->ewmh._NET_WM_ACTION_MAXIMIZE_HORZ;
+        maximizeVertically |= atom == m_x->ewmh._NET_WM_ACTION_MAXIMIZE_VERT;
+    }
+    xcb_ewmh_get_atoms_reply_wipe(&actions);
+    switch (action) {
+        case WindowAction::Close:
+            return close;
+        case WindowAction::Minimize:
+            return minimize;
+        case WindowAction::Maximize:
+            return maximizeHorizontally && maximizeVertically;
+    }
+    return false;
+}
+
+bool X11Workspace::windowHidden(WindowId window) {
+    return connected() && windowHasState(window, m_x->ewmh._NET_WM_STATE_HIDDEN);
+}
+
+bool X11Workspace::windowModal(WindowId window) {
+    return connected() && windowHasState(window, m_x->ewmh._NET_WM_STATE_MODAL);
+}
+
+bool X11Workspace::windowHasState(WindowId window, std::uint32_t state) {
+    xcb_ewmh_get_atoms_reply_t states;
+    if (!xcb_ewmh_get_wm_state_reply(&m_x->ewmh, xcb_ewmh_get_wm_state(&m_x->ewmh, window), &states,
+                                     nullptr)) {
+        return false;
+    }
+    bool present = false;
+    for (std::uint32_t i = 0; i < states.atoms_len; ++i) {
+        present |= states.atoms[i] == state;
+    }
+    xcb_ewmh_get_atoms_reply_wipe(&states);
+    return present;
+}
+
+std::optional<RunningApplication> X11Workspace::describe(qint32 pid, const QList<WindowId>& clients) {
+    const bool ownProgram = pid == static_cast<qint32>(QCoreApplication::applicationPid());
+    std::optional<WindowId> firstWindow;
+    bool regular = false;
+    for (const WindowId window : clients) {
+        if (windowPid(window) != pid) {
+            continue;
+        }
+        if (!firstWindow) {
+            firstWindow = window;
+        }
+        if (!regular && windowType(window) == WindowType::Normal) {
+            regular = !windowHasState(window, m_x->ewmh._NET_WM_STATE_SKIP_TASKBAR);
+        }
+    }
+    if (ownProgram) {
+        return RunningApplication{pid, QString::fromLatin1(kOwnProgramName),
+                                  QString::fromLatin1(kOwnBundleId), regular};
+    }
+    if (!firstWindow) {
+        return std::nullopt;
+    }
+    RunningApplication application{pid, {}, {}, regular};
+    QString className;
+    const std::optional<DesktopFileEntry> entry =
+        desktopFileOfWindow(m_x->connection, *firstWindow, &className);
+    application.bundleId = entry ? entry->id : className;
+    application.name = entry && !entry->name.isEmpty() ? entry->name
+                       : !className.isEmpty()          ? className
+                                                       : processCommandName(pid);
+    return application;
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+    const std::optional<qint32> pid = windowPid(activeWindow());
+    return pid ? describe(*pid, clientList()) : std::nullopt;
+}
+
+QList<RunningApplication> X11Workspace::runningApplications() {
+    const QList<WindowId> clients = clientList();
+    QList<qint32> pids;
+    for (const WindowId window : clients) {
+        const std::optional<qint32> pid = windowPid(window);
+        if (pid && !pids.contains(*pid)) {
+            pids.append(*pid);
+        }
+    }
+    QList<RunningApplication> applications;
+    for (const qint32 pid : pids) {
+        if (std::optional<RunningApplication> application = describe(pid, clients)) {
+            applications.append(*application);
+        }
+    }
+    return applications;
+}
+
+std::optional<RunningApplication> X11Workspace::applicationWithPid(qint32 pid) {
+    return describe(pid, clientList());
+}
+
+std::optional<RunningApplication> X11Workspace::desktopOwner() {
+    for (const WindowId window : clientList()) {
+        if (windowType(window) == WindowType::Desktop) {
+            if (const std::optional<qint32> pid = windowPid(window)) {
+                return applicationWithPid(*pid);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QImage X11Workspace::applicationIcon(const RunningApplication& application) {
+    const QList<WindowId> clients = clientList();
+    for (const WindowId window : clients) {
+        if (windowPid(window) != application.pid) {
+            continue;
+        }
+        const std::optional<DesktopFileEntry> entry = desktopFileOfWindow(m_x->connection, window, nullptr);
+        const QIcon themed = entry ? QIcon::fromTheme(entry->icon) : QIcon();
+        const QList<QSize> sizes = themed.availableSizes();
+        if (!themed.isNull() && !sizes.isEmpty()) {
+            return themed.pixmap(sizes.last()).toImage();
+        }
+        xcb_ewmh_get_wm_icon_reply_t icon;
+        if (xcb_ewmh_get_wm_icon_reply(&m_x->ewmh, xcb_ewmh_get_wm_icon(&m_x->ewmh, window), &icon,
+                                       nullptr)) {
+            const QImage image = largestWindowIcon(icon);
+            xcb_ewmh_get_wm_icon_reply_wipe(&icon);
+            if (!image.isNull()) {
+                return image;
+            }
+        }
+    }
+    return {};
+}

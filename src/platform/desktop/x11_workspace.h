@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/desktop/running_application.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+/// The X11 desktop as the window manager describes it (EWMH): the active window and its application,
+/// the client windows with their kind, title, frame and allowed actions, and the current desktop.
+/// Without an X11 display (under Wayland, say) it reports nothing and says so once.
+class X11Workspace : public QObject {
+    Q_OBJECT
+
+public:
+    using WindowId = std::uint32_t;
+
+    enum class WindowType { Normal, Dialog, Utility, Desktop, Dock, Other };
+    enum class WindowAction { Close, Minimize, Maximize };
+
+    explicit X11Workspace(QObject* parent = nullptr);
+    ~X11Workspace() override;
+
+    /// The one workspace of the process, created on first use.
+    static X11Workspace& shared();
+    /// The bundle id this program reports for itself.
+    static constexpr char kOwnBundleId[] = "quillox";
+
+    /// False when no X11 display could be reached.
+    bool connected() const;
+
+    /// The application owning the active window; none without an active window or its pid.
+    std::optional<RunningApplication> frontmostApplication();
+    /// One entry per process owning a client window, in the order of the window manager's client list.
+    QList<RunningApplication> runningApplications();
+    /// The application of `pid` when it owns a client window or is this program; else none.
+    std::optional<RunningApplication> applicationWithPid(qint32 pid);
+    /// The first application owning a desktop-type window (the file manager's desktop); else none.
+    std::optional<RunningApplication> desktopOwner();
+    /// The theme icon named by the application's desktop file, else its largest window icon; null if none.
+    QImage applicationIcon(const RunningApplication& application);
+
+    /// The process of the last activation this workspace has reported (or found at its start).
+    std::optional<qint32> reportedFrontmostPid() const { return m_frontmostPid; }
+    /// The active window, or 0.
+    WindowId activeWindow();
+    /// The client windows in the order they were mapped.
+    QList<WindowId> clientList();
+    /// The client windows from bottom to top.
+    QList<WindowId> stackingOrder();
+    /// The process that owns `window`, when it says.
+    std::optional<qint32> windowPid(WindowId window);
+    /// The window's kind; a window without one is Dialog when transient for another, else Normal.
+    WindowType windowType(WindowId window);
+    /// _NET_WM_NAME, else WM_NAME; empty when the window has neither or is gone.
+    QString windowTitle(WindowId window);
+    /// The window's frame (decorations included) in root coordinates; none when the window is gone.
+    std::optional<QRect> windowFrame(WindowId window);
+    /// Whether the window manager allows `action` on `window`.
+    bool windowAllows(WindowId window, WindowAction action);
+    /// True when the window is minimised (_NET_WM_STATE_HIDDEN).
+    bool windowHidden(WindowId window);
+    /// True when the window blocks its parent (_NET_WM_STATE_MODAL).
+    bool windowModal(WindowId window);
+
+Q_SIGNALS:
+    /// The application of the newly active window; follows applicationDeactivated of the previous one.
+    void applicationActivated(const RunningApplication& application);
+    /// The application whose window stopped being the active one.
+    void applicationDeactivated(const RunningApplication& application);
+    /// The current desktop changed.
+    void activeSpaceChanged();
+
+private:
+    struct Connection;
+
+    std::optional<RunningApplication> describe(qint32 pid, const QList<WindowId>& clients);
+    bool windowHasState(WindowId window, std::uint32_t state);
+    void readEvents();
+    void handleActiveWindowChange();
+
+    std::unique_ptr<Connection> m_x;
+    std::optional<qint32> m_frontmostPid;
+};

@@ -1,0 +1,240 @@
+#include "host/accessibility/accessibility_windows_manager.h"
+#include "host/accessibility/ax_queries.h"
+#include "host/general/window_placement.h"
+
+#include "support/peer_app.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kPeerName = QStringLiteral("QuilloxPeer");
+
+// The first element below `root` with `role`, and how many levels below it sits.
+std::optional<std::pair<AxElement, int>> findDescendant(const AxElement& root, const QString& role,
+                                                        int depth = 0) {
+    const QList<AxElement> children = axAttribute(root, AxAttribute::kChildren).value<QList<AxElement>>();
+    for (const AxElement& child : children) {
+        if (axAttribute(child, AxAttribute::kRole).toString() == role) {
+            return std::make_pair(child, depth + 1);
+        }
+        if (auto found = findDescendant(child, role, depth + 1)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(WindowOfProcess, IsThePeersNormalWindow) {
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    const std::optional<AxElement> window = windowOfProcess(peer.pid());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowId(), peer.windowId());
+    EXPECT_TRUE(isStandardWindow(*window));
+    EXPECT_EQ(owningAppName(*window), kPeerName);
+    EXPECT_EQ(windowDisplayTitle(*window), QStringLiteral("Peer Window - ") + kPeerName);
+    EXPECT_EQ(axAttribute(*window, AxAttribute::kTitle).toString(), QStringLiteral("Peer Window"));
+    const std::optional<QSizeF> size = axSize(*window);
+    ASSERT_TRUE(size);
+    EXPECT_GE(size->width(), 480);
+    EXPECT_FALSE(isFinderDesktop(*window));
+}
+
+TEST(WindowOfProcess, PassesOverADialogAboveTheWindow) {
+    PeerApp peer({QStringLiteral("--dialog")});
+    ASSERT_TRUE(peer.ready());
+    const std::optional<AxElement> window = windowOfProcess(peer.pid());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowId(), peer.windowId());
+    const QList<AxElement> all =
+        axAttribute(AxElement::application(peer.pid()), AxAttribute::kChildren).value<QList<AxElement>>();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(standardWindowsOfProcess(peer.pid()).size(), 1);
+}
+
+TEST(WindowOfProcess, IsNoneForAWindowThatCannotBeMaximised) {
+    PeerApp peer({QStringLiteral("--no-maximize")});
+    ASSERT_TRUE(peer.ready());
+    EXPECT_FALSE(isStandardWindow(peer.window()));
+    EXPECT_FALSE(axZoomButton(peer.window()));
+    EXPECT_TRUE(axCloseButton(peer.window()));
+    EXPECT_EQ(windowOfProcess(peer.pid()), std::nullopt);
+}
+
+TEST(WindowOfProcess, FollowsTheRaisedOfTwoWindows) {
+    PeerApp peer({QStringLiteral("--second"), QStringLiteral("Second Window")});
+    ASSERT_TRUE(peer.ready());
+    ASSERT_TRUE(peer.send(QStringLiteral("raise-second")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<AxElement> window = windowOfProcess(peer.pid());
+            return window &&
+                   axAttribute(*window, AxAttribute::kTitle).toString() == QLatin1String("Second Window");
+        },
+        5000));
+    ASSERT_TRUE(peer.send(QStringLiteral("raise")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<AxElement> window = windowOfProcess(peer.pid());
+            return window && window->windowId() == peer.windowId();
+        },
+        5000));
+}
+
+TEST(WindowOfProcess, KeepsTheWindowOfAnApplicationWithoutAccessibility) {
+    PeerApp peer({QStringLiteral("--accessibility-off")});
+    ASSERT_TRUE(peer.ready());
+    const std::optional<AxElement> window = windowOfProcess(peer.pid());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowId(), peer.windowId());
+    EXPECT_TRUE(axAttribute(*window, AxAttribute::kChildren).value<QList<AxElement>>().isEmpty());
+    EXPECT_TRUE(axPosition(*window));
+}
+
+TEST(WindowOfProcess, AnElementOfAQuitApplicationHasNoOwner) {
+    std::optional<AxElement> window;
+    {
+        PeerApp peer({});
+        ASSERT_TRUE(peer.ready());
+        window = windowOfProcess(peer.pid());
+        ASSERT_TRUE(window);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !X11Workspace::shared().clientList().contains(window->windowId()); }, 5000));
+    EXPECT_EQ(owningAppName(*window), std::nullopt);
+    EXPECT_TRUE(windowDisplayTitle(*window).endsWith(QStringLiteral(" - Unknown App")));
+}
+
+TEST(WindowOfProcess, AnEmptyTitleLeavesABlankBeforeTheHyphen) {
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    ASSERT_TRUE(peer.send(QStringLiteral("rename")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return axAttribute(peer.window(), AxAttribute::kTitle).toString().isEmpty(); }, 5000));
+    EXPECT_EQ(windowDisplayTitle(peer.window()), QStringLiteral(" - ") + kPeerName);
+}
+
+TEST(WindowOfProcess, TheDesktopBelongsToItsOwnProcessOnly) {
+    PeerApp desktop({QStringLiteral("--type"), QStringLiteral("desktop"), QStringLiteral("--caption"),
+                     QStringLiteral("Desktop")});
+    PeerApp other({});
+    ASSERT_TRUE(desktop.ready());
+    ASSERT_TRUE(other.ready());
+    EXPECT_TRUE(isFinderDesktop(desktop.window()));
+    EXPECT_EQ(axAttribute(desktop.window(), AxAttribute::kRole).toString(), QStringLiteral("AXScrollArea"));
+    EXPECT_TRUE(isFinderDesktop(AxElement::application(desktop.pid())));
+    EXPECT_FALSE(isFinderDesktop(other.window()));
+    EXPECT_FALSE(isFinderDesktop(AxElement::application(other.pid())));
+}
+
+TEST(RunningApplications, DescribeThePeerByItsWindowClass) {
+    PeerApp peer({QStringLiteral("--icon-size"), QStringLiteral("48"), QStringLiteral("--colour"),
+                  QStringLiteral("#3366cc")});
+    ASSERT_TRUE(peer.ready());
+    X11Workspace& workspace = X11Workspace::shared();
+    const std::optional<RunningApplication> application = workspace.applicationWithPid(peer.pid());
+    ASSERT_TRUE(application);
+    // No desktop file names the peer, so its window class does.
+    EXPECT_EQ(application->name, kPeerName);
+    EXPECT_EQ(application->bundleId, kPeerName);
+    EXPECT_TRUE(application->regular);
+    EXPECT_TRUE(workspace.runningApplications().contains(*application));
+
+    const QImage icon = workspace.applicationIcon(*application);
+    ASSERT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(icon.pixelColor(24, 24), QColor(QStringLiteral("#3366cc")));
+
+    const std::optional<RunningApplication> own =
+        workspace.applicationWithPid(static_cast<qint32>(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->name, QStringLiteral("Quillox"));
+}
+
+TEST(ElementAttributes, ReadTheFieldsInsideTheWindow) {
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    const auto field = findDescendant(peer.window(), QStringLiteral("AXTextField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(axAttribute(field->first, AxAttribute::kTitle).toString(), QStringLiteral("Deep field"));
+    EXPECT_EQ(axAttribute(field->first, AxAttribute::kValue).toString(), QStringLiteral("Field text"));
+    const auto notes = findDescendant(peer.window(), QStringLiteral("AXTextArea"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(axAttribute(notes->first, AxAttribute::kValue).toString(),
+              QStringLiteral("First line\nSecond line"));
+
+    const std::optional<QPointF> fieldPosition = axPosition(field->first);
+    const std::optional<QRect> frame = X11Workspace::shared().windowFrame(peer.windowId());
+    ASSERT_TRUE(fieldPosition && frame);
+    EXPECT_TRUE(frame->contains(fieldPosition->toPoint())) << fieldPosition->x() << "," << fieldPosition->y();
+}
+
+TEST(WindowTracking, AFieldFourLevelsDownRecordsItsWindow) {
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    const auto field = findDescendant(peer.window(), QStringLiteral("AXTextField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->second, 4);
+
+    AccessibilityWindowsManager manager;
+    const std::optional<TrackedWindow> tracked = manager.trackWindow(field->first, peer.pid());
+    ASSERT_TRUE(tracked);
+    EXPECT_EQ(tracked->element.windowId(), peer.windowId());
+    EXPECT_EQ(tracked->title, QStringLiteral("Peer Window - ") + kPeerName);
+    EXPECT_EQ(manager.windowsMatching(peer.window()).size(), 1);
+    EXPECT_TRUE(manager.windowsMatching(field->first).isEmpty());
+}
+
+TEST(WindowTracking, TrackingAgainKeepsOneEntryWithTheNewTitleInItsPlace) {
+    PeerApp first({});
+    PeerApp second({QStringLiteral("--caption"), QStringLiteral("Other Window")});
+    ASSERT_TRUE(first.ready());
+    ASSERT_TRUE(second.ready());
+    AccessibilityWindowsManager manager;
+    ASSERT_TRUE(manager.trackWindow(first.window(), first.pid()));
+    ASSERT_TRUE(manager.trackWindow(second.window(), second.pid()));
+    ASSERT_TRUE(first.send(QStringLiteral("rename Renamed Window")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return axAttribute(first.window(), AxAttribute::kTitle).toString() ==
+                   QLatin1String("Renamed Window");
+        },
+        5000));
+    ASSERT_TRUE(manager.trackWindow(first.window(), first.pid()));
+
+    ASSERT_EQ(manager.trackedWindows().size(), 2);
+    EXPECT_EQ(manager.trackedWindows()[0].title, QStringLiteral("Renamed Window - ") + kPeerName);
+    EXPECT_EQ(manager.trackedWindows()[1].pid, second.pid());
+}
+
+TEST(WindowPlacement, ARealWindowEndsAtTheRightEdge) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Placed"));
+    window.setGeometry(300, 300, 400, 250);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QScreen* screen = window.screen();
+    const QRect available = screen->availableGeometry();
+    moveToPosition(&window, screen, WindowPosition::rightEdge);
+    auto* animation = window.findChild<QVariantAnimation*>(QStringLiteral("windowPlacementAnimation"));
+    ASSERT_NE(animation, nullptr);
+    QPointer<QVariantAnimation> running(animation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window.frameGeometry().x() + window.frameGeometry().width() == available.right() + 1 - 3;
+        },
+        3000))
+        << window.frameGeometry().x() << " " << window.frameGeometry().width();
+    EXPECT_EQ(window.frameGeometry().top(), available.top());
+    EXPECT_EQ(window.frameGeometry().height(), available.height());
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Another application for the host's desktop tests: shows the window its arguments describe, publishes
+// its accessibility tree, and obeys one command a line on standard input:
+//   rename <title> · move <x> <y> · minimise · raise · close · quit
+// It prints "ready <window id>" once its window is shown.
+#include "support/x11_activation.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+#include <cstdio>
+
+namespace {
+
+xcb_connection_t* peerConnection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t peerAtom(xcb_connection_t* connection, const QByteArray& name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
+        nullptr);
+    const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+void setWindowType(QWidget* window, const QString& type) {
+    xcb_connection_t* connection = peerConnection();
+    if (!connection || type.isEmpty()) {
+        return;
+    }
+    const xcb_atom_t kind = peerAtom(connection, "_NET_WM_WINDOW_TYPE_" + type.toUpper().toLatin1());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        peerAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &kind);
+    xcb_flush(connection);
+}
+
+// Qt shows the application's name for an empty title, so an empty one is written by hand.
+void clearWindowTitle(QWidget* window) {
+    xcb_connection_t* connection = peerConnection();
+    if (!connection) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, peerAtom(connection, "_NET_WM_NAME"),
+                        peerAtom(connection, "UTF8_STRING"), 8, 0, "");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(connection);
+}
+
+// Three nested groups around the fields, so the entry field sits four levels below the window.
+QWidget* buildPeerContent(QWidget* window) {
+    auto* layout = new QVBoxLayout(window);
+    auto* outer = new QGroupBox(QStringLiteral("Outer group"), window);
+    auto* middle = new QGroupBox(QStringLiteral("Middle group"), outer);
+    auto* inner = new QGroupBox(QStringLiteral("Inner group"), middle);
+    auto* field = new QLineEdit(QStringLiteral("Field text"), inner);
+    field->setAccessibleName(QStringLiteral("Deep field"));
+    auto* password = new QLineEdit(QStringLiteral("hunter2"), inner);
+    password->setEchoMode(QLineEdit::Password);
+    password->setAccessibleName(QStringLiteral("Password field"));
+    auto* notes = new QPlainTextEdit(QStringLiteral("First line\nSecond line"), window);
+    notes->setAccessibleName(QStringLiteral("Notes"));
+    (new QVBoxLayout(inner))->addWidget(field);
+    inner->layout()->addWidget(password);
+    (new QVBoxLayout(middle))->addWidget(inner);
+    (new QVBoxLayout(outer))->addWidget(middle);
+    layout->addWidget(outer);
+    layout->addWidget(notes);
+    return field;
+}
+
+QIcon solidIcon(int size, const QColor& colour) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool accessibilityOff = false;
+    for (int i = 1; i < argc; ++i) {
+        accessibilityOff |= qstrcmp(argv[i], "--accessibility-off") == 0;
+    }
+    if (accessibilityOff) {
+        // Without a session bus Qt cannot find the accessibility bus and publishes nothing.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    } else {
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QuilloxPeer"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption title(QStringLiteral("caption"), QStringLiteral("Window title."),
+                                   QStringLiteral("text"), QStringLiteral("Peer Window"));
+    const QCommandLineOption second(QStringLiteral("second"), QStringLiteral("Title of a second window."),
+                                    QStringLiteral("text"));
+    const QCommandLineOption dialog(QStringLiteral("dialog"),
+                                    QStringLiteral("Show a dialog above the window."));
+    const QCommandLineOption noMaximize(QStringLiteral("no-maximize"), QStringLiteral("No maximise button."));
+    const QCommandLineOption type(QStringLiteral("type"), QStringLiteral("EWMH window type."),
+                                  QStringLiteral("kind"));
+    const QCommandLineOption colour(QStringLiteral("colour"), QStringLiteral("Background."),
+                                    QStringLiteral("name"), QStringLiteral("#f0f0f0"));
+    const QCommandLineOption iconSize(QStringLiteral("icon-size"), QStringLiteral("Window icon size."),
+                                      QStringLiteral("pixels"));
+    const QCommandLineOption geometry(QStringLiteral("geometry"), QStringLiteral("x,y,width,height."),
+                                      QStringLiteral("rect"), QStringLiteral("200,150,480,360"));
+    const QCommandLineOption accessibility(QStringLiteral("accessibility-off"),
+                                           QStringLiteral("Publish no tree."));
+    parser.addOptions({title, second, dialog, noMaximize, type, colour, iconSize, geometry, accessibility});
+    parser.process(application);
+
+    QWidget window;
+    if (parser.isSet(noMaximize)) {
+        window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    }
+    window.setWindowTitle(parser.value(title));
+    window.setStyleSheet(QStringLiteral("QWidget#peerWindow { background: %1; }").arg(parser.value(colour)));
+    window.setObjectName(QStringLiteral("peerWindow"));
+    const QStringList frame = parser.value(geometry).split(QLatin1Char(','));
+    if (frame.size() == 4) {
+        window.setGeometry(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+    }
+    if (parser.isSet(iconSize)) {
+        window.setWindowIcon(solidIcon(parser.value(iconSize).toInt(), QColor(parser.value(colour))));
+    }
+    buildPeerContent(&window);
+    if (parser.isSet(noMaximize)) {
+        // A window that cannot change size cannot be maximised either.
+        window.setFixedSize(window.size());
+    }
+    window.winId();
+    setWindowType(&window, parser.value(type));
+    window.show();
+
+    QWidget secondWindow;
+    if (parser.isSet(second)) {
+        secondWindow.setWindowTitle(parser.value(second));
+        secondWindow.setGeometry(700, 200, 320, 240);
+        buildPeerContent(&secondWindow);
+        secondWindow.show();
+    }
+    QDialog peerDialog(&window);
+    if (parser.isSet(dialog)) {
+        peerDialog.setWindowTitle(QStringLiteral("Peer Dialog"));
+        peerDialog.resize(240, 120);
+        peerDialog.show();
+    }
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
+        char buffer[1024];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer) - 1);
+        if (count <= 0) {
+            QApplication::quit();
+            return;
+        }
+        const QStringList lines =
+            QString::fromUtf8(buffer, count).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QString command = line.section(QLatin1Char(' '), 0, 0);
+            const QString rest = line.section(QLatin1Char(' '), 1);
+            QWidget* target = secondWindow.isVisible() && command.endsWith(QLatin1String("-second"))
+                                  ? &secondWindow
+                                  : &window;
+            const QString verb = command.section(QLatin1Char('-'), 0, 0);
+            if (verb == QLatin1String("rename") && rest.isEmpty()) {
+                clearWindowTitle(target);
+            } else if (verb == QLatin1String("rename")) {
+                target->setWindowTitle(rest);
+            } else if (verb == QLatin1String("move")) {
+                target->move(rest.section(QLatin1Char(' '), 0, 0).toInt(),
+                             rest.section(QLatin1Char(' '), 1, 1).toInt());
+            } else if (verb == QLatin1String("minimise")) {
+                target->showMinimized();
+            } else if (verb == QLatin1String("raise")) {
+                target->raise();
+                requestX11Activation(static_cast<std::uint32_t>(target->winId()));
+            } else if (verb == QLatin1String("close")) {
+                target->close();
+            } else if (verb == QLatin1String("quit")) {
+                QApplication::quit();
+            }
+            std::printf("done %s\n", qPrintable(command));
+            std::fflush(stdout);
+        }
+    });
+
+    std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
+    std::fflush(stdout);
+    return application.exec();
+}

@@ -1,0 +1,393 @@
+#include "support/local_backend/rest_sql_builder.h"
+
+#include "support/local_backend/pg_session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QStringList kRestReservedParameters{QStringLiteral("select"),      QStringLiteral("order"),
+                                          QStringLiteral("offset"),      QStringLiteral("limit"),
+                                          QStringLiteral("on_conflict"), QStringLiteral("columns")};
+
+[[noreturn]] void refuseRestSyntax(const QString& message, const QString& details = {}) {
+    throw RestRequestError(400, QStringLiteral("PGRST100"), message, details);
+}
+
+QByteArray qualifiedPublicTable(const QString& table) {
+    return "\"public\"." + PgSession::quoteIdentifier(table);
+}
+
+// Splits at the commas outside parentheses and double quotes.
+QStringList splitTopLevel(const QString& text) {
+    QStringList parts;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar character = text.at(index);
+        if (quoted && character == u'\\' && index + 1 < text.size()) {
+            current += character;
+            current += text.at(++index);
+            continue;
+        }
+        if (character == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && character == u'(') {
+            ++depth;
+        } else if (!quoted && character == u')') {
+            --depth;
+        } else if (!quoted && depth == 0 && character == u',') {
+            parts.append(current);
+            current.clear();
+            continue;
+        }
+        current += character;
+    }
+    if (depth != 0 || quoted) {
+        refuseRestSyntax(QStringLiteral("unbalanced parentheses or quotes"), text);
+    }
+    parts.append(current);
+    return parts;
+}
+
+// The items of an in.(...) list as a PostgreSQL array literal; items may be double-quoted with \ escapes.
+QByteArray arrayLiteral(const QString& list) {
+    if (!list.startsWith(u'(') || !list.endsWith(u')')) {
+        refuseRestSyntax(QStringLiteral("\"failed to parse filter (in.%1)\"").arg(list));
+    }
+    const QString inner = list.mid(1, list.size() - 2);
+    QStringList elements;
+    if (!inner.isEmpty()) {
+        for (QString item : splitTopLevel(inner)) {
+            if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"')) {
+                QString unquoted;
+                for (qsizetype index = 1; index + 1 < item.size(); ++index) {
+                    if (item.at(index) == u'\\' && index + 2 < item.size()) {
+                        ++index;
+                    }
+                    unquoted += item.at(index);
+                }
+                item = unquoted;
+            }
+            item.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+            elements.append(u'"' + item + u'"');
+        }
+    }
+    return (u'{' + elements.join(u',') + u'}').toUtf8();
+}
+
+}  // namespace
+
+RestRequestError::RestRequestError(int status, QString code, QString message, QString details)
+    : std::runtime_error(message.toStdString()),
+      status(status),
+      code(std::move(code)),
+      message(std::move(message)),
+      details(std::move(details)) {}
+
+struct RestSqlBuilder::Parameters {
+    std::vector<std::optional<QByteArray>> values;
+
+    QByteArray add(std::optional<QByteArray> value) {
+        values.push_back(std::move(value));
+        return '$' + QByteArray::number(static_cast<qsizetype>(values.size()));
+    }
+};
+
+RestSqlBuilder::RestSqlBuilder(const RestCatalogue& catalogue, QString table, QMap<QString, QString> query)
+    : m_catalogue(catalogue), m_table(std::move(table)), m_query(std::move(query)) {}
+
+QByteArray RestSqlBuilder::column(const QString& table, const QString& name) const {
+    if (!m_catalogue.columns.value(table).contains(name)) {
+        throw RestRequestError(
+            400, QStringLiteral("PGRST204"),
+            QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(name, table));
+    }
+    return PgSession::quoteIdentifier(name);
+}
+
+QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias, const QString& select,
+                                      int depth) const {
+    QString text = select;
+    text.remove(u' ');
+    if (text.isEmpty()) {
+        text = QStringLiteral("*");
+    }
+    QByteArrayList items;
+    for (const QString& item : splitTopLevel(text)) {
+        const qsizetype open = item.indexOf(u'(');
+        const QString head = open < 0 ? item : item.left(open);
+        const qsizetype colon = head.indexOf(u':');
+        const QString name = colon < 0 ? head : head.mid(colon + 1);
+        const QString label = colon < 0 ? head : head.left(colon);
+        if (name.isEmpty() || label.isEmpty()) {
+            refuseRestSyntax(QStringLiteral("failed to parse select parameter (%1)").arg(select));
+        }
+        if (open < 0) {
+            if (name == u"*") {
+                items.append(alias.toUtf8() + ".*");
+            } else {
+                items.append(alias.toUtf8() + '.' + column(table, name) + " as " +
+                             PgSession::quoteIdentifier(label));
+            }
+            continue;
+        }
+        if (!item.endsWith(u')')) {
+            refuseRestSyntax(QStringLiteral("failed to parse select parameter (%1)").arg(select));
+        }
+        if (!m_catalogue.columns.contains(name)) {
+            throw RestRequestError(
+                400, QStringLiteral("PGRST200"),
+                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                    .arg(table, name));
+        }
+        const QString inner = item.mid(open + 1, item.size() - open - 2);
+        const QString childAlias = QStringLiteral("t%1").arg(depth + 1);
+        const QByteArray childList = selectList(name, childAlias, inner, depth + 1);
+        QByteArray embedded;
+        for (const RestCatalogue::ForeignKey& key : m_catalogue.foreignKeys) {
+            if (key.table == name && key.referencedTable == table) {
+                // Rows of the child that point at this row: an array.
+                embedded = "coalesce((select json_agg(row_to_json(e)) from (select " + childList + " from " +
+                           qualifiedPublicTable(name) + ' ' + childAlias.toUtf8() + " where " +
+                           childAlias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column) + " = " +
+                           alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.referencedColumn) +
+                           ") e), '[]'::json)";
+                break;
+            }
+            if (key.table == table && key.referencedTable == name) {
+                // The row this row points at: an object or null.
+                embedded = "(select row_to_json(e) from (select " + childList + " from " +
+                           qualifiedPublicTable(name) + ' ' + childAlias.toUtf8() + " where " +
+                           childAlias.toUtf8() + '.' + PgSession::quoteIdentifier(key.referencedColumn) +
+                           " = " + alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column) + ") e)";
+                break;
+            }
+        }
+        if (embedded.isEmpty()) {
+            throw RestRequestError(
+                400, QStringLiteral("PGRST200"),
+                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                    .arg(table, name));
+        }
+        items.append(embedded + " as " + PgSession::quoteIdentifier(label));
+    }
+    return items.join(", ");
+}
+
+QByteArray RestSqlBuilder::filter(const QString& name, const QString& expression,
+                                  Parameters& parameters) const {
+    const QByteArray target = "t0." + column(m_table, name);
+    QString rest = expression;
+    bool negated = false;
+    if (rest.startsWith(QLatin1String("not."))) {
+        negated = true;
+        rest = rest.mid(4);
+    }
+    const qsizetype dot = rest.indexOf(u'.');
+    if (dot < 0) {
+        refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression));
+    }
+    const QString op = rest.left(dot);
+    const QString operand = rest.mid(dot + 1);
+    static const QMap<QString, QByteArray> comparisons{
+        {QStringLiteral("eq"), "="},      {QStringLiteral("neq"), "<>"},     {QStringLiteral("gt"), ">"},
+        {QStringLiteral("gte"), ">="},    {QStringLiteral("lt"), "<"},       {QStringLiteral("lte"), "<="},
+        {QStringLiteral("like"), "like"}, {QStringLiteral("ilike"), "ilike"}};
+    QByteArray condition;
+    if (comparisons.contains(op)) {
+        QString value = operand;
+        if (op.endsWith(QLatin1String("like"))) {
+            value.replace(u'*', u'%');
+        }
+        condition = target + ' ' + comparisons.value(op) + ' ' + parameters.add(value.toUtf8());
+    } else if (op == u"in") {
+        condition = target + " = any(" + parameters.add(arrayLiteral(operand)) + ')';
+    } else if (op == u"is") {
+        static const QMap<QString, QByteArray> states{{QStringLiteral("null"), "null"},
+                                                      {QStringLiteral("true"), "true"},
+                                                      {QStringLiteral("false"), "false"},
+                                                      {QStringLiteral("unknown"), "unknown"}};
+        const QString state = operand.toLower();
+        if (!states.contains(state)) {
+            refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression));
+        }
+        condition = target + " is " + states.value(state);
+    } else {
+        refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression));
+    }
+    return negated ? "not (" + condition + ')' : condition;
+}
+
+QByteArray RestSqlBuilder::whereClause(Parameters& parameters) const {
+    QByteArrayList conditions;
+    for (auto entry = m_query.cbegin(); entry != m_query.cend(); ++entry) {
+        if (!kRestReservedParameters.contains(entry.key())) {
+            conditions.append(filter(entry.key(), entry.value(), parameters));
+        }
+    }
+    return conditions.isEmpty() ? QByteArray() : " where " + conditions.join(" and ");
+}
+
+QByteArray RestSqlBuilder::orderClause() const {
+    const QString order = m_query.value(QStringLiteral("order"));
+    if (order.isEmpty()) {
+        return {};
+    }
+    QByteArrayList terms;
+    for (const QString& term : order.split(u',')) {
+        const QStringList parts = term.split(u'.');
+        QByteArray sql = "t0." + column(m_table, parts.first());
+        for (qsizetype index = 1; index < parts.size(); ++index) {
+            static const QMap<QString, QByteArray> modifiers{{QStringLiteral("asc"), " asc"},
+                                                             {QStringLiteral("desc"), " desc"},
+                                                             {QStringLiteral("nullsfirst"), " nulls first"},
+                                                             {QStringLiteral("nullslast"), " nulls last"}};
+            if (!modifiers.contains(parts[index])) {
+                refuseRestSyntax(QStringLiteral("failed to parse order (%1)").arg(order));
+            }
+            sql += modifiers.value(parts[index]);
+        }
+        terms.append(sql);
+    }
+    return " order by " + terms.join(", ");
+}
+
+RestStatement RestSqlBuilder::read() const {
+    Parameters parameters;
+    QByteArray sql = "select row_to_json(r)::text from (select " +
+                     selectList(m_table, QStringLiteral("t0"), m_query.value(QStringLiteral("select")), 0) +
+                     " from " + qualifiedPublicTable(m_table) + " t0" + whereClause(parameters) +
+                     orderClause();
+    for (const char* bound : {"limit", "offset"}) {
+        const QString value = m_query.value(QString::fromLatin1(bound));
+        if (value.isEmpty()) {
+            continue;
+        }
+        bool numeric = false;
+        value.toUInt(&numeric);
+        if (!numeric) {
+            refuseRestSyntax(QStringLiteral("\"failed to parse %1 (%2)\"").arg(QLatin1String(bound), value));
+        }
+        sql += QByteArray(" ") + bound + ' ' + parameters.add(value.toUtf8()) + "::bigint";
+    }
+    return {sql + ") r", std::move(parameters.values)};
+}
+
+RestStatement RestSqlBuilder::count() const {
+    Parameters parameters;
+    const QByteArray where = whereClause(parameters);
+    return {"select count(*) from " + qualifiedPublicTable(m_table) + " t0" + where,
+            std::move(parameters.values)};
+}
+
+QByteArray RestSqlBuilder::returning(const QByteArray& cte) const {
+    return "with w as (" + cte + ") select row_to_json(r)::text from (select " +
+           selectList(m_table, QStringLiteral("t0"), m_query.value(QStringLiteral("select")), 0) +
+           " from w t0) r";
+}
+
+QStringList RestSqlBuilder::bodyColumns(const QByteArray& body, QByteArray& normalised,
+                                        bool arrayAllowed) const {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    QJsonArray rows;
+    if (document.isObject()) {
+        rows.append(document.object());
+    } else if (document.isArray() && arrayAllowed) {
+        rows = document.array();
+    } else {
+        throw RestRequestError(400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"),
+                               error.errorString());
+    }
+    QStringList columns;
+    for (const QJsonValue& row : rows) {
+        if (!row.isObject()) {
+            throw RestRequestError(400, QStringLiteral("PGRST102"),
+                                   QStringLiteral("All object keys must match"));
+        }
+        for (const QString& key : row.toObject().keys()) {
+            if (!columns.contains(key)) {
+                column(m_table, key);
+                columns.append(key);
+            }
+        }
+    }
+    normalised = document.isObject() ? QJsonDocument(document.object()).toJson(QJsonDocument::Compact)
+                                     : QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    return columns;
+}
+
+RestStatement RestSqlBuilder::insert(const QByteArray& body, RestConflictResolution resolution) const {
+    Parameters parameters;
+    QByteArray rowsJson;
+    const QStringList columns = bodyColumns(body, rowsJson, true);
+    if (!rowsJson.startsWith('[')) {
+        rowsJson = '[' + rowsJson + ']';
+    }
+    QByteArrayList quoted;
+    for (const QString& name : columns) {
+        quoted.append(PgSession::quoteIdentifier(name));
+    }
+    const QByteArray list = quoted.join(", ");
+    QByteArray sql = "insert into " + qualifiedPublicTable(m_table) + " as t0 ";
+    if (columns.isEmpty()) {
+        sql += "default values";
+    } else {
+        sql += '(' + list + ") select " + list +
+               " from json_populate_recordset(null::" + qualifiedPublicTable(m_table) + ", " +
+               parameters.add(rowsJson) + "::json)";
+    }
+    if (resolution != RestConflictResolution::None) {
+        QStringList target = m_catalogue.primaryKeys.value(m_table);
+        if (const QString onConflict = m_query.value(QStringLiteral("on_conflict")); !onConflict.isEmpty()) {
+            target = onConflict.split(u',');
+        }
+        QByteArrayList targetSql;
+        for (const QString& name : target) {
+            targetSql.append(column(m_table, name));
+        }
+        QByteArrayList assignments;
+        for (const QString& name : columns) {
+            if (!target.contains(name)) {
+                const QByteArray quotedName = PgSession::quoteIdentifier(name);
+                assignments.append(quotedName + " = excluded." + quotedName);
+            }
+        }
+        sql += " on conflict (" + targetSql.join(", ") + ")";
+        sql += resolution == RestConflictResolution::MergeDuplicates && !assignments.isEmpty()
+                   ? " do update set " + assignments.join(", ")
+                   : QByteArray(" do nothing");
+    }
+    return {returning(sql + " returning t0.*"), std::move(parameters.values)};
+}
+
+RestStatement RestSqlBuilder::update(const QByteArray& body) const {
+    Parameters parameters;
+    QByteArray rowJson;
+    const QStringList columns = bodyColumns(body, rowJson, false);
+    if (columns.isEmpty()) {
+        throw RestRequestError(400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+    }
+    QByteArrayList assignments;
+    for (const QString& name : columns) {
+        const QByteArray quotedName = PgSession::quoteIdentifier(name);
+        assignments.append(quotedName + " = body." + quotedName);
+    }
+    const QByteArray source = parameters.add(rowJson);
+    const QByteArray sql = "update " + qualifiedPublicTable(m_table) + " as t0 set " +
+                           assignments.join(", ") +
+                           " from json_populate_record(null::" + qualifiedPublicTable(m_table) + ", " +
+                           source + "::json) body" + whereClause(parameters) + " returning t0.*";
+    return {returning(sql), std::move(parameters.values)};
+}
+
+RestStatement RestSqlBuilder::remove() const {
+    Parameters parameters;
+    const QByteArray sql = "delete from " + qualifiedPublicTable(m_table) + " as t0" +
+                           whereClause(parameters) + " returning t0.*";
+    return {returning(sql), std::move(parameters.values)};
+}

@@ -1,0 +1,75 @@
+// Runs the backend and gateway doubles on fixed ports of 127.0.0.1 until Ctrl-C, so the app can be
+// tried end to end on this machine: `scripts/local-services [--backend-port N] [--gateway-port N]`.
+#include "support/local_backend/local_backend.h"
+#include "support/local_backend/local_postgres.h"
+#include "support/local_gateway.h"
+
+#include <QString>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int kDefaultBackendPort = 54321;
+constexpr int kDefaultGatewayPort = 54330;
+
+int portArgument(const char* text) {
+    char* end = nullptr;
+    const long port = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || port <= 0 || port > 65535) {
+        std::fprintf(stderr, "not a port: %s\n", text);
+        std::exit(2);
+    }
+    return static_cast<int>(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int backendPort = kDefaultBackendPort;
+    int gatewayPort = kDefaultGatewayPort;
+    for (int index = 1; index < argc; ++index) {
+        const bool hasValue = index + 1 < argc;
+        if (std::strcmp(argv[index], "--backend-port") == 0 && hasValue) {
+            backendPort = portArgument(argv[++index]);
+        } else if (std::strcmp(argv[index], "--gateway-port") == 0 && hasValue) {
+            gatewayPort = portArgument(argv[++index]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--backend-port N] [--gateway-port N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    // Blocked before any thread starts, so every thread inherits the mask and sigwait sees the signal.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        LocalBackend backend(backendPort);
+        LocalGateway gateway(QString::fromLatin1(LocalGateway::kDefaultApiKey), gatewayPort);
+        std::printf("export QUILLOX_BACKEND_URL=%s QUILLOX_BACKEND_ANON_KEY=%s\n",
+                    qPrintable(backend.baseUrl().toString()), qPrintable(backend.anonKey()));
+        std::printf("export QUILLOX_GATEWAY_URL=%s QUILLOX_GATEWAY_API_KEY=%s\n",
+                    qPrintable(gateway.baseUrl().toString()), qPrintable(gateway.apiKey()));
+        std::printf("# PostgreSQL: psql -h %s -U %s -d %s\n",
+                    qPrintable(LocalPostgres::shared().socketDirectory()), LocalPostgres::kSuperuser,
+                    qPrintable(backend.databaseName()));
+        std::printf("# Sign in as ada@example.test or ben@example.test. Ctrl-C stops everything.\n");
+        std::fflush(stdout);
+        int received = 0;
+        sigwait(&stopSignals, &received);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "local services failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

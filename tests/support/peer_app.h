@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/desktop/ax_element.h"
+#include "platform/desktop/x11_workspace.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+#include <cstdint>
+
+/// Another application on the test desktop: the a11y_peer program showing the window its arguments
+/// describe. Construction waits until the window manager lists the window and, unless the peer keeps
+/// accessibility off, until its AT-SPI tree answers; destruction quits it.
+class PeerApp {
+public:
+    explicit PeerApp(const QStringList& arguments) {
+        m_process.setProgram(QStringLiteral(QUILLOX_A11Y_PEER_PATH));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000) || !readReply(QStringLiteral("ready "), 10000)) {
+            return;
+        }
+        m_windowId = static_cast<std::uint32_t>(m_lastReply.section(QLatin1Char(' '), 1, 1).toULongLong());
+        X11Workspace& workspace = X11Workspace::shared();
+        m_ready = QTest::qWaitFor(
+            [&] {
+                return workspace.clientList().contains(m_windowId) &&
+                       workspace.windowPid(m_windowId) == pid();
+            },
+            10000);
+        if (m_ready && !arguments.contains(QStringLiteral("--accessibility-off"))) {
+            m_ready = QTest::qWaitFor(
+                [&] {
+                    return !window()
+                                .attribute(QString::fromLatin1(AxAttribute::kChildren))
+                                .value<QList<AxElement>>()
+                                .isEmpty();
+                },
+                10000);
+        }
+    }
+    ~PeerApp() { quit(); }
+    PeerApp(const PeerApp&) = delete;
+    PeerApp& operator=(const PeerApp&) = delete;
+
+    /// True once the window is listed and its tree (if any) answers.
+    bool ready() const { return m_ready; }
+    qint32 pid() const { return static_cast<qint32>(m_process.processId()); }
+    std::uint32_t windowId() const { return m_windowId; }
+    AxElement window() const { return AxElement::window(m_windowId); }
+
+    /// Sends one command line and waits until the peer has carried it out.
+    bool send(const QString& command) {
+        m_process.write(command.toUtf8() + '\n');
+        return readReply(QStringLiteral("done ") + command.section(QLatin1Char(' '), 0, 0), 5000);
+    }
+    /// Quits the peer and waits until its process has ended.
+    void quit() {
+        if (m_process.state() == QProcess::NotRunning) {
+            return;
+        }
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+private:
+    bool readReply(const QString& prefix, int timeoutMs) {
+        return QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    m_lastReply = QString::fromUtf8(m_process.readLine()).trimmed();
+                    if (m_lastReply.startsWith(prefix)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+
+    QProcess m_process;
+    QString m_lastReply;
+    std::uint32_t m_windowId = 0;
+    bool m_ready = false;
+};
