@@ -46,11 +46,8 @@
 #include "data/services/logo/logo_finder_service.h"
 #include "data/services/logo/logo_isolate_manager.h"
 #include "data/services/open_router_service.h"
-<<<<<<< HEAD
 #include "features/auth/cubit/auth_cubit.h"
-=======
 #include "features/home/file_attachment/file_attachment_cubit.h"
->>>>>>> main
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
 #include "shared/widgets/zuno_maintaince_page.h"
