@@ -3,7 +3,8 @@
 namespace {
 
 AuthErrorType typeOfCode(const std::optional<QString>& code) {
-    return code ? authErrorTypeNames().valueOf(*code).value_or(AuthErrorType::unknown) : AuthErrorType::unknown;
+    return code ? authErrorTypeNames().valueOf(*code).value_or(AuthErrorType::unknown)
+                : AuthErrorType::unknown;
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ QString AuthErrorMessages::getDetailedMessage(AuthErrorType type) {
             break;
     }
     return QStringLiteral(
-        "Something unexpected happened during sign in. Please try again, and if the problem persists, contact "
+        "Something unexpected happened during sign in. Please try again, and if the problem persists, "
+        "contact "
         "support.");
 }
 

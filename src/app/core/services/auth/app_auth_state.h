@@ -32,7 +32,7 @@ struct AppAuthStateError {
 };
 
 /// One event of the authentication service's stream.
-using AppAuthState =
-    std::variant<AppAuthStateAuthenticated, AppAuthStateUnauthenticated, AppAuthStateLoading, AppAuthStateError>;
+using AppAuthState = std::variant<AppAuthStateAuthenticated, AppAuthStateUnauthenticated, AppAuthStateLoading,
+                                  AppAuthStateError>;
 
 Q_DECLARE_METATYPE(AppAuthState)

@@ -36,7 +36,8 @@ QString AuthErrorHandler::shortMessage(AuthErrorType type) {
         case AuthErrorType::cancelled:
             return QStringLiteral("Sign in was cancelled.");
         case AuthErrorType::serviceUnavailable:
-            return QStringLiteral("Authentication service is temporarily unavailable. Please try again later.");
+            return QStringLiteral(
+                "Authentication service is temporarily unavailable. Please try again later.");
         case AuthErrorType::unknown:
             break;
     }
@@ -57,8 +58,8 @@ AuthResult AuthErrorHandler::handleError(const std::exception_ptr& error, const 
         }
         if (backend.kind == BackendErrorKind::auth) {
             logWarning(QStringLiteral("Supabase authentication error: %1 (Status: %2)")
-                           .arg(backend.message, backend.httpStatus ? QString::number(backend.httpStatus)
-                                                                    : QString()));
+                           .arg(backend.message,
+                                backend.httpStatus ? QString::number(backend.httpStatus) : QString()));
             return handleSupabaseAuthError(backend);
         }
     } catch (const PlatformException& failure) {
@@ -83,12 +84,14 @@ AuthResult AuthErrorHandler::handleSupabaseAuthError(const BackendError& error) 
                                        AuthErrorType::unknown);
         case 401:
             logWarning(QStringLiteral("Unauthorized error (401): ") + message);
-            return AuthResult::failure(QStringLiteral("Authentication failed. Please check your credentials."),
-                                       AuthErrorType::unknown);
+            return AuthResult::failure(
+                QStringLiteral("Authentication failed. Please check your credentials."),
+                AuthErrorType::unknown);
         case 429:
             logWarning(QStringLiteral("Rate limit exceeded (429): ") + message);
-            return AuthResult::failure(QStringLiteral("Too many authentication attempts. Please try again later."),
-                                       AuthErrorType::serviceUnavailable);
+            return AuthResult::failure(
+                QStringLiteral("Too many authentication attempts. Please try again later."),
+                AuthErrorType::serviceUnavailable);
         case 500:
         case 502:
         case 503:
@@ -116,7 +119,8 @@ AuthResult AuthErrorHandler::handlePlatformError(const PlatformException& error)
     }
     if (code == QLatin1String("sign_in_failed")) {
         logError(QStringLiteral("Platform sign-in failed: ") + message);
-        return AuthResult::failure(QStringLiteral("Sign-in failed. Please try again."), AuthErrorType::unknown);
+        return AuthResult::failure(QStringLiteral("Sign-in failed. Please try again."),
+                                   AuthErrorType::unknown);
     }
     logError(QStringLiteral("Unhandled platform error (%1): %2").arg(code, message));
     return AuthResult::failure(message.isEmpty() ? shortMessage(AuthErrorType::unknown) : message,

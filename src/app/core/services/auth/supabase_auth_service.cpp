@@ -20,6 +20,7 @@
 
 #include <QJsonDocument>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -57,7 +58,8 @@ QString newAttemptState() {
     std::array<quint32, 8> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     const QByteArray bytes(reinterpret_cast<const char*>(words.data()), int(sizeof(words)));
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 // The backend refused the refresh token itself (revoked, spent or unknown), as opposed to not answering.
@@ -68,8 +70,14 @@ bool isRefusedSession(const BackendError& error) {
 QString unconfiguredSignInMessage() {
     return QStringLiteral("Sign-in needs a backend: set %1 and %2, or %3 and %4 in the config file.")
         .arg(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
-             AppConfig::environmentVariable(ConfigKeys::kBackendAnonKey), QLatin1String(ConfigKeys::kBackendUrl),
-             QLatin1String(ConfigKeys::kBackendAnonKey));
+             AppConfig::environmentVariable(ConfigKeys::kBackendAnonKey),
+             QLatin1String(ConfigKeys::kBackendUrl), QLatin1String(ConfigKeys::kBackendAnonKey));
+}
+
+// What an operation answers when the service went away while it waited.
+AuthResult serviceGoneResult() {
+    return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
+                               AuthErrorType::unknown);
 }
 
 // The link without its query and fragment, which may carry a code or a token.
@@ -105,7 +113,8 @@ SupabaseAuthService::SupabaseAuthService(Parts parts, QObject* parent)
 SupabaseAuthService::~SupabaseAuthService() {
     m_closing = true;
     if (const std::shared_ptr<SignInAttempt> attempt = std::exchange(m_attempt, nullptr)) {
-        attempt->callback->reject(std::make_exception_ptr(GeneralException(QStringLiteral("Signing in ended"))));
+        attempt->callback->reject(
+            std::make_exception_ptr(GeneralException(QStringLiteral("Signing in ended"))));
     }
 }
 
@@ -123,7 +132,7 @@ QCoro::Task<> SupabaseAuthService::initialize() {
         m_google.emplace();
         logDebug(QStringLiteral("Google Sign-In initialized"));
         m_streamOpen = true;
-        m_client->addAuthListener(this, [this](const AuthEvent& event) {
+        m_authListenerId = m_client->addAuthListener(this, [this](const AuthEvent& event) {
             logDebug(QStringLiteral("Auth state change detected: ") + toString(event.kind));
             handleAuthStateChange(event);
         });
@@ -152,7 +161,8 @@ QCoro::Task<> SupabaseAuthService::initialize() {
         logInfo(QStringLiteral("Supabase authentication service initialized successfully"));
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        logError(QStringLiteral("Failed to initialize Supabase authentication service: ") + exceptionText(failure));
+        logError(QStringLiteral("Failed to initialize Supabase authentication service: ") +
+                 exceptionText(failure));
         const AuthResult result = AuthErrorHandler::handleError(failure);
         if (self) {
             addState(AppAuthStateError{result.error.value_or(QString()),
@@ -202,7 +212,8 @@ QCoro::Task<std::optional<BackendSession>> SupabaseAuthService::restoreSession()
         co_await removeStoredSession();
         co_return std::nullopt;
     }
-    logWarning(QStringLiteral("The stored session could not be refreshed now: ") + refreshed.error().toString());
+    logWarning(QStringLiteral("The stored session could not be refreshed now: ") +
+               refreshed.error().toString());
     scheduleRefreshIn(Durations::kSessionRefreshRetryDelay);
     co_return session;
 }
@@ -212,8 +223,9 @@ QCoro::Task<> SupabaseAuthService::storeSession(BackendSession session) {
     const QString itemName = QString::fromLatin1(kSessionItemName);
     const std::optional<SecureStoreError> failure = co_await m_secureStore->write(itemName, text);
     if (failure) {
-        logWarning(QStringLiteral("The session could not be kept in the keyring and lasts for this run only: ") +
-                   failure->describe());
+        logWarning(
+            QStringLiteral("The session could not be kept in the keyring and lasts for this run only: ") +
+            failure->describe());
     }
 }
 
@@ -221,7 +233,8 @@ QCoro::Task<> SupabaseAuthService::removeStoredSession() {
     const QString itemName = QString::fromLatin1(kSessionItemName);
     const std::optional<SecureStoreError> failure = co_await m_secureStore->remove(itemName);
     if (failure) {
-        logWarning(QStringLiteral("The session could not be removed from the keyring: ") + failure->describe());
+        logWarning(QStringLiteral("The session could not be removed from the keyring: ") +
+                   failure->describe());
     }
 }
 
@@ -241,8 +254,8 @@ QCoro::Task<> SupabaseAuthService::endLocalSession() {
 }
 
 void SupabaseAuthService::scheduleRefresh(const BackendSession& session) {
-    const std::chrono::milliseconds ahead =
-        std::min<std::chrono::milliseconds>(Durations::kSessionRefreshAhead, std::chrono::seconds(session.expiresIn) / 2);
+    const std::chrono::milliseconds ahead = std::min<std::chrono::milliseconds>(
+        Durations::kSessionRefreshAhead, std::chrono::seconds(session.expiresIn) / 2);
     const std::chrono::milliseconds untilExpiry =
         std::chrono::seconds(session.expiresAt) -
         std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -297,8 +310,9 @@ void SupabaseAuthService::handleAuthStateChange(const AuthEvent& event) {
         case AuthChangeEvent::tokenRefreshed: {
             const bool signedIn = event.kind == AuthChangeEvent::signedIn;
             if (!event.session) {
-                logWarning(signedIn ? QStringLiteral("Sign-in event received but no user data available")
-                                    : QStringLiteral("Token refresh event received but no user data available"));
+                logWarning(signedIn
+                               ? QStringLiteral("Sign-in event received but no user data available")
+                               : QStringLiteral("Token refresh event received but no user data available"));
                 return;
             }
             if (signedIn) {
@@ -352,8 +366,9 @@ AppUser SupabaseAuthService::mapSupabaseUserToAppUser(const BackendUser& user) c
     mapped.displayName = metadataText(user.userMetadata, {"full_name", "name"});
     mapped.photoUrl = metadataText(user.userMetadata, {"avatar_url", "picture"});
     mapped.bio = metadataText(user.userMetadata, {"bio"});
-    mapped.provider = metadataText(user.appMetadata, {"provider"})
-                          .value_or(metadataText(user.userMetadata, {"provider"}).value_or(QStringLiteral("unknown")));
+    mapped.provider =
+        metadataText(user.appMetadata, {"provider"})
+            .value_or(metadataText(user.userMetadata, {"provider"}).value_or(QStringLiteral("unknown")));
     mapped.createdAt = Timestamp::parseIso8601(user.createdAt).value_or(Timestamp());
     mapped.lastSignInAt = user.lastSignInAt.isEmpty()
                               ? mapped.createdAt
@@ -387,9 +402,12 @@ void SupabaseAuthService::handleLink(const QUrl& link) {
     }
     const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
     if (!error.isEmpty()) {
-        const QString description = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+        const QString description =
+            query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
         m_attempt->callback->resolve(
-            {{}, BackendError{BackendErrorKind::auth, 0, error, description.isEmpty() ? error : description, {}}});
+            {{},
+             BackendError{
+                 BackendErrorKind::auth, 0, error, description.isEmpty() ? error : description, {}}});
         return;
     }
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
@@ -409,8 +427,8 @@ QCoro::Task<AuthResult> SupabaseAuthService::signInWithGoogle() {
     QPointer<SupabaseAuthService> self(this);
     auto attempt = std::make_shared<SignInAttempt>();
     if (const std::shared_ptr<SignInAttempt> superseded = std::exchange(m_attempt, attempt)) {
-        superseded->callback->reject(
-            std::make_exception_ptr(GeneralException(QStringLiteral("A newer sign-in took the place of this one"))));
+        superseded->callback->reject(std::make_exception_ptr(
+            GeneralException(QStringLiteral("A newer sign-in took the place of this one"))));
     }
     setLoadingState(true);
     std::exception_ptr failure;
@@ -431,10 +449,10 @@ QCoro::Task<AuthResult> SupabaseAuthService::signInWithGoogle() {
                 pending->reject(std::make_exception_ptr(
                     GeneralException(QStringLiteral("Sign-in timed out waiting for the browser"))));
             });
-        const SignInAttempt::Callback callback = co_await PendingResult<SignInAttempt::Callback>::wait(pending);
+        const SignInAttempt::Callback callback =
+            co_await PendingResult<SignInAttempt::Callback>::wait(pending);
         if (!self || m_closing) {
-            co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                          AuthErrorType::unknown);
+            co_return serviceGoneResult();
         }
         if (callback.refusal) {
             throw BackendException(*callback.refusal);
@@ -442,16 +460,14 @@ QCoro::Task<AuthResult> SupabaseAuthService::signInWithGoogle() {
         const BackendResult<BackendSession> exchanged =
             co_await m_client->exchangeCodeForSession(callback.code, attempt->verifier);
         if (!self) {
-            co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                          AuthErrorType::unknown);
+            co_return serviceGoneResult();
         }
         if (!exchanged.isOk()) {
             throw BackendException(exchanged.error());
         }
         co_await storeSession(exchanged.value());
         if (!self) {
-            co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                          AuthErrorType::unknown);
+            co_return serviceGoneResult();
         }
         scheduleRefresh(exchanged.value());
         if (m_attempt == attempt) {
@@ -465,7 +481,7 @@ QCoro::Task<AuthResult> SupabaseAuthService::signInWithGoogle() {
         failure = std::current_exception();
     }
     if (!self || m_closing) {
-        co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown), AuthErrorType::unknown);
+        co_return serviceGoneResult();
     }
     // A superseded attempt leaves the state to the one that replaced it.
     if (!m_attempt || m_attempt == attempt) {
@@ -511,7 +527,8 @@ QCoro::Task<AuthResult> SupabaseAuthService::deleteAccount() {
     logDebug(QStringLiteral("Initiating account deletion"));
     if (!m_client || !m_client->currentSession()) {
         setLoadingState(false);
-        co_return AuthResult::failure(QStringLiteral("No authenticated user to delete"), AuthErrorType::unknown);
+        co_return AuthResult::failure(QStringLiteral("No authenticated user to delete"),
+                                      AuthErrorType::unknown);
     }
     const QString userId = m_client->currentSession()->user.id;
     std::exception_ptr failure;
@@ -519,7 +536,8 @@ QCoro::Task<AuthResult> SupabaseAuthService::deleteAccount() {
         logDebug(QStringLiteral("Deleting account for user: ") + userId);
         using Answer = BackendResult<FunctionResponse>;
         auto answer = std::make_shared<PendingResult<Answer>>();
-        detach([](QPointer<BackendClient> client, std::shared_ptr<PendingResult<Answer>> settle) -> QCoro::Task<> {
+        detach([](QPointer<BackendClient> client,
+                  std::shared_ptr<PendingResult<Answer>> settle) -> QCoro::Task<> {
             if (!client) {
                 settle->resolve(BackendError::notConfigured());
                 co_return;
@@ -530,14 +548,14 @@ QCoro::Task<AuthResult> SupabaseAuthService::deleteAccount() {
                 name, noBody, Durations::kAccountDeletionTimeout + kDeletionTransferSlack);
             settle->resolve(received);
         }(QPointer<BackendClient>(m_client), answer));
-        const std::unique_ptr<ScheduledCall> timeout = m_clock->schedule(Durations::kAccountDeletionTimeout, [answer] {
-            answer->reject(std::make_exception_ptr(
-                GeneralException(QStringLiteral("Account deletion timed out after 60 seconds"))));
-        });
+        const std::unique_ptr<ScheduledCall> timeout =
+            m_clock->schedule(Durations::kAccountDeletionTimeout, [answer] {
+                answer->reject(std::make_exception_ptr(
+                    GeneralException(QStringLiteral("Account deletion timed out after 60 seconds"))));
+            });
         const Answer received = co_await PendingResult<Answer>::wait(answer);
         if (!self) {
-            co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                          AuthErrorType::unknown);
+            co_return serviceGoneResult();
         }
         if (!received.isOk()) {
             throw BackendException(received.error());
@@ -547,7 +565,9 @@ QCoro::Task<AuthResult> SupabaseAuthService::deleteAccount() {
         if (!reported.isUndefined() && !reported.isNull()) {
             const QString message =
                 reported.isString() ? reported.toString() : QStringLiteral("Account deletion failed");
-            logError(QStringLiteral("Account deletion failed with status %1: %2").arg(response.status).arg(message));
+            logError(QStringLiteral("Account deletion failed with status %1: %2")
+                         .arg(response.status)
+                         .arg(message));
             throw GeneralException(message);
         }
         logInfo(QStringLiteral("Account deleted successfully for user: ") + userId);
@@ -565,7 +585,7 @@ QCoro::Task<AuthResult> SupabaseAuthService::deleteAccount() {
         failure = std::current_exception();
     }
     if (!self) {
-        co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown), AuthErrorType::unknown);
+        co_return serviceGoneResult();
     }
     logError(QStringLiteral("Account deletion failed: ") + exceptionText(failure));
     setLoadingState(false);
@@ -588,8 +608,7 @@ QCoro::Task<AuthResult> SupabaseAuthService::updateProfile(QString bio, QString 
         }
         const BackendResult<BackendUser> updated = co_await m_client->updateUser(metadata);
         if (!self) {
-            co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                          AuthErrorType::unknown);
+            co_return serviceGoneResult();
         }
         if (!updated.isOk()) {
             throw BackendException(updated.error());
@@ -597,16 +616,14 @@ QCoro::Task<AuthResult> SupabaseAuthService::updateProfile(QString bio, QString 
         if (m_client->currentSession()) {
             co_await storeSession(*m_client->currentSession());
             if (!self) {
-                co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                              AuthErrorType::unknown);
+                co_return serviceGoneResult();
             }
         }
         m_currentUser = mapSupabaseUserToAppUser(updated.value());
         addState(AppAuthStateAuthenticated{*m_currentUser});
         co_await syncProfile(updated.value());
         if (!self) {
-            co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown),
-                                          AuthErrorType::unknown);
+            co_return serviceGoneResult();
         }
         setLoadingState(false);
         co_return AuthResult::succeeded(m_currentUser);
@@ -614,7 +631,7 @@ QCoro::Task<AuthResult> SupabaseAuthService::updateProfile(QString bio, QString 
         failure = std::current_exception();
     }
     if (!self) {
-        co_return AuthResult::failure(AuthErrorHandler::shortMessage(AuthErrorType::unknown), AuthErrorType::unknown);
+        co_return serviceGoneResult();
     }
     setLoadingState(false);
     logError(QStringLiteral("Profile update failed: ") + exceptionText(failure));
@@ -651,6 +668,9 @@ QCoro::Task<> SupabaseAuthService::syncProfile(BackendUser user) {
 }
 
 void SupabaseAuthService::dispose() {
+    if (m_client) {
+        m_client->removeAuthListener(m_authListenerId);
+    }
     m_streamOpen = false;
     m_refreshCall.reset();
 }

@@ -85,6 +85,7 @@ private:
     /// A child of the service.
     BackendClient* m_client = nullptr;
     std::optional<GoogleSignInClient> m_google;
+    int m_authListenerId = 0;
     bool m_streamOpen = false;
     bool m_closing = false;
     std::optional<AppUser> m_currentUser;

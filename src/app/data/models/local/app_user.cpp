@@ -1,20 +1,14 @@
 #include "data/models/local/app_user.h"
 
-namespace {
-
-QJsonValue optionalText(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
-}  // namespace
+#include "core/json/json_fields.h"
 
 QJsonObject AppUser::toJson() const {
     return {
         {QStringLiteral("id"), id},
         {QStringLiteral("email"), email},
-        {QStringLiteral("displayName"), optionalText(displayName)},
-        {QStringLiteral("photoUrl"), optionalText(photoUrl)},
-        {QStringLiteral("bio"), optionalText(bio)},
+        {QStringLiteral("displayName"), JsonFields::orNull(displayName)},
+        {QStringLiteral("photoUrl"), JsonFields::orNull(photoUrl)},
+        {QStringLiteral("bio"), JsonFields::orNull(bio)},
         {QStringLiteral("provider"), provider},
         {QStringLiteral("createdAt"), createdAt.toIso8601()},
         {QStringLiteral("lastSignInAt"), lastSignInAt.toIso8601()},

@@ -1,5 +1,7 @@
 #include "data/models/local/auth_result.h"
 
+#include "core/json/json_fields.h"
+
 AuthResult AuthResult::succeeded(std::optional<AppUser> user) {
     return {true, std::move(user), std::nullopt, std::nullopt};
 }
@@ -11,8 +13,8 @@ AuthResult AuthResult::failure(QString message, AuthErrorType type) {
 QJsonObject AuthResult::toJson() const {
     return {
         {QStringLiteral("success"), success},
-        {QStringLiteral("user"), user ? QJsonValue(user->toJson()) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("error"), error ? QJsonValue(*error) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("user"), JsonFields::orNull(user)},
+        {QStringLiteral("error"), JsonFields::orNull(error)},
         {QStringLiteral("errorType"),
          errorType ? QJsonValue(authErrorTypeNames().nameOf(*errorType)) : QJsonValue(QJsonValue::Null)},
     };

@@ -43,7 +43,8 @@ void AuthCubit::mapOnAppAuthStateChange(const AppAuthState& event) {
     } else if (std::holds_alternative<AppAuthStateUnauthenticated>(event)) {
         emit(state().withUser(ZunoStatus::initial, std::nullopt).withoutError(ZunoStatus::initial));
     } else if (const auto* failure = std::get_if<AppAuthStateError>(&event)) {
-        emit(state().withError(ZunoStatus::error, failure->message, authErrorTypeNames().nameOf(failure->type)));
+        emit(state().withError(ZunoStatus::error, failure->message,
+                               authErrorTypeNames().nameOf(failure->type)));
     }
 }
 
@@ -58,7 +59,9 @@ QCoro::Task<> AuthCubit::checkAuthStatus() {
         }
         if (authenticated && m_service->currentUser()) {
             logDebug(QStringLiteral("User is authenticated: ") + m_service->currentUser()->id);
-            emit(state().withUser(ZunoStatus::success, m_service->currentUser()).withoutError(ZunoStatus::success));
+            emit(state()
+                     .withUser(ZunoStatus::success, m_service->currentUser())
+                     .withoutError(ZunoStatus::success));
         } else if (authenticated) {
             logWarning(QStringLiteral("User is authenticated but user data is null"));
             emit(state().withUser(ZunoStatus::success, std::nullopt));
@@ -70,7 +73,8 @@ QCoro::Task<> AuthCubit::checkAuthStatus() {
         const QString text = exceptionText(std::current_exception());
         logError(QStringLiteral("Error checking authentication status: ") + text);
         if (self) {
-            emit(state().withError(ZunoStatus::error, QStringLiteral("Failed to check authentication status: ") + text,
+            emit(state().withError(ZunoStatus::error,
+                                   QStringLiteral("Failed to check authentication status: ") + text,
                                    std::nullopt));
         }
     }
@@ -89,7 +93,8 @@ QCoro::Task<> AuthCubit::signInWithGoogle() {
         }
         if (!result.success || !result.user) {
             logWarning(QStringLiteral("Google sign-in failed: ") + result.error.value_or(QString()));
-            emit(state().withError(ZunoStatus::error, result.error.value_or(QStringLiteral("Google sign-in failed")),
+            emit(state().withError(ZunoStatus::error,
+                                   result.error.value_or(QStringLiteral("Google sign-in failed")),
                                    resultErrorCode(result)));
             co_return;
         }
@@ -100,7 +105,8 @@ QCoro::Task<> AuthCubit::signInWithGoogle() {
             co_return;
         }
         // The e-mail address stays out of analytics: the user id identifies the sign-in.
-        QVariantMap parameters{{QStringLiteral("method"), kGoogleMethod}, {QStringLiteral("user_id"), user.id}};
+        QVariantMap parameters{{QStringLiteral("method"), kGoogleMethod},
+                               {QStringLiteral("user_id"), user.id}};
         co_await m_analytics->trackEvent(QStringLiteral("login"), std::move(parameters));
         if (!self) {
             co_return;
@@ -155,7 +161,8 @@ QCoro::Task<> AuthCubit::deleteAccount() {
             co_return;
         }
         logWarning(QStringLiteral("Account deletion failed: ") + result.error.value_or(QString()));
-        emit(state().withError(ZunoStatus::error, result.error.value_or(QStringLiteral("Account deletion failed")),
+        emit(state().withError(ZunoStatus::error,
+                               result.error.value_or(QStringLiteral("Account deletion failed")),
                                resultErrorCode(result)));
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
