@@ -162,6 +162,8 @@ TEST_F(BackendRoundTripTest, SignsInRefreshesWithRotationAndSignsOut) {
     ASSERT_FALSE(wrongVerifier.isOk());
     EXPECT_EQ(wrongVerifier.error().kind, BackendErrorKind::auth);
     EXPECT_EQ(wrongVerifier.error().httpStatus, 400);
+    EXPECT_EQ(wrongVerifier.error().code, QStringLiteral("bad_code_verifier"));
+    EXPECT_FALSE(wrongVerifier.error().toString().contains(code));
 
     const QString secondCode = backend.makeAuthCode(adaId, Pkce::challengeOf(verifier));
     const BackendResult<BackendSession> signedIn =
@@ -197,6 +199,7 @@ TEST_F(BackendRoundTripTest, SignsInRefreshesWithRotationAndSignsOut) {
     ASSERT_FALSE(spent.isOk());
     EXPECT_EQ(spent.error().kind, BackendErrorKind::auth);
     EXPECT_EQ(spent.error().code, QStringLiteral("refresh_token_not_found"));
+    EXPECT_FALSE(spent.error().toString().contains(first.refreshToken));
 
     // Signing out revokes the current refresh token too.
     const BackendSession last = *client.currentSession();
