@@ -128,7 +128,7 @@ private:
 };
 
 // RFC 9110's idempotent methods, which may be sent again when a connection fails.
-bool isIdempotent(const QByteArray& method) {
+bool isIdempotentMethod(const QByteArray& method) {
     return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
            method == "OPTIONS" || method == "TRACE";
 }
@@ -142,7 +142,7 @@ QNetworkReply* start(QNetworkAccessManager& network, QNetworkRequest request, co
     if (method == "HEAD") {
         return network.head(request);
     }
-    if (isIdempotent(method)) {
+    if (isIdempotentMethod(method)) {
         return network.sendCustomRequest(request, method, body);
     }
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());

@@ -480,12 +480,7 @@ struct ForeignChatCase {
 };
 
 class BackendRoundTripPolicyTest : public BackendRoundTripTest,
-                                   public ::testing::WithParamInterface<ForeignChatCase> {
-public:
-    static BackendResult<QJsonArray> runForeignQuery(BackendQuery query) {
-        return awaitTask(query.execute());
-    }
-};
+                                   public ::testing::WithParamInterface<ForeignChatCase> {};
 
 TEST_P(BackendRoundTripPolicyTest, AnotherUserNeitherSeesNorChangesAdasChat) {
     const QString messageId = seedAdasChat();
@@ -514,96 +509,102 @@ TEST_P(BackendRoundTripPolicyTest, AnotherUserNeitherSeesNorChangesAdasChat) {
     EXPECT_EQ(attachmentCount.value(), 1);
 }
 
-QJsonObject foreignMessageRow(const QString& userId) {
-    return {{"session_id", kRoundTripChatId}, {"user_id", userId}, {"role", "user"}, {"content", "mine now"}};
+BackendResult<QJsonArray> runForeignQuery(const BackendQuery& query) {
+    return awaitTask(query.execute());
+}
+
+BackendResult<QJsonArray> addMessageToAdasChat(BackendClient& client, const char* authorId) {
+    BackendQuery query = client.from(QStringLiteral("chat_messages"));
+    query
+        .insert(QJsonObject{{"session_id", kRoundTripChatId},
+                            {"user_id", authorId},
+                            {"role", "user"},
+                            {"content", "mine now"}})
+        .select();
+    return runForeignQuery(query);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, BackendRoundTripPolicyTest,
-    ::testing::Values(
-        ForeignChatCase{"reads_the_chat", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_sessions"));
-                            q.select().eq(QStringLiteral("id"), kRoundTripChatId);
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        0},
-        ForeignChatCase{"reads_the_messages_with_attachments", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_messages"));
-                            q.select(QStringLiteral("*, attachments:chat_attachments(*)"))
-                                .eq(QStringLiteral("session_id"), kRoundTripChatId);
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        0},
-        ForeignChatCase{"renames_the_chat", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_sessions"));
-                            q.update(QJsonObject{{"title", "mine now"}})
-                                .eq(QStringLiteral("id"), kRoundTripChatId)
-                                .select();
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        0},
-        ForeignChatCase{"deletes_the_chat", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_sessions"));
-                            q.remove().eq(QStringLiteral("id"), kRoundTripChatId).select();
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        0},
-        ForeignChatCase{"deletes_the_message", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString& messageId) {
-                            BackendQuery q = c.from(QStringLiteral("chat_messages"));
-                            q.remove().eq(QStringLiteral("id"), messageId).select();
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        0},
-        ForeignChatCase{"adds_a_message_of_their_own", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_messages"));
-                            q.insert(foreignMessageRow(QString::fromLatin1(LocalBackend::kBenId))).select();
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        403},
-        ForeignChatCase{"adds_a_message_in_adas_name", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_messages"));
-                            q.insert(foreignMessageRow(QString::fromLatin1(LocalBackend::kAdaId))).select();
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        403},
-        ForeignChatCase{"attaches_to_adas_message", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString& messageId) {
-                            BackendQuery q = c.from(QStringLiteral("chat_attachments"));
-                            q.insert(QJsonObject{{"message_id", messageId},
-                                                 {"user_id", LocalBackend::kBenId},
-                                                 {"file_name", "x.png"},
-                                                 {"file_type", ".png"},
-                                                 {"mime_type", "image/png"},
-                                                 {"file_size", 1},
-                                                 {"storage_path", "x.png"},
-                                                 {"attachment_type", "image"},
-                                                 {"source", "user_upload"}});
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        403},
-        ForeignChatCase{"upserts_over_the_chat", &BackendRoundTripTest::ben,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_sessions"));
-                            q.upsert(QJsonObject{{"id", kRoundTripChatId},
-                                                 {"user_id", LocalBackend::kBenId},
-                                                 {"title", "taken"}});
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        403},
-        ForeignChatCase{"signed_out_reads_the_chat", &BackendRoundTripTest::signedOut,
-                        [](BackendClient& c, const QString&) {
-                            BackendQuery q = c.from(QStringLiteral("chat_sessions"));
-                            q.select().eq(QStringLiteral("id"), kRoundTripChatId);
-                            return BackendRoundTripPolicyTest::runForeignQuery(q);
-                        },
-                        401}),
+    ::testing::Values(ForeignChatCase{"reads_the_chat", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_sessions"));
+                                          q.select().eq(QStringLiteral("id"), kRoundTripChatId);
+                                          return runForeignQuery(q);
+                                      },
+                                      0},
+                      ForeignChatCase{"reads_the_messages_with_attachments", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_messages"));
+                                          q.select(QStringLiteral("*, attachments:chat_attachments(*)"))
+                                              .eq(QStringLiteral("session_id"), kRoundTripChatId);
+                                          return runForeignQuery(q);
+                                      },
+                                      0},
+                      ForeignChatCase{"renames_the_chat", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_sessions"));
+                                          q.update(QJsonObject{{"title", "mine now"}})
+                                              .eq(QStringLiteral("id"), kRoundTripChatId)
+                                              .select();
+                                          return runForeignQuery(q);
+                                      },
+                                      0},
+                      ForeignChatCase{"deletes_the_chat", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_sessions"));
+                                          q.remove().eq(QStringLiteral("id"), kRoundTripChatId).select();
+                                          return runForeignQuery(q);
+                                      },
+                                      0},
+                      ForeignChatCase{"deletes_the_message", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString& messageId) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_messages"));
+                                          q.remove().eq(QStringLiteral("id"), messageId).select();
+                                          return runForeignQuery(q);
+                                      },
+                                      0},
+                      ForeignChatCase{"adds_a_message_of_their_own", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          return addMessageToAdasChat(c, LocalBackend::kBenId);
+                                      },
+                                      403},
+                      ForeignChatCase{"adds_a_message_in_adas_name", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          return addMessageToAdasChat(c, LocalBackend::kAdaId);
+                                      },
+                                      403},
+                      ForeignChatCase{"attaches_to_adas_message", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString& messageId) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_attachments"));
+                                          q.insert(QJsonObject{{"message_id", messageId},
+                                                               {"user_id", LocalBackend::kBenId},
+                                                               {"file_name", "x.png"},
+                                                               {"file_type", ".png"},
+                                                               {"mime_type", "image/png"},
+                                                               {"file_size", 1},
+                                                               {"storage_path", "x.png"},
+                                                               {"attachment_type", "image"},
+                                                               {"source", "user_upload"}});
+                                          return runForeignQuery(q);
+                                      },
+                                      403},
+                      ForeignChatCase{"upserts_over_the_chat", &BackendRoundTripTest::ben,
+                                      [](BackendClient& c, const QString&) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_sessions"));
+                                          q.upsert(QJsonObject{{"id", kRoundTripChatId},
+                                                               {"user_id", LocalBackend::kBenId},
+                                                               {"title", "taken"}});
+                                          return runForeignQuery(q);
+                                      },
+                                      403},
+                      ForeignChatCase{"signed_out_reads_the_chat", &BackendRoundTripTest::signedOut,
+                                      [](BackendClient& c, const QString&) {
+                                          BackendQuery q = c.from(QStringLiteral("chat_sessions"));
+                                          q.select().eq(QStringLiteral("id"), kRoundTripChatId);
+                                          return runForeignQuery(q);
+                                      },
+                                      401}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Storage and the account deletion --------------------------------------------------------------------
