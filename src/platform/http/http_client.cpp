@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -99,8 +100,41 @@ QNetworkRequest networkRequest(const QUrl& url, const QByteArray& method, const 
     return request;
 }
 
+// The body of a request that must not reach the server twice. QNetworkAccessManager resends a request
+// whose connection closed before the answer came, rewinding its body first; this body cannot be rewound,
+// so a POST that may have taken effect fails instead of taking effect again.
+class OneShotRequestBody final : public QIODevice {
+public:
+    explicit OneShotRequestBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override {
+        return m_bytes.size() - m_position + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min(maxSize, qint64(m_bytes.size()) - m_position);
+        std::copy_n(m_bytes.constData() + m_position, count, data);
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_position = 0;
+};
+
+// RFC 9110's idempotent methods, which may be sent again when a connection fails.
+bool isIdempotentMethod(const QByteArray& method) {
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+           method == "OPTIONS" || method == "TRACE";
+}
+
 // Only a GET or HEAD made as such is served from and stored in the cache; a custom verb never is.
-QNetworkReply* start(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& method,
+QNetworkReply* start(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& method,
                      const QByteArray& body) {
     if (method == "GET" && body.isEmpty()) {
         return network.get(request);
@@ -108,7 +142,15 @@ QNetworkReply* start(QNetworkAccessManager& network, const QNetworkRequest& requ
     if (method == "HEAD") {
         return network.head(request);
     }
-    return network.sendCustomRequest(request, method, body);
+    if (isIdempotentMethod(method)) {
+        return network.sendCustomRequest(request, method, body);
+    }
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* oneShot = new OneShotRequestBody(body);
+    QNetworkReply* reply = network.sendCustomRequest(request, method, oneShot);
+    oneShot->setParent(reply);
+    return reply;
 }
 
 HttpResponse failureAt(const QUrl& url, HttpErrorKind kind, const QString& message) {

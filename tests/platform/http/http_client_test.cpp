@@ -154,6 +154,41 @@ TEST_F(HttpClientTest, AConnectionClosedWithoutAnswerIsNoConnection) {
     EXPECT_EQ(response.status, 0);
 }
 
+// Sent again, a POST whose answer was lost could take effect twice; an idempotent request may be repeated.
+TEST_F(HttpClientTest, OnlyAnIdempotentRequestIsSentAgainAfterItsConnectionClosedUnanswered) {
+    struct ResendCase {
+        const char* name;
+        QByteArray method;
+        qsizetype timesSent;
+        bool succeeds;
+    };
+    const QList<ResendCase> cases{
+        {"post", "POST", 1, false}, {"patch", "PATCH", 1, false}, {"put", "PUT", 2, true}};
+    for (const ResendCase& resend : cases) {
+        SCOPED_TRACE(resend.name);
+        ScriptedReply drop;
+        drop.dropConnection = true;
+        const QString path = QStringLiteral("/rows/") + QString::fromLatin1(resend.name);
+        server.onSequence(QString::fromLatin1(resend.method), path,
+                          {drop, ScriptedReply::json(QJsonObject{})});
+        HttpClient client(optionsAt());
+        HttpRequest request = HttpRequest::postJson(path, QJsonObject{{QStringLiteral("n"), 1}});
+        request.method = resend.method;
+
+        const HttpResponse response = sendAndWait(client, request);
+
+        EXPECT_EQ(response.isOk(), resend.succeeds);
+        qsizetype timesSent = 0;
+        for (const RecordedRequest& sent : server.requests()) {
+            if (sent.path == path) {
+                ++timesSent;
+                EXPECT_EQ(sent.body, QByteArray(R"({"n":1})"));
+            }
+        }
+        EXPECT_EQ(timesSent, resend.timesSent);
+    }
+}
+
 TEST_F(HttpClientTest, ReceiveTimeOutEndsAnAnswerThatDoesNotCome) {
     ScriptedReply slow = ScriptedReply::json(QJsonObject{});
     slow.delay = 10min;

@@ -122,30 +122,43 @@ QCoro::Task<bool> FileAttachmentCubit::checkAndRequestStoragePermission() {
     co_return granted;
 }
 
-QCoro::Task<> FileAttachmentCubit::pickFiles() {
-    if (isBusy()) {
-        co_return;
-    }
+// Marks `flag` busy and runs the storage-permission step; false when the operation ends here, because
+// the step failed (published) or the holder closed meanwhile. The desktop grants storage access, so a
+// refusal only ends the operation quietly.
+QCoro::Task<bool> FileAttachmentCubit::beginStorageOperation(BusyFlag flag, QString operation,
+                                                             QString failurePrefix) {
     QPointer self(this);
-    publishStart(BusyFlag::files);
+    publishStart(flag);
     bool granted = false;
     try {
         granted = co_await checkAndRequestStoragePermission();
     } catch (const std::exception& error) {
         if (self) {
             const QString text = failureText(error);
-            publishFailure(BusyFlag::files, QStringLiteral("Failed to pick files: ") + text,
-                           FileAttachmentErrorType::unknown,
-                           QVariantMap{{QStringLiteral("operation"), QStringLiteral("pick files")},
-                                       {QStringLiteral("error"), text}});
+            publishFailure(
+                flag, failurePrefix + text, FileAttachmentErrorType::unknown,
+                QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
         }
-        co_return;
+        co_return false;
     }
     if (!self) {
-        co_return;
+        co_return false;
     }
     if (!granted) {
-        publishIdle(BusyFlag::files);
+        publishIdle(flag);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> FileAttachmentCubit::pickFiles() {
+    if (isBusy()) {
+        co_return;
+    }
+    QPointer self(this);
+    const bool started = co_await beginStorageOperation(BusyFlag::files, QStringLiteral("pick files"),
+                                                        QStringLiteral("Failed to pick files: "));
+    if (!self || !started) {
         co_return;
     }
     PickedFiles picked;
@@ -176,32 +189,12 @@ QCoro::Task<> FileAttachmentCubit::pickImages() {
         co_return;
     }
     QPointer self(this);
-    publishStart(BusyFlag::images);
+    const bool started = co_await beginStorageOperation(BusyFlag::images, QStringLiteral("pick images"),
+                                                        QStringLiteral("Failed to pick images: "));
+    if (!self || !started) {
+        co_return;
+    }
     const QVariantMap operation{{QStringLiteral("operation"), QStringLiteral("pick images")}};
-    bool granted = false;
-    try {
-        granted = co_await checkAndRequestStoragePermission();
-    } catch (const std::exception& error) {
-        if (self) {
-            QVariantMap details = operation;
-            details.insert(QStringLiteral("error"), failureText(error));
-            publishFailure(BusyFlag::images, QStringLiteral("Failed to pick images: ") + failureText(error),
-                           FileAttachmentErrorType::unknown, details);
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (!granted) {
-        FileAttachmentState next = state();
-        next.isPickingImages = false;
-        QVariantMap details = operation;
-        details.insert(QStringLiteral("error"), QStringLiteral("Storage permission denied"));
-        next.errorDetails = details;
-        emit(std::move(next));
-        co_return;
-    }
     PickedFiles picked;
     try {
         picked = co_await m_picker->pickImages();
@@ -232,25 +225,9 @@ QCoro::Task<bool> FileAttachmentCubit::pasteFiles() {
         co_return false;
     }
     QPointer self(this);
-    publishStart(BusyFlag::files);
-    bool granted = false;
-    try {
-        granted = co_await checkAndRequestStoragePermission();
-    } catch (const std::exception& error) {
-        if (self) {
-            const QString text = failureText(error);
-            publishFailure(BusyFlag::files, QStringLiteral("Failed to paste files: ") + text,
-                           FileAttachmentErrorType::unknown,
-                           QVariantMap{{QStringLiteral("operation"), QStringLiteral("paste files")},
-                                       {QStringLiteral("error"), text}});
-        }
-        co_return false;
-    }
-    if (!self) {
-        co_return false;
-    }
-    if (!granted) {
-        publishIdle(BusyFlag::files);
+    const bool started = co_await beginStorageOperation(BusyFlag::files, QStringLiteral("paste files"),
+                                                        QStringLiteral("Failed to paste files: "));
+    if (!self || !started) {
         co_return false;
     }
     try {

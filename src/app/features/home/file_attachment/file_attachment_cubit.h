@@ -54,6 +54,7 @@ private:
     void publishFailure(BusyFlag flag, const QString& message, FileAttachmentErrorType type,
                         std::optional<QVariantMap> details);
     QCoro::Task<bool> checkAndRequestStoragePermission();
+    QCoro::Task<bool> beginStorageOperation(BusyFlag flag, QString operation, QString failurePrefix);
     QCoro::Task<> processAttachments(QList<AttachmentModel> candidates, QList<SkippedPickedFile> skipped,
                                      BusyFlag flag);
     AttachmentModel attachmentFromFile(const QString& path) const;
