@@ -10,11 +10,11 @@
 #include "support/settle_events.h"
 #include "support/task_outcome.h"
 
-#include <QCoroSignal>
-#include <QTimer>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <stdexcept>
 
 namespace {
@@ -28,12 +28,19 @@ AppUser adaUser() {
     return user;
 }
 
-// Lets the queued events through, as the backend's answers do for the real service.
+// Resumes after the events queued before it, as the backend's answers let them through for the real
+// service.
+struct NextEventLoopTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<> passEventLoop() {
-    QTimer turn;
-    turn.setSingleShot(true);
-    turn.start(0);
-    co_await qCoro(&turn, &QTimer::timeout);
+    co_await NextEventLoopTurn{};
 }
 
 // Outcomes the real service cannot be made to give (a result without a type, a throwing sign-out); its
