@@ -127,15 +127,15 @@ QCoro::Task<> SupabaseAuthService::initialize() {
         if (!m_client) {
             m_client = new BackendClient(config, this, m_clock);
             SupabaseService::setClient(m_client);
+            m_authListenerId = m_client->addAuthListener(this, [this](const AuthEvent& event) {
+                logDebug(QStringLiteral("Auth state change detected: ") + toString(event.kind));
+                handleAuthStateChange(event);
+            });
         }
         logDebug(QStringLiteral("Supabase client initialized successfully"));
         m_google.emplace();
         logDebug(QStringLiteral("Google Sign-In initialized"));
         m_streamOpen = true;
-        m_authListenerId = m_client->addAuthListener(this, [this](const AuthEvent& event) {
-            logDebug(QStringLiteral("Auth state change detected: ") + toString(event.kind));
-            handleAuthStateChange(event);
-        });
 
         std::optional<BackendSession> session;
         if (!m_client->isConfigured()) {
