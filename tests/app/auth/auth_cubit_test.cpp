@@ -53,10 +53,7 @@ public:
     bool authenticated = false;
     int signOutCalls = 0;
 
-    void raise(const AppAuthState& state) {
-        QMetaObject::invokeMethod(
-            this, [this, state] { Q_EMIT authStateChanges(state); }, Qt::QueuedConnection);
-    }
+    void raise(const AppAuthState& state) { publishAuthState(state); }
 
     QCoro::Task<> initialize() override { co_return; }
     const std::optional<AppUser>& currentUser() const override { return m_user; }

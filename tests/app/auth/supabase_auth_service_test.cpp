@@ -10,6 +10,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/fake_secure_store.h"
 #include "support/local_backend/local_backend.h"
 #include "support/log_capture.h"
 #include "support/settle_events.h"
@@ -67,13 +68,12 @@ public:
         SupabaseAuthService::Parts parts;
         parts.backend = config.value_or(BackendConfig{backend.baseUrl(), backend.anonKey()});
         parts.clock = &clock;
-        parts.secureStore = &store;
+        parts.secureStore = storeInUse;
         parts.launcher = &browser;
         parts.links = links;
         service = std::make_unique<SupabaseAuthService>(std::move(parts));
         events.clear();
-        QObject::connect(service.get(), &AuthService::authStateChanges,
-                         [this](const AppAuthState& state) { events.append(state); });
+        service->authStateChanges(service.get(), [this](const AppAuthState& state) { events.append(state); });
         awaitTask(service->initialize());
         settleEvents();
         return *service;
@@ -153,6 +153,7 @@ public:
     FakeClock clock;
     LocalBackend backend;
     SecretServiceStore store{QStringLiteral("quillox-test-auth-") + UuidGenerator().v4()};
+    SecureStore* storeInUse = &store;
     TestBrowser browser;
     std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
     std::unique_ptr<SupabaseAuthService> service;
@@ -455,6 +456,19 @@ TEST_F(AuthFlowTest, NoTokenIsWrittenToAnyFileOfTheConfigOrDataFolders) {
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains(session.refreshToken) || line.contains(session.accessToken));
     }
+}
+
+TEST_F(AuthFlowTest, ASessionTheKeyringRefusesLastsForThisRunOnly) {
+    FakeSecureStore refusing;
+    refusing.writeError = SecureStoreError{SecureStoreError::Kind::denied, QStringLiteral("not allowed")};
+    storeInUse = &refusing;
+    start();
+    ASSERT_TRUE(signIn().success);
+    EXPECT_TRUE(awaitTask(service->isAuthenticated()));
+    EXPECT_FALSE(log.lines().filter(QStringLiteral("lasts for this run only")).isEmpty());
+
+    restart();
+    EXPECT_FALSE(service->currentUser().has_value());
 }
 
 TEST_F(AuthFlowTest, SignOutEndsTheSessionHereEvenWhenTheBackendCannotBeReached) {

@@ -1,6 +1,8 @@
 #include "start/zuno_app.h"
 #include "core/language/language_cubit.h"
+#include "core/services/auth/auth_service.h"
 #include "core/state/cubit_scope.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
@@ -67,6 +69,18 @@ TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
     EXPECT_EQ(locator.get<LanguageCubit>(), locator.get<LanguageCubit>());
     EXPECT_EQ(locator.get<MainRouter>(), locator.get<MainRouter>());
     EXPECT_EQ(locator.get<FileAttachmentCubit>(), locator.get<FileAttachmentCubit>());
+    EXPECT_EQ(locator.get<AuthService>(), locator.get<AuthService>());
+}
+
+TEST_F(ZunoAppTest, HandsTheSignInHolderToEveryScreenSignedOutWithoutABackend) {
+    show(QSize(1200, 800));
+    const std::shared_ptr<AuthCubit> auth = CubitScope::of<AuthCubit>(router().navigator());
+    ASSERT_NE(auth, nullptr);
+    EXPECT_EQ(auth, serviceLocator().get<AuthCubit>());
+    // Start-up's status check has run: nobody is signed in, and nothing is under way.
+    EXPECT_EQ(auth->state().status, ZunoStatus::success);
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_FALSE(serviceLocator().get<AuthService>()->isLoading());
 }
 
 TEST_F(ZunoAppTest, EveryScreenReachesTheOneAttachmentHolder) {

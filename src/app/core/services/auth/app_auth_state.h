@@ -3,7 +3,6 @@
 #include "core/services/auth/auth_error_type.h"
 #include "data/models/local/app_user.h"
 
-#include <QMetaType>
 #include <QString>
 
 #include <variant>
@@ -34,5 +33,3 @@ struct AppAuthStateError {
 /// One event of the authentication service's stream.
 using AppAuthState = std::variant<AppAuthStateAuthenticated, AppAuthStateUnauthenticated, AppAuthStateLoading,
                                   AppAuthStateError>;
-
-Q_DECLARE_METATYPE(AppAuthState)

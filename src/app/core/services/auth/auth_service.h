@@ -6,8 +6,11 @@
 #include "data/models/local/auth_result.h"
 
 #include <QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 /// The signed-in user and the operations that change it. Every operation runs on the UI thread and
@@ -41,8 +44,26 @@ public:
     bool isSignedIn() const override { return currentUser().has_value(); }
     QString currentUserId() const override { return currentUser() ? currentUser()->id : QString(); }
 
-Q_SIGNALS:
-    /// Each event reaches the listeners after the operation that raised it has moved on, in the order
-    /// raised; nothing is replayed to a later listener.
-    void authStateChanges(const AppAuthState& state);
+    using AuthStateListener = std::function<void(const AppAuthState&)>;
+    /// Calls `listener` with every event raised from now on, until `context` is destroyed or
+    /// removeAuthStateListener is called. Each event arrives after the operation that raised it has moved
+    /// on, in the order raised; nothing raised before is replayed. Returns the listener's id.
+    int authStateChanges(QObject* context, AuthStateListener listener);
+    void removeAuthStateListener(int id);
+
+protected:
+    /// Hands `state` to the listeners present now, each through a queued call.
+    void publishAuthState(const AppAuthState& state);
+
+private:
+    struct ListenerEntry {
+        int id = 0;
+        QPointer<QObject> context;
+        AuthStateListener listener;
+    };
+
+    void deliver(int listenerId, const AppAuthState& state);
+
+    QList<ListenerEntry> m_listeners;
+    int m_nextListenerId = 1;
 };

@@ -337,18 +337,9 @@ void SupabaseAuthService::handleAuthStateChange(const AuthEvent& event) {
 }
 
 void SupabaseAuthService::addState(const AppAuthState& state) {
-    if (!m_streamOpen) {
-        return;
+    if (m_streamOpen) {
+        publishAuthState(state);
     }
-    QPointer<SupabaseAuthService> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, state] {
-            if (self && self->m_streamOpen) {
-                Q_EMIT self->authStateChanges(state);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void SupabaseAuthService::setLoadingState(bool value) {

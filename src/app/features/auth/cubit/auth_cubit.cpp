@@ -26,14 +26,14 @@ AuthCubit::AuthCubit(std::shared_ptr<AuthService> service, AnalyticsService* ana
       m_service(std::move(service)),
       m_analytics(analytics ? analytics : &AnalyticsService::instance()),
       m_appEvents(appEvents ? appEvents : &FacebookAnalyticsService::instance()) {
-    m_subscription =
-        connect(m_service.get(), &AuthService::authStateChanges, this, &AuthCubit::mapOnAppAuthStateChange);
+    m_subscription = m_service->authStateChanges(
+        this, [this](const AppAuthState& event) { mapOnAppAuthStateChange(event); });
 }
 
 AuthCubit::~AuthCubit() = default;
 
 void AuthCubit::close() {
-    disconnect(m_subscription);
+    m_service->removeAuthStateListener(m_subscription);
     Cubit<AuthState>::close();
 }
 

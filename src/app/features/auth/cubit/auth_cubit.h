@@ -40,5 +40,5 @@ private:
     std::shared_ptr<AuthService> m_service;
     AnalyticsService* m_analytics = nullptr;
     FacebookAnalyticsService* m_appEvents = nullptr;
-    QMetaObject::Connection m_subscription;
+    int m_subscription = 0;
 };
