@@ -35,7 +35,8 @@ struct RecordedRequest {
 };
 
 /// An answer a route gives; `delay` waits on the server thread, `dropConnection` closes without answering
-/// (QNetworkAccessManager resends a request whose connection closed unanswered, so it may be recorded again).
+/// (QNetworkAccessManager resends a GET, PUT or DELETE whose connection closed unanswered, so it may be
+/// recorded again).
 struct ScriptedReply {
     int status = 200;
     QByteArray body;
