@@ -2,7 +2,6 @@
 
 #include "host/host_log_capture.h"
 #include "support/peer_app.h"
-#include "support/x11_activation.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,22 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Activates the window and waits until the workspace has reported its application's activation. The
-// request is repeated: the window manager drops one that comes while it is still taking the window on.
-bool activate(std::uint32_t windowId) {
-    X11Workspace& workspace = X11Workspace::shared();
-    const std::optional<qint32> pid = workspace.windowPid(windowId);
-    int polls = 0;
-    return QTest::qWaitFor(
-        [&] {
-            if (polls++ % 20 == 0) {
-                requestX11Activation(windowId);
-            }
-            return workspace.activeWindow() == windowId && workspace.reportedFrontmostPid() == pid;
-        },
-        5000);
-}
 
 class FocusTracking : public testing::Test {
 protected:
@@ -54,7 +37,7 @@ protected:
 
     // The window manager activates each new window; activating ours first makes the peer's activation a
     // change.
-    bool activateOurs() { return activate(static_cast<std::uint32_t>(ours.winId())); }
+    bool activateOurs() { return activateWindow(static_cast<std::uint32_t>(ours.winId())); }
 
     QWidget ours;
     HostLogCapture log;
@@ -70,9 +53,9 @@ TEST_F(FocusTracking, OurOwnWindowKeepsTheLastOtherApplication) {
     ASSERT_TRUE(activateOurs());
     tracker.startTracking();
 
-    ASSERT_TRUE(activate(peer.windowId()));
+    ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
-    ASSERT_TRUE(activate(static_cast<std::uint32_t>(ours.winId())));
+    ASSERT_TRUE(activateWindow(static_cast<std::uint32_t>(ours.winId())));
     ASSERT_TRUE(waitForApp(static_cast<qint32>(QCoreApplication::applicationPid())));
 
     ASSERT_TRUE(tracker.currentFocusedApp());
@@ -95,11 +78,11 @@ TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplicati
     ASSERT_TRUE(fixed.ready());
     ASSERT_TRUE(activateOurs());
     tracker.startTracking();
-    ASSERT_TRUE(activate(plain.windowId()));
+    ASSERT_TRUE(activateWindow(plain.windowId()));
     ASSERT_TRUE(waitForApp(plain.pid()));
     focusedWindows.clear();
 
-    ASSERT_TRUE(activate(fixed.windowId()));
+    ASSERT_TRUE(activateWindow(fixed.windowId()));
     ASSERT_TRUE(waitForApp(fixed.pid()));
     EXPECT_TRUE(focusedWindows.isEmpty());
     EXPECT_EQ(log.count(QStringLiteral("   ⚠️ No main window found for QuilloxPeer")), 1);
@@ -118,7 +101,7 @@ TEST_F(FocusTracking, StartingTwiceRegistersOnce) {
     tracker.startTrackingSpaceChanges();
     EXPECT_EQ(log.count(QStringLiteral("⚠️ FocusTracker: Already tracking focus")), 1);
     EXPECT_EQ(log.count(QStringLiteral("⚠️ FocusTracker: Already tracking space changes")), 1);
-    ASSERT_TRUE(activate(peer.windowId()));
+    ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
     settle();
     EXPECT_EQ(focusedApps.size(), 1);
@@ -133,14 +116,14 @@ TEST_F(FocusTracking, AfterStoppingActivationsChangeNothing) {
     ASSERT_TRUE(activateOurs());
     tracker.startTracking();
     tracker.startTrackingSpaceChanges();
-    ASSERT_TRUE(activate(first.windowId()));
+    ASSERT_TRUE(activateWindow(first.windowId()));
     ASSERT_TRUE(waitForApp(first.pid()));
     tracker.stopTracking();
     tracker.stopTracking();
     EXPECT_EQ(log.count(QStringLiteral("✅ FocusTracker: Stopped tracking focus")), 1);
     EXPECT_EQ(log.count(QStringLiteral("✅ FocusTracker: Stopped tracking space changes")), 1);
 
-    ASSERT_TRUE(activate(second.windowId()));
+    ASSERT_TRUE(activateWindow(second.windowId()));
     settle();
     EXPECT_EQ(tracker.currentFocusedApp()->pid, first.pid());
     EXPECT_EQ(tracker.lastNonOverlayWindow()->windowId(), first.windowId());
@@ -155,7 +138,7 @@ TEST_F(FocusTracking, WindowTitlesAreLoggedOnlyAtTheDebugLevel) {
     ASSERT_TRUE(activateOurs());
     qputenv("QUILLOX_HOST_DEBUG", "1");
     tracker.startTracking();
-    ASSERT_TRUE(activate(peer.windowId()));
+    ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
     qunsetenv("QUILLOX_HOST_DEBUG");
     ASSERT_EQ(log.count(QStringLiteral("   📱 Main window: \"Private Notes\" frame: (")), 1)
@@ -165,7 +148,7 @@ TEST_F(FocusTracking, WindowTitlesAreLoggedOnlyAtTheDebugLevel) {
 TEST_F(FocusTracking, WithoutAReadableWindowTheScreenIsThePointers) {
     PeerApp fixed({QStringLiteral("--no-maximize")});
     ASSERT_TRUE(fixed.ready());
-    ASSERT_TRUE(activate(fixed.windowId()));
+    ASSERT_TRUE(activateWindow(fixed.windowId()));
     FocusTracker fresh(X11Workspace::shared());
     EXPECT_EQ(fresh.focusedMainWindow(), std::nullopt);
     QScreen* pointerScreen = QGuiApplication::screenAt(QCursor::pos());

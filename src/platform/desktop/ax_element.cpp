@@ -231,10 +231,11 @@ AxElement AxElement::application(qint32 pid) {
     return element;
 }
 
-AxElement AxElement::window(std::uint32_t windowId) {
+AxElement AxElement::window(std::uint32_t windowId, qint32 knownPid) {
     AxElement element;
     element.m_kind = Kind::Window;
     element.m_windowId = windowId;
+    element.m_pid = knownPid;
     return element;
 }
 
@@ -250,7 +251,10 @@ std::optional<qint32> AxElement::pid() const {
         case Kind::Application:
             return m_pid;
         case Kind::Window:
-            return X11Workspace::shared().windowPid(m_windowId);
+            if (const std::optional<qint32> owner = X11Workspace::shared().windowPid(m_windowId)) {
+                return owner;
+            }
+            return m_pid != 0 ? std::optional<qint32>(m_pid) : std::nullopt;
         case Kind::Accessible:
             return accessiblePid(m_accessible);
     }
@@ -322,6 +326,12 @@ QVariant AxElement::applicationAttribute(const QString& name) const {
         return active != 0 && workspace.windowPid(active) == m_pid
                    ? QVariant::fromValue(AxElement::window(active))
                    : QVariant();
+    }
+    if (name == QLatin1String(AxAttribute::kFocusedUIElement)) {
+        // The application's tree on the accessibility bus; a process without one has no focus to report.
+        const AtspiRef application(atspiApplicationOfPid(m_pid));
+        return application.object ? QVariant::fromValue(AxElement::accessible(application.object))
+                                  : QVariant();
     }
     if (name == QLatin1String(AxAttribute::kFrontmost)) {
         return workspace.windowPid(workspace.activeWindow()) == m_pid;
