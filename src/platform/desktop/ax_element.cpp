@@ -168,9 +168,8 @@ QString axRoleOfAccessible(AtspiAccessible* accessible) {
 QVariant accessibleValue(AtspiAccessible* accessible) {
     GError* error = nullptr;
     if (AtspiText* text = atspi_accessible_get_text_iface(accessible)) {
-        const gint length = atspi_text_get_character_count(text, &error);
-        g_clear_error(&error);
-        const QString content = takeGString(atspi_text_get_text(text, 0, length, &error));
+        // -1 reads to the end: one call to the application instead of two.
+        const QString content = takeGString(atspi_text_get_text(text, 0, -1, &error));
         const bool failed = error != nullptr;
         g_clear_error(&error);
         g_object_unref(text);
