@@ -3,12 +3,12 @@
 #include "host/accessibility/observers/accessibility_observers_manager.h"
 
 #include "host/host_log_capture.h"
+#include "host/own_window.h"
 #include "support/fake_clock.h"
 #include "support/peer_app.h"
 #include "support/x11_typist.h"
 
 #include <QCoreApplication>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -80,16 +80,12 @@ public:
 class AccessibilityObservers : public testing::Test {
 protected:
     void SetUp() override {
-        ours.setWindowTitle(QStringLiteral("Quillox"));
-        ours.setGeometry(900, 500, 300, 200);
-        ours.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-        ASSERT_TRUE(activateOurs());
+        ASSERT_TRUE(ours.showExposed());
+        ASSERT_TRUE(ours.activate());
         manager.setDelegate(delegate);
     }
     void TearDown() override { manager.stop(); }
 
-    bool activateOurs() { return activateWindow(static_cast<std::uint32_t>(ours.winId())); }
     static QString reference(const PeerApp& peer) {
         return QStringLiteral("`QuilloxPeer` (%1)").arg(peer.pid());
     }
@@ -110,7 +106,7 @@ protected:
         return QTest::qWaitFor([&] { return managerLines().contains(line); }, 5000);
     }
 
-    QWidget ours;
+    OwnWindow ours;
     HostLogCapture log;
     AccessibilityObserversManager manager{X11Workspace::shared()};
     std::shared_ptr<LoggingObserversDelegate> delegate = std::make_shared<LoggingObserversDelegate>();
@@ -119,7 +115,7 @@ protected:
 TEST_F(AccessibilityObservers, FollowAPeerThroughActivationsAndLeavingForUs) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     manager.start();
     const QString ref = reference(peer);
 
@@ -137,7 +133,7 @@ TEST_F(AccessibilityObservers, FollowAPeerThroughActivationsAndLeavingForUs) {
 
     // Leaving for our own window: only the debug line, the observers stay, our activation is not observed.
     log.clear();
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     ASSERT_TRUE(waitForLine(QStringLiteral("DEBUG Tessal is active, ignoring deactivation of ") + ref));
     QTest::qWait(0);
     EXPECT_EQ(managerLines().size(), 1) << managerLines().join(u'\n').toStdString();
@@ -160,7 +156,7 @@ TEST_F(AccessibilityObservers, FollowAPeerThroughActivationsAndLeavingForUs) {
 TEST_F(AccessibilityObservers, StartingTwiceSubscribesOnceAndStopEmptiesBothMaps) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     manager.start();
     manager.start();
     ASSERT_TRUE(activateWindow(peer.windowId()));
@@ -180,7 +176,7 @@ TEST_F(AccessibilityObservers, StartingTwiceSubscribesOnceAndStopEmptiesBothMaps
                                .arg(QCoreApplication::applicationPid())}));
     // Stopped: the next activation reaches nobody.
     log.clear();
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     ASSERT_TRUE(activateWindow(peer.windowId()));
     QTest::qWait(0);
     EXPECT_TRUE(managerLines().isEmpty());
@@ -197,7 +193,7 @@ TEST_F(AccessibilityObservers, StopWithoutStartWritesTheOwnProcessLine) {
 TEST_F(AccessibilityObservers, APeerWithoutATreeGetsNoObserver) {
     PeerApp peer({QStringLiteral("--accessibility-off")});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     manager.start();
     ASSERT_TRUE(activateWindow(peer.windowId()));
     const QString ref = reference(peer);
@@ -232,7 +228,7 @@ protected:
 TEST_F(NotificationDispatch, WindowEventsOfAPeerReachTheDelegate) {
     PeerApp peer({QStringLiteral("--caption"), QStringLiteral("Peer Window")});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     manager.start();
     ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitFor(QStringLiteral("activated")));
@@ -271,7 +267,7 @@ TEST_F(NotificationDispatch, WindowEventsOfAPeerReachTheDelegate) {
 TEST_F(NotificationDispatch, TypingInAFieldWritesOneDebugLineHalfASecondAfterTheLastKey) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     manager.start();
     ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForLine(QStringLiteral("INFO Observer registered for ") + reference(peer)));

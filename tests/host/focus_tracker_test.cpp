@@ -1,12 +1,12 @@
 #include "host/general/focus_tracker.h"
 
 #include "host/host_log_capture.h"
+#include "host/own_window.h"
 #include "support/peer_app.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,7 @@ namespace {
 class FocusTracking : public testing::Test {
 protected:
     void SetUp() override {
-        ours.setWindowTitle(QStringLiteral("Quillox"));
-        ours.setGeometry(900, 500, 300, 200);
-        ours.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+        ASSERT_TRUE(ours.showExposed());
         tracker.setOnAppFocusChange([this](const RunningApplication& application) {
             focusedApps.append(application);
             order.append(QStringLiteral("app"));
@@ -35,11 +32,7 @@ protected:
         return QTest::qWaitFor([&] { return !focusedApps.isEmpty() && focusedApps.last().pid == pid; }, 5000);
     }
 
-    // The window manager activates each new window; activating ours first makes the peer's activation a
-    // change.
-    bool activateOurs() { return activateWindow(static_cast<std::uint32_t>(ours.winId())); }
-
-    QWidget ours;
+    OwnWindow ours;
     HostLogCapture log;
     FocusTracker tracker{X11Workspace::shared()};
     QList<RunningApplication> focusedApps;
@@ -50,12 +43,12 @@ protected:
 TEST_F(FocusTracking, OurOwnWindowKeepsTheLastOtherApplication) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
 
     ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
-    ASSERT_TRUE(activateWindow(static_cast<std::uint32_t>(ours.winId())));
+    ASSERT_TRUE(ours.activate());
     ASSERT_TRUE(waitForApp(static_cast<qint32>(QCoreApplication::applicationPid())));
 
     ASSERT_TRUE(tracker.currentFocusedApp());
@@ -76,7 +69,7 @@ TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplicati
     PeerApp fixed({QStringLiteral("--no-maximize")});
     ASSERT_TRUE(plain.ready());
     ASSERT_TRUE(fixed.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     ASSERT_TRUE(activateWindow(plain.windowId()));
     ASSERT_TRUE(waitForApp(plain.pid()));
@@ -94,7 +87,7 @@ TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplicati
 TEST_F(FocusTracking, StartingTwiceRegistersOnce) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     tracker.startTracking();
     tracker.startTrackingSpaceChanges();
@@ -113,7 +106,7 @@ TEST_F(FocusTracking, AfterStoppingActivationsChangeNothing) {
     PeerApp second({QStringLiteral("--caption"), QStringLiteral("Other Window")});
     ASSERT_TRUE(first.ready());
     ASSERT_TRUE(second.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     tracker.startTrackingSpaceChanges();
     ASSERT_TRUE(activateWindow(first.windowId()));
@@ -135,7 +128,7 @@ TEST_F(FocusTracking, AfterStoppingActivationsChangeNothing) {
 TEST_F(FocusTracking, WindowTitlesAreLoggedOnlyAtTheDebugLevel) {
     PeerApp peer({QStringLiteral("--caption"), QStringLiteral("Private Notes")});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     qputenv("QUILLOX_HOST_DEBUG", "1");
     tracker.startTracking();
     ASSERT_TRUE(activateWindow(peer.windowId()));

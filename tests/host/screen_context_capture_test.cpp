@@ -2,6 +2,7 @@
 
 #include "host/general/focus_tracker.h"
 #include "host/host_log_capture.h"
+#include "host/own_window.h"
 #include "platform/time/clock.h"
 #include "support/peer_app.h"
 
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBoundaryFinder>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -39,14 +39,8 @@ private:
 
 class ContextCapture : public testing::Test {
 protected:
-    void SetUp() override {
-        ours.setWindowTitle(QStringLiteral("Quillox"));
-        ours.setGeometry(900, 500, 300, 200);
-        ours.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    }
+    void SetUp() override { ASSERT_TRUE(ours.showExposed()); }
 
-    bool activateOurs() { return activateWindow(static_cast<std::uint32_t>(ours.winId())); }
     QVariantMap captureFrom(const PeerApp& peer) {
         EXPECT_TRUE(activateWindow(peer.windowId()));
         return capture.captureAppContext().value_or(QVariantMap{{QStringLiteral("failed"), true}});
@@ -55,7 +49,7 @@ protected:
         return QStringList{QStringLiteral("--caption"), caption} + more;
     }
 
-    QWidget ours;
+    OwnWindow ours;
     HostLogCapture log;
     FocusTracker tracker{X11Workspace::shared()};
     ScreenContextCapture capture{X11Workspace::shared(), tracker, Clock::system()};
@@ -138,10 +132,10 @@ TEST_F(ContextCapture, WhileWeAreInFrontTheRememberedPeerIsCaptured) {
     PeerApp later(peerArguments(QStringLiteral("Later")));
     ASSERT_TRUE(remembered.ready());
     ASSERT_TRUE(later.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     ASSERT_TRUE(activateWindow(remembered.windowId()));
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return tracker.currentFocusedApp()->bundleId == QLatin1String("quillox"); }));
 
@@ -159,7 +153,7 @@ TEST_F(ContextCapture, WithNothingRememberedTheFirstRegularPeerWithAWindowIsCapt
     ASSERT_TRUE(fixed.ready());
     ASSERT_TRUE(desktop.ready());
     ASSERT_TRUE(plain.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
 
     const std::optional<QVariantMap> context = capture.captureAppContext();
     ASSERT_TRUE(context);
@@ -177,10 +171,10 @@ TEST_F(ContextCapture, AClosedRememberedWindowLeavesNameAndIcon) {
         peerArguments(QStringLiteral("Closing"), {QStringLiteral("--second"), QStringLiteral("Staying"),
                                                   QStringLiteral("--icon-size"), QStringLiteral("64")}));
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     ASSERT_TRUE(activateWindow(peer.windowId()));
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return tracker.currentFocusedApp()->bundleId == QLatin1String("quillox"); }));
     ASSERT_EQ(tracker.lastNonOverlayWindow()->windowId(), peer.windowId());

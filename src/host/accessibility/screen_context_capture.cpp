@@ -71,9 +71,9 @@ std::optional<QVariantMap> ScreenContextCapture::captureAppContext() {
         target = m_tracker.lastNonOverlayApp();
         window = m_tracker.lastNonOverlayWindow();
     } else {
-        HostLog::line(
-            QStringLiteral("ℹ️ ScreenContextCapture: lastNonOverlayApp is nil, searching for most recently "
-                           "active app..."));
+        HostLog::line(QStringLiteral(
+            "ℹ️ ScreenContextCapture: lastNonOverlayApp is nil, searching for most recently "
+            "active app..."));
         target = fallbackRegularApp(ownBundleId);
         if (target) {
             window = windowOfProcess(target->pid);

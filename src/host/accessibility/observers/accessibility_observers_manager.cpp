@@ -176,14 +176,9 @@ void AccessibilityObserversManager::startNotificationsObserver(qint32 pid, QStri
     }
     stopNotificationsObserver(pid);
     log("INFO", signature, QStringLiteral("Registering observers for ") + applicationReference(pid));
-    qint32 errorCode = 0;
-    std::shared_ptr<AxObserver> observer = AxObserver::create(
-        pid, [this](const AxElement& element, const QString& name) { observerCallback(element, name); },
-        &errorCode);
+    const std::shared_ptr<AxObserver> observer =
+        makeObserver(pid, signature, QStringLiteral("Failed to register observer for "));
     if (!observer) {
-        log("ERROR", signature,
-            QStringLiteral("Failed to register observer for ") + applicationReference(pid));
-        AnalyticsManager::Accessibility::logObserverError(errorCode, pid);
         return;
     }
     m_observers.insert(pid, observer);
@@ -191,11 +186,10 @@ void AccessibilityObserversManager::startNotificationsObserver(qint32 pid, QStri
     if (kSelectedTextExcludedAppNames.contains(name.value_or(QString()))) {
         notifications.removeAll(QStringLiteral("AXSelectedTextChanged"));
     }
-    for (const QString& notification : notifications) {
-        const AxElement application = AxElement::application(pid);
-        axAttribute(application, AxAttribute::kRole);
-        observer->addNotification(application, notification);
-    }
+    forEachApplicationElement(pid, notifications,
+                              [&](const AxElement& application, const QString& notification) {
+                                  observer->addNotification(application, notification);
+                              });
     observer->attach();
     log("INFO", signature, QStringLiteral("Observer registered for ") + applicationReference(pid));
 }
@@ -209,56 +203,70 @@ void AccessibilityObserversManager::startPersistentNotificationsObserver(qint32 
     }
     log("INFO", signature,
         QStringLiteral("Registering persistent observers for ") + applicationReference(pid));
-    qint32 errorCode = 0;
-    std::shared_ptr<AxObserver> observer = AxObserver::create(
-        pid, [this](const AxElement& element, const QString& name) { observerCallback(element, name); },
-        &errorCode);
+    const std::shared_ptr<AxObserver> observer =
+        makeObserver(pid, signature, QStringLiteral("Failed to register persistent observer for "));
     if (!observer) {
-        log("ERROR", signature,
-            QStringLiteral("Failed to register persistent observer for ") + applicationReference(pid));
-        AnalyticsManager::Accessibility::logObserverError(errorCode, pid);
         return;
     }
     m_persistentObservers.insert(pid, observer);
-    for (const QString& notification : persistentNotifications()) {
-        const AxElement application = AxElement::application(pid);
-        axAttribute(application, AxAttribute::kRole);
-        observer->addNotification(application, notification);
-    }
+    forEachApplicationElement(pid, persistentNotifications(),
+                              [&](const AxElement& application, const QString& notification) {
+                                  observer->addNotification(application, notification);
+                              });
     observer->attach();
     log("INFO", signature, QStringLiteral("Persistent observer registered for ") + applicationReference(pid));
 }
 
 void AccessibilityObserversManager::stopNotificationsObserver(qint32 pid) {
-    const std::shared_ptr<AxObserver> observer = m_observers.value(pid);
-    if (!observer) {
-        return;
-    }
-    observer->detach();
-    for (const QString& notification : observedNotifications()) {
-        const AxElement application = AxElement::application(pid);
-        axAttribute(application, AxAttribute::kRole);
-        observer->removeNotification(application, notification);
-    }
-    m_observers.remove(pid);
-    log("INFO", "stopNotificationsObserver(for:)",
-        QStringLiteral("Stopped observing notifications for ") + applicationReference(pid));
+    removeObserver(m_observers, pid, observedNotifications(), "stopNotificationsObserver(for:)",
+                   QStringLiteral("Stopped observing notifications for "));
 }
 
 void AccessibilityObserversManager::stopPersistentNotificationsObserver(qint32 pid) {
-    const std::shared_ptr<AxObserver> observer = m_persistentObservers.value(pid);
+    removeObserver(m_persistentObservers, pid, persistentNotifications(),
+                   "stopPersistentNotificationsObserver(for:)",
+                   QStringLiteral("Stopped observing persistent notifications for "));
+}
+
+std::shared_ptr<AxObserver> AccessibilityObserversManager::makeObserver(qint32 pid, const char* signature,
+                                                                        const QString& failure) {
+    qint32 errorCode = 0;
+    std::shared_ptr<AxObserver> observer = AxObserver::create(
+        pid, [this](const AxElement& element, const QString& name) { observerCallback(element, name); },
+        &errorCode);
+    if (!observer) {
+        log("ERROR", signature, failure + applicationReference(pid));
+        AnalyticsManager::Accessibility::logObserverError(errorCode, pid);
+    }
+    return observer;
+}
+
+void AccessibilityObserversManager::removeObserver(QHash<qint32, std::shared_ptr<AxObserver>>& observers,
+                                                   qint32 pid, const QStringList& notifications,
+                                                   const char* signature, const QString& message) {
+    const std::shared_ptr<AxObserver> observer = observers.value(pid);
     if (!observer) {
         return;
     }
     observer->detach();
-    for (const QString& notification : persistentNotifications()) {
+    forEachApplicationElement(pid, notifications,
+                              [&](const AxElement& application, const QString& notification) {
+                                  observer->removeNotification(application, notification);
+                              });
+    observers.remove(pid);
+    log("INFO", signature, message + applicationReference(pid));
+}
+
+// Each registration addresses a freshly made application element whose role is read first, so a
+// process whose accessibility has gone answers each one afresh.
+void AccessibilityObserversManager::forEachApplicationElement(
+    qint32 pid, const QStringList& notifications,
+    const std::function<void(const AxElement&, const QString&)>& action) {
+    for (const QString& notification : notifications) {
         const AxElement application = AxElement::application(pid);
         axAttribute(application, AxAttribute::kRole);
-        observer->removeNotification(application, notification);
+        action(application, notification);
     }
-    m_persistentObservers.remove(pid);
-    log("INFO", "stopPersistentNotificationsObserver(for:)",
-        QStringLiteral("Stopped observing persistent notifications for ") + applicationReference(pid));
 }
 
 void AccessibilityObserversManager::stopOwnProcessObserver() {

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -66,6 +67,12 @@ public:
     QList<qint32> persistentlyObservedPids() const { return m_persistentObservers.keys(); }
 
 private:
+    std::shared_ptr<AxObserver> makeObserver(qint32 pid, const char* signature, const QString& failure);
+    void removeObserver(QHash<qint32, std::shared_ptr<AxObserver>>& observers, qint32 pid,
+                        const QStringList& notifications, const char* signature, const QString& message);
+    static void forEachApplicationElement(
+        qint32 pid, const QStringList& notifications,
+        const std::function<void(const AxElement&, const QString&)>& action);
     void observerCallback(const AxElement& element, const QString& notification);
     QString applicationReference(qint32 pid, const QString& fallbackName = QStringLiteral("Unknown")) const;
     void log(const char* level, const char* signature, const QString& message,
