@@ -1,41 +1,21 @@
 #include "host/general/focus_tracker.h"
 
 #include "host/host_log_capture.h"
+#include "host/own_window.h"
 #include "support/peer_app.h"
-#include "support/x11_activation.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Activates the window and waits until the workspace has reported its application's activation. The
-// request is repeated: the window manager drops one that comes while it is still taking the window on.
-bool activate(std::uint32_t windowId) {
-    X11Workspace& workspace = X11Workspace::shared();
-    const std::optional<qint32> pid = workspace.windowPid(windowId);
-    int polls = 0;
-    return QTest::qWaitFor(
-        [&] {
-            if (polls++ % 20 == 0) {
-                requestX11Activation(windowId);
-            }
-            return workspace.activeWindow() == windowId && workspace.reportedFrontmostPid() == pid;
-        },
-        5000);
-}
-
 class FocusTracking : public testing::Test {
 protected:
     void SetUp() override {
-        ours.setWindowTitle(QStringLiteral("Quillox"));
-        ours.setGeometry(900, 500, 300, 200);
-        ours.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+        ASSERT_TRUE(ours.showExposed());
         tracker.setOnAppFocusChange([this](const RunningApplication& application) {
             focusedApps.append(application);
             order.append(QStringLiteral("app"));
@@ -52,11 +32,7 @@ protected:
         return QTest::qWaitFor([&] { return !focusedApps.isEmpty() && focusedApps.last().pid == pid; }, 5000);
     }
 
-    // The window manager activates each new window; activating ours first makes the peer's activation a
-    // change.
-    bool activateOurs() { return activate(static_cast<std::uint32_t>(ours.winId())); }
-
-    QWidget ours;
+    OwnWindow ours;
     HostLogCapture log;
     FocusTracker tracker{X11Workspace::shared()};
     QList<RunningApplication> focusedApps;
@@ -67,12 +43,12 @@ protected:
 TEST_F(FocusTracking, OurOwnWindowKeepsTheLastOtherApplication) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
 
-    ASSERT_TRUE(activate(peer.windowId()));
+    ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
-    ASSERT_TRUE(activate(static_cast<std::uint32_t>(ours.winId())));
+    ASSERT_TRUE(ours.activate());
     ASSERT_TRUE(waitForApp(static_cast<qint32>(QCoreApplication::applicationPid())));
 
     ASSERT_TRUE(tracker.currentFocusedApp());
@@ -93,13 +69,13 @@ TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplicati
     PeerApp fixed({QStringLiteral("--no-maximize")});
     ASSERT_TRUE(plain.ready());
     ASSERT_TRUE(fixed.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
-    ASSERT_TRUE(activate(plain.windowId()));
+    ASSERT_TRUE(activateWindow(plain.windowId()));
     ASSERT_TRUE(waitForApp(plain.pid()));
     focusedWindows.clear();
 
-    ASSERT_TRUE(activate(fixed.windowId()));
+    ASSERT_TRUE(activateWindow(fixed.windowId()));
     ASSERT_TRUE(waitForApp(fixed.pid()));
     EXPECT_TRUE(focusedWindows.isEmpty());
     EXPECT_EQ(log.count(QStringLiteral("   ⚠️ No main window found for QuilloxPeer")), 1);
@@ -111,14 +87,14 @@ TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplicati
 TEST_F(FocusTracking, StartingTwiceRegistersOnce) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     tracker.startTracking();
     tracker.startTrackingSpaceChanges();
     tracker.startTrackingSpaceChanges();
     EXPECT_EQ(log.count(QStringLiteral("⚠️ FocusTracker: Already tracking focus")), 1);
     EXPECT_EQ(log.count(QStringLiteral("⚠️ FocusTracker: Already tracking space changes")), 1);
-    ASSERT_TRUE(activate(peer.windowId()));
+    ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
     settle();
     EXPECT_EQ(focusedApps.size(), 1);
@@ -130,17 +106,17 @@ TEST_F(FocusTracking, AfterStoppingActivationsChangeNothing) {
     PeerApp second({QStringLiteral("--caption"), QStringLiteral("Other Window")});
     ASSERT_TRUE(first.ready());
     ASSERT_TRUE(second.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     tracker.startTracking();
     tracker.startTrackingSpaceChanges();
-    ASSERT_TRUE(activate(first.windowId()));
+    ASSERT_TRUE(activateWindow(first.windowId()));
     ASSERT_TRUE(waitForApp(first.pid()));
     tracker.stopTracking();
     tracker.stopTracking();
     EXPECT_EQ(log.count(QStringLiteral("✅ FocusTracker: Stopped tracking focus")), 1);
     EXPECT_EQ(log.count(QStringLiteral("✅ FocusTracker: Stopped tracking space changes")), 1);
 
-    ASSERT_TRUE(activate(second.windowId()));
+    ASSERT_TRUE(activateWindow(second.windowId()));
     settle();
     EXPECT_EQ(tracker.currentFocusedApp()->pid, first.pid());
     EXPECT_EQ(tracker.lastNonOverlayWindow()->windowId(), first.windowId());
@@ -152,10 +128,10 @@ TEST_F(FocusTracking, AfterStoppingActivationsChangeNothing) {
 TEST_F(FocusTracking, WindowTitlesAreLoggedOnlyAtTheDebugLevel) {
     PeerApp peer({QStringLiteral("--caption"), QStringLiteral("Private Notes")});
     ASSERT_TRUE(peer.ready());
-    ASSERT_TRUE(activateOurs());
+    ASSERT_TRUE(ours.activate());
     qputenv("QUILLOX_HOST_DEBUG", "1");
     tracker.startTracking();
-    ASSERT_TRUE(activate(peer.windowId()));
+    ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(waitForApp(peer.pid()));
     qunsetenv("QUILLOX_HOST_DEBUG");
     ASSERT_EQ(log.count(QStringLiteral("   📱 Main window: \"Private Notes\" frame: (")), 1)
@@ -165,7 +141,7 @@ TEST_F(FocusTracking, WindowTitlesAreLoggedOnlyAtTheDebugLevel) {
 TEST_F(FocusTracking, WithoutAReadableWindowTheScreenIsThePointers) {
     PeerApp fixed({QStringLiteral("--no-maximize")});
     ASSERT_TRUE(fixed.ready());
-    ASSERT_TRUE(activate(fixed.windowId()));
+    ASSERT_TRUE(activateWindow(fixed.windowId()));
     FocusTracker fresh(X11Workspace::shared());
     EXPECT_EQ(fresh.focusedMainWindow(), std::nullopt);
     QScreen* pointerScreen = QGuiApplication::screenAt(QCursor::pos());

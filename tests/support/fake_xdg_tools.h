@@ -31,6 +31,11 @@ public:
     FakeXdgTools(const FakeXdgTools&) = delete;
     FakeXdgTools& operator=(const FakeXdgTools&) = delete;
 
+    /// Adds a stand-in for another program, recording its arguments the same way.
+    void addTool(const QString& name) { writeTool(name, {}); }
+    /// Forgets what `tool` was run with.
+    void forget(const QString& tool) { QFile::remove(argsPath(tool)); }
+
     bool ran(const QString& tool) const { return QFile::exists(argsPath(tool)); }
 
     /// The arguments of the last run of `tool`; empty when it never ran.

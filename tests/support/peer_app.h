@@ -2,12 +2,29 @@
 
 #include "platform/desktop/ax_element.h"
 #include "platform/desktop/x11_workspace.h"
+#include "support/x11_activation.h"
 
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
 
 #include <cstdint>
+
+/// Activates the window and waits until the workspace has reported its application's activation. The
+/// request is repeated: the window manager drops one that comes while it is still taking the window on.
+inline bool activateWindow(std::uint32_t windowId) {
+    X11Workspace& workspace = X11Workspace::shared();
+    const std::optional<qint32> pid = workspace.windowPid(windowId);
+    int polls = 0;
+    return QTest::qWaitFor(
+        [&] {
+            if (polls++ % 20 == 0) {
+                requestX11Activation(windowId);
+            }
+            return workspace.activeWindow() == windowId && workspace.reportedFrontmostPid() == pid;
+        },
+        5000);
+}
 
 /// Another application on the test desktop: the a11y_peer program showing the window its arguments
 /// describe. Construction waits until the window manager lists the window and, unless the peer keeps

@@ -35,6 +35,11 @@ public:
         key(kSuperL, false);
         sync();
     }
+    void typeLetter(char letter) {
+        key(static_cast<std::uint32_t>(letter), true);
+        key(static_cast<std::uint32_t>(letter), false);
+        sync();
+    }
     void grab(char letter, std::uint16_t modifiers) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         xcb_grab_key(m_connection, 1, root, modifiers, code(static_cast<std::uint32_t>(letter)),

@@ -168,9 +168,8 @@ QString axRoleOfAccessible(AtspiAccessible* accessible) {
 QVariant accessibleValue(AtspiAccessible* accessible) {
     GError* error = nullptr;
     if (AtspiText* text = atspi_accessible_get_text_iface(accessible)) {
-        const gint length = atspi_text_get_character_count(text, &error);
-        g_clear_error(&error);
-        const QString content = takeGString(atspi_text_get_text(text, 0, length, &error));
+        // -1 reads to the end: one call to the application instead of two.
+        const QString content = takeGString(atspi_text_get_text(text, 0, -1, &error));
         const bool failed = error != nullptr;
         g_clear_error(&error);
         g_object_unref(text);
@@ -231,10 +230,11 @@ AxElement AxElement::application(qint32 pid) {
     return element;
 }
 
-AxElement AxElement::window(std::uint32_t windowId) {
+AxElement AxElement::window(std::uint32_t windowId, qint32 knownPid) {
     AxElement element;
     element.m_kind = Kind::Window;
     element.m_windowId = windowId;
+    element.m_pid = knownPid;
     return element;
 }
 
@@ -250,7 +250,10 @@ std::optional<qint32> AxElement::pid() const {
         case Kind::Application:
             return m_pid;
         case Kind::Window:
-            return X11Workspace::shared().windowPid(m_windowId);
+            if (const std::optional<qint32> owner = X11Workspace::shared().windowPid(m_windowId)) {
+                return owner;
+            }
+            return m_pid != 0 ? std::optional<qint32>(m_pid) : std::nullopt;
         case Kind::Accessible:
             return accessiblePid(m_accessible);
     }
@@ -322,6 +325,12 @@ QVariant AxElement::applicationAttribute(const QString& name) const {
         return active != 0 && workspace.windowPid(active) == m_pid
                    ? QVariant::fromValue(AxElement::window(active))
                    : QVariant();
+    }
+    if (name == QLatin1String(AxAttribute::kFocusedUIElement)) {
+        // The application's tree on the accessibility bus; a process without one has no focus to report.
+        const AtspiRef application(atspiApplicationOfPid(m_pid));
+        return application.object ? QVariant::fromValue(AxElement::accessible(application.object))
+                                  : QVariant();
     }
     if (name == QLatin1String(AxAttribute::kFrontmost)) {
         return workspace.windowPid(workspace.activeWindow()) == m_pid;

@@ -24,6 +24,7 @@ constexpr char kMain[] = "AXMain";
 constexpr char kMainWindow[] = "AXMainWindow";
 constexpr char kFocusedWindow[] = "AXFocusedWindow";
 constexpr char kFocused[] = "AXFocused";
+constexpr char kFocusedUIElement[] = "AXFocusedUIElement";
 constexpr char kMinimized[] = "AXMinimized";
 constexpr char kModal[] = "AXModal";
 constexpr char kFrontmost[] = "AXFrontmost";
@@ -50,8 +51,9 @@ public:
 
     /// The element standing for the application of `pid`.
     static AxElement application(qint32 pid);
-    /// The element of an X11 client window.
-    static AxElement window(std::uint32_t windowId);
+    /// The element of an X11 client window; `knownPid`, when given, still answers pid() once the window is
+    /// gone.
+    static AxElement window(std::uint32_t windowId, qint32 knownPid = 0);
     /// The element of an AT-SPI accessible; takes its own reference.
     static AxElement accessible(AtspiAccessible* accessible);
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char kOwnProgramName[] = "Quillox";
-
 struct DesktopFileEntry {
     QString id;
     QString name;
@@ -159,7 +157,11 @@ X11Workspace::X11Workspace(QObject* parent) : QObject(parent) {
             new QSocketNotifier(xcb_get_file_descriptor(m_x->events), QSocketNotifier::Read, this);
         connect(m_x->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
     }
-    m_frontmostPid = windowPid(activeWindow());
+    m_activeWindow = activeWindow();
+    m_frontmostPid = windowPid(m_activeWindow);
+    for (const WindowId window : clientList()) {
+        watchClient(window);
+    }
 }
 
 X11Workspace::~X11Workspace() {
@@ -185,13 +187,36 @@ void X11Workspace::readEvents() {
     }
     bool activeChanged = false;
     bool desktopChanged = false;
+    bool clientsChanged = false;
+    QList<WindowId> reshaped;
+    QList<std::pair<WindowId, xcb_atom_t>> clientProperties;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->events)) {
-        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+        const auto type = event->response_type & ~0x80;
+        if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            activeChanged |= property->atom == m_x->ewmh._NET_ACTIVE_WINDOW;
-            desktopChanged |= property->atom == m_x->ewmh._NET_CURRENT_DESKTOP;
+            if (property->window == m_x->root) {
+                activeChanged |= property->atom == m_x->ewmh._NET_ACTIVE_WINDOW;
+                desktopChanged |= property->atom == m_x->ewmh._NET_CURRENT_DESKTOP;
+                clientsChanged |= property->atom == m_x->ewmh._NET_CLIENT_LIST;
+            } else {
+                clientProperties.append({property->window, property->atom});
+            }
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (!reshaped.contains(configure->window)) {
+                reshaped.append(configure->window);
+            }
         }
         std::free(event);
+    }
+    if (clientsChanged) {
+        handleClientListChange();
+    }
+    for (const WindowId window : reshaped) {
+        handleClientGeometry(window);
+    }
+    for (const auto& [window, atom] : clientProperties) {
+        handleClientProperty(window, atom);
     }
     if (activeChanged) {
         handleActiveWindowChange();
@@ -201,8 +226,77 @@ void X11Workspace::readEvents() {
     }
 }
 
+void X11Workspace::watchClient(WindowId window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_x->events, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_x->events);
+    m_clients.insert(window, ClientState{windowPid(window).value_or(0), windowFrame(window).value_or(QRect()),
+                                         windowHidden(window)});
+}
+
+void X11Workspace::handleClientListChange() {
+    const QList<WindowId> clients = clientList();
+    for (const WindowId window : m_clients.keys()) {
+        if (!clients.contains(window)) {
+            const qint32 pid = m_clients.take(window).pid;
+            Q_EMIT windowChanged(window, pid, WindowChange::Destroyed);
+        }
+    }
+    for (const WindowId window : clients) {
+        if (!m_clients.contains(window)) {
+            watchClient(window);
+            Q_EMIT windowChanged(window, m_clients.value(window).pid, WindowChange::Created);
+        }
+    }
+}
+
+void X11Workspace::handleClientGeometry(WindowId window) {
+    const auto client = m_clients.find(window);
+    if (client == m_clients.end()) {
+        return;
+    }
+    const std::optional<QRect> frame = windowFrame(window);
+    if (!frame || *frame == client->frame) {
+        return;
+    }
+    const bool resized = frame->size() != client->frame.size();
+    const bool moved = frame->topLeft() != client->frame.topLeft();
+    client->frame = *frame;
+    const qint32 pid = client->pid;
+    if (moved) {
+        Q_EMIT windowChanged(window, pid, WindowChange::Moved);
+    }
+    if (resized) {
+        Q_EMIT windowChanged(window, pid, WindowChange::Resized);
+    }
+}
+
+void X11Workspace::handleClientProperty(WindowId window, std::uint32_t atom) {
+    const auto client = m_clients.find(window);
+    if (client == m_clients.end()) {
+        return;
+    }
+    const qint32 pid = client->pid;
+    if (atom == m_x->ewmh._NET_WM_NAME || atom == XCB_ATOM_WM_NAME) {
+        Q_EMIT windowChanged(window, pid, WindowChange::TitleChanged);
+    } else if (atom == m_x->ewmh._NET_WM_STATE) {
+        const bool hidden = windowHidden(window);
+        if (hidden != client->hidden) {
+            client->hidden = hidden;
+            Q_EMIT windowChanged(window, pid, hidden ? WindowChange::Minimized : WindowChange::Restored);
+        }
+    }
+}
+
 void X11Workspace::handleActiveWindowChange() {
-    const std::optional<qint32> pid = windowPid(activeWindow());
+    const WindowId active = activeWindow();
+    const std::optional<qint32> pid = windowPid(active);
+    if (active != m_activeWindow) {
+        m_activeWindow = active;
+        if (active != 0 && pid) {
+            Q_EMIT windowChanged(active, *pid, WindowChange::Activated);
+        }
+    }
     if (pid == m_frontmostPid) {
         return;
     }
@@ -218,6 +312,42 @@ void X11Workspace::handleActiveWindowChange() {
             Q_EMIT applicationActivated(*current);
         }
     }
+}
+
+QImage X11Workspace::grabScreenArea(const QRect& area) {
+    if (!connected()) {
+        return {};
+    }
+    xcb_get_geometry_reply_t* root =
+        xcb_get_geometry_reply(m_x->connection, xcb_get_geometry(m_x->connection, m_x->root), nullptr);
+    if (!root) {
+        return {};
+    }
+    const QRect clipped = area.intersected(QRect(0, 0, root->width, root->height));
+    std::free(root);
+    if (clipped.isEmpty()) {
+        return {};
+    }
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        m_x->connection,
+        xcb_get_image(m_x->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_x->root,
+                      static_cast<std::int16_t>(clipped.x()), static_cast<std::int16_t>(clipped.y()),
+                      static_cast<std::uint16_t>(clipped.width()),
+                      static_cast<std::uint16_t>(clipped.height()), ~0u),
+        nullptr);
+    if (!reply) {
+        return {};
+    }
+    QImage image;
+    const int length = xcb_get_image_data_length(reply);
+    // Depths 24 and 32 come as 32-bit pixels, which is what every X server under the test desktop uses.
+    if ((reply->depth == 24 || reply->depth == 32) && length == clipped.width() * clipped.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), clipped.width(), clipped.height(), clipped.width() * 4,
+                       QImage::Format_RGB32)
+                    .copy();
+    }
+    std::free(reply);
+    return image;
 }
 
 X11Workspace::WindowId X11Workspace::activeWindow() {
@@ -410,8 +540,8 @@ std::optional<RunningApplication> X11Workspace::describe(qint32 pid, const QList
         }
     }
     if (ownProgram) {
-        return RunningApplication{pid, QString::fromLatin1(kOwnProgramName),
-                                  QString::fromLatin1(kOwnBundleId), regular};
+        return RunningApplication{pid, QString::fromLatin1(kOwnName), QString::fromLatin1(kOwnBundleId),
+                                  regular};
     }
     if (!firstWindow) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/running_application.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -22,6 +23,17 @@ public:
 
     enum class WindowType { Normal, Dialog, Utility, Desktop, Dock, Other };
     enum class WindowAction { Close, Minimize, Maximize };
+    /// What happened to a client window, as windowChanged reports it.
+    enum class WindowChange {
+        Created,
+        Destroyed,
+        Moved,
+        Resized,
+        Minimized,
+        Restored,
+        TitleChanged,
+        Activated
+    };
 
     explicit X11Workspace(QObject* parent = nullptr);
     ~X11Workspace() override;
@@ -30,6 +42,8 @@ public:
     static X11Workspace& shared();
     /// The bundle id this program reports for itself.
     static constexpr char kOwnBundleId[] = "quillox";
+    /// The name this program reports for itself.
+    static constexpr char kOwnName[] = "Quillox";
 
     /// False when no X11 display could be reached.
     bool connected() const;
@@ -67,6 +81,9 @@ public:
     bool windowHidden(WindowId window);
     /// True when the window blocks its parent (_NET_WM_STATE_MODAL).
     bool windowModal(WindowId window);
+    /// The screen's pixels inside `area` (root coordinates), clipped to the root window; null when the
+    /// clipped area is empty or the server refuses. Kept in memory only.
+    QImage grabScreenArea(const QRect& area);
 
 Q_SIGNALS:
     /// The application of the newly active window; follows applicationDeactivated of the previous one.
@@ -75,6 +92,9 @@ Q_SIGNALS:
     void applicationDeactivated(const RunningApplication& application);
     /// The current desktop changed.
     void activeSpaceChanged();
+    /// A client window of `pid` was created, destroyed, moved, resized, minimised, restored, renamed or
+    /// became the active window. A destroyed window reports the pid it had.
+    void windowChanged(WindowId window, qint32 pid, WindowChange change);
 
 private:
     struct Connection;
@@ -83,7 +103,19 @@ private:
     bool windowHasState(WindowId window, std::uint32_t state);
     void readEvents();
     void handleActiveWindowChange();
+    void handleClientListChange();
+    void watchClient(WindowId window);
+    void handleClientProperty(WindowId window, std::uint32_t atom);
+    void handleClientGeometry(WindowId window);
+
+    struct ClientState {
+        qint32 pid = 0;
+        QRect frame;
+        bool hidden = false;
+    };
 
     std::unique_ptr<Connection> m_x;
     std::optional<qint32> m_frontmostPid;
+    WindowId m_activeWindow = 0;
+    QHash<WindowId, ClientState> m_clients;
 };

@@ -1,16 +1,19 @@
 // Another application for the host's desktop tests: shows the window its arguments describe, publishes
 // its accessibility tree, and obeys one command a line on standard input:
-//   rename <title> · move <x> <y> · minimise · raise · close · quit
+//   rename <title> · move <x> <y> · resize <width> <height> · minimise · restore · raise · close · quit
 // It prints "ready <window id>" once its window is shown.
 #include "support/x11_activation.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -82,6 +85,39 @@ QWidget* buildPeerContent(QWidget* window) {
     return field;
 }
 
+// Labels for the capture tests: `nesting` group boxes deep, each label one accessible with its text;
+// numbered ones in a scroll area, so a thousand of them still fit the window.
+void addPeerLabels(QWidget* window, const QStringList& texts, int nesting, int numbered,
+                   const QString& blankField) {
+    QWidget* parent = window;
+    for (int level = 1; level <= nesting; ++level) {
+        auto* group = new QGroupBox(QStringLiteral("Group %1").arg(level), parent);
+        parent->layout()->addWidget(group);
+        new QVBoxLayout(group);
+        parent = group;
+    }
+    for (const QString& text : texts) {
+        auto* shown = new QLabel(text, parent);
+        shown->setWordWrap(true);
+        parent->layout()->addWidget(shown);
+    }
+    if (numbered > 0) {
+        auto* scroll = new QScrollArea(window);
+        auto* list = new QWidget(scroll);
+        auto* listLayout = new QVBoxLayout(list);
+        for (int i = 1; i <= numbered; ++i) {
+            listLayout->addWidget(new QLabel(QStringLiteral("Label %1").arg(i), list));
+        }
+        scroll->setWidget(list);
+        window->layout()->addWidget(scroll);
+    }
+    if (!blankField.isEmpty()) {
+        auto* field = new QLineEdit(QStringLiteral("  \n  "), window);
+        field->setAccessibleName(blankField);
+        window->layout()->addWidget(field);
+    }
+}
+
 QIcon solidIcon(int size, const QColor& colour) {
     QPixmap pixmap(size, size);
     pixmap.fill(colour);
@@ -125,7 +161,21 @@ int main(int argc, char** argv) {
                                       QStringLiteral("rect"), QStringLiteral("200,150,480,360"));
     const QCommandLineOption accessibility(QStringLiteral("accessibility-off"),
                                            QStringLiteral("Publish no tree."));
-    parser.addOptions({title, second, dialog, noMaximize, type, colour, iconSize, geometry, accessibility});
+    const QCommandLineOption empty(QStringLiteral("empty"), QStringLiteral("Only the background colour."));
+    const QCommandLineOption label(QStringLiteral("label"), QStringLiteral("A label with this text."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption labelFile(QStringLiteral("label-file"),
+                                       QStringLiteral("A label with the text of this UTF-8 file."),
+                                       QStringLiteral("path"));
+    const QCommandLineOption labelCount(
+        QStringLiteral("labels"), QStringLiteral("This many numbered labels."), QStringLiteral("count"));
+    const QCommandLineOption nesting(QStringLiteral("nest"), QStringLiteral("Group boxes around the labels."),
+                                     QStringLiteral("depth"), QStringLiteral("0"));
+    const QCommandLineOption blankField(QStringLiteral("blank-field"),
+                                        QStringLiteral("A field of blanks with this accessible name."),
+                                        QStringLiteral("name"));
+    parser.addOptions({title, second, dialog, noMaximize, type, colour, iconSize, geometry, accessibility,
+                       empty, label, labelFile, labelCount, nesting, blankField});
     parser.process(application);
 
     QWidget window;
@@ -143,7 +193,18 @@ int main(int argc, char** argv) {
     if (parser.isSet(iconSize)) {
         window.setWindowIcon(solidIcon(parser.value(iconSize).toInt(), QColor(parser.value(colour))));
     }
-    buildPeerContent(&window);
+    if (parser.isSet(empty)) {
+        new QVBoxLayout(&window);
+    } else {
+        buildPeerContent(&window);
+    }
+    QStringList labelTexts = parser.values(label);
+    for (const QString& path : parser.values(labelFile)) {
+        QFile file(path);
+        labelTexts.append(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    }
+    addPeerLabels(&window, labelTexts, parser.value(nesting).toInt(), parser.value(labelCount).toInt(),
+                  parser.value(blankField));
     if (parser.isSet(noMaximize)) {
         // A window that cannot change size cannot be maximised either.
         window.setFixedSize(window.size());
@@ -190,8 +251,14 @@ int main(int argc, char** argv) {
             } else if (verb == QLatin1String("move")) {
                 target->move(rest.section(QLatin1Char(' '), 0, 0).toInt(),
                              rest.section(QLatin1Char(' '), 1, 1).toInt());
+            } else if (verb == QLatin1String("resize")) {
+                target->resize(rest.section(QLatin1Char(' '), 0, 0).toInt(),
+                               rest.section(QLatin1Char(' '), 1, 1).toInt());
             } else if (verb == QLatin1String("minimise")) {
                 target->showMinimized();
+            } else if (verb == QLatin1String("restore")) {
+                target->showNormal();
+                requestX11Activation(static_cast<std::uint32_t>(target->winId()));
             } else if (verb == QLatin1String("raise")) {
                 target->raise();
                 requestX11Activation(static_cast<std::uint32_t>(target->winId()));
