@@ -1,0 +1,262 @@
+#include "core/services/supabase_storage_service.h"
+
+#include "core/exceptions/attachment_exception.h"
+#include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+#include "core/services/performance/performance_monitoring_service.h"
+#include "data/services/supabase_service.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/backend_exception.h"
+#include "platform/time/clock.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr char kProfilePhotoMimeType[] = "image/jpeg";
+
+qint64 storageEpochMs(const Clock& clock) {
+    return clock.now().microsecondsSinceEpoch() / 1000;
+}
+
+void validateStorageUploadInputs(const QString& userId, const QString& fileName, const QByteArray& bytes,
+                                 const QString& mimeType) {
+    if (userId.isEmpty()) {
+        throw AttachmentException::invalidMetadata(fileName, QStringLiteral("User ID cannot be empty"));
+    }
+    if (fileName.isEmpty()) {
+        throw AttachmentException::invalidMetadata(fileName, QStringLiteral("File name cannot be empty"));
+    }
+    if (bytes.isEmpty()) {
+        throw AttachmentException::invalidMetadata(fileName, QStringLiteral("File content cannot be empty"));
+    }
+    if (mimeType.isEmpty()) {
+        throw AttachmentException::invalidMetadata(fileName, QStringLiteral("MIME type cannot be empty"));
+    }
+    if (bytes.size() > SupabaseStorageService::kMaxFileSizeBytes) {
+        throw AttachmentException::fileTooLarge(fileName, bytes.size());
+    }
+}
+
+void requireStoragePath(const QString& path) {
+    if (path.isEmpty()) {
+        throw AttachmentException::invalidMetadata(path, QStringLiteral("File path cannot be empty"));
+    }
+}
+
+// An earlier attempt of the same call stored the object when a later one is refused as a duplicate: only
+// its answer was lost.
+bool isDuplicateObject(const BackendError& error) {
+    return error.kind == BackendErrorKind::storage &&
+           (error.code == QLatin1String("Duplicate") || error.httpStatus == 409);
+}
+
+bool isAttachmentException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AttachmentException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// What failed, without the file name or path the texts of the failure may hold: lines above debug level
+// carry no user content.
+QString storageFailureKind(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AttachmentException& exception) {
+        return toString(exception.type());
+    } catch (const BackendException& exception) {
+        const BackendError& backendError = exception.error();
+        return toString(backendError.kind) + QStringLiteral(" error ") +
+               QString::number(backendError.httpStatus) + u' ' + backendError.code;
+    } catch (...) {
+    }
+    return QStringLiteral("unexpected error");
+}
+
+// The failure line: in full (it names the file) at debug level, its kind at error level.
+void logStorageFailure(const QString& fullLine, const QString& errorLine, const std::exception_ptr& error) {
+    logDebug(fullLine + exceptionText(error));
+    logError(errorLine + storageFailureKind(error));
+}
+
+}  // namespace
+
+SupabaseStorageService::SupabaseStorageService(BackendClient* client)
+    : SupabaseStorageService(client, Clock::system(), PerformanceMonitoringService::instance()) {}
+
+SupabaseStorageService::SupabaseStorageService(BackendClient* client, Clock& clock,
+                                               PerformanceMonitoringService& monitor)
+    : m_client(client), m_clock(clock), m_monitor(monitor) {}
+
+QString SupabaseStorageService::sanitizeFileName(const QString& fileName) {
+    static const QRegularExpression reservedCharacters(QStringLiteral(R"([<>:"/\\|?*()])"));
+    static const QRegularExpression whiteSpaceRun(QStringLiteral(R"(\s+)"));
+    QString sanitized = fileName;
+    sanitized.replace(reservedCharacters, QStringLiteral("_"));
+    sanitized.replace(whiteSpaceRun, QStringLiteral("_"));
+    return sanitized.toLower();
+}
+
+BackendClient& SupabaseStorageService::backend() const {
+    return m_client != nullptr ? *m_client : SupabaseService::client();
+}
+
+QString SupabaseStorageService::generateFilePath(const QString& userId, const QString& fileName) const {
+    return userId + QStringLiteral("/attachments/") + QString::number(storageEpochMs(m_clock)) + u'_' +
+           sanitizeFileName(fileName);
+}
+
+QCoro::Task<QString> SupabaseStorageService::uploadFile(QByteArray bytes, QString fileName, QString mimeType,
+                                                        QString userId) {
+    const QString operationId =
+        m_monitor.startFileOperation(QStringLiteral("upload"), fileName, bytes.size(), mimeType, userId);
+    logDebug(QStringLiteral("Starting file upload: ") + fileName + QStringLiteral(" (") +
+             QString::number(bytes.size()) + QStringLiteral(" bytes)"));
+    std::exception_ptr failure;
+    try {
+        validateStorageUploadInputs(userId, fileName, bytes, mimeType);
+        const QString path = generateFilePath(userId, fileName);
+        logDebug(QStringLiteral("Generated file path: ") + path);
+        co_await uploadWithRetry(path, bytes, mimeType);
+        const QString url = getPublicUrl(path);
+        m_monitor.completeFileOperation(operationId, true, bytes.size(), url);
+        logDebug(QStringLiteral("File uploaded successfully: ") + path);
+        co_return path;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logStorageFailure(QStringLiteral("File upload failed for ") + fileName + QStringLiteral(": "),
+                      QStringLiteral("File upload failed: "), failure);
+    m_monitor.completeFileOperation(operationId, false, std::nullopt, std::nullopt, exceptionText(failure));
+    if (isAttachmentException(failure)) {
+        std::rethrow_exception(failure);
+    }
+    throw AttachmentException::networkError(
+        QStringLiteral("Failed to upload file: ") + exceptionText(failure), failure, fileName);
+}
+
+QCoro::Task<QString> SupabaseStorageService::uploadProfilePhoto(QByteArray bytes, QString userId) {
+    const QString fileName =
+        QStringLiteral("profile_photo_") + QString::number(storageEpochMs(m_clock)) + QStringLiteral(".jpg");
+    const QString mimeType = QString::fromLatin1(kProfilePhotoMimeType);
+    const QString operationId = m_monitor.startFileOperation(QStringLiteral("upload_profile_photo"), fileName,
+                                                             bytes.size(), mimeType, userId);
+    logDebug(QStringLiteral("Starting profile photo upload: ") + fileName);
+    std::exception_ptr failure;
+    try {
+        validateStorageUploadInputs(userId, fileName, bytes, mimeType);
+        const QString path = userId + QStringLiteral("/profile_photos/") + fileName;
+        co_await uploadWithRetry(path, bytes, mimeType);
+        const QString url = getPublicUrl(path);
+        m_monitor.completeFileOperation(operationId, true, bytes.size(), url);
+        co_return url;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logError(QStringLiteral("Profile photo upload failed: ") + exceptionText(failure));
+    m_monitor.completeFileOperation(operationId, false, std::nullopt, std::nullopt, exceptionText(failure));
+    std::rethrow_exception(failure);
+}
+
+QString SupabaseStorageService::getPublicUrl(const QString& path) {
+    try {
+        requireStoragePath(path);
+        const QString url = backend().publicObjectUrl(QString::fromLatin1(kBucket), path);
+        logDebug(QStringLiteral("Generated public URL for ") + path + QStringLiteral(": ") + url);
+        return url;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        logStorageFailure(QStringLiteral("Failed to generate public URL for ") + path + QStringLiteral(": "),
+                          QStringLiteral("Failed to generate public URL: "), failure);
+        if (isAttachmentException(failure)) {
+            throw;
+        }
+        throw AttachmentException::networkError(
+            QStringLiteral("Failed to generate public URL: ") + exceptionText(failure), failure);
+    }
+}
+
+QCoro::Task<> SupabaseStorageService::deleteFile(QString path) {
+    logDebug(QStringLiteral("Deleting file: ") + path);
+    std::exception_ptr failure;
+    try {
+        requireStoragePath(path);
+        co_await deleteWithRetry(path);
+        logDebug(QStringLiteral("File deleted successfully: ") + path);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logStorageFailure(QStringLiteral("File deletion failed for ") + path + QStringLiteral(": "),
+                      QStringLiteral("File deletion failed: "), failure);
+    if (isAttachmentException(failure)) {
+        std::rethrow_exception(failure);
+    }
+    throw AttachmentException::networkError(
+        QStringLiteral("Failed to delete file: ") + exceptionText(failure), failure);
+}
+
+QCoro::Task<> SupabaseStorageService::uploadWithRetry(QString path, QByteArray bytes, QString mimeType) {
+    const QString bucket = QString::fromLatin1(kBucket);
+    std::exception_ptr lastError;
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        logDebug(QStringLiteral("Upload attempt %1/%2 for %3").arg(attempt).arg(kMaxAttempts).arg(path));
+        try {
+            QCoro::Task<BackendResult<QString>> upload =
+                backend().uploadObject(bucket, path, bytes, mimeType);
+            const BackendResult<QString> stored = co_await std::move(upload);
+            if (stored.isOk()) {
+                co_return;
+            }
+            if (attempt > 1 && isDuplicateObject(stored.error())) {
+                logDebug(QStringLiteral("Upload of ") + path +
+                         QStringLiteral(" was stored by an earlier attempt whose answer was lost"));
+                co_return;
+            }
+            throw BackendException(stored.error());
+        } catch (...) {
+            lastError = asStdException(std::current_exception());
+        }
+        logDebug(QStringLiteral("Upload attempt %1 failed for %2: %3")
+                     .arg(attempt)
+                     .arg(path, exceptionText(lastError)));
+        logWarning(
+            QStringLiteral("Upload attempt %1 failed: %2").arg(attempt).arg(storageFailureKind(lastError)));
+        if (attempt < kMaxAttempts) {
+            co_await m_clock.sleep(attempt * kRetryStep);
+        }
+    }
+    throw AttachmentException::networkError(QStringLiteral("Upload failed after 3 attempts"), lastError);
+}
+
+QCoro::Task<> SupabaseStorageService::deleteWithRetry(QString path) {
+    const QString bucket = QString::fromLatin1(kBucket);
+    const QStringList paths{path};
+    std::exception_ptr lastError;
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        logDebug(QStringLiteral("Delete attempt %1/%2 for %3").arg(attempt).arg(kMaxAttempts).arg(path));
+        try {
+            QCoro::Task<BackendResult<QJsonArray>> removal = backend().removeObjects(bucket, paths);
+            const BackendResult<QJsonArray> removed = co_await std::move(removal);
+            if (removed.isOk()) {
+                co_return;
+            }
+            throw BackendException(removed.error());
+        } catch (...) {
+            lastError = asStdException(std::current_exception());
+        }
+        logDebug(QStringLiteral("Delete attempt %1 failed for %2: %3")
+                     .arg(attempt)
+                     .arg(path, exceptionText(lastError)));
+        logWarning(
+            QStringLiteral("Delete attempt %1 failed: %2").arg(attempt).arg(storageFailureKind(lastError)));
+        if (attempt < kMaxAttempts) {
+            co_await m_clock.sleep(attempt * kRetryStep);
+        }
+    }
+    throw AttachmentException::networkError(QStringLiteral("Delete failed after 3 attempts"), lastError);
+}
