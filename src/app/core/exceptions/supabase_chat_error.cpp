@@ -62,8 +62,20 @@ const Texts& networkTexts() {
     return texts;
 }
 
+// Whether `right` holds an `E` whose content `same` finds equal to `left`.
+template <typename E, typename Same>
+bool causeMatches(const E& left, const std::exception_ptr& right, Same same) {
+    try {
+        std::rethrow_exception(right);
+    } catch (const E& rightError) {
+        return same(left, rightError);
+    } catch (...) {
+    }
+    return false;
+}
+
 // Two caught failures are the same when they are one object, or of one type with equal content: the
-// failure types of this app by their fields, any other exception by its text.
+// failure types of this app by their fields, any other exception by its type and text.
 bool sameChatErrorCause(const std::exception_ptr& left, const std::exception_ptr& right) {
     if (left == right) {
         return true;
@@ -71,33 +83,17 @@ bool sameChatErrorCause(const std::exception_ptr& left, const std::exception_ptr
     if (!left || !right) {
         return false;
     }
+    const auto equalValues = [](const auto& a, const auto& b) { return a == b; };
     try {
         std::rethrow_exception(left);
     } catch (const SupabaseChatError& leftError) {
-        try {
-            std::rethrow_exception(right);
-        } catch (const SupabaseChatError& rightError) {
-            return leftError == rightError;
-        } catch (...) {
-            return false;
-        }
+        return causeMatches(leftError, right, equalValues);
     } catch (const AttachmentException& leftError) {
-        try {
-            std::rethrow_exception(right);
-        } catch (const AttachmentException& rightError) {
-            return leftError == rightError;
-        } catch (...) {
-            return false;
-        }
+        return causeMatches(leftError, right, equalValues);
     } catch (const std::exception& leftError) {
-        try {
-            std::rethrow_exception(right);
-        } catch (const std::exception& rightError) {
-            return typeid(leftError) == typeid(rightError) &&
-                   std::strcmp(leftError.what(), rightError.what()) == 0;
-        } catch (...) {
-            return false;
-        }
+        return causeMatches(leftError, right, [](const std::exception& a, const std::exception& b) {
+            return typeid(a) == typeid(b) && std::strcmp(a.what(), b.what()) == 0;
+        });
     } catch (...) {
     }
     return exceptionText(left) == exceptionText(right);

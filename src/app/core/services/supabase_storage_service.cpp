@@ -11,6 +11,10 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace {
 
 constexpr char kProfilePhotoMimeType[] = "image/jpeg";
@@ -87,6 +91,69 @@ void logStorageFailure(const QString& fullLine, const QString& errorLine, const 
     logError(errorLine + storageFailureKind(error));
 }
 
+// Tasks are named before they are awaited throughout: GCC 12 destroys temporaries inside a co_await
+// expression twice.
+using StorageAttempt = std::function<QCoro::Task<std::optional<BackendError>>()>;
+
+// Up to three attempts of `attempt`, which answers the backend's refusal or nothing when it succeeded,
+// waiting attempt × 2 s after each failed one; then networkError "<action> failed after 3 attempts".
+QCoro::Task<> retryStorageCall(Clock& clock, QString action, QString path, StorageAttempt attempt) {
+    constexpr int kAttempts = SupabaseStorageService::kMaxAttempts;
+    std::exception_ptr lastError;
+    for (int number = 1; number <= kAttempts; ++number) {
+        logDebug(QStringLiteral("%1 attempt %2/%3 for ").arg(action).arg(number).arg(kAttempts) + path);
+        try {
+            QCoro::Task<std::optional<BackendError>> running = attempt();
+            const std::optional<BackendError> refusal = co_await std::move(running);
+            if (!refusal) {
+                co_return;
+            }
+            throw BackendException(*refusal);
+        } catch (...) {
+            lastError = asStdException(std::current_exception());
+        }
+        logDebug(QStringLiteral("%1 attempt %2 failed for ").arg(action).arg(number) + path +
+                 QStringLiteral(": ") + exceptionText(lastError));
+        logWarning(QStringLiteral("%1 attempt %2 failed: ").arg(action).arg(number) +
+                   storageFailureKind(lastError));
+        if (number < kAttempts) {
+            co_await clock.sleep(number * SupabaseStorageService::kRetryStep);
+        }
+    }
+    throw AttachmentException::networkError(action + QStringLiteral(" failed after 3 attempts"), lastError);
+}
+
+// One upload without overwriting. A duplicate after an attempt whose answer was lost is that attempt's
+// object, so it counts as stored.
+QCoro::Task<std::optional<BackendError>> storeObject(BackendClient& client, QString path, QByteArray bytes,
+                                                     QString mimeType,
+                                                     std::shared_ptr<bool> answerMayBeLost) {
+    const QString bucket = QString::fromLatin1(SupabaseStorageService::kBucket);
+    QCoro::Task<BackendResult<QString>> upload = client.uploadObject(bucket, path, bytes, mimeType);
+    const BackendResult<QString> stored = co_await std::move(upload);
+    if (stored.isOk()) {
+        co_return std::nullopt;
+    }
+    if (*answerMayBeLost && isDuplicateObject(stored.error())) {
+        logDebug(QStringLiteral("Upload of ") + path +
+                 QStringLiteral(" was stored by an earlier attempt whose answer was lost"));
+        co_return std::nullopt;
+    }
+    *answerMayBeLost = *answerMayBeLost || answerWasLost(stored.error());
+    co_return stored.error();
+}
+
+QCoro::Task<std::optional<BackendError>> removeObject(BackendClient& client, QString path) {
+    const QString bucket = QString::fromLatin1(SupabaseStorageService::kBucket);
+    const QStringList paths{path};
+    QCoro::Task<BackendResult<QJsonArray>> removal = client.removeObjects(bucket, paths);
+    const BackendResult<QJsonArray> removed = co_await std::move(removal);
+    if (removed.isOk()) {
+        co_return std::nullopt;
+    }
+    co_return removed.error();
+}
+
 }  // namespace
 
 SupabaseStorageService::SupabaseStorageService(BackendClient* client)
@@ -125,7 +192,8 @@ QCoro::Task<QString> SupabaseStorageService::uploadFile(QByteArray bytes, QStrin
         validateStorageUploadInputs(userId, fileName, bytes, mimeType);
         const QString path = generateFilePath(userId, fileName);
         logDebug(QStringLiteral("Generated file path: ") + path);
-        co_await uploadWithRetry(path, bytes, mimeType);
+        QCoro::Task<> uploading = uploadWithRetry(path, bytes, mimeType);
+        co_await std::move(uploading);
         const QString url = getPublicUrl(path);
         m_monitor.completeFileOperation(operationId, true, bytes.size(), url);
         logDebug(QStringLiteral("File uploaded successfully: ") + path);
@@ -154,7 +222,8 @@ QCoro::Task<QString> SupabaseStorageService::uploadProfilePhoto(QByteArray bytes
     try {
         validateStorageUploadInputs(userId, fileName, bytes, mimeType);
         const QString path = userId + QStringLiteral("/profile_photos/") + fileName;
-        co_await uploadWithRetry(path, bytes, mimeType);
+        QCoro::Task<> uploading = uploadWithRetry(path, bytes, mimeType);
+        co_await std::move(uploading);
         const QString url = getPublicUrl(path);
         m_monitor.completeFileOperation(operationId, true, bytes.size(), url);
         co_return url;
@@ -189,7 +258,8 @@ QCoro::Task<> SupabaseStorageService::deleteFile(QString path) {
     std::exception_ptr failure;
     try {
         requireStoragePath(path);
-        co_await deleteWithRetry(path);
+        QCoro::Task<> deleting = deleteWithRetry(path);
+        co_await std::move(deleting);
         logDebug(QStringLiteral("File deleted successfully: ") + path);
         co_return;
     } catch (...) {
@@ -205,64 +275,16 @@ QCoro::Task<> SupabaseStorageService::deleteFile(QString path) {
 }
 
 QCoro::Task<> SupabaseStorageService::uploadWithRetry(QString path, QByteArray bytes, QString mimeType) {
-    const QString bucket = QString::fromLatin1(kBucket);
-    std::exception_ptr lastError;
-    bool earlierAttemptMayHaveStored = false;
-    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        logDebug(QStringLiteral("Upload attempt %1/%2 for %3").arg(attempt).arg(kMaxAttempts).arg(path));
-        try {
-            QCoro::Task<BackendResult<QString>> upload =
-                backend().uploadObject(bucket, path, bytes, mimeType);
-            const BackendResult<QString> stored = co_await std::move(upload);
-            if (stored.isOk()) {
-                co_return;
-            }
-            if (earlierAttemptMayHaveStored && isDuplicateObject(stored.error())) {
-                logDebug(QStringLiteral("Upload of ") + path +
-                         QStringLiteral(" was stored by an earlier attempt whose answer was lost"));
-                co_return;
-            }
-            earlierAttemptMayHaveStored = earlierAttemptMayHaveStored || answerWasLost(stored.error());
-            throw BackendException(stored.error());
-        } catch (...) {
-            lastError = asStdException(std::current_exception());
-        }
-        logDebug(QStringLiteral("Upload attempt %1 failed for %2: %3")
-                     .arg(attempt)
-                     .arg(path, exceptionText(lastError)));
-        logWarning(
-            QStringLiteral("Upload attempt %1 failed: %2").arg(attempt).arg(storageFailureKind(lastError)));
-        if (attempt < kMaxAttempts) {
-            co_await m_clock.sleep(attempt * kRetryStep);
-        }
-    }
-    throw AttachmentException::networkError(QStringLiteral("Upload failed after 3 attempts"), lastError);
+    auto answerMayBeLost = std::make_shared<bool>(false);
+    StorageAttempt attempt = [=, this] {
+        return storeObject(backend(), path, bytes, mimeType, answerMayBeLost);
+    };
+    QCoro::Task<> retrying = retryStorageCall(m_clock, QStringLiteral("Upload"), path, std::move(attempt));
+    co_await std::move(retrying);
 }
 
 QCoro::Task<> SupabaseStorageService::deleteWithRetry(QString path) {
-    const QString bucket = QString::fromLatin1(kBucket);
-    const QStringList paths{path};
-    std::exception_ptr lastError;
-    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        logDebug(QStringLiteral("Delete attempt %1/%2 for %3").arg(attempt).arg(kMaxAttempts).arg(path));
-        try {
-            QCoro::Task<BackendResult<QJsonArray>> removal = backend().removeObjects(bucket, paths);
-            const BackendResult<QJsonArray> removed = co_await std::move(removal);
-            if (removed.isOk()) {
-                co_return;
-            }
-            throw BackendException(removed.error());
-        } catch (...) {
-            lastError = asStdException(std::current_exception());
-        }
-        logDebug(QStringLiteral("Delete attempt %1 failed for %2: %3")
-                     .arg(attempt)
-                     .arg(path, exceptionText(lastError)));
-        logWarning(
-            QStringLiteral("Delete attempt %1 failed: %2").arg(attempt).arg(storageFailureKind(lastError)));
-        if (attempt < kMaxAttempts) {
-            co_await m_clock.sleep(attempt * kRetryStep);
-        }
-    }
-    throw AttachmentException::networkError(QStringLiteral("Delete failed after 3 attempts"), lastError);
+    StorageAttempt attempt = [=, this] { return removeObject(backend(), path); };
+    QCoro::Task<> retrying = retryStorageCall(m_clock, QStringLiteral("Delete"), path, std::move(attempt));
+    co_await std::move(retrying);
 }

@@ -100,14 +100,16 @@ QCoro::Task<> CloudStorageErrorHandler::handleError(QWidget* context, std::excep
     }
     switch (chatError->kind()) {
         case SupabaseChatError::Kind::storage:
-            co_await handleStorageError(context, static_cast<const StorageError&>(*chatError));
+            co_await ErrorDialogs::showStorageErrorDialog(context,
+                                                          static_cast<const StorageError&>(*chatError));
             break;
         case SupabaseChatError::Kind::authentication:
             co_await ErrorDialogs::showAuthErrorDialog(context,
                                                        static_cast<const AuthenticationError&>(*chatError));
             break;
         case SupabaseChatError::Kind::network:
-            co_await handleNetworkError(context, static_cast<const NetworkError&>(*chatError));
+            co_await ErrorDialogs::showNetworkErrorDialog(context,
+                                                          static_cast<const NetworkError&>(*chatError));
             break;
     }
 }
