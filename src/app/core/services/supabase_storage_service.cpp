@@ -230,7 +230,8 @@ QCoro::Task<QString> SupabaseStorageService::uploadProfilePhoto(QByteArray bytes
     } catch (...) {
         failure = std::current_exception();
     }
-    logError(QStringLiteral("Profile photo upload failed: ") + exceptionText(failure));
+    logStorageFailure(QStringLiteral("Profile photo upload failed: "),
+                      QStringLiteral("Profile photo upload failed: "), failure);
     m_monitor.completeFileOperation(operationId, false, std::nullopt, std::nullopt, exceptionText(failure));
     std::rethrow_exception(failure);
 }
