@@ -1,6 +1,12 @@
 #include "core/exceptions/supabase_chat_error.h"
 
+#include "core/exceptions/attachment_exception.h"
+#include "core/helpers/exception_text.h"
+
 #include <QHash>
+
+#include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -56,13 +62,64 @@ const Texts& networkTexts() {
     return texts;
 }
 
+// Whether `right` holds an `E` whose content `same` finds equal to `left`.
+template <typename E, typename Same>
+bool causeMatches(const E& left, const std::exception_ptr& right, Same same) {
+    try {
+        std::rethrow_exception(right);
+    } catch (const E& rightError) {
+        return same(left, rightError);
+    } catch (...) {
+    }
+    return false;
+}
+
+// Two caught failures are the same when they are one object, or of one type with equal content: the
+// failure types of this app by their fields, any other exception by its type and text.
+bool sameChatErrorCause(const std::exception_ptr& left, const std::exception_ptr& right) {
+    if (left == right) {
+        return true;
+    }
+    if (!left || !right) {
+        return false;
+    }
+    const auto equalValues = [](const auto& a, const auto& b) { return a == b; };
+    try {
+        std::rethrow_exception(left);
+    } catch (const SupabaseChatError& leftError) {
+        return causeMatches(leftError, right, equalValues);
+    } catch (const AttachmentException& leftError) {
+        return causeMatches(leftError, right, equalValues);
+    } catch (const std::exception& leftError) {
+        return causeMatches(leftError, right, [](const std::exception& a, const std::exception& b) {
+            return typeid(a) == typeid(b) && std::strcmp(a.what(), b.what()) == 0;
+        });
+    } catch (...) {
+    }
+    return exceptionText(left) == exceptionText(right);
+}
+
+QVariantMap chatErrorUnsetDetails(std::initializer_list<const char*> keys) {
+    QVariantMap details;
+    for (const char* key : keys) {
+        details.insert(QLatin1String(key), QVariant());
+    }
+    return details;
+}
+
+QVariant chatErrorOptionalDetail(const std::optional<QString>& value) {
+    return value ? QVariant(*value) : QVariant();
+}
+
 }  // namespace
 
-SupabaseChatError::SupabaseChatError(Kind kind, QString message, QString code,
+SupabaseChatError::SupabaseChatError(Kind kind, QString message, QString code, StorageFacts storageFacts,
                                      std::exception_ptr originalError, QVariantMap details)
     : m_kind(kind),
       m_message(std::move(message)),
       m_code(std::move(code)),
+      m_fileName(std::move(storageFacts.fileName)),
+      m_filePath(std::move(storageFacts.filePath)),
       m_originalError(std::move(originalError)),
       m_details(std::move(details)),
       m_what(toString().toStdString()) {}
@@ -97,8 +154,67 @@ QString SupabaseChatError::userFriendlyMessage() const {
 
 QString SupabaseChatError::toString() const {
     QString text = QStringLiteral("SupabaseChatError: ") + m_message;
-    if (!m_code.isEmpty()) {
+    if (m_kind == Kind::storage || !m_code.isEmpty()) {
         text += QStringLiteral(" (Code: ") + m_code + QLatin1Char(')');
     }
     return text;
+}
+
+bool SupabaseChatError::operator==(const SupabaseChatError& other) const {
+    return m_kind == other.m_kind && m_message == other.m_message && m_code == other.m_code &&
+           m_fileName == other.m_fileName && m_filePath == other.m_filePath && m_details == other.m_details &&
+           sameChatErrorCause(m_originalError, other.m_originalError);
+}
+
+size_t qHash(const SupabaseChatError& error, size_t seed) {
+    // Detail values have no hash of their own; their keys and the plain fields are enough to stay
+    // consistent with operator==.
+    return qHashMulti(seed, static_cast<int>(error.kind()), error.message(), error.code(),
+                      error.fileName().value_or(QString()), error.filePath().value_or(QString()),
+                      error.details().keys());
+}
+
+StorageError StorageError::quotaExceeded() {
+    return StorageError(QStringLiteral("Storage quota exceeded"), QStringLiteral("QUOTA_EXCEEDED"),
+                        std::nullopt, std::nullopt, {}, chatErrorUnsetDetails({"currentUsage", "maxQuota"}));
+}
+
+StorageError StorageError::permissionDenied() {
+    return StorageError(QStringLiteral("Permission denied"), QStringLiteral("PERMISSION_DENIED"),
+                        std::nullopt, std::nullopt, {}, chatErrorUnsetDetails({"operation"}));
+}
+
+StorageError StorageError::fileNotFound(const QString& fileName, const std::optional<QString>& filePath) {
+    QString message = QStringLiteral("File \"") + fileName + QStringLiteral("\" not found");
+    if (filePath) {
+        message += QStringLiteral(" at ") + *filePath;
+    }
+    return StorageError(std::move(message), QStringLiteral("FILE_NOT_FOUND"), fileName, filePath);
+}
+
+AuthenticationError AuthenticationError::insufficientPermissions(const std::optional<QString>& resource) {
+    QString message = QStringLiteral("Insufficient permissions");
+    if (resource) {
+        message += QStringLiteral(" for ") + *resource;
+    }
+    QVariantMap details = chatErrorUnsetDetails({"requiredPermission"});
+    details.insert(QStringLiteral("resource"), chatErrorOptionalDetail(resource));
+    return AuthenticationError(std::move(message), QStringLiteral("INSUFFICIENT_PERMISSIONS"), {},
+                               std::move(details));
+}
+
+AuthenticationError AuthenticationError::unauthorized(const std::optional<QString>& resource) {
+    QString message = QStringLiteral("Unauthorized access");
+    if (resource) {
+        message += QStringLiteral(" to ") + *resource;
+    }
+    const QVariantMap details{{QStringLiteral("resource"), chatErrorOptionalDetail(resource)}};
+    return AuthenticationError(std::move(message), QStringLiteral("UNAUTHORIZED"), {}, details);
+}
+
+NetworkError NetworkError::connectionTimeout(const QString& operation) {
+    QVariantMap details = chatErrorUnsetDetails({"timeout"});
+    details.insert(QStringLiteral("operation"), operation);
+    return NetworkError(QStringLiteral("Connection timeout during ") + operation,
+                        QStringLiteral("CONNECTION_TIMEOUT"), {}, std::move(details));
 }
