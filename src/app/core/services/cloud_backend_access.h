@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/backend/backend_exception.h"
+#include "platform/backend/backend_result.h"
+
+#include <QString>
+
+#include <utility>
+
+class BackendClient;
+
+/// The id of the user of `client`'s current session; throws GeneralException "User not authenticated"
+/// when there is none (or no client).
+QString requireSignedInUserId(const BackendClient* client);
+
+/// The value of `result`; throws BackendException with its error when the call failed.
+template <typename T>
+T backendValueOrThrow(const BackendResult<T>& result) {
+    if (!result.isOk()) {
+        throw BackendException(result.error());
+    }
+    return result.value();
+}
