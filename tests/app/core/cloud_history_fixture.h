@@ -6,9 +6,9 @@
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_history_service.h"
 #include "platform/backend/backend_client.h"
-#include "platform/backend/pkce.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/local_backend/backend_sign_in.h"
 #include "support/local_backend/local_backend.h"
 #include "support/log_capture.h"
 
@@ -35,10 +35,7 @@ protected:
     BackendConfig cloudConfig() const { return {backend.baseUrl(), backend.anonKey()}; }
 
     void signInAs(BackendClient& client, const QString& userId) {
-        const QString verifier = Pkce::generateVerifier();
-        const QString code = backend.makeAuthCode(userId, Pkce::challengeOf(verifier));
-        const BackendResult<BackendSession> session =
-            awaitTask(client.exchangeCodeForSession(code, verifier));
+        const BackendResult<BackendSession> session = signInWithCode(backend, client, userId);
         ASSERT_TRUE(session.isOk()) << session.error().toString().toStdString();
     }
 

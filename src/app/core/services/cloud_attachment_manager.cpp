@@ -200,7 +200,7 @@ QCoro::Task<> CloudAttachmentManager::processUploadTask(AttachmentUploadTask tas
         logInfo(QStringLiteral("CloudAttachmentManager: Task completed: ") + task.id);
     } catch (...) {
         logError(QStringLiteral("CloudAttachmentManager: Task failed: ") + task.id + QStringLiteral(" - ") +
-                 exceptionText(std::current_exception()));
+                 loggableErrorText(std::current_exception()));
     }
 }
 
@@ -269,17 +269,16 @@ QCoro::Task<CloudAttachment> CloudAttachmentManager::executeUpload(QString fileP
         failure = std::current_exception();
     }
 
-    const QString failureText = exceptionText(failure);
-    logError(QStringLiteral("CloudAttachmentManager: Upload failed: ") + failureText);
+    logError(QStringLiteral("CloudAttachmentManager: Upload failed: ") + loggableErrorText(failure));
     // A recorded row says how its upload ended instead of staying "uploading".
     if (attachmentId) {
         const QJsonObject failed{{QStringLiteral("upload_status"), toString(UploadStatus::failed)},
-                                 {QStringLiteral("error_message"), failureText}};
+                                 {QStringLiteral("error_message"), exceptionText(failure)}};
         try {
             co_await updateAttachmentRow(client, userId, *attachmentId, failed);
         } catch (...) {
             logError(QStringLiteral("CloudAttachmentManager: Could not mark attachment %1 failed: %2")
-                         .arg(*attachmentId, exceptionText(std::current_exception())));
+                         .arg(*attachmentId, loggableErrorText(std::current_exception())));
         }
     }
     std::rethrow_exception(failure);
@@ -301,6 +300,6 @@ QCoro::Task<> CloudAttachmentManager::generateThumbnail(QString userId, QString 
         logInfo(QStringLiteral("CloudAttachmentManager: Thumbnail generated: ") + attachmentId);
     } catch (...) {
         logError(QStringLiteral("CloudAttachmentManager: Failed to generate thumbnail: ") +
-                 exceptionText(std::current_exception()));
+                 loggableErrorText(std::current_exception()));
     }
 }

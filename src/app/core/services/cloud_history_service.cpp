@@ -1,6 +1,5 @@
 #include "core/services/cloud_history_service.h"
 
-#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_backend_access.h"
@@ -34,7 +33,7 @@ QJsonValue optionalText(const std::optional<QString>& text) {
 }
 
 QString currentErrorText() {
-    return exceptionText(std::current_exception());
+    return loggableErrorText(std::current_exception());
 }
 
 }  // namespace
