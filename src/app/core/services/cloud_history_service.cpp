@@ -28,11 +28,11 @@ QString newSessionTitle(const CloudMessageToSave& message, const Clock& clock) {
     return ChatHistory::nameFromMessages(messages, clock.now());
 }
 
-QJsonValue optionalText(const std::optional<QString>& text) {
+QJsonValue nullableHistoryText(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
-QString currentErrorText() {
+QString historyErrorText() {
     return loggableErrorText(std::current_exception());
 }
 
@@ -55,29 +55,32 @@ QCoro::Task<CloudChatMessage> CloudHistoryService::saveMessage(CloudMessageToSav
 
         // The chat's row comes first: a message may only be placed in a chat row of its author. The schema
         // counts each stored message towards its chat and moves the chat's last activity.
+        QJsonObject newSession;
+        newSession.insert(QStringLiteral("id"), message.sessionId);
+        newSession.insert(QStringLiteral("user_id"), userId);
+        newSession.insert(QStringLiteral("title"), newSessionTitle(message, m_clock));
         BackendQuery sessionRow = client->from(kChatSessionsTable);
-        sessionRow.upsert(QJsonObject{{QStringLiteral("id"), message.sessionId},
-                                      {QStringLiteral("user_id"), userId},
-                                      {QStringLiteral("title"), newSessionTitle(message, m_clock)}},
-                          UpsertResolution::ignoreDuplicates);
-        backendValueOrThrow(co_await sessionRow.execute());
+        sessionRow.upsert(newSession, UpsertResolution::ignoreDuplicates);
+        const BackendResult<QJsonArray> sessionStored = co_await sessionRow.execute();
+        backendValueOrThrow(sessionStored);
 
         QJsonObject row;
         row.insert(QStringLiteral("session_id"), message.sessionId);
         row.insert(QStringLiteral("user_id"), userId);
         row.insert(QStringLiteral("role"), message.role);
         row.insert(QStringLiteral("content"), message.content);
-        row.insert(QStringLiteral("system_prompt"), optionalText(message.systemPrompt));
-        row.insert(QStringLiteral("model_id"), optionalText(message.modelId));
-        row.insert(QStringLiteral("model_name"), optionalText(message.modelName));
-        row.insert(QStringLiteral("model_provider"), optionalText(message.modelProvider));
+        row.insert(QStringLiteral("system_prompt"), nullableHistoryText(message.systemPrompt));
+        row.insert(QStringLiteral("model_id"), nullableHistoryText(message.modelId));
+        row.insert(QStringLiteral("model_name"), nullableHistoryText(message.modelName));
+        row.insert(QStringLiteral("model_provider"), nullableHistoryText(message.modelProvider));
         row.insert(QStringLiteral("metadata"), message.metadata);
         row.insert(QStringLiteral("enhancement_config"), QJsonValue::Null);
         row.insert(QStringLiteral("is_enhanced"), false);
         requireSignedInUserId(client);  // the client may have gone, or its user signed out, meanwhile
         BackendQuery insert = client->from(kChatMessagesTable);
         insert.insert(row).select();
-        QJsonObject stored = backendValueOrThrow(co_await insert.single());
+        const BackendResult<QJsonObject> inserted = co_await insert.single();
+        QJsonObject stored = backendValueOrThrow(inserted);
         const QString messageId = stored.value(u"id").toString();
 
         if (!message.files.isEmpty()) {
@@ -96,7 +99,7 @@ QCoro::Task<CloudChatMessage> CloudHistoryService::saveMessage(CloudMessageToSav
         stored.insert(QStringLiteral("attachments"), QJsonArray());
         co_return CloudChatMessage::fromJson(stored);
     } catch (...) {
-        logError(QStringLiteral("CloudHistoryService: Failed to save message: ") + currentErrorText());
+        logError(QStringLiteral("CloudHistoryService: Failed to save message: ") + historyErrorText());
         throw;
     }
 }
@@ -113,7 +116,8 @@ QCoro::Task<QList<CloudChatSession>> CloudHistoryService::getSessions() {
             .eq(QStringLiteral("user_id"), userId)
             .orderDescendingNullsLast(QStringLiteral("last_message_at"))
             .range(0, kHistorySessionLimit - 1);
-        const QJsonArray rows = backendValueOrThrow(co_await query.execute());
+        const BackendResult<QJsonArray> read = co_await query.execute();
+        const QJsonArray rows = backendValueOrThrow(read);
 
         // One damaged row must not hide the user's other chats.
         QList<CloudChatSession> sessions;
@@ -130,7 +134,7 @@ QCoro::Task<QList<CloudChatSession>> CloudHistoryService::getSessions() {
         logInfo(QStringLiteral("CloudHistoryService: Loaded %1 sessions").arg(sessions.size()));
         co_return sessions;
     } catch (...) {
-        logError(QStringLiteral("CloudHistoryService: Failed to load sessions: ") + currentErrorText());
+        logError(QStringLiteral("CloudHistoryService: Failed to load sessions: ") + historyErrorText());
         throw;
     }
 }
@@ -148,7 +152,8 @@ QCoro::Task<QList<CloudChatMessage>> CloudHistoryService::getMessages(QString se
                 .eq(QStringLiteral("user_id"), userId)
                 .orderDescendingNullsLast(QStringLiteral("created_at"))
                 .range(0, limit - 1);
-            const QJsonArray rows = backendValueOrThrow(co_await query.execute());
+            const BackendResult<QJsonArray> read = co_await query.execute();
+            const QJsonArray rows = backendValueOrThrow(read);
             messages.reserve(rows.size());
             for (const QJsonValue& row : rows) {
                 messages.append(CloudChatMessage::fromJson(row.toObject()));
@@ -157,7 +162,7 @@ QCoro::Task<QList<CloudChatMessage>> CloudHistoryService::getMessages(QString se
         logInfo(QStringLiteral("CloudHistoryService: Loaded %1 messages").arg(messages.size()));
         co_return messages;
     } catch (...) {
-        logError(QStringLiteral("CloudHistoryService: Failed to load messages: ") + currentErrorText());
+        logError(QStringLiteral("CloudHistoryService: Failed to load messages: ") + historyErrorText());
         throw;
     }
 }
@@ -169,7 +174,8 @@ QCoro::Task<std::optional<CloudChatSession>> CloudHistoryService::getSession(QSt
         const QString userId = requireSignedInUserId(client);
         BackendQuery query = client->from(kChatSessionsTable);
         query.select().eq(QStringLiteral("id"), sessionId).eq(QStringLiteral("user_id"), userId);
-        const std::optional<QJsonObject> row = backendValueOrThrow(co_await query.maybeSingle());
+        const BackendResult<std::optional<QJsonObject>> read = co_await query.maybeSingle();
+        const std::optional<QJsonObject> row = backendValueOrThrow(read);
         if (!row) {
             logInfo(QStringLiteral("CloudHistoryService: Session not found: ") + sessionId);
             co_return std::nullopt;
@@ -179,7 +185,7 @@ QCoro::Task<std::optional<CloudChatSession>> CloudHistoryService::getSession(QSt
         logDebug(QStringLiteral("CloudHistoryService: Session loaded: ") + session.title);
         co_return session;
     } catch (...) {
-        logError(QStringLiteral("CloudHistoryService: Failed to load session: ") + currentErrorText());
+        logError(QStringLiteral("CloudHistoryService: Failed to load session: ") + historyErrorText());
         co_return std::nullopt;
     }
 }
