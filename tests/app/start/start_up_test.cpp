@@ -5,6 +5,7 @@
 #include "core/models/app_mode.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/overlay_manager_service.h"
+#include "core/services/supabase_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
@@ -77,6 +78,7 @@ TEST(StartUp, InitOpensTheEncryptedCommonBoxAndFillsTheContainer) {
     EXPECT_TRUE(locator.isRegistered<SavedMessagesStorageService>());
     EXPECT_EQ(locator.get<FileValidationService>(), locator.get<FileValidationService>());
     EXPECT_EQ(locator.get<AttachmentValidationService>(), locator.get<AttachmentValidationService>());
+    EXPECT_EQ(locator.get<SupabaseStorageService>(), locator.get<SupabaseStorageService>());
     ASSERT_TRUE(locator.isRegistered<BuildingBlocksStorageService>());
     ASSERT_FALSE(
         failureOf(locator.get<BuildingBlocksStorageService>()->add(QStringLiteral("through the container"))));

@@ -44,11 +44,15 @@ void requireStoragePath(const QString& path) {
     }
 }
 
-// An earlier attempt of the same call stored the object when a later one is refused as a duplicate: only
-// its answer was lost.
+// A refusal as a duplicate means the object exists already; after an attempt whose answer never came,
+// that attempt may have stored it.
 bool isDuplicateObject(const BackendError& error) {
     return error.kind == BackendErrorKind::storage &&
            (error.code == QLatin1String("Duplicate") || error.httpStatus == 409);
+}
+
+bool answerWasLost(const BackendError& error) {
+    return error.kind == BackendErrorKind::network || error.kind == BackendErrorKind::timeout;
 }
 
 bool isAttachmentException(const std::exception_ptr& error) {
@@ -203,6 +207,7 @@ QCoro::Task<> SupabaseStorageService::deleteFile(QString path) {
 QCoro::Task<> SupabaseStorageService::uploadWithRetry(QString path, QByteArray bytes, QString mimeType) {
     const QString bucket = QString::fromLatin1(kBucket);
     std::exception_ptr lastError;
+    bool earlierAttemptMayHaveStored = false;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         logDebug(QStringLiteral("Upload attempt %1/%2 for %3").arg(attempt).arg(kMaxAttempts).arg(path));
         try {
@@ -212,11 +217,12 @@ QCoro::Task<> SupabaseStorageService::uploadWithRetry(QString path, QByteArray b
             if (stored.isOk()) {
                 co_return;
             }
-            if (attempt > 1 && isDuplicateObject(stored.error())) {
+            if (earlierAttemptMayHaveStored && isDuplicateObject(stored.error())) {
                 logDebug(QStringLiteral("Upload of ") + path +
                          QStringLiteral(" was stored by an earlier attempt whose answer was lost"));
                 co_return;
             }
+            earlierAttemptMayHaveStored = earlierAttemptMayHaveStored || answerWasLost(stored.error());
             throw BackendException(stored.error());
         } catch (...) {
             lastError = asStdException(std::current_exception());

@@ -32,6 +32,7 @@
 #include "core/services/prompt_enhancement/response_collection_service.h"
 #include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
+#include "core/services/supabase_storage_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
@@ -224,6 +225,8 @@ QCoro::Task<> init() {
                                                                  locator.get<LogoIsolateManager>(), *monitor),
                             monitor);
     });
+    locator.registerLazySingleton<SupabaseStorageService>(
+        [] { return std::make_shared<SupabaseStorageService>(); });
     locator.registerLazySingleton<PermissionService>([] { return std::make_shared<PermissionService>(); });
     locator.registerLazySingleton<FileValidationService>(
         [] { return std::make_shared<FileValidationService>(); });

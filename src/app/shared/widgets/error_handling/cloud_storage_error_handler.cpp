@@ -30,32 +30,36 @@ std::shared_ptr<const SupabaseChatError> copyOf(const SupabaseChatError& error) 
     return std::make_shared<NetworkError>(static_cast<const NetworkError&>(error));
 }
 
-void showCloudErrorToast(QWidget* context, const SupabaseChatError& error, std::function<void()> onRetry) {
+void showCloudToast(QWidget* context, ZunoMessageToast::Options options, std::chrono::milliseconds duration) {
     ToastHost* host = context != nullptr ? ToastHost::find(context) : nullptr;
     if (host == nullptr) {
-        logWarning(QStringLiteral("no toast host above the screen; the error toast is not shown"));
+        logWarning(QStringLiteral("no toast host above the screen; the toast is not shown"));
         return;
     }
-    const bool retryOffered = error.isRecoverable() && onRetry;
-    ZunoMessageToast::Options options;
-    options.type = MessageType::error;
-    options.message = error.userFriendlyMessage();
     options.context = context;
-    if (retryOffered) {
-        options.onRetry = std::move(onRetry);
-        options.retryLabel = QStringLiteral("Retry");
-    }
-    auto* toast = new ZunoMessageToast(options, [host] { host->dismissAll(); });
-    host->show(toast,
-               retryOffered ? CloudStorageErrorHandler::kToastWithRetryDuration
-                            : CloudStorageErrorHandler::kToastDuration,
+    auto* toast = new ZunoMessageToast(std::move(options), [host] { host->dismissAll(); });
+    host->show(toast, duration,
                ToastPlacement{Qt::AlignTop | Qt::AlignHCenter,
                               QPoint(0, CloudStorageErrorHandler::kToastTopOffset)});
 }
 
+void showCloudErrorToast(QWidget* context, const SupabaseChatError& error, std::function<void()> onRetry) {
+    const bool retryOffered = error.isRecoverable() && onRetry;
+    ZunoMessageToast::Options options;
+    options.type = MessageType::error;
+    options.message = error.userFriendlyMessage();
+    if (retryOffered) {
+        options.onRetry = std::move(onRetry);
+        options.retryLabel = QStringLiteral("Retry");
+    }
+    showCloudToast(context, std::move(options),
+                   retryOffered ? CloudStorageErrorHandler::kToastWithRetryDuration
+                                : CloudStorageErrorHandler::kToastDuration);
+}
+
 }  // namespace
 
-std::shared_ptr<const SupabaseChatError> CloudStorageErrorHandler::toChatError(
+std::shared_ptr<const SupabaseChatError> CloudStorageErrorHandler::convertToSupabaseError(
     const std::exception_ptr& error, const QString& operationName) {
     try {
         std::rethrow_exception(error);
@@ -87,7 +91,7 @@ std::shared_ptr<const SupabaseChatError> CloudStorageErrorHandler::toChatError(
 QCoro::Task<> CloudStorageErrorHandler::handleError(QWidget* context, std::exception_ptr error,
                                                     QString operationName, std::function<void()> onRetry,
                                                     bool showDialog) {
-    const std::shared_ptr<const SupabaseChatError> chatError = toChatError(error, operationName);
+    const std::shared_ptr<const SupabaseChatError> chatError = convertToSupabaseError(error, operationName);
     logError(QStringLiteral("Cloud operation failed: ") + operationName + QStringLiteral(": ") +
              chatError->toString());
     if (!showDialog) {
@@ -96,16 +100,14 @@ QCoro::Task<> CloudStorageErrorHandler::handleError(QWidget* context, std::excep
     }
     switch (chatError->kind()) {
         case SupabaseChatError::Kind::storage:
-            co_await ErrorDialogs::showStorageErrorDialog(context,
-                                                          static_cast<const StorageError&>(*chatError));
+            co_await handleStorageError(context, static_cast<const StorageError&>(*chatError));
             break;
         case SupabaseChatError::Kind::authentication:
             co_await ErrorDialogs::showAuthErrorDialog(context,
                                                        static_cast<const AuthenticationError&>(*chatError));
             break;
         case SupabaseChatError::Kind::network:
-            co_await ErrorDialogs::showNetworkErrorDialog(context,
-                                                          static_cast<const NetworkError&>(*chatError));
+            co_await handleNetworkError(context, static_cast<const NetworkError&>(*chatError));
             break;
     }
 }
@@ -119,4 +121,20 @@ bool CloudStorageErrorHandler::isRecoverable(const std::exception_ptr& error) {
     }
     return containsAny(exceptionText(error).toLower(),
                        {"timeout", "connection", "network", "server unavailable"});
+}
+
+QCoro::Task<> CloudStorageErrorHandler::handleNetworkError(QWidget* context, NetworkError error) {
+    co_await ErrorDialogs::showNetworkErrorDialog(context, error);
+}
+
+QCoro::Task<> CloudStorageErrorHandler::handleStorageError(QWidget* context, StorageError error) {
+    co_await ErrorDialogs::showStorageErrorDialog(context, error);
+}
+
+void CloudStorageErrorHandler::showWarning(QWidget* context, const QString& message,
+                                           std::chrono::milliseconds duration) {
+    ZunoMessageToast::Options options;
+    options.type = MessageType::warning;
+    options.message = message;
+    showCloudToast(context, std::move(options), duration);
 }
