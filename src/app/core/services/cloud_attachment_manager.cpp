@@ -196,7 +196,7 @@ QCoro::Task<> CloudAttachmentManager::processQueueBatch() {
 
 QCoro::Task<> CloudAttachmentManager::processUploadTask(AttachmentUploadTask task) {
     try {
-        const CloudAttachment uploaded = co_await task.upload();
+        co_await task.upload();
         logInfo(QStringLiteral("CloudAttachmentManager: Task completed: ") + task.id);
     } catch (...) {
         logError(QStringLiteral("CloudAttachmentManager: Task failed: ") + task.id + QStringLiteral(" - ") +
