@@ -10,6 +10,7 @@
 #include "platform/backend/pkce.h"
 #include "platform/http/http_client.h"
 #include "support/await_task.h"
+#include "support/local_backend/backend_sign_in.h"
 #include "support/local_backend/local_backend.h"
 #include "support/settle_events.h"
 #include "support/task_outcome.h"
@@ -41,12 +42,8 @@ protected:
 
     BackendConfig roundTripConfig() const { return {backend.baseUrl(), backend.anonKey()}; }
 
-    // As the app signs in: a fresh PKCE pair, the code the sign-in page hands back, the code exchange.
     void signInAs(BackendClient& client, const QString& userId) {
-        const QString verifier = Pkce::generateVerifier();
-        const QString code = backend.makeAuthCode(userId, Pkce::challengeOf(verifier));
-        const BackendResult<BackendSession> session =
-            awaitTask(client.exchangeCodeForSession(code, verifier));
+        const BackendResult<BackendSession> session = signInWithCode(backend, client, userId);
         EXPECT_TRUE(session.isOk()) << describeBackendError(session.error());
     }
 

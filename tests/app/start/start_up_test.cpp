@@ -3,6 +3,8 @@
 #include "core/errors/uncaught_error_handler.h"
 #include "core/helpers/exception_text.h"
 #include "core/models/app_mode.h"
+#include "core/services/cloud_attachment_manager.h"
+#include "core/services/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/overlay_manager_service.h"
 #include "core/services/supabase_storage_service.h"
@@ -79,6 +81,9 @@ TEST(StartUp, InitOpensTheEncryptedCommonBoxAndFillsTheContainer) {
     EXPECT_EQ(locator.get<FileValidationService>(), locator.get<FileValidationService>());
     EXPECT_EQ(locator.get<AttachmentValidationService>(), locator.get<AttachmentValidationService>());
     EXPECT_EQ(locator.get<SupabaseStorageService>(), locator.get<SupabaseStorageService>());
+    // Built from the backend client, which sign-in sets up: registered here, made on first lookup.
+    EXPECT_TRUE(locator.isRegistered<CloudAttachmentManager>());
+    EXPECT_TRUE(locator.isRegistered<CloudHistoryService>());
     ASSERT_TRUE(locator.isRegistered<BuildingBlocksStorageService>());
     ASSERT_FALSE(
         failureOf(locator.get<BuildingBlocksStorageService>()->add(QStringLiteral("through the container"))));

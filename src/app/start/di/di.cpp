@@ -14,6 +14,8 @@
 #include "core/services/analytics/feature_flag_service.h"
 #include "core/services/analytics/user_journey_tracker.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "core/services/cloud_attachment_manager.h"
+#include "core/services/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/onboarding_service.h"
 #include "core/services/performance/database_query_optimizer.h"
@@ -47,10 +49,12 @@
 #include "data/services/logo/logo_finder_service.h"
 #include "data/services/logo/logo_isolate_manager.h"
 #include "data/services/open_router_service.h"
+#include "data/services/supabase_service.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
+#include "platform/time/clock.h"
 #include "shared/widgets/zuno_maintaince_page.h"
 #include "start/global_constants.h"
 #include "start/router/main_router.h"
@@ -251,6 +255,12 @@ QCoro::Task<> init() {
         [] { return std::make_shared<ScreenContextService>(); });
     locator.registerLazySingleton<AttachmentValidationService>(
         [] { return std::make_shared<AttachmentValidationService>(); });
+    locator.registerLazySingleton<CloudAttachmentManager>(
+        [] { return std::make_shared<CloudAttachmentManager>(SupabaseService::client(), Clock::system()); });
+    locator.registerLazySingleton<CloudHistoryService>([&locator] {
+        return std::make_shared<CloudHistoryService>(SupabaseService::client(),
+                                                     locator.get<CloudAttachmentManager>(), Clock::system());
+    });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(

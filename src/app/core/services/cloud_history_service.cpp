@@ -1,0 +1,191 @@
+#include "core/services/cloud_history_service.h"
+
+#include "core/helpers/log_helper.h"
+#include "core/services/cloud_attachment_manager.h"
+#include "core/services/cloud_backend_access.h"
+#include "data/models/chat_history.h"
+#include "data/models/unified_chat_message_model.h"
+#include "platform/backend/backend_client.h"
+#include "platform/time/clock.h"
+
+#include <QJsonArray>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString kChatSessionsTable = QStringLiteral("chat_sessions");
+const QString kChatMessagesTable = QStringLiteral("chat_messages");
+constexpr int kHistorySessionLimit = 100;
+
+// The title a new chat's row starts with: the name the chat gets on the device from its first user text.
+QString newSessionTitle(const CloudMessageToSave& message, const Clock& clock) {
+    QList<UnifiedChatMessageModel> messages;
+    if (message.role == QStringLiteral("user")) {
+        messages.append(UnifiedChatMessageModel::fromUser(message.content, {}, std::nullopt, clock));
+    }
+    return ChatHistory::nameFromMessages(messages, clock.now());
+}
+
+QJsonValue nullableHistoryText(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QString historyErrorText() {
+    return loggableErrorText(std::current_exception());
+}
+
+}  // namespace
+
+CloudHistoryService::CloudHistoryService(BackendClient& client,
+                                         std::shared_ptr<CloudAttachmentManager> uploader, const Clock& clock)
+    : m_client(&client), m_uploader(std::move(uploader)), m_clock(clock) {}
+
+// The coroutines below copy what they need before their first suspension and never touch `this` after
+// it: the container may drop the service while a request is on its way.
+
+QCoro::Task<CloudChatMessage> CloudHistoryService::saveMessage(CloudMessageToSave message) {
+    const QPointer<BackendClient> client = m_client;
+    const std::shared_ptr<CloudAttachmentManager> uploader = m_uploader;
+    try {
+        logInfo(QStringLiteral("CloudHistoryService: Saving message (role: ") + message.role +
+                QStringLiteral(", session: ") + message.sessionId + u')');
+        const QString userId = requireSignedInUserId(client);
+
+        // The chat's row comes first: a message may only be placed in a chat row of its author. The schema
+        // counts each stored message towards its chat and moves the chat's last activity.
+        QJsonObject newSession;
+        newSession.insert(QStringLiteral("id"), message.sessionId);
+        newSession.insert(QStringLiteral("user_id"), userId);
+        newSession.insert(QStringLiteral("title"), newSessionTitle(message, m_clock));
+        BackendQuery sessionRow = client->from(kChatSessionsTable);
+        sessionRow.upsert(newSession, UpsertResolution::ignoreDuplicates);
+        const BackendResult<QJsonArray> sessionStored = co_await sessionRow.execute();
+        backendValueOrThrow(sessionStored);
+
+        QJsonObject row;
+        row.insert(QStringLiteral("session_id"), message.sessionId);
+        row.insert(QStringLiteral("user_id"), userId);
+        row.insert(QStringLiteral("role"), message.role);
+        row.insert(QStringLiteral("content"), message.content);
+        row.insert(QStringLiteral("system_prompt"), nullableHistoryText(message.systemPrompt));
+        row.insert(QStringLiteral("model_id"), nullableHistoryText(message.modelId));
+        row.insert(QStringLiteral("model_name"), nullableHistoryText(message.modelName));
+        row.insert(QStringLiteral("model_provider"), nullableHistoryText(message.modelProvider));
+        row.insert(QStringLiteral("metadata"), message.metadata);
+        row.insert(QStringLiteral("enhancement_config"), QJsonValue::Null);
+        row.insert(QStringLiteral("is_enhanced"), false);
+        requireSignedInUserId(client);  // the client may have gone, or its user signed out, meanwhile
+        BackendQuery insert = client->from(kChatMessagesTable);
+        insert.insert(row).select();
+        const BackendResult<QJsonObject> inserted = co_await insert.single();
+        QJsonObject stored = backendValueOrThrow(inserted);
+        const QString messageId = stored.value(u"id").toString();
+
+        if (!message.files.isEmpty()) {
+            logInfo(QStringLiteral("CloudHistoryService: Queuing %1 attachments for background upload")
+                        .arg(message.files.size()));
+            const AttachmentSource source = message.role == QStringLiteral("user")
+                                                ? AttachmentSource::userUpload
+                                                : AttachmentSource::aiGenerated;
+            for (const QString& file : message.files) {
+                uploader->queueAttachmentUpload(file, messageId, source,
+                                                CloudAttachmentManager::determineAttachmentType(file));
+            }
+        }
+
+        logInfo(QStringLiteral("CloudHistoryService: Message saved successfully: ") + messageId);
+        stored.insert(QStringLiteral("attachments"), QJsonArray());
+        co_return CloudChatMessage::fromJson(stored);
+    } catch (...) {
+        logError(QStringLiteral("CloudHistoryService: Failed to save message: ") + historyErrorText());
+        throw;
+    }
+}
+
+QCoro::Task<QList<CloudChatSession>> CloudHistoryService::getSessions() {
+    const QPointer<BackendClient> client = m_client;
+    try {
+        logInfo(QStringLiteral(
+                    "CloudHistoryService: Loading sessions (limit: %1, offset: 0, favoritesOnly: false)")
+                    .arg(kHistorySessionLimit));
+        const QString userId = requireSignedInUserId(client);
+        BackendQuery query = client->from(kChatSessionsTable);
+        query.select()
+            .eq(QStringLiteral("user_id"), userId)
+            .orderDescendingNullsLast(QStringLiteral("last_message_at"))
+            .range(0, kHistorySessionLimit - 1);
+        const BackendResult<QJsonArray> read = co_await query.execute();
+        const QJsonArray rows = backendValueOrThrow(read);
+
+        // One damaged row must not hide the user's other chats.
+        QList<CloudChatSession> sessions;
+        sessions.reserve(rows.size());
+        for (const QJsonValue& row : rows) {
+            try {
+                sessions.append(CloudChatSession::fromJson(row.toObject()));
+            } catch (const std::exception& error) {
+                logWarning(QStringLiteral("CloudHistoryService: Skipped unreadable session ") +
+                           row.toObject().value(u"id").toVariant().toString() + QStringLiteral(": ") +
+                           QString::fromUtf8(error.what()));
+            }
+        }
+        logInfo(QStringLiteral("CloudHistoryService: Loaded %1 sessions").arg(sessions.size()));
+        co_return sessions;
+    } catch (...) {
+        logError(QStringLiteral("CloudHistoryService: Failed to load sessions: ") + historyErrorText());
+        throw;
+    }
+}
+
+QCoro::Task<QList<CloudChatMessage>> CloudHistoryService::getMessages(QString sessionId, int limit) {
+    const QPointer<BackendClient> client = m_client;
+    try {
+        logInfo(QStringLiteral("CloudHistoryService: Loading messages for session: ") + sessionId);
+        const QString userId = requireSignedInUserId(client);
+        QList<CloudChatMessage> messages;
+        if (limit > 0) {
+            BackendQuery query = client->from(kChatMessagesTable);
+            query.select(QStringLiteral("*, attachments:chat_attachments(*)"))
+                .eq(QStringLiteral("session_id"), sessionId)
+                .eq(QStringLiteral("user_id"), userId)
+                .orderDescendingNullsLast(QStringLiteral("created_at"))
+                .range(0, limit - 1);
+            const BackendResult<QJsonArray> read = co_await query.execute();
+            const QJsonArray rows = backendValueOrThrow(read);
+            messages.reserve(rows.size());
+            for (const QJsonValue& row : rows) {
+                messages.append(CloudChatMessage::fromJson(row.toObject()));
+            }
+        }
+        logInfo(QStringLiteral("CloudHistoryService: Loaded %1 messages").arg(messages.size()));
+        co_return messages;
+    } catch (...) {
+        logError(QStringLiteral("CloudHistoryService: Failed to load messages: ") + historyErrorText());
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<CloudChatSession>> CloudHistoryService::getSession(QString sessionId) {
+    const QPointer<BackendClient> client = m_client;
+    try {
+        logInfo(QStringLiteral("CloudHistoryService: Loading session: ") + sessionId);
+        const QString userId = requireSignedInUserId(client);
+        BackendQuery query = client->from(kChatSessionsTable);
+        query.select().eq(QStringLiteral("id"), sessionId).eq(QStringLiteral("user_id"), userId);
+        const BackendResult<std::optional<QJsonObject>> read = co_await query.maybeSingle();
+        const std::optional<QJsonObject> row = backendValueOrThrow(read);
+        if (!row) {
+            logInfo(QStringLiteral("CloudHistoryService: Session not found: ") + sessionId);
+            co_return std::nullopt;
+        }
+        CloudChatSession session = CloudChatSession::fromJson(*row);
+        // The title is the user's own text.
+        logDebug(QStringLiteral("CloudHistoryService: Session loaded: ") + session.title);
+        co_return session;
+    } catch (...) {
+        logError(QStringLiteral("CloudHistoryService: Failed to load session: ") + historyErrorText());
+        co_return std::nullopt;
+    }
+}
