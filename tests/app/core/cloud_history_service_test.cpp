@@ -247,4 +247,96 @@ TEST_F(CloudHistoryServiceTest, EveryChatRequestNamesTheSignedInUser) {
     EXPECT_EQ(chatRequests, 9);
 }
 
+// Deleting a chat takes its rows with it through the schema's cascade, then its stored files.
+class CloudHistoryDeleteTest : public CloudHistoryFixture {
+protected:
+    /// Saves a message of `sessionId` with a picture and waits for its upload and thumbnail.
+    void seedChatWithPicture(const QString& sessionId) {
+        const TaskOutcome<CloudChatMessage> saved = outcomeOf(history.saveMessage(userMessage(
+            sessionId, QStringLiteral("Look"), {writeFile(sessionId + ".png", pngBytes(64, 48))})));
+        ASSERT_TRUE(saved.value) << saved.errorText().toStdString();
+        ASSERT_TRUE(drainUploads(endedUploadTasks() + 1));
+    }
+
+    qint64 countOf(const QString& sql) {
+        return backend.selectRows(sql).first().toObject().value(u"n").toInteger();
+    }
+
+    QStringList objectNames() {
+        QStringList names;
+        for (const QJsonValue& row : backend.selectRows(
+                 QStringLiteral("select bucket_id || ':' || name as name from storage.objects"))) {
+            names.append(row.toObject().value(u"name").toString());
+        }
+        return names;
+    }
+};
+
+TEST_F(CloudHistoryDeleteTest, RemovesTheChatsRowsAndFilesAndNothingElse) {
+    seedChatWithPicture(QStringLiteral("chat-gone"));
+    seedChatWithPicture(QStringLiteral("chat-kept"));
+    ASSERT_EQ(objectNames().size(), 4);  // a picture and its thumbnail each
+    backend.executeSql(QStringLiteral("insert into public.chat_sessions (id, user_id, title) "
+                                      "values ('chat-ben', '%1', 'Ben''s plans')")
+                           .arg(benId));
+
+    const std::exception_ptr deleted = failureOf(history.deleteSession(QStringLiteral("chat-gone")));
+    ASSERT_FALSE(deleted) << exceptionText(deleted).toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("CloudHistoryService: Session deleted: chat-gone")));
+    EXPECT_TRUE(sessionRow(QStringLiteral("chat-gone")).isEmpty());
+    EXPECT_EQ(countOf(QStringLiteral("select count(*) as n from public.chat_messages where session_id = "
+                                     "'chat-gone'")),
+              0);
+    EXPECT_EQ(countOf(QStringLiteral("select count(*) as n from public.chat_attachments")), 1);
+    const QStringList left = objectNames();
+    ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+    for (const QString& name : left) {
+        EXPECT_FALSE(name.contains(QStringLiteral("chat-gone"))) << name.toStdString();
+    }
+    const QJsonArray keptAttachment =
+        backend.selectRows(QStringLiteral("select thumbnail_path from public.chat_attachments"));
+    EXPECT_TRUE(left.contains(QStringLiteral("chat-thumbnails:") +
+                              keptAttachment.first().toObject().value(u"thumbnail_path").toString()));
+
+    // Another user's chat and an unknown one are out of reach: nothing is deleted, and that is no error.
+    for (const QString& id : {QStringLiteral("chat-ben"), QStringLiteral("chat-nowhere")}) {
+        const std::exception_ptr untouched = failureOf(history.deleteSession(id));
+        EXPECT_FALSE(untouched) << exceptionText(untouched).toStdString();
+        EXPECT_TRUE(logged(QStringLiteral("CloudHistoryService: Session not found: ") + id));
+    }
+    EXPECT_EQ(sessionRow(QStringLiteral("chat-ben")).value(u"user_id").toString(), benId);
+    EXPECT_FALSE(sessionRow(QStringLiteral("chat-kept")).isEmpty());
+}
+
+TEST_F(CloudHistoryDeleteTest, FilesThatCannotBeRemovedAreLoggedAndTheChatIsStillDeleted) {
+    seedChatWithPicture(QStringLiteral("chat-gone"));
+    backend.setFault(QStringLiteral("DELETE"), QStringLiteral("/storage/v1/object"),
+                     BackendFault{.status = 503});
+
+    const std::exception_ptr deleted = failureOf(history.deleteSession(QStringLiteral("chat-gone")));
+    ASSERT_FALSE(deleted) << exceptionText(deleted).toStdString();
+    EXPECT_TRUE(sessionRow(QStringLiteral("chat-gone")).isEmpty());
+    EXPECT_EQ(objectNames().size(), 2);
+    EXPECT_TRUE(logged(QStringLiteral(
+        "CloudHistoryService: Could not remove 1 stored files of session chat-gone from chat-attachments")));
+    EXPECT_TRUE(logged(QStringLiteral(
+        "CloudHistoryService: Could not remove 1 stored files of session chat-gone from chat-thumbnails")));
+}
+
+TEST_F(CloudHistoryDeleteTest, ARefusalOrASignedOutUserKeepsTheChat) {
+    seedChatWithPicture(QStringLiteral("chat-kept"));
+    backend.setFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/chat_sessions"),
+                     BackendFault{.status = 500, .times = 1});
+    EXPECT_TRUE(failureOf(history.deleteSession(QStringLiteral("chat-kept"))));
+    EXPECT_TRUE(logged(QStringLiteral("CloudHistoryService: Failed to delete session: ")));
+
+    CloudHistoryService signedOutHistory{signedOut, uploader, clock};
+    EXPECT_EQ(exceptionText(failureOf(signedOutHistory.deleteSession(QStringLiteral("chat-kept")))),
+              QStringLiteral("Exception: User not authenticated"));
+
+    EXPECT_FALSE(sessionRow(QStringLiteral("chat-kept")).isEmpty());
+    EXPECT_EQ(countOf(QStringLiteral("select count(*) as n from public.chat_attachments")), 1);
+    EXPECT_EQ(objectNames().size(), 2);
+}
+
 }  // namespace

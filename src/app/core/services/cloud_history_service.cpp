@@ -8,6 +8,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/time/clock.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <exception>
@@ -17,7 +18,27 @@ namespace {
 
 const QString kChatSessionsTable = QStringLiteral("chat_sessions");
 const QString kChatMessagesTable = QStringLiteral("chat_messages");
+const QString kSessionThumbnailsBucket = QStringLiteral("chat-thumbnails");
 constexpr int kHistorySessionLimit = 100;
+
+// The stored objects of the attachment rows embedded in `messages`, by bucket.
+QHash<QString, QStringList> sessionObjectPaths(const QJsonArray& messages) {
+    QHash<QString, QStringList> paths;
+    for (const QJsonValue& message : messages) {
+        for (const QJsonValue& value : message.toObject().value(u"attachments").toArray()) {
+            const QJsonObject attachment = value.toObject();
+            const QString storagePath = attachment.value(u"storage_path").toString();
+            if (!storagePath.isEmpty()) {
+                paths[attachment.value(u"storage_bucket").toString()].append(storagePath);
+            }
+            const QString thumbnailPath = attachment.value(u"thumbnail_path").toString();
+            if (!thumbnailPath.isEmpty()) {
+                paths[kSessionThumbnailsBucket].append(thumbnailPath);
+            }
+        }
+    }
+    return paths;
+}
 
 // The title a new chat's row starts with: the name the chat gets on the device from its first user text.
 QString newSessionTitle(const CloudMessageToSave& message, const Clock& clock) {
@@ -187,5 +208,56 @@ QCoro::Task<std::optional<CloudChatSession>> CloudHistoryService::getSession(QSt
     } catch (...) {
         logError(QStringLiteral("CloudHistoryService: Failed to load session: ") + historyErrorText());
         co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> CloudHistoryService::deleteSession(QString sessionId) {
+    const QPointer<BackendClient> client = m_client;
+    QHash<QString, QStringList> objectPaths;
+    try {
+        logInfo(QStringLiteral("CloudHistoryService: Deleting session: ") + sessionId);
+        const QString userId = requireSignedInUserId(client);
+        // The rows name the stored files, so they are read before the cascade removes them.
+        BackendQuery files = client->from(kChatMessagesTable);
+        files
+            .select(
+                QStringLiteral("attachments:chat_attachments(storage_bucket, storage_path, thumbnail_path)"))
+            .eq(QStringLiteral("session_id"), sessionId)
+            .eq(QStringLiteral("user_id"), userId);
+        const BackendResult<QJsonArray> read = co_await files.execute();
+        objectPaths = sessionObjectPaths(backendValueOrThrow(read));
+
+        requireSignedInUserId(client);
+        BackendQuery remove = client->from(kChatSessionsTable);
+        remove.remove()
+            .eq(QStringLiteral("id"), sessionId)
+            .eq(QStringLiteral("user_id"), userId)
+            .select(QStringLiteral("id"));
+        const BackendResult<QJsonArray> removed = co_await remove.execute();
+        if (backendValueOrThrow(removed).isEmpty()) {
+            logInfo(QStringLiteral("CloudHistoryService: Session not found: ") + sessionId);
+        } else {
+            logInfo(QStringLiteral("CloudHistoryService: Session deleted: ") + sessionId);
+        }
+    } catch (...) {
+        logError(QStringLiteral("CloudHistoryService: Failed to delete session: ") + historyErrorText());
+        throw;
+    }
+
+    // The rows are gone: a file left behind is only wasted space, never a broken chat.
+    for (auto bucket = objectPaths.cbegin(); bucket != objectPaths.cend(); ++bucket) {
+        if (!client) {
+            break;
+        }
+        const BackendResult<QJsonArray> removedFiles =
+            co_await client->removeObjects(bucket.key(), bucket.value());
+        if (!removedFiles.isOk()) {
+            logWarning(
+                QStringLiteral(
+                    "CloudHistoryService: Could not remove %1 stored files of session %2 from %3: %4")
+                    .arg(bucket.value().size())
+                    .arg(sessionId, bucket.key(),
+                         loggableErrorText(std::make_exception_ptr(BackendException(removedFiles.error())))));
+        }
     }
 }
