@@ -14,6 +14,7 @@
 #include "core/services/analytics/feature_flag_service.h"
 #include "core/services/analytics/user_journey_tracker.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "core/services/chat_history_service.h"
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
@@ -261,6 +262,8 @@ QCoro::Task<> init() {
         return std::make_shared<CloudHistoryService>(SupabaseService::client(),
                                                      locator.get<CloudAttachmentManager>(), Clock::system());
     });
+    locator.registerLazySingleton<ChatHistoryService>(
+        [&locator] { return std::make_shared<ChatHistoryService>(locator, Clock::system()); });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(

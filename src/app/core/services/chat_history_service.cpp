@@ -1,0 +1,332 @@
+#include "core/services/chat_history_service.h"
+
+#include "core/errors/detached_task.h"
+#include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+#include "core/services/chat_history_error_handler.h"
+#include "core/services/chat_history_validation_service.h"
+#include "platform/boxstore/box.h"
+#include "platform/boxstore/box_error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <coroutine>
+#include <deque>
+#include <stdexcept>
+
+namespace {
+
+const QString kChatHistoriesLegacyKey = QStringLiteral("chat_histories");
+const QString kChatHistoryEntryPrefix = QStringLiteral("chat_histories/");
+const QString kChatHistoryLogPrefix = QStringLiteral("ChatHistoryService: ");
+
+QString encodeChatHistoryEntry(const ChatHistory& chat) {
+    return QString::fromUtf8(QJsonDocument(chat.toJson()).toJson(QJsonDocument::Compact));
+}
+
+// Any JSON value as compact text; QJsonDocument itself only takes arrays and objects.
+QString jsonValueText(const QJsonValue& value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+// The entry's JSON value. Entries copied from the old single map may hold a member that is no object,
+// such as a string, which QJsonDocument alone does not parse. Throws for text that is no JSON.
+QJsonValue parseChatHistoryEntry(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
+        throw std::invalid_argument("the stored chat history is no JSON text");
+    }
+    return wrapped.array().first();
+}
+
+}  // namespace
+
+// Hands the right to write to one coroutine at a time, in the order they asked for it.
+class ChatHistoryService::WriteTurns {
+public:
+    class Turn {
+    public:
+        explicit Turn(WriteTurns& turns) : m_turns(turns) {}
+        ~Turn() { m_turns.passOn(); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        WriteTurns& m_turns;
+    };
+
+    struct Awaiter {
+        WriteTurns& turns;
+        bool await_ready() const noexcept {
+            if (turns.m_busy) {
+                return false;
+            }
+            turns.m_busy = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiting) { turns.m_waiting.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+
+    Awaiter wait() { return Awaiter{*this}; }
+
+private:
+    void passOn() {
+        if (m_waiting.empty()) {
+            m_busy = false;
+            return;
+        }
+        const std::coroutine_handle<> next = m_waiting.front();
+        m_waiting.pop_front();
+        next.resume();
+    }
+
+    bool m_busy = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+};
+
+ChatHistoryService::ChatHistoryService(ServiceLocator& locator, const Clock& clock)
+    : m_locator(locator),
+      m_clock(clock),
+      m_errorHandler(std::make_shared<ChatHistoryErrorHandler>(clock)),
+      m_validation(std::make_unique<ChatHistoryValidationService>()),
+      m_writeTurns(std::make_unique<WriteTurns>()) {}
+
+ChatHistoryService::~ChatHistoryService() = default;
+
+QString ChatHistoryService::entryKey(const QString& chatId) {
+    return kChatHistoryEntryPrefix + chatId;
+}
+
+void ChatHistoryService::ensureLoaded() {
+    const std::shared_ptr<Box> box = m_locator.get<Box>();
+    if (m_loaded && m_loadedBox == box.get()) {
+        return;
+    }
+    m_chats.clear();
+    m_unreadable.clear();
+    migrateLegacyValue(*box);
+    const QStringList keys = box->keys();
+    for (const QString& key : keys) {
+        if (key.startsWith(kChatHistoryEntryPrefix)) {
+            loadEntry(*box, key);
+        }
+    }
+    m_loaded = true;
+    m_loadedBox = box.get();
+}
+
+void ChatHistoryService::migrateLegacyValue(Box& box) {
+    if (!box.containsKey(kChatHistoriesLegacyKey)) {
+        return;
+    }
+    try {
+        const BoxValue stored = box.get(kChatHistoriesLegacyKey);
+        const QString& text = stored.toText();
+        if (!text.isEmpty()) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError) {
+                throw std::invalid_argument(error.errorString().toStdString());
+            }
+            if (!document.isObject()) {
+                throw std::invalid_argument("the stored chat histories are no JSON object");
+            }
+            const QJsonObject legacy = document.object();
+            for (auto it = legacy.begin(); it != legacy.end(); ++it) {
+                const QString key = entryKey(it.key());
+                if (!box.containsKey(key)) {
+                    box.put(key, BoxValue::fromText(jsonValueText(it.value())));
+                }
+            }
+            logInfo(kChatHistoryLogPrefix +
+                    QStringLiteral("Moved %1 chat histories to entries of their own").arg(legacy.size()));
+        }
+    } catch (const BoxError& error) {
+        if (error.kind() != BoxError::Kind::unreadableValue) {
+            throw;
+        }
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat histories map: ") +
+                 QString::fromUtf8(error.what()));
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat histories map: ") +
+                 exceptionText(std::current_exception()));
+    }
+    box.setAside(kChatHistoriesLegacyKey);
+}
+
+void ChatHistoryService::loadEntry(Box& box, const QString& key) {
+    const QString chatId = key.mid(kChatHistoryEntryPrefix.size());
+    QJsonValue raw;
+    try {
+        raw = parseChatHistoryEntry(box.get(key).toText());
+        if (!raw.isObject()) {
+            throw std::invalid_argument("the stored chat history is no JSON object");
+        }
+        const ChatHistory chat = ChatHistory::fromJson(raw.toObject());
+        if (chat.isValid()) {
+            m_chats.insert(chatId, chat);
+            return;
+        }
+        m_unreadable.insert(chatId);
+        logWarning(kChatHistoryLogPrefix +
+                   QStringLiteral("Invalid chat history %1 found, attempting recovery").arg(chatId));
+        startRecovery(chatId, raw.toObject(), false);
+    } catch (...) {
+        m_unreadable.insert(chatId);
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error parsing chat history %1: %2")
+                                             .arg(chatId, exceptionText(std::current_exception())));
+        if (raw.isObject()) {
+            startRecovery(chatId, raw.toObject(), true);
+        }
+    }
+}
+
+void ChatHistoryService::startRecovery(const QString& key, const QJsonObject& raw, bool afterParsingError) {
+    detach(recoverHistoryAsync(m_errorHandler, key, raw, afterParsingError));
+}
+
+QCoro::Task<> ChatHistoryService::recoverHistoryAsync(std::shared_ptr<const ChatHistoryErrorHandler> handler,
+                                                      QString key, QJsonObject raw, bool afterParsingError) {
+    const QString suffix = afterParsingError ? QStringLiteral(" after parsing error") : QString();
+    std::optional<ChatHistory> recovered;
+    try {
+        recovered = co_await handler->recoverChatHistory(key, raw);
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error in async recovery for %1: %2")
+                                             .arg(key, exceptionText(std::current_exception())));
+    }
+    if (recovered) {
+        logInfo(kChatHistoryLogPrefix + QStringLiteral("Successfully recovered chat history ") + key +
+                suffix);
+    } else {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Failed to recover chat history ") + key + suffix +
+                 QStringLiteral(": no usable chat could be rebuilt"));
+    }
+}
+
+QCoro::Task<std::optional<ChatHistory>> ChatHistoryService::getChatHistory(QString chatId) {
+    try {
+        if (chatId.isEmpty()) {
+            throw std::invalid_argument("Chat ID cannot be empty");
+        }
+        ensureLoaded();
+        const auto found = m_chats.constFind(chatId);
+        if (found == m_chats.constEnd()) {
+            co_return std::nullopt;
+        }
+        co_return *found;
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat history %1: %2")
+                                             .arg(chatId, exceptionText(std::current_exception())));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<ChatHistory>> ChatHistoryService::getAllChatHistories() {
+    try {
+        ensureLoaded();
+        QList<ChatHistory> chats = m_chats.values();
+        std::sort(chats.begin(), chats.end(),
+                  [](const ChatHistory& a, const ChatHistory& b) { return a.updatedAt > b.updatedAt; });
+        co_return chats;
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving all chat histories: ") +
+                 exceptionText(std::current_exception()));
+    }
+    co_return QList<ChatHistory>{};
+}
+
+QCoro::Task<bool> ChatHistoryService::chatHistoryExists(QString chatId) {
+    if (chatId.isEmpty()) {
+        co_return false;
+    }
+    try {
+        const std::optional<ChatHistory> chat = co_await getChatHistory(chatId);
+        co_return chat.has_value();
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error checking if chat history exists: ") +
+                 exceptionText(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
+    co_await m_writeTurns->wait();
+    const WriteTurns::Turn turn(*m_writeTurns);
+    try {
+        const ValidationResult validation = co_await m_validation->validateForSave(chat);
+        if (validation.hasErrors()) {
+            throw std::invalid_argument((QStringLiteral("Cannot save invalid chat history: ") +
+                                         validation.errors.join(QStringLiteral(", ")))
+                                            .toStdString());
+        }
+        if (validation.hasWarnings()) {
+            logWarning(kChatHistoryLogPrefix +
+                       QStringLiteral("Warnings when saving chat history %1: %2")
+                           .arg(chat.chatId, validation.warnings.join(QStringLiteral(", "))));
+        }
+        for (UnifiedChatMessageModel& message : chat.messages) {
+            message.attachments = m_errorHandler->validateAndRepairAttachments(message.attachments);
+            message.hasAttachments = !message.attachments.isEmpty();
+        }
+        const QStringList repairedErrors = chat.validationErrors();
+        if (!repairedErrors.isEmpty()) {
+            throw std::invalid_argument((QStringLiteral("Cannot save invalid chat history: ") +
+                                         repairedErrors.join(QStringLiteral(", ")))
+                                            .toStdString());
+        }
+        ensureLoaded();
+        const std::shared_ptr<Box> box = m_locator.get<Box>();
+        const QString key = entryKey(chat.chatId);
+        if (m_unreadable.contains(chat.chatId) && box->setAside(key)) {
+            logWarning(
+                kChatHistoryLogPrefix +
+                QStringLiteral("The stored chat history %1 could not be read; it was kept aside in the "
+                               "box and the new one is stored")
+                    .arg(chat.chatId));
+        }
+        const QString encoded = encodeChatHistoryEntry(chat);
+        box->put(key, BoxValue::fromText(encoded));
+        m_unreadable.remove(chat.chatId);
+        m_chats.insert(chat.chatId, chat);
+        logDebug(kChatHistoryLogPrefix +
+                 QStringLiteral("Successfully saved chat histories with %1 entries and "
+                                "%2 characters written")
+                     .arg(m_chats.size() + m_unreadable.size())
+                     .arg(encoded.size()));
+        logInfo(kChatHistoryLogPrefix + QStringLiteral("Saved chat history ") + chat.chatId);
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error saving chat history: ") +
+                 exceptionText(std::current_exception()));
+        throw;
+    }
+}
+
+QCoro::Task<> ChatHistoryService::deleteChatHistory(QString chatId) {
+    co_await m_writeTurns->wait();
+    const WriteTurns::Turn turn(*m_writeTurns);
+    try {
+        if (chatId.isEmpty()) {
+            throw std::invalid_argument("Chat ID cannot be empty");
+        }
+        ensureLoaded();
+        if (!m_chats.contains(chatId)) {
+            logInfo(kChatHistoryLogPrefix +
+                    QStringLiteral("Chat history %1 does not exist, nothing to delete").arg(chatId));
+            co_return;
+        }
+        m_locator.get<Box>()->remove(entryKey(chatId));
+        m_chats.remove(chatId);
+        logInfo(kChatHistoryLogPrefix + QStringLiteral("Deleted chat history ") + chatId);
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error deleting chat history %1: %2")
+                                             .arg(chatId, exceptionText(std::current_exception())));
+        throw;
+    }
+}
