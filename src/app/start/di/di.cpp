@@ -52,6 +52,7 @@
 #include "data/services/open_router_service.h"
 #include "data/services/supabase_service.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
@@ -264,6 +265,10 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<ChatHistoryService>(
         [&locator] { return std::make_shared<ChatHistoryService>(locator, Clock::system()); });
+    locator.registerFactory<ChatHistoryCubit>([&locator] {
+        return std::make_shared<ChatHistoryCubit>(locator.get<ChatHistoryService>(),
+                                                  locator.get<CloudHistoryService>(), Clock::system());
+    });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(
