@@ -26,6 +26,17 @@ QString currentErrorText() {
     return exceptionText(std::current_exception());
 }
 
+// `target` with the search, privacy, date and sort values of `values`.
+ChatHistoryState withBrowserFilterValues(ChatHistoryState target, const ChatHistoryState& values) {
+    target.searchQuery = values.searchQuery;
+    target.showPrivateChats = values.showPrivateChats;
+    target.showPublicChats = values.showPublicChats;
+    target.dateFilter = values.dateFilter;
+    target.sortCriteria = values.sortCriteria;
+    target.sortAscending = values.sortAscending;
+    return target;
+}
+
 // Backend refusals may quote the user's rows; log lines above debug level leave their details out.
 QString currentLoggableErrorText() {
     return loggableErrorText(std::current_exception());
@@ -110,7 +121,7 @@ ChatHistory ChatHistoryCubit::convertCloudSessionToLocal(const CloudChatSession&
 
     ChatHistory chat;
     chat.chatId = session.id;
-    // A cloud chat is the user's own record, not a chat kept off the record.
+    // The cloud row has no privacy flag; its archived flag says nothing about privacy.
     chat.isPrivate = false;
     chat.createdAt = session.createdAt;
     chat.updatedAt = session.updatedAt;
@@ -165,15 +176,7 @@ void ChatHistoryCubit::sortChatHistories(ChatHistorySortCriteria criteria, bool 
 }
 
 void ChatHistoryCubit::clearAllFilters() {
-    ChatHistoryState next = state();
-    const ChatHistoryState defaults;
-    next.searchQuery = defaults.searchQuery;
-    next.showPrivateChats = defaults.showPrivateChats;
-    next.showPublicChats = defaults.showPublicChats;
-    next.dateFilter = defaults.dateFilter;
-    next.sortCriteria = defaults.sortCriteria;
-    next.sortAscending = defaults.sortAscending;
-    publishFiltered(std::move(next));
+    publishFiltered(withBrowserFilterValues(state(), ChatHistoryState{}));
 }
 
 ChatHistoryState ChatHistoryCubit::withFiltersApplied(ChatHistoryState next) const {
@@ -306,15 +309,9 @@ QCoro::Task<> ChatHistoryCubit::refreshFromStorage() {
         if (!self || isClosed()) {
             co_return;
         }
-        ChatHistoryState refreshed = state();
+        ChatHistoryState refreshed = withBrowserFilterValues(state(), remembered);
         refreshed.savedChatHistories = std::move(chats);
         refreshed.isLoading = false;
-        refreshed.searchQuery = remembered.searchQuery;
-        refreshed.showPrivateChats = remembered.showPrivateChats;
-        refreshed.showPublicChats = remembered.showPublicChats;
-        refreshed.dateFilter = remembered.dateFilter;
-        refreshed.sortCriteria = remembered.sortCriteria;
-        refreshed.sortAscending = remembered.sortAscending;
         publishFiltered(std::move(refreshed));
     } catch (...) {
         const QString text = currentErrorText();
