@@ -290,7 +290,10 @@ QList<AttachmentModel> ChatHistoryErrorHandler::validateAndRepairAttachments(
                 results.append(repairAttachment(attachment));
             } else if (attachment.storageType != AttachmentStorageType::cloud &&
                        !localFileExists(attachment.path)) {
-                logWarning(
+                // The path names the user's file, which only the debug log may show.
+                logWarning(kErrorHandlerLogPrefix + QStringLiteral("Missing file for attachment ") +
+                           attachment.id);
+                logDebug(
                     kErrorHandlerLogPrefix +
                     QStringLiteral("Missing file for attachment %1: %2").arg(attachment.id, attachment.path));
                 AttachmentModel unavailable = attachment;
