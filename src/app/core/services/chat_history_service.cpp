@@ -11,11 +11,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <coroutine>
 #include <deque>
 #include <stdexcept>
+
+// One stored entry on its way from the box to the chats in memory.
+struct StoredChatHistoryEntry {
+    QString chatId;
+    QString text;
+    QJsonValue raw;
+    std::optional<ChatHistory> chat;
+    /// Why the entry did not read: the box could not open it, it is no JSON, or no chat record.
+    std::exception_ptr error;
+};
 
 namespace {
 
@@ -33,15 +44,43 @@ QString jsonValueText(const QJsonValue& value) {
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-// The entry's JSON value. Entries copied from the old single map may hold a member that is no object,
-// such as a string, which QJsonDocument alone does not parse. Throws for text that is no JSON.
-QJsonValue parseChatHistoryEntry(const QString& text) {
-    QJsonParseError error;
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
-        throw std::invalid_argument("the stored chat history is no JSON text");
+StoredChatHistoryEntry readStoredChatHistoryEntry(const Box& box, const QString& key) {
+    StoredChatHistoryEntry entry;
+    entry.chatId = key.mid(kChatHistoryEntryPrefix.size());
+    try {
+        entry.text = box.get(key).toText();
+    } catch (...) {
+        entry.error = std::current_exception();
     }
-    return wrapped.array().first();
+    return entry;
+}
+
+// Entries copied from the old single map may hold a member that is no object, such as a string, which
+// QJsonDocument alone does not parse; such text is read wrapped in a list. Safe on any thread.
+void decodeStoredChatHistoryEntry(StoredChatHistoryEntry& entry) {
+    if (entry.error) {
+        return;
+    }
+    try {
+        const QByteArray utf8 = entry.text.toUtf8();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            entry.raw = document.object();
+        } else {
+            const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &error);
+            if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
+                throw std::invalid_argument("the stored chat history is no JSON text");
+            }
+            entry.raw = wrapped.array().first();
+        }
+        if (!entry.raw.isObject()) {
+            throw std::invalid_argument("the stored chat history is no JSON object");
+        }
+        entry.chat = ChatHistory::fromJson(entry.raw.toObject());
+    } catch (...) {
+        entry.error = std::current_exception();
+    }
 }
 
 }  // namespace
@@ -111,11 +150,18 @@ void ChatHistoryService::ensureLoaded() {
     m_chats.clear();
     m_unreadable.clear();
     migrateLegacyValue(*box);
+    QList<StoredChatHistoryEntry> entries;
     const QStringList keys = box->keys();
     for (const QString& key : keys) {
         if (key.startsWith(kChatHistoryEntryPrefix)) {
-            loadEntry(*box, key);
+            entries.append(readStoredChatHistoryEntry(*box, key));
         }
+    }
+    // Decoding is most of the first read's time and touches nothing shared, so it is spread over the
+    // thread pool; the outcome is taken in on this thread.
+    QtConcurrent::blockingMap(entries, &decodeStoredChatHistoryEntry);
+    for (const StoredChatHistoryEntry& entry : entries) {
+        takeLoadedEntry(entry);
     }
     m_loaded = true;
     m_loadedBox = box.get();
@@ -160,30 +206,23 @@ void ChatHistoryService::migrateLegacyValue(Box& box) {
     box.setAside(kChatHistoriesLegacyKey);
 }
 
-void ChatHistoryService::loadEntry(Box& box, const QString& key) {
-    const QString chatId = key.mid(kChatHistoryEntryPrefix.size());
-    QJsonValue raw;
-    try {
-        raw = parseChatHistoryEntry(box.get(key).toText());
-        if (!raw.isObject()) {
-            throw std::invalid_argument("the stored chat history is no JSON object");
-        }
-        const ChatHistory chat = ChatHistory::fromJson(raw.toObject());
-        if (chat.isValid()) {
-            m_chats.insert(chatId, chat);
-            return;
-        }
-        m_unreadable.insert(chatId);
+void ChatHistoryService::takeLoadedEntry(const StoredChatHistoryEntry& entry) {
+    if (entry.chat && entry.chat->isValid()) {
+        m_chats.insert(entry.chatId, *entry.chat);
+        return;
+    }
+    m_unreadable.insert(entry.chatId);
+    if (entry.chat) {
         logWarning(kChatHistoryLogPrefix +
-                   QStringLiteral("Invalid chat history %1 found, attempting recovery").arg(chatId));
-        startRecovery(chatId, raw.toObject(), false);
-    } catch (...) {
-        m_unreadable.insert(chatId);
-        logError(kChatHistoryLogPrefix + QStringLiteral("Error parsing chat history %1: %2")
-                                             .arg(chatId, exceptionText(std::current_exception())));
-        if (raw.isObject()) {
-            startRecovery(chatId, raw.toObject(), true);
-        }
+                   QStringLiteral("Invalid chat history %1 found, attempting recovery").arg(entry.chatId));
+        startRecovery(entry.chatId, entry.raw.toObject(), false);
+        return;
+    }
+    logError(
+        kChatHistoryLogPrefix +
+        QStringLiteral("Error parsing chat history %1: %2").arg(entry.chatId, exceptionText(entry.error)));
+    if (entry.raw.isObject()) {
+        startRecovery(entry.chatId, entry.raw.toObject(), true);
     }
 }
 

@@ -15,6 +15,7 @@
 
 class Box;
 class Clock;
+struct StoredChatHistoryEntry;
 class ChatHistoryErrorHandler;
 class ChatHistoryValidationService;
 
@@ -57,7 +58,7 @@ private:
     /// Fills the chats from the box on first use, and again when the container holds another box.
     void ensureLoaded();
     void migrateLegacyValue(Box& box);
-    void loadEntry(Box& box, const QString& key);
+    void takeLoadedEntry(const StoredChatHistoryEntry& entry);
     void startRecovery(const QString& key, const QJsonObject& raw, bool afterParsingError);
 
     ServiceLocator& m_locator;
