@@ -158,17 +158,32 @@ TEST_F(ChatHistoryServiceTest, AnOldSingleMapIsSplitIntoEntriesKeepingItsDamaged
 }
 
 TEST_F(ChatHistoryServiceTest, AnOldValueThatIsNoJsonObjectIsSetAsideNotReplaced) {
-    for (const QString& unreadable : {QStringLiteral("{\"a\": tru"), QStringLiteral("[1, 2]")}) {
-        SCOPED_TRACE(unreadable.toStdString());
-        box().put(kStoreTestLegacyKey, BoxValue::fromText(unreadable));
+    const QList<BoxValue> unreadableValues = {BoxValue::fromText(QStringLiteral("{\"a\": tru")),
+                                              BoxValue::fromText(QStringLiteral("[1, 2]")),
+                                              BoxValue::fromInt(5)};
+    for (const BoxValue& unreadable : unreadableValues) {
+        SCOPED_TRACE(BoxValue::typeName(unreadable.type()).toStdString());
+        box().put(kStoreTestLegacyKey, unreadable);
         m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock);
         EXPECT_TRUE(all().isEmpty());
         EXPECT_TRUE(logged(QStringLiteral("ChatHistoryService: Error retrieving chat histories map: ")));
         ASSERT_EQ(save(chat(QStringLiteral("fresh"))), QString());
-        EXPECT_TRUE(setAsideTexts(kStoreTestLegacyKey).contains(unreadable));
         EXPECT_FALSE(box().containsKey(kStoreTestLegacyKey));
         ASSERT_EQ(remove(QStringLiteral("fresh")), QString());
     }
+    const auto describe = [](const BoxValue& value) {
+        return value.type() == BoxValue::Type::text ? value.toText() : QString::number(value.toInt());
+    };
+    QStringList expected;
+    for (const BoxValue& value : unreadableValues) {
+        expected.append(describe(value));
+    }
+    QStringList setAside;
+    const QList<Box::SetAsideValue> values = box().setAsideValues();
+    for (const Box::SetAsideValue& value : values) {
+        setAside.append(value.value ? describe(*value.value) : QStringLiteral("unopened"));
+    }
+    EXPECT_EQ(setAside, expected);
 }
 
 TEST_F(ChatHistoryServiceTest, SavingOverADamagedEntrySetsTheOldTextAside) {

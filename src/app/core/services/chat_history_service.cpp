@@ -6,7 +6,6 @@
 #include "core/services/chat_history_error_handler.h"
 #include "core/services/chat_history_validation_service.h"
 #include "platform/boxstore/box.h"
-#include "platform/boxstore/box_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +52,18 @@ StoredChatHistoryEntry readStoredChatHistoryEntry(const Box& box, const QString&
         entry.error = std::current_exception();
     }
     return entry;
+}
+
+QJsonObject decodeLegacyChatHistories(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw std::invalid_argument(error.errorString().toStdString());
+    }
+    if (!document.isObject()) {
+        throw std::invalid_argument("the stored chat histories are no JSON object");
+    }
+    return document.object();
 }
 
 // Entries copied from the old single map may hold a member that is no object, such as a string, which
@@ -167,43 +178,40 @@ void ChatHistoryService::ensureLoaded() {
     m_loadedBox = box.get();
 }
 
+// Splits the single map of earlier versions into entries, copying each member as it stands; then the old
+// value is set aside, as is a value that cannot be read. A failed box write leaves the old value in place
+// for the next attempt.
 void ChatHistoryService::migrateLegacyValue(Box& box) {
     if (!box.containsKey(kChatHistoriesLegacyKey)) {
         return;
     }
+    QJsonObject legacy;
     try {
-        const BoxValue stored = box.get(kChatHistoriesLegacyKey);
-        const QString& text = stored.toText();
+        const QString text = box.get(kChatHistoriesLegacyKey).toText();
         if (!text.isEmpty()) {
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError) {
-                throw std::invalid_argument(error.errorString().toStdString());
-            }
-            if (!document.isObject()) {
-                throw std::invalid_argument("the stored chat histories are no JSON object");
-            }
-            const QJsonObject legacy = document.object();
-            for (auto it = legacy.begin(); it != legacy.end(); ++it) {
-                const QString key = entryKey(it.key());
-                if (!box.containsKey(key)) {
-                    box.put(key, BoxValue::fromText(jsonValueText(it.value())));
-                }
-            }
-            logInfo(kChatHistoryLogPrefix +
-                    QStringLiteral("Moved %1 chat histories to entries of their own").arg(legacy.size()));
+            legacy = decodeLegacyChatHistories(text);
         }
-    } catch (const BoxError& error) {
-        if (error.kind() != BoxError::Kind::unreadableValue) {
-            throw;
-        }
-        logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat histories map: ") +
-                 QString::fromUtf8(error.what()));
     } catch (...) {
         logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat histories map: ") +
                  exceptionText(std::current_exception()));
+        box.setAside(kChatHistoriesLegacyKey);
+        logWarning(kChatHistoryLogPrefix +
+                   QStringLiteral("The unreadable \"chat_histories\" value was kept aside in the box"));
+        return;
+    }
+    for (auto it = legacy.begin(); it != legacy.end(); ++it) {
+        const QString key = entryKey(it.key());
+        if (!box.containsKey(key)) {
+            box.put(key, BoxValue::fromText(jsonValueText(it.value())));
+        }
     }
     box.setAside(kChatHistoriesLegacyKey);
+    if (!legacy.isEmpty()) {
+        logInfo(
+            kChatHistoryLogPrefix +
+            QStringLiteral("Moved %1 chat histories to entries of their own; the old value was kept aside")
+                .arg(legacy.size()));
+    }
 }
 
 void ChatHistoryService::takeLoadedEntry(const StoredChatHistoryEntry& entry) {
