@@ -37,6 +37,12 @@ QString encodeChatHistoryEntry(const ChatHistory& chat) {
     return QString::fromUtf8(QJsonDocument(chat.toJson()).toJson(QJsonDocument::Compact));
 }
 
+std::invalid_argument invalidChatHistory(const QStringList& errors) {
+    return std::invalid_argument(
+        (QStringLiteral("Cannot save invalid chat history: ") + errors.join(QStringLiteral(", ")))
+            .toStdString());
+}
+
 // Any JSON value as compact text; QJsonDocument itself only takes arrays and objects.
 QString jsonValueText(const QJsonValue& value) {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
@@ -142,7 +148,6 @@ private:
 
 ChatHistoryService::ChatHistoryService(ServiceLocator& locator, const Clock& clock)
     : m_locator(locator),
-      m_clock(clock),
       m_errorHandler(std::make_shared<ChatHistoryErrorHandler>(clock)),
       m_validation(std::make_unique<ChatHistoryValidationService>()),
       m_writeTurns(std::make_unique<WriteTurns>()) {}
@@ -155,7 +160,7 @@ QString ChatHistoryService::entryKey(const QString& chatId) {
 
 void ChatHistoryService::ensureLoaded() {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    if (m_loaded && m_loadedBox == box.get()) {
+    if (m_loadedBox.lock() == box) {
         return;
     }
     m_chats.clear();
@@ -174,8 +179,7 @@ void ChatHistoryService::ensureLoaded() {
     for (const StoredChatHistoryEntry& entry : entries) {
         takeLoadedEntry(entry);
     }
-    m_loaded = true;
-    m_loadedBox = box.get();
+    m_loadedBox = box;
 }
 
 // Splits the single map of earlier versions into entries, copying each member as it stands; then the old
@@ -309,9 +313,7 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
     try {
         const ValidationResult validation = co_await m_validation->validateForSave(chat);
         if (validation.hasErrors()) {
-            throw std::invalid_argument((QStringLiteral("Cannot save invalid chat history: ") +
-                                         validation.errors.join(QStringLiteral(", ")))
-                                            .toStdString());
+            throw invalidChatHistory(validation.errors);
         }
         if (validation.hasWarnings()) {
             logWarning(kChatHistoryLogPrefix +
@@ -324,9 +326,7 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
         }
         const QStringList repairedErrors = chat.validationErrors();
         if (!repairedErrors.isEmpty()) {
-            throw std::invalid_argument((QStringLiteral("Cannot save invalid chat history: ") +
-                                         repairedErrors.join(QStringLiteral(", ")))
-                                            .toStdString());
+            throw invalidChatHistory(repairedErrors);
         }
         ensureLoaded();
         const std::shared_ptr<Box> box = m_locator.get<Box>();

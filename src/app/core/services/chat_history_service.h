@@ -62,12 +62,11 @@ private:
     void startRecovery(const QString& key, const QJsonObject& raw, bool afterParsingError);
 
     ServiceLocator& m_locator;
-    const Clock& m_clock;
     std::shared_ptr<ChatHistoryErrorHandler> m_errorHandler;
     std::unique_ptr<ChatHistoryValidationService> m_validation;
     std::unique_ptr<WriteTurns> m_writeTurns;
-    bool m_loaded = false;
-    const Box* m_loadedBox = nullptr;
+    /// The box the chats below were read from; empty before the first read.
+    std::weak_ptr<Box> m_loadedBox;
     /// The valid stored chats by id, in step with the box through this service's own writes.
     QHash<QString, ChatHistory> m_chats;
     /// Chat ids whose stored entry does not read back as a valid chat.
