@@ -6,7 +6,6 @@
 #include "data/models/chat_history.h"
 #include "platform/time/clock.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,16 +17,19 @@ namespace {
 
 const QString kErrorHandlerLogPrefix = QStringLiteral("ChatHistoryErrorHandler: ");
 
-// The range of milliseconds a date can be built from, as JavaScript and Dart dates have it.
+// Below the largest 64-bit integer, so a cut number always fits.
+constexpr double kLargestWholeJsonNumber = 9.2e18;
+
+// Stored dates lie within 100,000,000 days of 1970-01-01, in milliseconds.
 constexpr double kLargestRecoverableMilliseconds = 8.64e15;
 
-// A JSON number that is a whole number, as a JSON reader of another language would give an integer.
-std::optional<qint64> wholeNumber(const QJsonValue& value) {
+// JSON has one kind of number; one without a fraction counts as an integer here.
+std::optional<qint64> wholeJsonNumber(const QJsonValue& value) {
     if (!value.isDouble()) {
         return std::nullopt;
     }
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.2e18) {
+    if (!(std::fabs(number) < kLargestWholeJsonNumber) || std::trunc(number) != number) {
         return std::nullopt;
     }
     return static_cast<qint64>(number);
@@ -41,7 +43,7 @@ std::optional<QString> extractString(const QJsonObject& raw, QStringView key) {
         case QJsonValue::Bool:
             return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QJsonValue::Double:
-            if (const std::optional<qint64> whole = wholeNumber(value)) {
+            if (const std::optional<qint64> whole = wholeJsonNumber(value)) {
                 return QString::number(*whole);
             }
             return QString::number(value.toDouble());
@@ -64,7 +66,7 @@ std::optional<bool> extractBool(const QJsonObject& raw, QStringView key) {
     if (value.isString()) {
         return value.toString().toLower() == u"true";
     }
-    if (const std::optional<qint64> whole = wholeNumber(value)) {
+    if (const std::optional<qint64> whole = wholeJsonNumber(value)) {
         return *whole != 0;
     }
     return std::nullopt;
@@ -75,7 +77,7 @@ std::optional<Timestamp> extractDateTime(const QJsonObject& raw, QStringView key
     if (value.isString()) {
         return Timestamp::parseIso8601(value.toString());
     }
-    const std::optional<qint64> milliseconds = wholeNumber(value);
+    const std::optional<qint64> milliseconds = wholeJsonNumber(value);
     if (!milliseconds || std::fabs(double(*milliseconds)) > kLargestRecoverableMilliseconds) {
         return std::nullopt;
     }
@@ -100,7 +102,7 @@ ChatRole recoverChatRole(const QJsonValue& value) {
 }
 
 // The list under `key`: empty when absent or null; throws when it is something else.
-QJsonArray optionalList(const QJsonObject& raw, QStringView key) {
+QJsonArray optionalRawList(const QJsonObject& raw, QStringView key) {
     const QJsonValue value = raw.value(key);
     if (value.isNull() || value.isUndefined()) {
         return {};
@@ -111,7 +113,7 @@ QJsonArray optionalList(const QJsonObject& raw, QStringView key) {
     return value.toArray();
 }
 
-// A path the operating system cannot be asked about: it would be cut at the first NUL character.
+// Throws for a path holding a NUL character: the operating system cannot be asked about it.
 bool localFileExists(const QString& path) {
     if (path.contains(QChar(0))) {
         throw std::runtime_error("Cannot check existence of file");
@@ -137,7 +139,7 @@ AttachmentModel repairAttachment(const AttachmentModel& attachment) {
     return repaired;
 }
 
-QString bracketedList(const QStringList& texts) {
+QString bracketedTexts(const QStringList& texts) {
     return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
@@ -193,7 +195,7 @@ public:
             message.role = recoverChatRole(raw.value(u"role"));
             message.timestamp = extractDateTime(raw, u"timestamp").value_or(m_clock.now());
             message.isMine = extractBool(raw, u"isMine").value_or(message.role == ChatRole::user);
-            message.attachments = recoverAttachments(optionalList(raw, u"attachments"));
+            message.attachments = recoverAttachments(optionalRawList(raw, u"attachments"));
             message.hasAttachments = !message.attachments.isEmpty();
             message.contentType = MessageContentType::text;
             return message;
@@ -225,7 +227,8 @@ public:
 
     std::optional<AttachmentModel> recoverAttachment(const QJsonObject& raw) const {
         const QJsonValue size = raw.value(u"size");
-        if (!size.isNull() && !size.isUndefined() && !size.isDouble()) {
+        const bool sizeGiven = !size.isNull() && !size.isUndefined();
+        if (sizeGiven && (!size.isDouble() || !(std::fabs(size.toDouble()) < kLargestWholeJsonNumber))) {
             return std::nullopt;
         }
         AttachmentFileOptions options;
@@ -234,7 +237,7 @@ public:
         return AttachmentModel::fromFile(
             extractString(raw, u"name").value_or(QStringLiteral("Recovered attachment")),
             extractString(raw, u"path").value_or(ChatHistoryErrorHandler::kMissingPath.toString()),
-            size.isDouble() ? static_cast<qint64>(std::trunc(size.toDouble())) : 0,
+            sizeGiven ? static_cast<qint64>(std::trunc(size.toDouble())) : 0,
             extractString(raw, u"mimeType").value_or(QStringLiteral("application/octet-stream")), options,
             m_clock);
     }
@@ -259,16 +262,15 @@ QCoro::Task<std::optional<ChatHistory>> ChatHistoryErrorHandler::recoverChatHist
         chat.name = extractString(raw, u"name").value_or(QStringLiteral("Recovered Chat"));
         chat.createdAt = extractDateTime(raw, u"createdAt").value_or(now);
         chat.updatedAt = extractDateTime(raw, u"updatedAt").value_or(now);
-        chat.messages = recovery.recoverMessages(optionalList(raw, u"messages"));
+        chat.messages = recovery.recoverMessages(optionalRawList(raw, u"messages"));
         chat.metadata = recovery.recoverMetadata(raw.value(u"metadata"), chat.messages.size());
         const QStringList errors = chat.validationErrors();
         if (errors.isEmpty()) {
             logInfo(kErrorHandlerLogPrefix + QStringLiteral("Successfully recovered chat history ") + key);
             co_return chat;
         }
-        logWarning(
-            kErrorHandlerLogPrefix +
-            QStringLiteral("Recovered chat history %1 is still invalid: %2").arg(key, bracketedList(errors)));
+        logWarning(kErrorHandlerLogPrefix + QStringLiteral("Recovered chat history %1 is still invalid: %2")
+                                                .arg(key, bracketedTexts(errors)));
     } catch (...) {
         logError(kErrorHandlerLogPrefix + QStringLiteral("Failed to recover chat history %1: %2")
                                               .arg(key, exceptionText(std::current_exception())));
@@ -286,11 +288,14 @@ QList<AttachmentModel> ChatHistoryErrorHandler::validateAndRepairAttachments(
             if (!errors.isEmpty()) {
                 logWarning(
                     kErrorHandlerLogPrefix +
-                    QStringLiteral("Invalid attachment %1: %2").arg(attachment.id, bracketedList(errors)));
+                    QStringLiteral("Invalid attachment %1: %2").arg(attachment.id, bracketedTexts(errors)));
                 results.append(repairAttachment(attachment));
             } else if (attachment.storageType != AttachmentStorageType::cloud &&
                        !localFileExists(attachment.path)) {
-                logWarning(
+                // The path names the user's file, which only the debug log may show.
+                logWarning(kErrorHandlerLogPrefix + QStringLiteral("Missing file for attachment ") +
+                           attachment.id);
+                logDebug(
                     kErrorHandlerLogPrefix +
                     QStringLiteral("Missing file for attachment %1: %2").arg(attachment.id, attachment.path));
                 AttachmentModel unavailable = attachment;

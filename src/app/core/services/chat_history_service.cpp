@@ -6,16 +6,26 @@
 #include "core/services/chat_history_error_handler.h"
 #include "core/services/chat_history_validation_service.h"
 #include "platform/boxstore/box.h"
-#include "platform/boxstore/box_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <coroutine>
 #include <deque>
 #include <stdexcept>
+
+// One stored entry on its way from the box to the chats in memory.
+struct StoredChatHistoryEntry {
+    QString chatId;
+    QString text;
+    QJsonValue raw;
+    std::optional<ChatHistory> chat;
+    /// Why the entry did not read: the box could not open it, it is no JSON, or no chat record.
+    std::exception_ptr error;
+};
 
 namespace {
 
@@ -27,21 +37,67 @@ QString encodeChatHistoryEntry(const ChatHistory& chat) {
     return QString::fromUtf8(QJsonDocument(chat.toJson()).toJson(QJsonDocument::Compact));
 }
 
+std::invalid_argument invalidChatHistory(const QStringList& errors) {
+    return std::invalid_argument(
+        (QStringLiteral("Cannot save invalid chat history: ") + errors.join(QStringLiteral(", ")))
+            .toStdString());
+}
+
 // Any JSON value as compact text; QJsonDocument itself only takes arrays and objects.
 QString jsonValueText(const QJsonValue& value) {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-// The entry's JSON value. Entries copied from the old single map may hold a member that is no object,
-// such as a string, which QJsonDocument alone does not parse. Throws for text that is no JSON.
-QJsonValue parseChatHistoryEntry(const QString& text) {
-    QJsonParseError error;
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
-        throw std::invalid_argument("the stored chat history is no JSON text");
+StoredChatHistoryEntry readStoredChatHistoryEntry(const Box& box, const QString& key) {
+    StoredChatHistoryEntry entry;
+    entry.chatId = key.mid(kChatHistoryEntryPrefix.size());
+    try {
+        entry.text = box.get(key).toText();
+    } catch (...) {
+        entry.error = std::current_exception();
     }
-    return wrapped.array().first();
+    return entry;
+}
+
+QJsonObject decodeLegacyChatHistories(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw std::invalid_argument(error.errorString().toStdString());
+    }
+    if (!document.isObject()) {
+        throw std::invalid_argument("the stored chat histories are no JSON object");
+    }
+    return document.object();
+}
+
+// Entries copied from the old single map may hold a member that is no object, such as a string, which
+// QJsonDocument alone does not parse; such text is read wrapped in a list. Safe on any thread.
+void decodeStoredChatHistoryEntry(StoredChatHistoryEntry& entry) {
+    if (entry.error) {
+        return;
+    }
+    try {
+        const QByteArray utf8 = entry.text.toUtf8();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            entry.raw = document.object();
+        } else {
+            const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &error);
+            if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
+                throw std::invalid_argument("the stored chat history is no JSON text");
+            }
+            entry.raw = wrapped.array().first();
+        }
+        if (!entry.raw.isObject()) {
+            throw std::invalid_argument("the stored chat history is no JSON object");
+        }
+        entry.chat = ChatHistory::fromJson(entry.raw.toObject());
+    } catch (...) {
+        entry.error = std::current_exception();
+    }
 }
 
 }  // namespace
@@ -92,7 +148,6 @@ private:
 
 ChatHistoryService::ChatHistoryService(ServiceLocator& locator, const Clock& clock)
     : m_locator(locator),
-      m_clock(clock),
       m_errorHandler(std::make_shared<ChatHistoryErrorHandler>(clock)),
       m_validation(std::make_unique<ChatHistoryValidationService>()),
       m_writeTurns(std::make_unique<WriteTurns>()) {}
@@ -105,85 +160,81 @@ QString ChatHistoryService::entryKey(const QString& chatId) {
 
 void ChatHistoryService::ensureLoaded() {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    if (m_loaded && m_loadedBox == box.get()) {
+    if (m_loadedBox.lock() == box) {
         return;
     }
     m_chats.clear();
     m_unreadable.clear();
     migrateLegacyValue(*box);
+    QList<StoredChatHistoryEntry> entries;
     const QStringList keys = box->keys();
     for (const QString& key : keys) {
         if (key.startsWith(kChatHistoryEntryPrefix)) {
-            loadEntry(*box, key);
+            entries.append(readStoredChatHistoryEntry(*box, key));
         }
     }
-    m_loaded = true;
-    m_loadedBox = box.get();
+    // Decoding is most of the first read's time and touches nothing shared, so it is spread over the
+    // thread pool; the outcome is taken in on this thread.
+    QtConcurrent::blockingMap(entries, &decodeStoredChatHistoryEntry);
+    for (const StoredChatHistoryEntry& entry : entries) {
+        takeLoadedEntry(entry);
+    }
+    m_loadedBox = box;
 }
 
+// Splits the single map of earlier versions into entries, copying each member as it stands; then the old
+// value is set aside, as is a value that cannot be read. A failed box write leaves the old value in place
+// for the next attempt.
 void ChatHistoryService::migrateLegacyValue(Box& box) {
     if (!box.containsKey(kChatHistoriesLegacyKey)) {
         return;
     }
+    QJsonObject legacy;
     try {
-        const BoxValue stored = box.get(kChatHistoriesLegacyKey);
-        const QString& text = stored.toText();
+        const QString text = box.get(kChatHistoriesLegacyKey).toText();
         if (!text.isEmpty()) {
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError) {
-                throw std::invalid_argument(error.errorString().toStdString());
-            }
-            if (!document.isObject()) {
-                throw std::invalid_argument("the stored chat histories are no JSON object");
-            }
-            const QJsonObject legacy = document.object();
-            for (auto it = legacy.begin(); it != legacy.end(); ++it) {
-                const QString key = entryKey(it.key());
-                if (!box.containsKey(key)) {
-                    box.put(key, BoxValue::fromText(jsonValueText(it.value())));
-                }
-            }
-            logInfo(kChatHistoryLogPrefix +
-                    QStringLiteral("Moved %1 chat histories to entries of their own").arg(legacy.size()));
+            legacy = decodeLegacyChatHistories(text);
         }
-    } catch (const BoxError& error) {
-        if (error.kind() != BoxError::Kind::unreadableValue) {
-            throw;
-        }
-        logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat histories map: ") +
-                 QString::fromUtf8(error.what()));
     } catch (...) {
         logError(kChatHistoryLogPrefix + QStringLiteral("Error retrieving chat histories map: ") +
                  exceptionText(std::current_exception()));
+        box.setAside(kChatHistoriesLegacyKey);
+        logWarning(kChatHistoryLogPrefix +
+                   QStringLiteral("The unreadable \"chat_histories\" value was kept aside in the box"));
+        return;
+    }
+    for (auto it = legacy.begin(); it != legacy.end(); ++it) {
+        const QString key = entryKey(it.key());
+        if (!box.containsKey(key)) {
+            box.put(key, BoxValue::fromText(jsonValueText(it.value())));
+        }
     }
     box.setAside(kChatHistoriesLegacyKey);
+    if (!legacy.isEmpty()) {
+        logInfo(
+            kChatHistoryLogPrefix +
+            QStringLiteral("Moved %1 chat histories to entries of their own; the old value was kept aside")
+                .arg(legacy.size()));
+    }
 }
 
-void ChatHistoryService::loadEntry(Box& box, const QString& key) {
-    const QString chatId = key.mid(kChatHistoryEntryPrefix.size());
-    QJsonValue raw;
-    try {
-        raw = parseChatHistoryEntry(box.get(key).toText());
-        if (!raw.isObject()) {
-            throw std::invalid_argument("the stored chat history is no JSON object");
-        }
-        const ChatHistory chat = ChatHistory::fromJson(raw.toObject());
-        if (chat.isValid()) {
-            m_chats.insert(chatId, chat);
-            return;
-        }
-        m_unreadable.insert(chatId);
+void ChatHistoryService::takeLoadedEntry(const StoredChatHistoryEntry& entry) {
+    if (entry.chat && entry.chat->isValid()) {
+        m_chats.insert(entry.chatId, *entry.chat);
+        return;
+    }
+    m_unreadable.insert(entry.chatId);
+    if (entry.chat) {
         logWarning(kChatHistoryLogPrefix +
-                   QStringLiteral("Invalid chat history %1 found, attempting recovery").arg(chatId));
-        startRecovery(chatId, raw.toObject(), false);
-    } catch (...) {
-        m_unreadable.insert(chatId);
-        logError(kChatHistoryLogPrefix + QStringLiteral("Error parsing chat history %1: %2")
-                                             .arg(chatId, exceptionText(std::current_exception())));
-        if (raw.isObject()) {
-            startRecovery(chatId, raw.toObject(), true);
-        }
+                   QStringLiteral("Invalid chat history %1 found, attempting recovery").arg(entry.chatId));
+        startRecovery(entry.chatId, entry.raw.toObject(), false);
+        return;
+    }
+    logError(
+        kChatHistoryLogPrefix +
+        QStringLiteral("Error parsing chat history %1: %2").arg(entry.chatId, exceptionText(entry.error)));
+    if (entry.raw.isObject()) {
+        startRecovery(entry.chatId, entry.raw.toObject(), true);
     }
 }
 
@@ -262,9 +313,7 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
     try {
         const ValidationResult validation = co_await m_validation->validateForSave(chat);
         if (validation.hasErrors()) {
-            throw std::invalid_argument((QStringLiteral("Cannot save invalid chat history: ") +
-                                         validation.errors.join(QStringLiteral(", ")))
-                                            .toStdString());
+            throw invalidChatHistory(validation.errors);
         }
         if (validation.hasWarnings()) {
             logWarning(kChatHistoryLogPrefix +
@@ -277,9 +326,7 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
         }
         const QStringList repairedErrors = chat.validationErrors();
         if (!repairedErrors.isEmpty()) {
-            throw std::invalid_argument((QStringLiteral("Cannot save invalid chat history: ") +
-                                         repairedErrors.join(QStringLiteral(", ")))
-                                            .toStdString());
+            throw invalidChatHistory(repairedErrors);
         }
         ensureLoaded();
         const std::shared_ptr<Box> box = m_locator.get<Box>();

@@ -15,6 +15,7 @@
 
 class Box;
 class Clock;
+struct StoredChatHistoryEntry;
 class ChatHistoryErrorHandler;
 class ChatHistoryValidationService;
 
@@ -57,16 +58,15 @@ private:
     /// Fills the chats from the box on first use, and again when the container holds another box.
     void ensureLoaded();
     void migrateLegacyValue(Box& box);
-    void loadEntry(Box& box, const QString& key);
+    void takeLoadedEntry(const StoredChatHistoryEntry& entry);
     void startRecovery(const QString& key, const QJsonObject& raw, bool afterParsingError);
 
     ServiceLocator& m_locator;
-    const Clock& m_clock;
     std::shared_ptr<ChatHistoryErrorHandler> m_errorHandler;
     std::unique_ptr<ChatHistoryValidationService> m_validation;
     std::unique_ptr<WriteTurns> m_writeTurns;
-    bool m_loaded = false;
-    const Box* m_loadedBox = nullptr;
+    /// The box the chats below were read from; empty before the first read.
+    std::weak_ptr<Box> m_loadedBox;
     /// The valid stored chats by id, in step with the box through this service's own writes.
     QHash<QString, ChatHistory> m_chats;
     /// Chat ids whose stored entry does not read back as a valid chat.
