@@ -103,7 +103,7 @@ protected:
         return lines;
     }
     bool waitForLine(const QString& line) {
-        return QTest::qWaitFor([&] { return managerLines().contains(line); }, 5000);
+        return QTest::qWaitFor([&] { return managerLines().contains(line); }, kDesktopWaitMs);
     }
 
     OwnWindow ours;
@@ -216,7 +216,7 @@ protected:
         notifications->addDelegate(windows);
     }
     bool waitFor(const QString& what) {
-        return QTest::qWaitFor([&] { return windows->saw(what); }, 5000);
+        return QTest::qWaitFor([&] { return windows->saw(what); }, kDesktopWaitMs);
     }
 
     FakeClock clock;
@@ -276,8 +276,9 @@ TEST_F(NotificationDispatch, TypingInAFieldWritesOneDebugLineHalfASecondAfterThe
     for (const char letter : {'a', 'b', 'c', 'd', 'e'}) {
         typist.typeLetter(letter);
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return delegate->notifications.count(QStringLiteral("AXValueChanged")) >= 5; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return delegate->notifications.count(QStringLiteral("AXValueChanged")) >= 5; },
+                        kDesktopWaitMs));
     const QString line = QStringLiteral("📊 Debug: Debug information moved to ContextFetchingService");
     EXPECT_EQ(clock.pendingCalls(), 1u);
     clock.advance(std::chrono::milliseconds(499));

@@ -108,7 +108,7 @@ TEST(WindowOfProcess, AnElementOfAQuitApplicationHasNoOwner) {
         ASSERT_TRUE(window);
     }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !X11Workspace::shared().clientList().contains(window->windowId()); }, 5000));
+        [&] { return !X11Workspace::shared().clientList().contains(window->windowId()); }, kDesktopWaitMs));
     EXPECT_EQ(owningAppName(*window), std::nullopt);
     EXPECT_TRUE(windowDisplayTitle(*window).endsWith(QStringLiteral(" - Unknown App")));
 }
@@ -117,8 +117,9 @@ TEST(WindowOfProcess, AnEmptyTitleLeavesABlankBeforeTheHyphen) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(peer.send(QStringLiteral("rename")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return axAttribute(peer.window(), AxAttribute::kTitle).toString().isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return axAttribute(peer.window(), AxAttribute::kTitle).toString().isEmpty(); },
+                        kDesktopWaitMs));
     EXPECT_EQ(windowDisplayTitle(peer.window()), QStringLiteral(" - ") + kPeerName);
 }
 

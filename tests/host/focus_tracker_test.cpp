@@ -29,7 +29,8 @@ protected:
     // Settles the events an activation brings before the next step looks at the tracker.
     static void settle() { QTest::qWait(0); }
     bool waitForApp(qint32 pid) {
-        return QTest::qWaitFor([&] { return !focusedApps.isEmpty() && focusedApps.last().pid == pid; }, 5000);
+        return QTest::qWaitFor([&] { return !focusedApps.isEmpty() && focusedApps.last().pid == pid; },
+                               kDesktopWaitMs);
     }
 
     OwnWindow ours;

@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+/// How long a test waits for the desktop (the window manager, a peer, its accessibility tree) to catch
+/// up. Generous, as every wait ends as soon as its condition holds: a loaded CI machine can starve
+/// Xvfb and openbox for seconds.
+inline constexpr int kDesktopWaitMs = 20000;
+
 /// Activates the window and waits until the workspace has reported its application's activation. The
 /// request is repeated: the window manager drops one that comes while it is still taking the window on.
 inline bool activateWindow(std::uint32_t windowId) {
@@ -23,7 +28,7 @@ inline bool activateWindow(std::uint32_t windowId) {
             }
             return workspace.activeWindow() == windowId && workspace.reportedFrontmostPid() == pid;
         },
-        5000);
+        kDesktopWaitMs);
 }
 
 /// Another application on the test desktop: the a11y_peer program showing the window its arguments
@@ -36,7 +41,8 @@ public:
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(5000) || !readReply(QStringLiteral("ready "), 10000)) {
+        if (!m_process.waitForStarted(kDesktopWaitMs) ||
+            !readReply(QStringLiteral("ready "), kDesktopWaitMs)) {
             return;
         }
         m_windowId = static_cast<std::uint32_t>(m_lastReply.section(QLatin1Char(' '), 1, 1).toULongLong());
@@ -46,7 +52,7 @@ public:
                 return workspace.clientList().contains(m_windowId) &&
                        workspace.windowPid(m_windowId) == pid();
             },
-            10000);
+            kDesktopWaitMs);
         if (m_ready && !arguments.contains(QStringLiteral("--accessibility-off"))) {
             m_ready = QTest::qWaitFor(
                 [&] {
@@ -55,7 +61,7 @@ public:
                                 .value<QList<AxElement>>()
                                 .isEmpty();
                 },
-                10000);
+                kDesktopWaitMs);
         }
     }
     ~PeerApp() { quit(); }
@@ -71,7 +77,7 @@ public:
     /// Sends one command line and waits until the peer has carried it out.
     bool send(const QString& command) {
         m_process.write(command.toUtf8() + '\n');
-        return readReply(QStringLiteral("done ") + command.section(QLatin1Char(' '), 0, 0), 5000);
+        return readReply(QStringLiteral("done ") + command.section(QLatin1Char(' '), 0, 0), kDesktopWaitMs);
     }
     /// Quits the peer and waits until its process has ended.
     void quit() {
