@@ -1,4 +1,4 @@
-#include "host/general/main_window.h"
+#include "host/general/main_host_window.h"
 
 #include "engine/app_library_loader.h"
 #include "engine/engine.h"
@@ -25,7 +25,7 @@ void closeTheApp(Engine& engine) {
 // The real start: the host's window on the X server, the real libApp loaded beside this program.
 TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
     Engine engine;
-    MainWindow window(engine.view());
+    MainHostWindow window(engine.view());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -49,7 +49,7 @@ TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
 // yet: it sizes the window, its global hot key switches the layout, and closing keeps it reachable.
 TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
     Engine engine;
-    MainWindow window(engine.view());
+    MainHostWindow window(engine.view());
     window.show();
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
     ASSERT_TRUE(loader.load(engine)) << loader.errorString().toStdString();
