@@ -159,15 +159,19 @@ OverlayPanelWindow::OverlayPanelWindow(std::function<QScreen*()> focusedScreen)
 
 OverlayPanelWindow::~OverlayPanelWindow() {
     // The engine's view belongs to the engine, not to the panel.
-    if (m_contentView) {
-        m_contentView->setParent(nullptr);
+    if (QWidget* view = contentView()) {
+        view->setParent(nullptr);
     }
 }
 
+QWidget* OverlayPanelWindow::contentView() const {
+    return m_contentView && m_contentView->parentWidget() == this ? m_contentView.data() : nullptr;
+}
+
 void OverlayPanelWindow::setContentView(QWidget* view) {
-    if (m_contentView && m_contentView != view && m_contentView->parent() == this) {
-        layout()->removeWidget(m_contentView);
-        m_contentView->setParent(nullptr);
+    if (QWidget* previous = contentView(); previous && previous != view) {
+        layout()->removeWidget(previous);
+        previous->setParent(nullptr);
     }
     m_contentView = view;
     if (!view) {
@@ -181,7 +185,7 @@ void OverlayPanelWindow::setContentView(QWidget* view) {
 void OverlayPanelWindow::setupDragHandle() {
     delete m_dragHandleView;
     m_dragHandleView = nullptr;
-    if (!m_contentView) {
+    if (!contentView()) {
         HostLog::line(QStringLiteral("⚠️ No content view available for drag handle"));
         return;
     }

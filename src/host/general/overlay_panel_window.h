@@ -54,7 +54,8 @@ public:
 
     /// Puts `view` into the panel (null takes it out); a new handle is installed above it.
     void setContentView(QWidget* view);
-    QWidget* contentView() const { return m_contentView; }
+    /// The view the panel shows, or null once it moved elsewhere.
+    QWidget* contentView() const;
 
     /// Places the panel beyond the right edge of the screen's available area, shows and activates it,
     /// then slides it in over 300 ms.
