@@ -116,10 +116,12 @@ private:
 // A bright window behind the panel, so its cut corners show against something other than black.
 class Backdrop : public QWidget {
 public:
+    static inline const QColor colour{250, 200, 40};
+
     explicit Backdrop(QScreen* screen) {
         setAutoFillBackground(true);
         QPalette colours = palette();
-        colours.setColor(QPalette::Window, QColor(250, 200, 40));
+        colours.setColor(QPalette::Window, colour);
         setPalette(colours);
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         setGeometry(screen->availableGeometry());
@@ -216,6 +218,17 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
     ASSERT_TRUE(QTest::qWaitFor([&panel, before] { return panel.pos() == before + QPoint(-200, 90); }, 3000))
         << panel.pos().x() << "," << panel.pos().y();
     waitUntilDrawn(panel);
+    // Where the panel was, the window behind has to be drawn again.
+    const QPoint uncovered = before + QPoint(OverlayPanelWindow::panelWidth - 20, 300);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return panel.screen()
+                       ->grabWindow(0, uncovered.x(), uncovered.y(), 1, 1)
+                       .toImage()
+                       .pixelColor(0, 0) == Backdrop::colour;
+        },
+        3000))
+        << "a stale copy of the panel stays where it was";
     TestScreenshots::saveImage(panel.screen()->grabWindow(0).toImage(),
                                QStringLiteral("host_overlay_panel_dragged"));
     expectPanelDrawn(panel);
