@@ -169,7 +169,6 @@ void CapsLockMonitor::handleCapsLock(bool isDown) {
             return;
         }
         m_isPressed = true;
-        m_pressStartTime = m_clock.now();
         m_longPressTimer = m_clock.schedule(holdThreshold, [self = QPointer<CapsLockMonitor>(this)] {
             if (self) {
                 self->fireHoldStart();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/time/timestamp.h"
-
 #include <QObject>
 
 #include <chrono>
@@ -54,7 +52,6 @@ private:
 
     Clock& m_clock;
     bool m_isPressed = false;
-    Timestamp m_pressStartTime;
     std::unique_ptr<ScheduledCall> m_longPressTimer;
     Callback m_onTap;
     Callback m_onHoldStart;

@@ -1,5 +1,6 @@
 #include "host/general/overlay_panel_window.h"
 
+#include "host/general/extensions/rect_extensions.h"
 #include "host/general/host_log.h"
 
 #include <QtGui/qguiapplication_platform.h>
@@ -53,14 +54,6 @@ void setPanelAtoms(xcb_connection_t* connection, xcb_window_t window, const char
                         XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
 }
 
-QString describeRect(const QRect& rect) {
-    return QStringLiteral("(%1, %2, %3, %4)")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
-}
-
 QString describeBool(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -108,15 +101,14 @@ void DragHandleView::mouseMoveEvent(QMouseEvent* event) {
     m_overlayWindow->move(*m_windowStartOrigin + (event->globalPosition().toPoint() - *m_dragStartLocation));
 }
 
-void DragHandleView::mouseReleaseEvent(QMouseEvent* event) {
+void DragHandleView::mouseReleaseEvent(QMouseEvent*) {
     if (m_isDragging) {
         m_isDragging = false;
         m_dragStartLocation.reset();
         m_windowStartOrigin.reset();
         HostLog::line(QStringLiteral("🖱️ DragHandleView: Stopped dragging"));
     }
-    // Outside the handle the widget's cursor does not show, so the open hand covers both cases.
-    Q_UNUSED(event);
+    // Qt shows a widget's cursor only over the widget, so outside the handle the arrow is back.
     setCursor(Qt::OpenHandCursor);
 }
 
@@ -126,7 +118,6 @@ OverlayPanelWindow::OverlayPanelWindow(std::function<QScreen*()> focusedScreen)
       m_slide(new QPropertyAnimation(this, "geometry", this)) {
     setObjectName(QStringLiteral("overlayPanel"));
     setWindowTitle(QStringLiteral("Quillox"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     resize(panelWidth, 800);
     auto* layout = new QVBoxLayout(this);
@@ -139,7 +130,7 @@ OverlayPanelWindow::OverlayPanelWindow(std::function<QScreen*()> focusedScreen)
                           describeBool(isVisible()));
         } else {
             HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Animation complete. Final frame: ") +
-                          describeRect(geometry()));
+                          rectText(geometry()));
         }
     });
     // The window type and states must be on the window before it is first mapped.
@@ -270,7 +261,7 @@ void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen) {
     raise();
     requestWindowActivation(this);
     HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Panel made key and ordered front, visible: ") +
-                  describeBool(isVisible()) + QStringLiteral(", frame: ") + describeRect(geometry()));
+                  describeBool(isVisible()) + QStringLiteral(", frame: ") + rectText(geometry()));
     HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Starting animation to %1").arg(endX));
     slideTo(QRect(endX, available.y(), panelWidth, available.height()), false);
 }
