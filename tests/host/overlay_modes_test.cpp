@@ -53,6 +53,17 @@ std::optional<std::uint32_t> windowCardinal(xcb_window_t window, const char* pro
     return result;
 }
 
+// The window that has the keyboard focus of the X server.
+xcb_window_t inputFocus() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return focus;
+}
+
 // The names of the atoms in an ATOM-list property of `window`.
 QStringList windowAtomNames(xcb_window_t window, const char* property) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -269,6 +280,24 @@ TEST_F(OverlayModes, FocusedAppInfoCarriesIconsUpToTheSizeLimit) {
                       row.side);
         }
     }
+}
+
+// The panel takes the focus, so the capture reads the application the user was in before it.
+TEST_F(OverlayModes, TheCaptureReadsTheApplicationLeftForThePanel) {
+    call(QStringLiteral("showOverlayAnimated"), 2);
+    call(QStringLiteral("hideOverlayAnimated"), 2);
+    ASSERT_TRUE(waitForSlideEnd());
+    PeerApp peer({QStringLiteral("--caption"), QStringLiteral("Peer B")});
+    ASSERT_TRUE(peer.ready());
+    ASSERT_TRUE(activateWindow(peer.windowId()));
+    call(QStringLiteral("showOverlayAnimated"), 2);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return inputFocus() == panel().winId(); }, 3000))
+        << "keys go to the panel";
+    call(QStringLiteral("captureAppContext"));
+    const QVariantMap context = lastReply.toMap();
+    EXPECT_EQ(context.value(QStringLiteral("appName")).toString(), QStringLiteral("QuilloxPeer"));
+    EXPECT_TRUE(context.value(QStringLiteral("windowTitle")).toString().startsWith(QStringLiteral("Peer B")))
+        << context.value(QStringLiteral("windowTitle")).toString().toStdString();
 }
 
 }  // namespace

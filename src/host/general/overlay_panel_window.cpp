@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -145,6 +146,7 @@ OverlayPanelWindow::OverlayPanelWindow(std::function<QScreen*()> focusedScreen)
                             panelAtom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
         xcb_flush(connection);
     }
+    windowHandle()->installEventFilter(this);
     HostLog::line(QStringLiteral("✅ OverlayPanelWindow initialized with Tessal pattern"));
 }
 
@@ -203,6 +205,14 @@ void OverlayPanelWindow::resizeEvent(QResizeEvent* event) {
     placeDragHandle();
 }
 
+bool OverlayPanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && m_activateWhenExposed && windowHandle()->isExposed()) {
+        m_activateWhenExposed = false;
+        requestWindowActivation(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool OverlayPanelWindow::isSliding() const {
     return m_slide->state() == QAbstractAnimation::Running;
 }
@@ -259,6 +269,8 @@ void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen) {
     setGeometry(startX, available.y(), panelWidth, available.height());
     show();
     raise();
+    // The window manager activates only mapped windows; a panel shown again is mapped a moment later.
+    m_activateWhenExposed = true;
     requestWindowActivation(this);
     HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Panel made key and ordered front, visible: ") +
                   describeBool(isVisible()) + QStringLiteral(", frame: ") + rectText(geometry()));

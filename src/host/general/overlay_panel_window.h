@@ -74,6 +74,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupDragHandle();
@@ -86,4 +87,5 @@ private:
     DragHandleView* m_dragHandleView = nullptr;
     QPropertyAnimation* m_slide;
     bool m_hideWhenSlideEnds = false;
+    bool m_activateWhenExposed = false;
 };
