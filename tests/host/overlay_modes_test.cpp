@@ -4,6 +4,7 @@
 #include "host/general/main_host_window.h"
 #include "host/general/overlay_panel_window.h"
 #include "host/general/permissions_service.h"
+#include "host/general/voice_manager.h"
 
 #include "engine/binary_messenger.h"
 #include "engine/engine_view.h"
@@ -298,6 +299,40 @@ TEST_F(OverlayModes, TheCaptureReadsTheApplicationLeftForThePanel) {
     EXPECT_EQ(context.value(QStringLiteral("appName")).toString(), QStringLiteral("QuilloxPeer"));
     EXPECT_TRUE(context.value(QStringLiteral("windowTitle")).toString().startsWith(QStringLiteral("Peer B")))
         << context.value(QStringLiteral("windowTitle")).toString().toStdString();
+}
+
+// Dictation as the host's voice manager sees it.
+struct RecordingVoiceManager : VoiceManager {
+    void setup(BinaryMessenger&) override { calls.append(QStringLiteral("setup")); }
+    void startListeningNatively() override { calls.append(QStringLiteral("start")); }
+    void stopListeningNatively() override { calls.append(QStringLiteral("stop")); }
+    QStringList calls;
+};
+
+TEST_F(OverlayModes, CapsLockTapsToggleThePanelAndAHoldDictatesWithoutIt) {
+    using namespace std::chrono_literals;
+    RecordingVoiceManager voice;
+    delegate.setVoiceManager(&voice);
+    delegate.startCapsLockMonitor();
+
+    capsLock.handleCapsLock(true);
+    clock.advance(250ms);
+    capsLock.handleCapsLock(false);
+    settleEvents();
+    EXPECT_EQ(voice.calls, (QStringList{QStringLiteral("start"), QStringLiteral("stop")}));
+    EXPECT_EQ(delegate.overlayPanel(), nullptr) << "a hold shows no panel";
+
+    capsLock.handleCapsLock(true);
+    capsLock.handleCapsLock(false);
+    settleEvents();
+    ASSERT_NE(delegate.overlayPanel(), nullptr);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(voice.calls.count(QStringLiteral("setup")), 1) << "the voice channels are bound again after the move";
+    capsLock.handleCapsLock(true);
+    capsLock.handleCapsLock(false);
+    settleEvents();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, 2000));
+    capsLock.stop();
 }
 
 }  // namespace
