@@ -4,6 +4,7 @@
 #include "host/general/main_host_window.h"
 #include "host/general/overlay_panel_window.h"
 #include "host/general/permissions_service.h"
+#include "host/general/screen_manager.h"
 #include "host/general/voice_manager.h"
 
 #include "engine/binary_messenger.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <xcb/xcb.h>
 
@@ -327,11 +330,38 @@ TEST_F(OverlayModes, CapsLockTapsToggleThePanelAndAHoldDictatesWithoutIt) {
     settleEvents();
     ASSERT_NE(delegate.overlayPanel(), nullptr);
     EXPECT_TRUE(panel().isVisible());
-    EXPECT_EQ(voice.calls.count(QStringLiteral("setup")), 1) << "the voice channels are bound again after the move";
+    EXPECT_EQ(voice.calls.count(QStringLiteral("setup")), 1)
+        << "the voice channels are bound again after the move";
     capsLock.handleCapsLock(true);
     capsLock.handleCapsLock(false);
     settleEvents();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, 2000));
+    capsLock.stop();
+}
+
+TEST_F(OverlayModes, LaunchStartsTheTrackersAndCapsLockAndAsksForMissingPermissionsASecondLater) {
+    HostLogCapture log;
+    delegate.applicationDidFinishLaunching();
+    settleEvents();
+    const QStringList expectedOrder{QStringLiteral("🚀 [AppDelegate] applicationDidFinishLaunching started"),
+                                    QStringLiteral("🔐 [AppDelegate] Checking and requesting permissions..."),
+                                    QStringLiteral("✅ App launched - focus tracking enabled; AX observers "
+                                                   "will be enabled when entering overlay mode"),
+                                    QStringLiteral("🔒 Starting Smart CapsLock Monitor..."),
+                                    QStringLiteral("🎤 [AppDelegate] Forcing VoiceManager initialization")};
+    qsizetype at = -1;
+    for (const QString& line : expectedOrder) {
+        const qsizetype found = log.lines().indexOf(line, at + 1);
+        EXPECT_GT(found, at) << line.toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_TRUE(capsLock.isStarted());
+    EXPECT_TRUE(delegate.screenManager().isMonitoring());
+    const QVariantMap status = permissions.checkAllPermissions();
+    const bool allGranted =
+        std::all_of(status.cbegin(), status.cend(), [](const QVariant& v) { return v.toBool(); });
+    // A missing permission is asked for on the clock, one second after the launch.
+    EXPECT_EQ(clock.pendingCalls(), allGranted ? 0u : 1u);
     capsLock.stop();
 }
 
