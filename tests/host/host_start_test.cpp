@@ -1,13 +1,24 @@
-#include "host/general/main_window.h"
+#include "host/general/app_delegate.h"
+#include "host/general/caps_lock_monitor.h"
+#include "host/general/focus_tracker.h"
+#include "host/general/main_host_window.h"
+#include "host/general/overlay_panel_window.h"
+#include "host/general/permissions_service.h"
 
 #include "engine/app_library_loader.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
+#include "engine/method_channel.h"
+#include "platform/desktop/x11_workspace.h"
+#include "platform/time/clock.h"
 
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 #include "support/x11_typist.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -25,7 +36,7 @@ void closeTheApp(Engine& engine) {
 // The real start: the host's window on the X server, the real libApp loaded beside this program.
 TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
     Engine engine;
-    MainWindow window(engine.view());
+    MainHostWindow window(engine.view());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -49,7 +60,7 @@ TEST(HostStart, LoadsTheAppIntoTheQuilloxWindow) {
 // yet: it sizes the window, its global hot key switches the layout, and closing keeps it reachable.
 TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
     Engine engine;
-    MainWindow window(engine.view());
+    MainHostWindow window(engine.view());
     window.show();
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
     ASSERT_TRUE(loader.load(engine)) << loader.errorString().toStdString();
@@ -79,6 +90,170 @@ TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
     window.close();
     EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, 3000));
     EXPECT_TRUE(window.isVisible());
+    closeTheApp(engine);
+}
+
+// Records the keys that reach widgets of `window`.
+class KeyWitness : public QObject {
+public:
+    explicit KeyWitness(QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~KeyWitness() override { qApp->removeEventFilter(this); }
+    QList<int> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress && widget && widget->window() == &m_window) {
+            seen.append(static_cast<QKeyEvent*>(event)->key());
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+// A bright window behind the panel, so its cut corners show against something other than black.
+class Backdrop : public QWidget {
+public:
+    static inline const QColor colour{250, 200, 40};
+
+    explicit Backdrop(QScreen* screen) {
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, colour);
+        setPalette(colours);
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setGeometry(screen->availableGeometry());
+    }
+};
+
+// The overlay pixels as the X server shows them, masked corners included.
+QImage panelOnScreen(const QWidget& panel) {
+    const QImage screen = panel.screen()->grabWindow(0).toImage();
+    return screen.copy(panel.geometry());
+}
+
+// Lets the X server catch up with the last move of the panel: its upper left corner shows what is behind.
+void waitUntilDrawn(const QWidget& panel) {
+    (void)QTest::qWaitFor(
+        [&panel] {
+            const QImage image = panelOnScreen(panel);
+            return image.pixelColor(1, 1) != image.pixelColor(60, 60);
+        },
+        2000);
+}
+
+// The panel is drawn as it should be: both left corners cut round (the desktop shows through), the
+// handle a grey pill near the top centre, the App's content filling the rest.
+void expectPanelDrawn(const QWidget& panel) {
+    const QImage image = panelOnScreen(panel);
+    ASSERT_EQ(image.size().width(), OverlayPanelWindow::panelWidth);
+    const QColor inside = image.pixelColor(60, 60);
+    EXPECT_NE(image.pixelColor(1, 1), inside) << "top-left corner not rounded";
+    // A panel dragged down has its lower corner below the screen.
+    if (panel.geometry().bottom() <= panel.screen()->geometry().bottom()) {
+        EXPECT_NE(image.pixelColor(1, image.height() - 2), inside) << "bottom-left corner not rounded";
+    }
+    EXPECT_EQ(image.pixelColor(image.width() - 1, 1), image.pixelColor(image.width() - 1, 40))
+        << "the right edge stays square";
+    const QColor handle = image.pixelColor(image.width() / 2, 10);
+    EXPECT_NE(handle, image.pixelColor(image.width() / 2, 20)) << "no handle";
+    EXPECT_LT(std::abs(handle.red() - handle.blue()), 24) << "the handle is grey";
+}
+
+// The real start with the host's panel: the App's hot key shows it with the App's side-panel layout,
+// CapsLock hides it, and the App's return to its window brings back the normal window.
+TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
+    Engine engine;
+    PermissionsService permissions;
+    CapsLockMonitor capsLock(Clock::system());
+    AppDelegate delegate(Clock::system(), X11Workspace::shared(), FocusTracker::shared(), capsLock,
+                         permissions);
+    MainHostWindow window(engine.view());
+    window.setupOverlayChannel(engine.hostMessenger());
+    delegate.registerMainHostWindow(window, engine.hostMessenger());
+    window.show();
+    AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
+    ASSERT_TRUE(loader.load(engine)) << loader.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&engine] { return engine.view().rootWidget() != nullptr; }, 5000));
+    delegate.startCapsLockMonitor();
+    ASSERT_TRUE(capsLock.isStarted());
+
+    Backdrop backdrop(QGuiApplication::primaryScreen());
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    Typist typist;
+    typist.typeSuperShift('b');
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&delegate] { return delegate.overlayPanel() && delegate.overlayPanel()->isVisible(); }, 3000));
+    OverlayPanelWindow& panel = *delegate.overlayPanel();
+    QWidget* root = engine.view().rootWidget();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [root] {
+            const auto* side = root->findChild<QWidget*>(QStringLiteral("overlaySidePanel"));
+            return side && side->isVisible();
+        },
+        3000));
+    EXPECT_EQ(engine.view().window(), &panel);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&panel] { return !panel.isSliding() && panel.isActiveWindow(); }, 3000));
+    settleEvents(10);
+    waitUntilDrawn(panel);
+    TestScreenshots::saveImage(panel.screen()->grabWindow(0).toImage(), QStringLiteral("host_overlay_panel"));
+    expectPanelDrawn(panel);
+
+    // Keys typed now go to the App inside the panel.
+    KeyWitness keys(panel);
+    typist.typeLetter('q');
+    EXPECT_TRUE(QTest::qWaitFor([&keys] { return keys.seen.contains(Qt::Key_Q); }, 3000));
+
+    // Dragged by its handle, the panel goes where the pointer takes it.
+    DragHandleView* handle = panel.dragHandleView();
+    ASSERT_NE(handle, nullptr);
+    const QPoint before = panel.pos();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(20, 2));
+    QTest::mouseMove(handle, QPoint(-180, 92));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-180, 92));
+    ASSERT_TRUE(QTest::qWaitFor([&panel, before] { return panel.pos() == before + QPoint(-200, 90); }, 3000))
+        << panel.pos().x() << "," << panel.pos().y();
+    waitUntilDrawn(panel);
+    // Where the panel was, the window behind has to be drawn again.
+    const QPoint uncovered = before + QPoint(OverlayPanelWindow::panelWidth - 20, 300);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return panel.screen()
+                       ->grabWindow(0, uncovered.x(), uncovered.y(), 1, 1)
+                       .toImage()
+                       .pixelColor(0, 0) == Backdrop::colour;
+        },
+        3000))
+        << "a stale copy of the panel stays where it was";
+    TestScreenshots::saveImage(panel.screen()->grabWindow(0).toImage(),
+                               QStringLiteral("host_overlay_panel_dragged"));
+    expectPanelDrawn(panel);
+
+    // A CapsLock tap hides it; the Lock state stays as it was.
+    typist.key(0xffe5, true);
+    typist.key(0xffe5, false);
+    typist.sync();
+    EXPECT_TRUE(QTest::qWaitFor([&panel] { return !panel.isVisible(); }, 3000));
+
+    // The App's "Show Window" asks the host for its normal window.
+    MethodChannel app(QString::fromLatin1(MainHostWindow::overlayChannelName), engine.appMessenger());
+    [](MethodChannel channel) -> QCoro::Task<> {
+        try {
+            co_await channel.invokeMethod(QStringLiteral("showNormalWindow"));
+        } catch (...) {
+        }
+    }(app);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&window] { return window.isVisible() && window.size() == QSize(800, 1000); }, 5000))
+        << window.width() << "x" << window.height();
+    EXPECT_EQ(engine.view().window(), &window);
+    settleEvents(10);
+    TestScreenshots::save(&window, QStringLiteral("host_main_window_after_overlay"));
+    capsLock.stop();
     closeTheApp(engine);
 }
 

@@ -1,6 +1,7 @@
 #include "support/screenshot.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLayout>
 #include <QPixmap>
 #include <QWidget>
@@ -21,6 +22,19 @@ QString safeFileName(const QString& name) {
 }  // namespace
 
 namespace TestScreenshots {
+
+QString saveImage(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("QUILLOX_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        return {};
+    }
+    const QString path = QDir(folder).filePath(safeFileName(name) + QStringLiteral(".png"));
+    if (!QDir().mkpath(folder) || !image.save(path, "PNG")) {
+        qWarning() << "cannot write screenshot" << path;
+        return {};
+    }
+    return path;
+}
 
 QString save(QWidget* widget, const QString& name) {
     const QString folder = qEnvironmentVariable("QUILLOX_SCREENSHOT_DIR");

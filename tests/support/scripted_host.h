@@ -122,7 +122,9 @@ private:
         } else if (call.method == u"showNormalWindow") {
             panelVisible = false;
             reportOverlay(QVariantMap{{QStringLiteral("isOverlay"), false}});
-        } else if (call.method != u"minimizeToTray" && call.method != u"quitApplication") {
+        } else if (call.method != u"minimizeToTray" && call.method != u"quitApplication" &&
+                   call.method != u"captureAppContext" && call.method != u"getFocusedAppInfo") {
+            // The capture and the focused application answer null, as on a desktop without applications.
             throw MissingPluginException(call.method, QString());
         }
         co_return QVariant();

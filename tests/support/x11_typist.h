@@ -40,6 +40,10 @@ public:
         key(static_cast<std::uint32_t>(letter), false);
         sync();
     }
+    /// Waits until the server has handled every request sent so far.
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
     void grab(char letter, std::uint16_t modifiers) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         xcb_grab_key(m_connection, 1, root, modifiers, code(static_cast<std::uint32_t>(letter)),
@@ -50,10 +54,6 @@ public:
 private:
     static constexpr std::uint32_t kSuperL = 0xffeb;
     static constexpr std::uint32_t kShiftL = 0xffe1;
-
-    void sync() {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
 
     xcb_connection_t* m_connection;
     xcb_key_symbols_t* m_symbols;

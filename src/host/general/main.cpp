@@ -1,12 +1,16 @@
+#include "host/general/app_delegate.h"
+#include "host/general/caps_lock_monitor.h"
 #include "host/general/desktop_entry.h"
 #include "host/general/focus_tracker.h"
 #include "host/general/link_channel.h"
-#include "host/general/main_window.h"
-#include "host/general/screen_manager.h"
+#include "host/general/main_host_window.h"
+#include "host/general/permissions_service.h"
 #include "host/general/single_instance.h"
 
 #include "engine/app_library_loader.h"
 #include "engine/engine.h"
+#include "platform/desktop/x11_workspace.h"
+#include "platform/time/clock.h"
 
 #include <QApplication>
 
@@ -44,20 +48,21 @@ int main(int argc, char** argv) {
 
     Engine engine;
     LinkChannel links(engine.hostMessenger(), startLink);
-    MainWindow window(engine.view());
+    PermissionsService permissions;
+    AppDelegate delegate(Clock::system(), X11Workspace::shared(), FocusTracker::shared(),
+                         CapsLockMonitor::shared(), permissions);
+    MainHostWindow window(engine.view());
+    window.setupOverlayChannel(engine.hostMessenger());
+    delegate.registerMainHostWindow(window, engine.hostMessenger());
     QObject::connect(&instance, &SingleInstance::linkReceived, &window,
-                     [&links, &window](const QString& link) {
+                     [&links, &delegate](const QString& link) {
                          links.deliver(link);
-                         window.show();
-                         window.raise();
-                         window.activateWindow();
+                         delegate.showNormalWindow();
                      });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &AppDelegate::applicationWillTerminate);
     window.show();
-
-    ScreenManager screenManager;
-    screenManager.startMonitoring();
-    FocusTracker::shared().startTracking();
-    FocusTracker::shared().startTrackingSpaceChanges();
+    delegate.applicationDidFinishLaunching();
 
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
     if (!loader.load(engine)) {

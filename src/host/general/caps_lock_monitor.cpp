@@ -1,0 +1,198 @@
+#include "host/general/caps_lock_monitor.h"
+
+#include "host/general/host_log.h"
+#include "platform/time/clock.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+// xkb.h names a member `explicit`, which C++ reserves.
+#define explicit xkbExplicit
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint32_t kCapsLockKeysym = 0xffe5;
+
+/// The locked modifiers of the core keyboard, or nothing when the server does not answer.
+std::optional<std::uint8_t> readLockedModifiers(xcb_connection_t* connection) {
+    xcb_xkb_get_state_reply_t* reply =
+        xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!reply) {
+        return std::nullopt;
+    }
+    const std::uint8_t locked = reply->lockedMods;
+    std::free(reply);
+    return locked;
+}
+
+}  // namespace
+
+CapsLockMonitor::CapsLockMonitor(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+
+CapsLockMonitor::~CapsLockMonitor() {
+    stop();
+}
+
+CapsLockMonitor& CapsLockMonitor::shared() {
+    static CapsLockMonitor* monitor = new CapsLockMonitor(Clock::system());
+    return *monitor;
+}
+
+void CapsLockMonitor::start() {
+    HostLog::line(QStringLiteral("🔒 Starting Smart CapsLock Monitor..."));
+    if (isStarted()) {
+        HostLog::line(QStringLiteral("⚠️ Smart CapsLock Monitor already running"));
+        return;
+    }
+    m_connection = xcb_connect(nullptr, nullptr);
+    const auto fail = [this](const QString& reason) {
+        HostLog::line(QStringLiteral("❌ Failed to create CapsLock event tap: %1").arg(reason));
+        stop();
+    };
+    if (xcb_connection_has_error(m_connection)) {
+        fail(QStringLiteral("no X display"));
+        return;
+    }
+    xcb_xkb_use_extension_reply_t* xkb = xcb_xkb_use_extension_reply(
+        m_connection, xcb_xkb_use_extension(m_connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr);
+    const bool xkbSupported = xkb && xkb->supported;
+    std::free(xkb);
+    if (!xkbSupported) {
+        fail(QStringLiteral("the X server has no keyboard extension"));
+        return;
+    }
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_symbols = xcb_key_symbols_alloc(m_connection);
+    if (!grabCapsLock()) {
+        fail(QStringLiteral("another program holds the CapsLock key"));
+        return;
+    }
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &CapsLockMonitor::readEvents);
+    // The replies above may have brought events that the notifier will not announce again.
+    QTimer::singleShot(0, this, &CapsLockMonitor::readEvents);
+    HostLog::line(QStringLiteral("✅ Smart CapsLock Monitor started successfully"));
+}
+
+void CapsLockMonitor::stop() {
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_symbols) {
+        xcb_key_symbols_free(m_symbols);
+        m_symbols = nullptr;
+    }
+    if (m_connection) {
+        // Closing the connection releases the grab.
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+    m_keycode = 0;
+    m_isPressed = false;
+    m_longPressTimer.reset();
+}
+
+bool CapsLockMonitor::grabCapsLock() {
+    if (m_keycode != 0) {
+        xcb_ungrab_key(m_connection, m_keycode, m_root, XCB_MOD_MASK_ANY);
+        m_keycode = 0;
+    }
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, kCapsLockKeysym);
+    const xcb_keycode_t keycode = codes ? codes[0] : XCB_NO_SYMBOL;
+    std::free(codes);
+    if (keycode == XCB_NO_SYMBOL) {
+        // A keyboard without CapsLock: nothing to grab, nothing to report.
+        return true;
+    }
+    const xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 0, m_root, XCB_MOD_MASK_ANY, keycode,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+        std::free(error);
+        return false;
+    }
+    m_keycode = keycode;
+    return true;
+}
+
+void CapsLockMonitor::restoreLockedState(bool wasLocked) {
+    const std::optional<std::uint8_t> locked = readLockedModifiers(m_connection);
+    if (!locked || ((*locked & XCB_MOD_MASK_LOCK) != 0) == wasLocked) {
+        return;
+    }
+    xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK,
+                             wasLocked ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+    xcb_flush(m_connection);
+}
+
+void CapsLockMonitor::readEvents() {
+    // A callback may stop the monitor, which closes the connection under this loop.
+    QPointer<CapsLockMonitor> self(this);
+    while (self && m_connection) {
+        xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+        if (!event) {
+            break;
+        }
+        const std::uint8_t type = event->response_type & ~0x80;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            if (key->detail == m_keycode) {
+                const bool isDown = type == XCB_KEY_PRESS;
+                if (isDown && !m_isPressed) {
+                    m_lockedAtPress = (key->state & XCB_MOD_MASK_LOCK) != 0;
+                }
+                restoreLockedState(m_lockedAtPress);
+                handleCapsLock(isDown);
+            }
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+            xcb_refresh_keyboard_mapping(m_symbols, mapping);
+            if (mapping->request == XCB_MAPPING_KEYBOARD && !grabCapsLock()) {
+                HostLog::line(QStringLiteral(
+                    "❌ Failed to create CapsLock event tap: another program holds the CapsLock key"));
+            }
+            xcb_flush(m_connection);
+        }
+        std::free(event);
+    }
+}
+
+void CapsLockMonitor::handleCapsLock(bool isDown) {
+    if (isDown) {
+        if (m_isPressed) {
+            return;
+        }
+        m_isPressed = true;
+        m_longPressTimer = m_clock.schedule(holdThreshold, [self = QPointer<CapsLockMonitor>(this)] {
+            if (self) {
+                self->fireHoldStart();
+            }
+        });
+        return;
+    }
+    if (!m_isPressed) {
+        return;
+    }
+    m_isPressed = false;
+    if (m_longPressTimer) {
+        m_longPressTimer.reset();
+        if (m_onTap) {
+            m_onTap();
+        }
+    } else if (m_onHoldEnd) {
+        m_onHoldEnd();
+    }
+}
+
+void CapsLockMonitor::fireHoldStart() {
+    if (m_onHoldStart) {
+        m_onHoldStart();
+    }
+    m_longPressTimer.reset();
+}

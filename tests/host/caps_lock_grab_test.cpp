@@ -1,0 +1,139 @@
+#include "host/general/caps_lock_monitor.h"
+
+#include "host_log_capture.h"
+#include "own_window.h"
+#include "platform/time/clock.h"
+#include "support/x11_typist.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr std::uint32_t kCapsLockSym = 0xffe5;
+constexpr std::uint32_t kShiftSym = 0xffe1;
+
+bool waitForCondition(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(3000);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return condition();
+}
+
+// The Lock modifier as the X server holds it now.
+bool capsLockLocked() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    const bool locked = reply && (reply->mask & XCB_MOD_MASK_LOCK) != 0;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return locked;
+}
+
+// Records the keys this program's window receives.
+class KeyWindow : public OwnWindow {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.append(event->key()); }
+};
+
+class CapsLockGrab : public ::testing::Test {
+protected:
+    CapsLockGrab() {
+        monitor.setOnTap([this] { ++taps; });
+    }
+    ~CapsLockGrab() override {
+        monitor.stop();
+        // Leave the desktop as found: unlocked.
+        if (capsLockLocked()) {
+            tapCapsLock();
+        }
+        xcb_disconnect(probe);
+    }
+
+    void roundTrip() { std::free(xcb_get_input_focus_reply(probe, xcb_get_input_focus(probe), nullptr)); }
+    void tapCapsLock() {
+        typist.key(kCapsLockSym, true);
+        typist.key(kCapsLockSym, false);
+        typist.sync();
+    }
+
+    CapsLockMonitor monitor{Clock::system()};
+    Typist typist;
+    // A client of its own for the test's requests.
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    int taps = 0;
+};
+
+TEST_F(CapsLockGrab, ATapKeepsTheLockStateAndIsReported) {
+    ASSERT_FALSE(capsLockLocked());
+    monitor.start();
+    ASSERT_TRUE(monitor.isStarted());
+    tapCapsLock();
+    ASSERT_TRUE(waitForCondition([this] { return taps == 1; }));
+    EXPECT_FALSE(capsLockLocked());
+    tapCapsLock();
+    ASSERT_TRUE(waitForCondition([this] { return taps == 2; }));
+    EXPECT_FALSE(capsLockLocked());
+}
+
+TEST_F(CapsLockGrab, ApplicationsSeeOtherModifiersButNeverCapsLock) {
+    KeyWindow window;
+    ASSERT_TRUE(window.showExposed());
+    ASSERT_TRUE(window.activate());
+    monitor.start();
+    tapCapsLock();
+    typist.key(kShiftSym, true);
+    typist.key(kShiftSym, false);
+    typist.sync();
+    ASSERT_TRUE(waitForCondition([&] { return window.keys.contains(Qt::Key_Shift) && taps == 1; }));
+    EXPECT_FALSE(window.keys.contains(Qt::Key_CapsLock));
+}
+
+TEST_F(CapsLockGrab, ASecondStartKeepsTheOneGrab) {
+    HostLogCapture log;
+    monitor.start();
+    monitor.start();
+    EXPECT_EQ(log.count(QStringLiteral("✅ Smart CapsLock Monitor started successfully")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("⚠️ Smart CapsLock Monitor already running")), 1);
+    tapCapsLock();
+    ASSERT_TRUE(waitForCondition([this] { return taps == 1; }));
+    EXPECT_FALSE(capsLockLocked());
+}
+
+TEST_F(CapsLockGrab, CapsLockTogglesAgainOnceTheGrabIsGone) {
+    {
+        CapsLockMonitor other(Clock::system());
+        other.start();
+        ASSERT_TRUE(other.isStarted());
+    }
+    tapCapsLock();
+    EXPECT_TRUE(waitForCondition([] { return capsLockLocked(); }));
+}
+
+TEST_F(CapsLockGrab, SaysWhenAnotherProgramHoldsTheKey) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
+    xcb_grab_key(probe, 1, root, XCB_MOD_MASK_ANY, typist.code(kCapsLockSym), XCB_GRAB_MODE_ASYNC,
+                 XCB_GRAB_MODE_ASYNC);
+    roundTrip();
+    HostLogCapture log;
+    monitor.start();
+    EXPECT_FALSE(monitor.isStarted());
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "❌ Failed to create CapsLock event tap: another program holds the CapsLock key")),
+              1);
+    xcb_ungrab_key(probe, typist.code(kCapsLockSym), root, XCB_MOD_MASK_ANY);
+    xcb_flush(probe);
+}
+
+}  // namespace
