@@ -1,3 +1,4 @@
+#include "host/accessibility/accessibility_notifications_manager.h"
 #include "host/general/app_delegate.h"
 #include "host/general/caps_lock_monitor.h"
 #include "host/general/focus_tracker.h"
@@ -366,3 +367,31 @@ TEST_F(OverlayModes, LaunchStartsTheTrackersAndCapsLockAndAsksForMissingPermissi
 }
 
 }  // namespace
+
+TEST_F(OverlayModes, WhileTheObserversRunAVisibleMainWindowFollowsTheUsersWindowToTheRightEdge) {
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    call(QStringLiteral("showOverlayAnimated"), 2);
+    ASSERT_TRUE(delegate.areObserversEnabled());
+    window.setGeometry(300, 300, 400, 250);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    const auto atRightEdge = [&] {
+        return window.frameGeometry().x() + window.frameGeometry().width() == available.right() + 1 - 3;
+    };
+
+    AccessibilityNotificationsManager::shared()->notificationReceived(
+        QStringLiteral("AXFocusedWindowChanged"), peer.window(), peer.pid());
+    EXPECT_TRUE(QTest::qWaitFor(atRightEdge, kDesktopWaitMs));
+
+    // Once the observers are off the main window stays where the user puts it.
+    call(QStringLiteral("hideOverlayAnimated"), 2);
+    ASSERT_FALSE(delegate.areObserversEnabled());
+    window.move(300, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !atRightEdge(); }, kDesktopWaitMs));
+    AccessibilityNotificationsManager::shared()->notificationReceived(
+        QStringLiteral("AXFocusedWindowChanged"), peer.window(), peer.pid());
+    settleEvents();
+    EXPECT_FALSE(atRightEdge());
+}

@@ -1,5 +1,6 @@
 #include "host/general/app_delegate.h"
 
+#include "host/accessibility/accessibility_notifications_delegate.h"
 #include "host/accessibility/accessibility_notifications_manager.h"
 #include "host/accessibility/observers/accessibility_observers_manager.h"
 #include "host/accessibility/screen_context_capture.h"
@@ -11,6 +12,7 @@
 #include "host/general/permissions_service.h"
 #include "host/general/screen_manager.h"
 #include "host/general/voice_manager.h"
+#include "host/general/window_placement.h"
 
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"
@@ -19,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -31,6 +34,29 @@ bool isX11Session() {
     return QGuiApplication::platformName() == u"xcb";
 }
 
+// Keeps a visible main window at the right edge of the screen of the window the user works in.
+class MainWindowPlacement final : public AccessibilityNotificationsDelegate {
+public:
+    explicit MainWindowPlacement(AppDelegate& delegate) : m_delegate(&delegate) {}
+
+    void windowActivated(const AxElement&, QScreen* screen) override { place(screen); }
+    void windowRestored(const AxElement&, QScreen* screen) override { place(screen); }
+    void windowMinimized(const TrackedWindow&) override {}
+    void windowClosed(const TrackedWindow&) override {}
+    void windowTitleChanged(const TrackedWindow&) override {}
+    void focusedElementChanged(qint32, AppObservation) override {}
+
+private:
+    void place(QScreen* screen) {
+        MainHostWindow* window = m_delegate ? m_delegate->mainHostWindow() : nullptr;
+        if (window && window->isVisible()) {
+            moveToPosition(window, screen, WindowPosition::rightEdge);
+        }
+    }
+
+    QPointer<AppDelegate> m_delegate;
+};
+
 }  // namespace
 
 AppDelegate::AppDelegate(Clock& clock, X11Workspace& workspace, FocusTracker& focusTracker,
@@ -42,7 +68,8 @@ AppDelegate::AppDelegate(Clock& clock, X11Workspace& workspace, FocusTracker& fo
       m_capsLock(capsLock),
       m_permissions(permissions),
       m_screenManager(std::make_unique<ScreenManager>()),
-      m_capture(std::make_unique<ScreenContextCapture>(workspace, focusTracker, clock)) {}
+      m_capture(std::make_unique<ScreenContextCapture>(workspace, focusTracker, clock)),
+      m_mainWindowPlacement(std::make_shared<MainWindowPlacement>(*this)) {}
 
 AppDelegate::~AppDelegate() {
     // The engine's view outlives both windows; hand it back before the panel goes.
@@ -324,6 +351,7 @@ void AppDelegate::enableOverlayObservers() {
         AccessibilityObserversManager::shared().setDelegate(AccessibilityNotificationsManager::shared());
         AccessibilityObserversManager::shared().start();
         HostLog::line(QStringLiteral("✅ Accessibility notification handlers configured"));
+        AccessibilityNotificationsManager::shared()->addDelegate(m_mainWindowPlacement);
     } else {
         HostLog::line(QStringLiteral("⚠️ Accessibility not trusted - observers not started"));
     }
@@ -339,6 +367,7 @@ void AppDelegate::disableOverlayObservers() {
     HostLog::line(QStringLiteral("🛑 Disabling overlay observers..."));
     disconnect(m_spaceObserver);
     AccessibilityObserversManager::shared().stop();
+    AccessibilityNotificationsManager::shared()->removeDelegate(m_mainWindowPlacement);
     m_areObserversEnabled = false;
     HostLog::line(QStringLiteral("✅ All overlay observers disabled"));
 }

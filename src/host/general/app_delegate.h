@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class AccessibilityNotificationsDelegate;
 class BinaryMessenger;
 class CapsLockMonitor;
 class Clock;
@@ -91,5 +92,7 @@ private:
     VoiceManager* m_voiceManager = nullptr;
     QMetaObject::Connection m_spaceObserver;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
+    /// Registered with the accessibility notifications while the overlay observers are enabled.
+    std::shared_ptr<AccessibilityNotificationsDelegate> m_mainWindowPlacement;
     bool m_areObserversEnabled = false;
 };
