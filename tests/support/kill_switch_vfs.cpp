@@ -232,16 +232,14 @@ int killSwitchTruncate(sqlite3_file* base, sqlite3_int64 size) {
 
 int killSwitchSync(sqlite3_file* base, int flags) {
     KillSwitchFile* file = asKillSwitchFile(base);
-    if (file->watched) {
-        countCall();
+    if (!file->watched) {
+        sqlite3_file* real = file->real();
+        return real->pMethods->xSync(real, flags);
     }
-    if (holdsWrites(file)) {
-        if (const int code = passHeldWritesOn(file); code != SQLITE_OK) {
-            return code;
-        }
-    }
-    sqlite3_file* real = file->real();
-    return real->pMethods->xSync(real, flags);
+    countCall();
+    // The disk itself is never synced: a kill keeps the page cache and the power cut is played here, so
+    // a real sync would only make every run wait for the disk.
+    return holdsWrites(file) ? passHeldWritesOn(file) : SQLITE_OK;
 }
 
 int killSwitchLock(sqlite3_file* base, int level) {
@@ -330,12 +328,15 @@ int killSwitchOpen(sqlite3_vfs*, const char* name, sqlite3_file* base, int flags
 
 int killSwitchDelete(sqlite3_vfs*, const char* name, int syncDirectory) {
     KillSwitchState& state = killSwitch();
-    if (isBoxFile(name)) {
-        countCall();
+    if (!isBoxFile(name)) {
+        return state.real->xDelete(state.real, name, syncDirectory);
+    }
+    countCall();
+    {
         const std::lock_guard lock(state.mutex);
         state.held.erase(name);
     }
-    return state.real->xDelete(state.real, name, syncDirectory);
+    return state.real->xDelete(state.real, name, 0);
 }
 
 int killSwitchAccess(sqlite3_vfs*, const char* name, int flags, int* result) {

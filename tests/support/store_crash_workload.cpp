@@ -20,9 +20,9 @@
 
 namespace {
 
-// Three rounds put the chats' entries over several pages each and give the box's close a checkpoint of
-// some size, while a sweep over every write stays short.
-constexpr int kCrashWorkloadRounds = 3;
+// Two rounds with a restart between them: the second works on a box that was closed (its WAL checkpointed
+// and removed) and opened again, while a sweep over every disk call stays short.
+constexpr int kCrashWorkloadRounds = 2;
 // An answer of this length makes a chat entry span pages, so a torn write would show.
 constexpr qsizetype kCrashAnswerLength = 3000;
 
