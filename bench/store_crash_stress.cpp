@@ -115,16 +115,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::mt19937_64 draw(options.seed);
-    std::uniform_int_distribution<long long> killPoint(1, fullRun.countedCalls);
     std::deque<std::unique_ptr<StressRun>> inFlight;
     long long started = 0;
     while (started < options.kills || !inFlight.empty()) {
         while (started < options.kills && static_cast<int>(inFlight.size()) < options.jobs) {
-            StoreKillPlan plan{killPoint(draw), std::nullopt};
-            if (draw() % 2 == 0) {
-                plan.powerCutSeed = draw();
-            }
-            inFlight.push_back(startStressRun(plan));
+            inFlight.push_back(startStressRun(StoreKillPlan::drawn(draw, fullRun.countedCalls)));
             ++started;
         }
         settleStressRun(*inFlight.front(), figures);

@@ -15,6 +15,14 @@ constexpr int kCrashChildTimeoutMs = 120000;
 
 }  // namespace
 
+StoreKillPlan StoreKillPlan::drawn(std::mt19937_64& draw, long long diskCalls) {
+    StoreKillPlan plan{std::uniform_int_distribution<long long>(1, diskCalls)(draw), std::nullopt};
+    if (draw() % 2 == 0) {
+        plan.powerCutSeed = draw();
+    }
+    return plan;
+}
+
 QString StoreKillPlan::describe() const {
     if (killAt == 0) {
         return QStringLiteral("no kill");

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <random>
 
 /// Where a crash child dies: at the disk call numbered `killAt` of its box files (0: it runs to the end).
 /// With a power-cut seed its writes are held back until synced and partly lost at the kill.
@@ -12,6 +13,8 @@ struct StoreKillPlan {
     long long killAt = 0;
     std::optional<quint64> powerCutSeed;
 
+    /// A kill at a call drawn from 1 to `diskCalls`, a power cut half of the time.
+    static StoreKillPlan drawn(std::mt19937_64& draw, long long diskCalls);
     QString describe() const;
 };
 

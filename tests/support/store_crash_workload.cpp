@@ -135,9 +135,8 @@ QStringList StoreCrashWorkload::initialKeyringItems() {
 }
 
 StoreSnapshot StoreCrashWorkload::expectedAfter(qsizetype count) {
-    static ServiceLocator unusedLocator;
     StoreSnapshot expected;
-    expected.favorites = FavoritesStorageService(unusedLocator).defaultFavorites();
+    expected.favorites = FavoritesStorageService().defaultFavorites();
     for (const CrashOperation& operation : crashScript().mid(0, count)) {
         switch (operation.kind) {
             case CrashOperationKind::saveExchange: {

@@ -78,13 +78,8 @@ TEST(StoreCrashRandomKills, AcknowledgedOperationsSurviveKillsAtRandomDiskCalls)
     ASSERT_GT(full.countedCalls, 0);
 
     std::mt19937_64 draw(seed);
-    std::uniform_int_distribution<long long> killPoint(1, full.countedCalls);
     for (int run = 0; run < kRandomKillRuns; ++run) {
-        StoreKillPlan plan{killPoint(draw), std::nullopt};
-        if (draw() % 2 == 0) {
-            plan.powerCutSeed = draw();
-        }
-        runAndCheck(plan, context + ", run " + std::to_string(run));
+        runAndCheck(StoreKillPlan::drawn(draw, full.countedCalls), context + ", run " + std::to_string(run));
         if (::testing::Test::HasFailure()) {
             return;
         }
