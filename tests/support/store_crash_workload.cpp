@@ -9,7 +9,6 @@
 #include "data/local/saved_messages_storage_service.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_error.h"
-#include "platform/time/clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,10 +113,10 @@ QString StoreSnapshot::describe() const {
 StoreCrashWorkload::StoreCrashWorkload(const QString& folder)
     : m_folder(folder), m_store(std::make_unique<BoxStore>()) {
     m_keyring.items.insert(QLatin1String(BoxStorageService::kSecureKeyName), kCrashTestKeyText);
-    m_chats = std::make_unique<ChatHistoryService>(m_locator);
+    m_chats = std::make_unique<ChatHistoryService>(m_locator, m_clock);
     m_favorites = std::make_unique<FavoritesStorageService>(m_locator);
-    m_snippets = std::make_unique<SavedMessagesStorageService>(m_locator);
-    m_textBlocks = std::make_unique<BuildingBlocksStorageService>(m_locator);
+    m_snippets = std::make_unique<SavedMessagesStorageService>(m_locator, m_clock);
+    m_textBlocks = std::make_unique<BuildingBlocksStorageService>(m_locator, m_clock);
 }
 
 StoreCrashWorkload::~StoreCrashWorkload() = default;
@@ -196,16 +195,20 @@ QCoro::Task<> StoreCrashWorkload::restart() {
 
 QCoro::Task<> StoreCrashWorkload::perform(qsizetype index) {
     const CrashOperation& operation = crashScript().at(index);
+    m_clock.advance(std::chrono::seconds(1));
     switch (operation.kind) {
         case CrashOperationKind::saveExchange: {
             const std::optional<ChatHistory> stored = co_await m_chats->getChatHistory(operation.subject);
-            ChatHistory chat =
-                stored ? *stored
-                       : ChatHistory::create(operation.subject, {}, {}, crashChatName(operation.subject));
+            ChatHistory chat = stored ? *stored
+                                      : ChatHistory::create(operation.subject, {}, {},
+                                                            crashChatName(operation.subject), m_clock);
             const qsizetype exchange = chat.messages.size() / 2 + 1;
-            chat.messages << UnifiedChatMessageModel::fromUser(crashQuestion(operation.subject, exchange))
-                          << UnifiedChatMessageModel::fromAssistant(crashAnswer(operation.subject, exchange));
-            chat.updatedAt = Clock::system().now();
+            chat.messages << UnifiedChatMessageModel::fromUser(crashQuestion(operation.subject, exchange), {},
+                                                               std::nullopt, m_clock)
+                          << UnifiedChatMessageModel::fromAssistant(crashAnswer(operation.subject, exchange),
+                                                                    false, false, std::nullopt,
+                                                                    QStringLiteral("Assistant"), m_clock);
+            chat.updatedAt = m_clock.now();
             co_await m_chats->saveChatHistory(chat);
             break;
         }
@@ -227,7 +230,7 @@ QCoro::Task<> StoreCrashWorkload::perform(qsizetype index) {
                 throw std::runtime_error("the chat to rename is not stored");
             }
             chat->name = crashRenamedChatName(operation.subject);
-            chat->updatedAt = Clock::system().now();
+            chat->updatedAt = m_clock.now();
             co_await m_chats->saveChatHistory(*chat);
             break;
         }
@@ -251,7 +254,7 @@ void StoreCrashWorkload::addPersona(const QString& name) {
                                 {QStringLiteral("name"), name},
                                 {QStringLiteral("description"), QStringLiteral("Writes as ") + name},
                                 {QStringLiteral("contexts"), QJsonArray()},
-                                {QStringLiteral("createdAt"), Clock::system().now().toIso8601()}});
+                                {QStringLiteral("createdAt"), m_clock.now().toIso8601()}});
     box().put(StorageConstants::personasKey(),
               BoxValue::fromText(QString::fromUtf8(QJsonDocument(personas).toJson(QJsonDocument::Compact))));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/boxstore/box_store.h"
 
+#include "support/fake_clock.h"
 #include "support/fake_secure_store.h"
 
 #include <QCoroTask>
@@ -42,7 +43,8 @@ struct StoreSnapshot {
 /// that holds a fixed test key), and the scripted work that the crash tests run on them: a chat exchange
 /// saved into the chat history, a snippet, a text block, a persona and a favourite added, a chat renamed
 /// and one deleted, in a few rounds with a restart of the app between them. Every other operation is one
-/// call of a store.
+/// call of a store. The stores read a clock of the workload's own, so that every run writes the same
+/// number of bytes and its disk calls fall at the same places.
 class StoreCrashWorkload {
 public:
     explicit StoreCrashWorkload(const QString& folder);
@@ -78,6 +80,7 @@ private:
     QString m_folder;
     std::unique_ptr<BoxStore> m_store;
     FakeSecureStore m_keyring;
+    FakeClock m_clock;
     ServiceLocator m_locator;
     std::shared_ptr<Box> m_box;
     std::unique_ptr<ChatHistoryService> m_chats;
