@@ -180,67 +180,95 @@ QCoro::Task<> StoreCrashWorkload::open() {
     context.locator = &m_locator;
     const QString folder = m_folder;
     context.applicationSupportPath = [folder] { return folder; };
-    co_await BoxStorageService::init(0, context);
-    co_await BoxStorageService::openCommonBox(0, context);
+    QCoro::Task<> preparing = BoxStorageService::init(0, context);
+    co_await preparing;
+    QCoro::Task<> opening = BoxStorageService::openCommonBox(0, context);
+    co_await opening;
     m_box = m_locator.get<Box>();
 }
 
 // As the app's next start: a new store over the same folder; the chat history sees the new box.
 QCoro::Task<> StoreCrashWorkload::restart() {
     m_box.reset();
-    co_await m_locator.reset();
+    QCoro::Task<> resetting = m_locator.reset();
+    co_await resetting;
     m_store = std::make_unique<BoxStore>();
-    co_await open();
+    QCoro::Task<> opening = open();
+    co_await opening;
 }
 
+// Every store call is made before its co_await: GCC 12 destroys temporaries of a co_await expression twice.
 QCoro::Task<> StoreCrashWorkload::perform(qsizetype index) {
     const CrashOperation& operation = crashScript().at(index);
     m_clock.advance(std::chrono::seconds(1));
     switch (operation.kind) {
         case CrashOperationKind::saveExchange: {
-            const std::optional<ChatHistory> stored = co_await m_chats->getChatHistory(operation.subject);
-            ChatHistory chat = stored ? *stored
-                                      : ChatHistory::create(operation.subject, {}, {},
-                                                            crashChatName(operation.subject), m_clock);
-            const qsizetype exchange = chat.messages.size() / 2 + 1;
-            chat.messages << UnifiedChatMessageModel::fromUser(crashQuestion(operation.subject, exchange), {},
-                                                               std::nullopt, m_clock)
-                          << UnifiedChatMessageModel::fromAssistant(crashAnswer(operation.subject, exchange),
-                                                                    false, false, std::nullopt,
-                                                                    QStringLiteral("Assistant"), m_clock);
-            chat.updatedAt = m_clock.now();
-            co_await m_chats->saveChatHistory(chat);
+            QCoro::Task<> saving = saveExchange(operation.subject);
+            co_await saving;
             break;
         }
-        case CrashOperationKind::addSnippet:
-            co_await m_snippets->save(operation.subject);
+        case CrashOperationKind::addSnippet: {
+            QCoro::Task<SavedMessage> saving = m_snippets->save(operation.subject);
+            co_await saving;
             break;
-        case CrashOperationKind::addTextBlock:
-            co_await m_textBlocks->add(operation.subject);
+        }
+        case CrashOperationKind::addTextBlock: {
+            QCoro::Task<> adding = m_textBlocks->add(operation.subject);
+            co_await adding;
             break;
+        }
         case CrashOperationKind::addPersona:
             addPersona(operation.subject);
             break;
-        case CrashOperationKind::addFavorite:
-            co_await m_favorites->saveFavorite(operation.subject);
-            break;
-        case CrashOperationKind::renameChat: {
-            std::optional<ChatHistory> chat = co_await m_chats->getChatHistory(operation.subject);
-            if (!chat) {
-                throw std::runtime_error("the chat to rename is not stored");
-            }
-            chat->name = crashRenamedChatName(operation.subject);
-            chat->updatedAt = m_clock.now();
-            co_await m_chats->saveChatHistory(*chat);
+        case CrashOperationKind::addFavorite: {
+            QCoro::Task<> saving = m_favorites->saveFavorite(operation.subject);
+            co_await saving;
             break;
         }
-        case CrashOperationKind::deleteChat:
-            co_await m_chats->deleteChatHistory(operation.subject);
+        case CrashOperationKind::renameChat: {
+            QCoro::Task<> renaming = renameChat(operation.subject);
+            co_await renaming;
             break;
-        case CrashOperationKind::restartApp:
-            co_await restart();
+        }
+        case CrashOperationKind::deleteChat: {
+            QCoro::Task<> deleting = m_chats->deleteChatHistory(operation.subject);
+            co_await deleting;
             break;
+        }
+        case CrashOperationKind::restartApp: {
+            QCoro::Task<> restarting = restart();
+            co_await restarting;
+            break;
+        }
     }
+}
+
+// As the chat engine saves an answered prompt: the stored chat, or a new one, grown by one exchange.
+QCoro::Task<> StoreCrashWorkload::saveExchange(QString chatId) {
+    QCoro::Task<std::optional<ChatHistory>> reading = m_chats->getChatHistory(chatId);
+    const std::optional<ChatHistory> stored = co_await reading;
+    ChatHistory chat = stored ? *stored : ChatHistory::create(chatId, {}, {}, crashChatName(chatId), m_clock);
+    const qsizetype exchange = chat.messages.size() / 2 + 1;
+    chat.messages << UnifiedChatMessageModel::fromUser(crashQuestion(chatId, exchange), {}, std::nullopt,
+                                                       m_clock)
+                  << UnifiedChatMessageModel::fromAssistant(crashAnswer(chatId, exchange), false, false,
+                                                            std::nullopt, QStringLiteral("Assistant"),
+                                                            m_clock);
+    chat.updatedAt = m_clock.now();
+    QCoro::Task<> saving = m_chats->saveChatHistory(chat);
+    co_await saving;
+}
+
+QCoro::Task<> StoreCrashWorkload::renameChat(QString chatId) {
+    QCoro::Task<std::optional<ChatHistory>> reading = m_chats->getChatHistory(chatId);
+    std::optional<ChatHistory> chat = co_await reading;
+    if (!chat) {
+        throw std::runtime_error("the chat to rename is not stored");
+    }
+    chat->name = crashRenamedChatName(chatId);
+    chat->updatedAt = m_clock.now();
+    QCoro::Task<> saving = m_chats->saveChatHistory(*chat);
+    co_await saving;
 }
 
 // The persona list is one JSON text under the personas key; a new persona goes at its end.

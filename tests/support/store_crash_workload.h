@@ -74,6 +74,8 @@ public:
 
 private:
     QCoro::Task<> restart();
+    QCoro::Task<> saveExchange(QString chatId);
+    QCoro::Task<> renameChat(QString chatId);
     void addPersona(const QString& name);
     QStringList personaNames() const;
 
