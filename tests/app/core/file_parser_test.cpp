@@ -436,6 +436,14 @@ INSTANTIATE_TEST_SUITE_P(
                  .bytes = "PK\x03\x04 this is not a zip at all",
                  .category = FileCategory::archive,
                  .errorPrefix = archiveFailure("Corrupt ZIP archive")},
+        // Found by the fuzzer: an archive that fails to open leaked its reader.
+        ParseRow{.name = "gzip_cut_inside_its_header_fails",
+                 .path = QStringLiteral("cut.gz"),
+                 .mimeType = octetStream(),
+                 .bytes = QByteArrayLiteral("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x02\x03\xcb\xc9\xcc"
+                                            "KU\xc8\xcfK\xe5\x00"),
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Corrupt gzip stream")},
         ParseRow{.name = "gz_that_is_not_gzip_fails",
                  .path = QStringLiteral("fake.gz"),
                  .mimeType = octetStream(),

@@ -41,28 +41,29 @@ ArchiveReader::ArchiveReader(const QByteArray& bytes, Format format, UnpackBudge
     : m_archive(archive_read_new()), m_format(format), m_budget(budget) {
     switch (format) {
         case Format::zip:
-            archive_read_support_format_zip(m_archive);
+            archive_read_support_format_zip(m_archive.get());
             break;
         case Format::tar:
-            archive_read_support_format_tar(m_archive);
+            archive_read_support_format_tar(m_archive.get());
             break;
         case Format::gzip:
-            archive_read_support_filter_gzip(m_archive);
-            archive_read_support_format_raw(m_archive);
+            archive_read_support_filter_gzip(m_archive.get());
+            archive_read_support_format_raw(m_archive.get());
             break;
     }
-    if (archive_read_open_memory(m_archive, bytes.constData(), std::size_t(bytes.size())) != ARCHIVE_OK) {
+    if (archive_read_open_memory(m_archive.get(), bytes.constData(), std::size_t(bytes.size())) !=
+        ARCHIVE_OK) {
         failDamaged();
     }
 }
 
-ArchiveReader::~ArchiveReader() {
-    archive_read_free(m_archive);
+void ArchiveReader::ArchiveFree::operator()(struct archive* archive) const {
+    archive_read_free(archive);
 }
 
 bool ArchiveReader::nextEntry(ArchiveEntryInfo& entry) {
     struct archive_entry* header = nullptr;
-    const int status = archive_read_next_header(m_archive, &header);
+    const int status = archive_read_next_header(m_archive.get(), &header);
     if (status == ARCHIVE_EOF) {
         return false;
     }
@@ -70,7 +71,7 @@ bool ArchiveReader::nextEntry(ArchiveEntryInfo& entry) {
         failDamaged();
     }
     // The raw format reads anything, so a gzip stream is only one when the gzip filter took it.
-    if (m_format == Format::gzip && archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_GZIP) {
+    if (m_format == Format::gzip && archive_filter_code(m_archive.get(), 0) != ARCHIVE_FILTER_GZIP) {
         throw FileParseError(QStringLiteral("Corrupt gzip stream: not gzip data"));
     }
     if (++m_entries > FileParserLimits::kMaxArchiveEntries) {
@@ -90,7 +91,7 @@ std::optional<QByteArray> ArchiveReader::read(qint64 maxBytes, bool& complete) {
         const qint64 chunk = std::min(kArchiveReadChunk, maxBytes - data.size());
         const qsizetype start = data.size();
         data.resize(start + chunk);
-        const la_ssize_t got = archive_read_data(m_archive, data.data() + start, std::size_t(chunk));
+        const la_ssize_t got = archive_read_data(m_archive.get(), data.data() + start, std::size_t(chunk));
         if (got < 0) {
             return std::nullopt;
         }
@@ -131,7 +132,7 @@ qint64 ArchiveReader::drain() {
 }
 
 void ArchiveReader::failDamaged() const {
-    const char* detail = archive_error_string(m_archive);
+    const char* detail = archive_error_string(m_archive.get());
     QString reason = QStringLiteral("Corrupt ") + archiveFormatName(m_format);
     if (detail != nullptr && *detail != '\0') {
         reason += QStringLiteral(": ") + QString::fromUtf8(detail);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 struct archive;
@@ -26,7 +27,6 @@ public:
 
     /// `bytes` and `budget` must outlive the reader.
     ArchiveReader(const QByteArray& bytes, Format format, UnpackBudget& budget);
-    ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
@@ -43,7 +43,12 @@ public:
 private:
     [[noreturn]] void failDamaged() const;
 
-    struct archive* m_archive = nullptr;
+    struct ArchiveFree {
+        void operator()(struct archive* archive) const;
+    };
+
+    // Owned from the first line of the constructor, so a constructor that throws frees it too.
+    std::unique_ptr<struct archive, ArchiveFree> m_archive;
     Format m_format;
     UnpackBudget& m_budget;
     qint64 m_entries = 0;
