@@ -452,10 +452,13 @@ INSTANTIATE_TEST_SUITE_P(
                  .errorPrefix = archiveFailure("Corrupt gzip stream")}),
     [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
 
-QByteArray sheetOfRows(int rows) {
+// A header row and rows of squares; the rows from `blankFrom` on up to `blankTo` hold no value.
+QByteArray sheetOfRows(int rows, int blankFrom = 0, int blankTo = 0) {
     QList<QStringList> cells{{QStringLiteral("n"), QStringLiteral("square")}};
     for (int row = 1; row < rows; ++row) {
-        cells.append({QString::number(row), QString::number(row * row)});
+        cells.append(row >= blankFrom && row < blankTo
+                         ? QStringList{QString(), QString()}
+                         : QStringList{QString::number(row), QString::number(row * row)});
     }
     return OfficeFiles::xlsx({{QStringLiteral("Squares"), cells}});
 }
@@ -501,6 +504,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .category = FileCategory::structured,
                  .contentHas = {QStringLiteral("## Squares\n\n| n | square |\n|---|---|\n| 1 | 1 |\n"),
                                 QStringLiteral("| 99 | 9801 |\n... and 50 more rows\n")}},
+        ParseRow{.name = "xlsx_rows_past_the_table_are_counted_without_blank_ones",
+                 .path = QStringLiteral("gaps.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = sheetOfRows(150, 120, 130),
+                 .category = FileCategory::structured,
+                 .contentHas = {QStringLiteral("| 99 | 9801 |\n... and 40 more rows\n")}},
         ParseRow{
             .name = "pptx_text_per_slide_in_presentation_order",
             .path = QStringLiteral("deck.pptx"),

@@ -172,6 +172,10 @@ public:
         }
     }
 
+    bool full() const { return m_shown.size() >= FileParserLimits::kMaxTableRows; }
+    // Raises the count of rows to `total` when it is higher, for rows counted without being read.
+    void countAtLeast(qint64 total) { m_total = std::max(m_total, total); }
+
     QString markdown() const {
         qsizetype width = 0;
         for (const QStringList& row : m_shown) {
@@ -193,6 +197,9 @@ private:
 
 // A cell's text as a table cell: one line, its pipes escaped.
 QString sheetCellText(QString text) {
+    if (!text.contains(u'|') && !text.contains(u'\n') && !text.contains(u'\r')) {
+        return text;
+    }
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
@@ -211,10 +218,10 @@ QString sheetsMarkdown(const QList<std::pair<QString, SheetRows>>& sheets) {
 // The text of the string item (si, is) the reader stands on; phonetic runs are skipped.
 QString readSpreadsheetString(GuardedXmlReader& reader) {
     QString text;
-    const QString closing = reader.name().toString();
+    const bool sharedItem = reader.name() == u"si";
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == closing) {
+        if (token == QXmlStreamReader::EndElement && reader.name() == (sharedItem ? u"si" : u"is")) {
             break;
         }
         if (token == QXmlStreamReader::StartElement) {
@@ -228,21 +235,66 @@ QString readSpreadsheetString(GuardedXmlReader& reader) {
     return text;
 }
 
-QStringList readSharedStrings(const OfficeParts& parts) {
-    const QString partName = QStringLiteral("xl/sharedstrings.xml");
-    QStringList strings;
-    const auto found = parts.constFind(partName);
-    if (found == parts.constEnd()) {
-        return strings;
-    }
-    GuardedXmlReader reader(*found);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"si") {
-            strings.append(readSpreadsheetString(reader));
+// The workbook's shared strings, read from the start only as far as the cells shown need them.
+class SharedStrings {
+public:
+    explicit SharedStrings(const QByteArray* xml) {
+        if (xml != nullptr) {
+            m_reader.emplace(*xml);
         }
     }
-    checkOfficeXml(reader, partName);
-    return strings;
+
+    QString at(qsizetype index) {
+        while (index >= m_strings.size() && m_reader && !m_reader->atEnd()) {
+            if (m_reader->readNext() == QXmlStreamReader::StartElement && m_reader->name() == u"si") {
+                m_strings.append(readSpreadsheetString(*m_reader));
+            }
+        }
+        if (m_reader) {
+            checkOfficeXml(*m_reader, QStringLiteral("xl/sharedstrings.xml"));
+        }
+        return index >= 0 && index < m_strings.size() ? m_strings[index] : QString();
+    }
+
+private:
+    std::optional<GuardedXmlReader> m_reader;
+    QStringList m_strings;
+};
+
+bool endsXmlTagName(char character) {
+    return character == '>' || character == '/' || character == ' ' || character == '\t' ||
+           character == '\n' || character == '\r';
+}
+
+// The rows of a worksheet's XML that hold a cell value (a v or is element), counted by scanning its tags
+// without parsing them: past the rows a table shows, the rest of a sheet is only counted, and the XML
+// reader would spend most of the time on it.
+qint64 countSpreadsheetValueRows(QByteArrayView xml) {
+    qint64 rows = 0;
+    bool inRow = false;
+    bool rowHasValue = false;
+    for (qsizetype at = xml.indexOf('<'); at >= 0; at = xml.indexOf('<', at + 1)) {
+        qsizetype nameStart = at + 1;
+        const bool closing = nameStart < xml.size() && xml[nameStart] == '/';
+        nameStart += closing ? 1 : 0;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < xml.size() && !endsXmlTagName(xml[nameEnd])) {
+            ++nameEnd;
+        }
+        QByteArrayView name = xml.sliced(nameStart, nameEnd - nameStart);
+        name = name.sliced(name.lastIndexOf(':') + 1);
+        if (name == "row") {
+            if (closing && inRow && rowHasValue) {
+                ++rows;
+            }
+            const qsizetype tagEnd = xml.indexOf('>', nameEnd);
+            inRow = !closing && tagEnd > 0 && xml[tagEnd - 1] != '/';
+            rowHasValue = false;
+        } else if (!closing && (name == "v" || name == "is")) {
+            rowHasValue = rowHasValue || inRow;
+        }
+    }
+    return rows;
 }
 
 // The zero-based column of a cell reference such as "AB12"; nothing when it names no column.
@@ -267,7 +319,7 @@ std::optional<qsizetype> spreadsheetColumnOf(QStringView reference) {
     return column - 1;
 }
 
-QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, const QStringList& sharedStrings) {
+QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, SharedStrings& sharedStrings) {
     QString value;
     QString inlineText;
     while (!reader.atEnd()) {
@@ -289,7 +341,7 @@ QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, const QS
     if (type == u"s") {
         bool ok = false;
         const qsizetype index = value.toLongLong(&ok);
-        return ok && index >= 0 && index < sharedStrings.size() ? sharedStrings[index] : QString();
+        return ok ? sharedStrings.at(index) : QString();
     }
     if (type == u"inlineStr") {
         return inlineText;
@@ -300,12 +352,12 @@ QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, const QS
     return value;
 }
 
-SheetRows readWorksheet(const QByteArray& xml, const QString& partName, const QStringList& sharedStrings) {
+SheetRows readWorksheet(const QByteArray& xml, const QString& partName, SharedStrings& sharedStrings) {
     SheetRows rows;
     GuardedXmlReader reader(xml);
     QStringList cells;
     bool inRow = false;
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() && !rows.full()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (reader.name() == u"row") {
@@ -331,6 +383,9 @@ SheetRows readWorksheet(const QByteArray& xml, const QString& partName, const QS
         }
     }
     checkOfficeXml(reader, partName);
+    if (rows.full()) {
+        rows.countAtLeast(countSpreadsheetValueRows(xml));
+    }
     return rows;
 }
 
@@ -350,7 +405,8 @@ QString xlsxText(const QByteArray& bytes) {
     const QByteArray& workbook = requiredOfficePart(parts, workbookPart);
     const QHash<QString, QString> targets =
         readRelationships(parts, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
-    const QStringList sharedStrings = readSharedStrings(parts);
+    const auto sharedStringsPart = parts.constFind(QStringLiteral("xl/sharedstrings.xml"));
+    SharedStrings sharedStrings(sharedStringsPart == parts.constEnd() ? nullptr : &*sharedStringsPart);
 
     QList<std::pair<QString, SheetRows>> sheets;
     GuardedXmlReader reader(workbook);
