@@ -84,6 +84,15 @@ QByteArray incompressibleBytes(qsizetype size) {
     return bytes;
 }
 
+// `count` readable strings "string 0", "string 1", ... each ended by a NUL byte.
+QByteArray nulSeparatedStrings(int count) {
+    QByteArray bytes;
+    for (int index = 0; index < count; ++index) {
+        bytes += "string " + QByteArray::number(index) + '\0';
+    }
+    return bytes;
+}
+
 QByteArray zipOfEmptyFiles(int count) {
     QList<ArchiveMember> members;
     for (int index = 0; index < count; ++index) {
@@ -355,6 +364,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                "\nCertificate Info:\n  • CN=Quillox Release\n  • OU=Apps\n"
                                                "\n--- Extracted Text (3 strings) ---\n")},
                  .isBinary = true},
+        ParseRow{.name = "binary_lists_thirty_strings",
+                 .path = QStringLiteral("strings.bin"),
+                 .mimeType = octetStream(),
+                 .bytes = nulSeparatedStrings(35),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("(35 strings) ---\n\n  • string 0\n"),
+                                QStringLiteral("  • string 29\n  ... and 5 more\n\n--- Hexdump ---")},
+                 .isBinary = true},
         ParseRow{.name = "unknown_extension_with_nul_is_binary",
                  .path = QStringLiteral("blob.dat"),
                  .mimeType = octetStream(),
@@ -562,6 +579,13 @@ INSTANTIATE_TEST_SUITE_P(
                  .content = QStringLiteral("Extracted text from binary file:\nFound 2 readable strings\n\n"
                                            "  • Quarterly\n  • report\n"),
                  .metadata = documentMetadata("old.doc")},
+        ParseRow{.name = "doc_lists_a_hundred_strings",
+                 .path = QStringLiteral("long.doc"),
+                 .mimeType = octetStream(),
+                 .bytes = nulSeparatedStrings(105),
+                 .category = FileCategory::structured,
+                 .contentHas = {QStringLiteral("Found 105 readable strings\n\n  • string 0\n"),
+                                QStringLiteral("  • string 99\n  ... and 5 more\n")}},
         ParseRow{.name = "docx_that_is_not_a_zip_fails",
                  .path = QStringLiteral("fake.docx"),
                  .mimeType = octetStream(),

@@ -89,50 +89,57 @@ QString codeFenceLanguage(const QString& extension) {
     return languages.value(extension, QStringLiteral("text"));
 }
 
+// The length of the UTF-8 sequence that `lead` starts, with the smallest code point it may encode and
+// the lead's payload bits; a length of 0 for a byte that starts none.
+struct Utf8Lead {
+    qsizetype length = 0;
+    char32_t minimum = 0;
+    char32_t bits = 0;
+};
+
+Utf8Lead utf8LeadOf(quint8 lead) {
+    if (lead < 0x80) {
+        return {1, 0, lead};
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return {2, 0x80, char32_t(lead & 0x1F)};
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return {3, 0x800, char32_t(lead & 0x0F)};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return {4, 0x10000, char32_t(lead & 0x07)};
+    }
+    return {};
+}
+
 // Whether `head` is UTF-8 without NUL bytes; a sequence cut off by the end of `head` is allowed when
 // `truncated`, as the head may end inside a character.
 bool isUtf8WithoutNul(QByteArrayView head, bool truncated) {
     qsizetype index = 0;
     while (index < head.size()) {
-        const auto lead = quint8(head[index]);
-        if (lead == 0) {
+        const Utf8Lead lead = utf8LeadOf(quint8(head[index]));
+        if (lead.length == 0 || head[index] == 0) {
             return false;
         }
-        qsizetype length = 1;
-        char32_t minimum = 0;
-        char32_t codePoint = lead;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-        } else if (lead >= 0xE0) {
-            length = lead <= 0xEF ? 3 : 0, minimum = 0x800, codePoint = lead & 0x0F;
-        } else if (lead >= 0xC2) {
-            length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-        } else if (lead >= 0x80) {
-            length = 0;
-        }
-        if (length == 0) {
-            return false;
-        }
-        if (index + length > head.size()) {
+        if (index + lead.length > head.size()) {
             return truncated;
         }
-        for (qsizetype next = 1; next < length; ++next) {
+        char32_t codePoint = lead.bits;
+        for (qsizetype next = 1; next < lead.length; ++next) {
             const auto continuation = quint8(head[index + next]);
             if ((continuation & 0xC0) != 0x80) {
                 return false;
             }
             codePoint = (codePoint << 6) | (continuation & 0x3F);
         }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        if (codePoint < lead.minimum || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
             return false;
         }
-        index += length;
+        index += lead.length;
     }
     return true;
-}
-
-QString metadataText(const char* text) {
-    return QString::fromLatin1(text);
 }
 
 // Runs of at least kMinReadableStringLength bytes in 32–126.
@@ -152,10 +159,14 @@ QStringList readableStrings(const QByteArray& bytes) {
     return strings;
 }
 
-QString bulletList(const QStringList& items, qsizetype limit) {
+// The first `limit` items as "  • " lines, with "  ... and N more" for the rest when `countRest`.
+QString bulletList(const QStringList& items, qsizetype limit, bool countRest) {
     QString list;
     for (qsizetype index = 0; index < items.size() && index < limit; ++index) {
         list += QStringLiteral("  • ") + items[index] + u'\n';
+    }
+    if (countRest && items.size() > limit) {
+        list += QStringLiteral("  ... and %1 more\n").arg(items.size() - limit);
     }
     return list;
 }
@@ -202,7 +213,7 @@ QString hexDump(QByteArrayView bytes) {
 
 QVariantMap treatmentMetadata(const QString& fileName, const char* contentType) {
     return {{QStringLiteral("file_name"), fileName},
-            {QStringLiteral("content_type"), metadataText(contentType)}};
+            {QStringLiteral("content_type"), QString::fromLatin1(contentType)}};
 }
 
 FileParseResult successfulParse(QString content, QVariantMap metadata, bool isBinary = false) {
@@ -267,11 +278,7 @@ FileParseResult parseStructuredDocument(const QByteArray& bytes, const QString& 
         const QStringList strings = readableStrings(bytes);
         content = QStringLiteral("Extracted text from binary file:\nFound %1 readable strings\n\n")
                       .arg(strings.size()) +
-                  bulletList(strings, Limits::kMaxDocumentStrings);
-        if (strings.size() > Limits::kMaxDocumentStrings) {
-            content +=
-                QStringLiteral("  ... and %1 more\n").arg(strings.size() - Limits::kMaxDocumentStrings);
-        }
+                  bulletList(strings, Limits::kMaxDocumentStrings, true);
     }
     return successfulParse(std::move(content), treatmentMetadata(fileName, "structured_document"));
 }
@@ -374,15 +381,12 @@ FileParseResult parseBinary(const QByteArray& bytes, const QString& fileName, co
                      });
         if (!certificateStrings.isEmpty()) {
             summary += QStringLiteral("\nCertificate Info:\n") +
-                       bulletList(certificateStrings, Limits::kMaxCertificateStrings);
+                       bulletList(certificateStrings, Limits::kMaxCertificateStrings, false);
         }
     }
     if (!strings.isEmpty()) {
         summary += QStringLiteral("\n--- Extracted Text (%1 strings) ---\n\n").arg(strings.size()) +
-                   bulletList(strings, Limits::kMaxBinaryStrings);
-        if (strings.size() > Limits::kMaxBinaryStrings) {
-            summary += QStringLiteral("  ... and %1 more\n").arg(strings.size() - Limits::kMaxBinaryStrings);
-        }
+                   bulletList(strings, Limits::kMaxBinaryStrings, true);
     }
     if (bytes.size() > Limits::kFullHexDumpMaxBytes) {
         const qsizetype base64Length = 4 * ((bytes.size() + 2) / 3);

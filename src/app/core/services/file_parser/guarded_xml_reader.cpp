@@ -35,6 +35,15 @@ void GuardedXmlReader::skipCurrentElement() {
     }
 }
 
+bool GuardedXmlReader::readNextChildElement(int elementDepth) {
+    while (!m_reader.atEnd() && m_depth >= elementDepth) {
+        if (readNext() == QXmlStreamReader::StartElement && m_depth > elementDepth) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString GuardedXmlReader::readElementText() {
     QString text;
     const int depth = m_depth;

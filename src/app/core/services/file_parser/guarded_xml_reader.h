@@ -16,6 +16,10 @@ public:
     QXmlStreamReader::TokenType readNext();
     /// Reads to the end of the current element, keeping the checks.
     void skipCurrentElement();
+    /// Moves to the next start element inside the element whose start the reader stood on when it gave
+    /// `depth()`; false once that element has ended.
+    bool readNextChildElement(int elementDepth);
+    int depth() const { return m_depth; }
     /// The text of the current element's character data, skipping its child elements' markup.
     QString readElementText();
 

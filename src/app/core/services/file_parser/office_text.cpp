@@ -105,14 +105,8 @@ QString relationshipIdOf(const QXmlStreamAttributes& attributes) {
 // breaks; paragraph and run properties and the fallback copies of alternate content are skipped.
 QString readOoxmlParagraph(GuardedXmlReader& reader) {
     QString text;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == u"p") {
-            break;
-        }
-        if (token != QXmlStreamReader::StartElement) {
-            continue;
-        }
+    const int paragraphDepth = reader.depth();
+    while (reader.readNextChildElement(paragraphDepth)) {
         const QStringView name = reader.name();
         if (name == u"t") {
             text += reader.readElementText();
@@ -218,18 +212,12 @@ QString sheetsMarkdown(const QList<std::pair<QString, SheetRows>>& sheets) {
 // The text of the string item (si, is) the reader stands on; phonetic runs are skipped.
 QString readSpreadsheetString(GuardedXmlReader& reader) {
     QString text;
-    const bool sharedItem = reader.name() == u"si";
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == (sharedItem ? u"si" : u"is")) {
-            break;
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            if (reader.name() == u"t") {
-                text += reader.readElementText();
-            } else if (reader.name() == u"rPh") {
-                reader.skipCurrentElement();
-            }
+    const int itemDepth = reader.depth();
+    while (reader.readNextChildElement(itemDepth)) {
+        if (reader.name() == u"t") {
+            text += reader.readElementText();
+        } else if (reader.name() == u"rPh") {
+            reader.skipCurrentElement();
         }
     }
     return text;
@@ -322,14 +310,8 @@ std::optional<qsizetype> spreadsheetColumnOf(QStringView reference) {
 QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, SharedStrings& sharedStrings) {
     QString value;
     QString inlineText;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == u"c") {
-            break;
-        }
-        if (token != QXmlStreamReader::StartElement) {
-            continue;
-        }
+    const int cellDepth = reader.depth();
+    while (reader.readNextChildElement(cellDepth)) {
         if (reader.name() == u"v") {
             value = reader.readElementText();
         } else if (reader.name() == u"is") {
@@ -477,9 +459,8 @@ qint64 odfRepeatOf(const QXmlStreamAttributes& attributes, const char* name) {
 // The text of the ODF paragraph or heading the reader stands on, nested spans and notes included.
 QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     QString text;
-    const QString closing = reader.name().toString();
-    int nesting = 0;
-    while (!reader.atEnd()) {
+    const int paragraphDepth = reader.depth();
+    while (!reader.atEnd() && reader.depth() >= paragraphDepth) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Characters) {
             text += reader.stream().text();
@@ -493,11 +474,7 @@ QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
                 text += u'\t';
             } else if (name == u"line-break") {
                 text += u'\n';
-            } else if (name == closing) {
-                ++nesting;
             }
-        } else if (token == QXmlStreamReader::EndElement && reader.name() == closing && nesting-- == 0) {
-            break;
         }
     }
     return text;
@@ -509,18 +486,12 @@ bool isOdfParagraph(QStringView name) {
 
 QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     QStringList paragraphs;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement &&
-            (reader.name() == u"table-cell" || reader.name() == u"covered-table-cell")) {
-            break;
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            if (isOdfParagraph(reader.name())) {
-                paragraphs.append(readOdfParagraph(reader, budget));
-            } else {
-                reader.skipCurrentElement();
-            }
+    const int cellDepth = reader.depth();
+    while (reader.readNextChildElement(cellDepth)) {
+        if (isOdfParagraph(reader.name())) {
+            paragraphs.append(readOdfParagraph(reader, budget));
+        } else {
+            reader.skipCurrentElement();
         }
     }
     return sheetCellText(paragraphs.join(u'\n'));
@@ -530,14 +501,8 @@ QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
 QStringList readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     QStringList cells;
     qint64 pendingEmpty = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == u"table-row") {
-            break;
-        }
-        if (token != QXmlStreamReader::StartElement) {
-            continue;
-        }
+    const int rowDepth = reader.depth();
+    while (reader.readNextChildElement(rowDepth)) {
         if (reader.name() != u"table-cell" && reader.name() != u"covered-table-cell") {
             reader.skipCurrentElement();
             continue;
