@@ -138,13 +138,13 @@ QStringList ooxmlParagraphs(const QByteArray& xml, const QString& partName) {
     return paragraphs;
 }
 
+// "--- Slide N ---" and the slide's paragraphs that hold more than white space, a line each.
 QString slideText(qsizetype number, const QStringList& paragraphs) {
-    QStringList lines;
-    std::copy_if(paragraphs.cbegin(), paragraphs.cend(), std::back_inserter(lines),
-                 [](const QString& line) { return !line.trimmed().isEmpty(); });
     QString text = QStringLiteral("--- Slide %1 ---\n").arg(number);
-    for (const QString& line : lines) {
-        text += line + u'\n';
+    for (const QString& line : paragraphs) {
+        if (!line.trimmed().isEmpty()) {
+            text += line + u'\n';
+        }
     }
     return text;
 }
