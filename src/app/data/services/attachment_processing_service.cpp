@@ -48,6 +48,9 @@ struct DataUrlRead {
     QString failure{};
 };
 
+// Read in pieces of a multiple of three bytes, so their base64 texts join into the text of the whole.
+constexpr qint64 kDataUrlReadChunk = 3 * 1024 * 1024;
+
 DataUrlRead readDataUrlOnWorker(const QString& path, const QString& mimeType) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return {.outcome = DataUrlRead::Outcome::missing};
@@ -58,13 +61,29 @@ DataUrlRead readDataUrlOnWorker(const QString& path, const QString& mimeType) {
                                                         : DataUrlRead::Outcome::accessDenied,
                 .failure = file.errorString()};
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return {.failure = file.errorString()};
+    const QString prefix = QStringLiteral("data:") + mimeType + QStringLiteral(";base64,");
+    QString dataUrl;
+    dataUrl.reserve(prefix.size() + 4 * ((file.size() + 2) / 3));
+    dataUrl += prefix;
+    QByteArray chunk(kDataUrlReadChunk, Qt::Uninitialized);
+    for (;;) {
+        qint64 filled = 0;
+        while (filled < chunk.size()) {
+            const qint64 read = file.read(chunk.data() + filled, chunk.size() - filled);
+            if (read < 0) {
+                return {.failure = file.errorString()};
+            }
+            if (read == 0) {
+                break;
+            }
+            filled += read;
+        }
+        dataUrl += QLatin1String(QByteArray::fromRawData(chunk.constData(), filled).toBase64());
+        if (filled < chunk.size()) {
+            break;
+        }
     }
-    return {.outcome = DataUrlRead::Outcome::read,
-            .dataUrl = QStringLiteral("data:") + mimeType + QStringLiteral(";base64,") +
-                       QString::fromLatin1(bytes.toBase64())};
+    return {.outcome = DataUrlRead::Outcome::read, .dataUrl = std::move(dataUrl)};
 }
 
 // The base64 step: throws the attachment error of a file that is missing or cannot be read.
