@@ -72,7 +72,7 @@ void BM_ProcessAttachmentsLargePdfUiGaps(benchmark::State& state) {
         bool done = false;
         bool succeeded = false;
         lastTickNs = elapsed.nsecsElapsed();
-        auto running = [&]() -> QCoro::Task<> {
+        const auto prepareOnce = [&]() -> QCoro::Task<> {
             {
                 const AttachmentProcessingResult<QList<AttachmentModel>> result =
                     co_await service.processAttachments(attachments);
@@ -80,7 +80,8 @@ void BM_ProcessAttachmentsLargePdfUiGaps(benchmark::State& state) {
             }
             done = true;
             loop.quit();
-        }();
+        };
+        auto running = prepareOnce();
         if (!done) {
             loop.exec();
         }

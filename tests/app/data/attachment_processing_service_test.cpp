@@ -103,10 +103,11 @@ public:
                                         const std::function<void()>& whileWorking = {}) {
         std::optional<PreparedList> result;
         HeldWorkerPool pool;
-        auto runner = [&]() -> QCoro::Task<> {
+        const auto run = [&]() -> QCoro::Task<> {
             PreparedList prepared = co_await m_service.processAttachments(attachments);
             result.emplace(std::move(prepared));
-        }();
+        };
+        auto runner = run();
         if (whileWorking) {
             whileWorking();
         }
@@ -403,11 +404,12 @@ TEST_P(AttachmentRetry, RetriesOnlyWhatAnotherAttemptCanMend) {
         co_return QStringLiteral("done");
     };
     std::optional<AttachmentProcessingResult<QString>> result;
-    auto runner = [&]() -> QCoro::Task<> {
+    const auto run = [&]() -> QCoro::Task<> {
         AttachmentProcessingResult<QString> r =
             co_await network.executeWithRetry(operation, QStringLiteral("a.pdf"));
         result.emplace(std::move(r));
-    }();
+    };
+    auto runner = run();
     for (int step = 0; step < 100 && !result; ++step) {
         clock.advance(500ms);
     }
