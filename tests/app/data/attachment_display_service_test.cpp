@@ -145,6 +145,10 @@ TEST_F(AttachmentDisplayServiceTest, KeepsADecisionUntilTheRecordChanges) {
     ASSERT_EQ(first.state, AttachmentDisplayState::available);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(awaitTask(m_service.prepareAttachmentForDisplay(attachment)), first);
+    // Inline content is not part of what a decision reads; the answer carries the record as given.
+    attachment.base64Data = QStringLiteral("data:image/png;base64,iVBORw==");
+    EXPECT_EQ(awaitTask(m_service.prepareAttachmentForDisplay(attachment)),
+              AttachmentDisplayData::available(attachment, path));
 
     attachment.cloudUrl = kDisplayCloudUrl;
     const AttachmentDisplayData changed = awaitTask(m_service.prepareAttachmentForDisplay(attachment));

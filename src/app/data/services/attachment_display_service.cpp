@@ -18,6 +18,14 @@ bool localFileExists(const AttachmentModel& attachment) {
     return hasLocalStorage(attachment) && !attachment.path.isEmpty() && QFileInfo(attachment.path).isFile();
 }
 
+// The record as the decision cache keeps it: the inline content, which no decision reads, left out so
+// the cache does not hold whole files.
+AttachmentModel withoutInlineContent(AttachmentModel attachment) {
+    attachment.base64Data.reset();
+    attachment.thumbnailData.reset();
+    return attachment;
+}
+
 AttachmentModel markedUnavailable(AttachmentModel attachment) {
     attachment.isAvailable = false;
     return attachment;
@@ -34,9 +42,13 @@ void logDisplayFailure(const char* step, const AttachmentModel& attachment,
 QCoro::Task<AttachmentDisplayData> AttachmentDisplayService::prepareAttachmentForDisplay(
     AttachmentModel attachment) {
     const std::shared_ptr<QHash<QString, CachedDecision>> decisions = m_decisions;
+    const AttachmentModel cacheKey = withoutInlineContent(attachment);
     const auto cached = decisions->constFind(attachment.id);
-    if (cached != decisions->cend() && cached->attachment == attachment) {
-        co_return cached->decision;
+    if (cached != decisions->cend() && cached->attachment == cacheKey) {
+        AttachmentDisplayData decision = cached->decision;
+        decision.attachment.base64Data = attachment.base64Data;
+        decision.attachment.thumbnailData = attachment.thumbnailData;
+        co_return decision;
     }
     std::exception_ptr failure;
     try {
@@ -57,7 +69,9 @@ QCoro::Task<AttachmentDisplayData> AttachmentDisplayService::prepareAttachmentFo
                            : AttachmentDisplayData::unavailable(
                                  attachment, QStringLiteral("Could not access attachment file"));
         }
-        decisions->insert(attachment.id, CachedDecision{attachment, *decision});
+        AttachmentDisplayData kept = *decision;
+        kept.attachment = withoutInlineContent(kept.attachment);
+        decisions->insert(attachment.id, CachedDecision{cacheKey, kept});
         co_return *decision;
     } catch (...) {
         failure = std::current_exception();

@@ -13,7 +13,8 @@
 
 /// Decides how a stored attachment is shown: from the file on this device, from its cloud URL, or not
 /// at all; repairs the storage facts of attachments that come back from the chat history; counts a
-/// chat's attachments. A decision is kept per attachment id until the record it was made for changes.
+/// chat's attachments. A decision is kept per attachment id until the record it was made for changes
+/// (its inline content aside, which no decision reads).
 /// UI thread only.
 class AttachmentDisplayService {
 public:
