@@ -48,7 +48,7 @@ struct DataUrlRead {
     QString failure{};
 };
 
-// Read in pieces of a multiple of three bytes, so their base64 texts join into the text of the whole.
+// Read in chunks of a multiple of three bytes, so their base64 texts join into the text of the whole.
 constexpr qint64 kDataUrlReadChunk = 3 * 1024 * 1024;
 
 DataUrlRead readDataUrlOnWorker(const QString& path, const QString& mimeType) {
