@@ -318,7 +318,7 @@ QCoro::Task<BackendResult<QJsonArray>> BackendClient::removeObjects(const QStrin
 }
 
 QCoro::Task<BackendResult<FunctionResponse>> BackendClient::invokeFunction(
-    const QString& name, const QJsonValue& body, std::chrono::milliseconds timeout) {
+    const QString& name, const QJsonValue& body, std::optional<std::chrono::milliseconds> timeout) {
     const QString target =
         QStringLiteral("/functions/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
     HttpRequest request =

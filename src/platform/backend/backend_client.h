@@ -99,10 +99,11 @@ public:
     /// Removes the objects at `paths` in `bucket`; returns the removed objects' records.
     QCoro::Task<BackendResult<QJsonArray>> removeObjects(const QString& bucket, const QStringList& paths);
 
-    /// Calls the function `name` with `body` (none when null) and waits at most `timeout`. A status
-    /// outside 200–299 is a function error.
-    QCoro::Task<BackendResult<FunctionResponse>> invokeFunction(const QString& name, const QJsonValue& body,
-                                                                std::chrono::milliseconds timeout);
+    /// Calls the function `name` with `body` (none when null) and waits at most `timeout` (only the
+    /// client's connect and receive limits when not given). A status outside 200–299 is a function error.
+    QCoro::Task<BackendResult<FunctionResponse>> invokeFunction(
+        const QString& name, const QJsonValue& body,
+        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 private:
     friend class BackendQuery;

@@ -307,6 +307,11 @@ void LocalBackend::setDeleteAccountReply(std::optional<ScriptedReply> reply) {
     m_deleteAccountReply = std::move(reply);
 }
 
+void LocalBackend::setFileConverterReply(std::optional<ScriptedReply> reply) {
+    const std::lock_guard lock(m_mutex);
+    m_fileConverterReply = std::move(reply);
+}
+
 QDateTime LocalBackend::now() const {
     const std::lock_guard lock(m_mutex);
     return m_fixedNowMs ? QDateTime::fromMSecsSinceEpoch(*m_fixedNowMs, Qt::UTC)
@@ -900,7 +905,9 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
 // Functions -------------------------------------------------------------------------------------------
 
 ScriptedReply LocalBackend::answerFunction(const RecordedRequest& request) {
-    if (request.path != kFunctionPrefix + QStringLiteral("delete-account")) {
+    const bool deletesAccount = request.path == kFunctionPrefix + QStringLiteral("delete-account");
+    const bool convertsFile = request.path == kFunctionPrefix + QStringLiteral("file-converter");
+    if (!deletesAccount && !convertsFile) {
         return ScriptedReply::json(
             QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
                         {QStringLiteral("message"), QStringLiteral("Requested function was not found")}},
@@ -917,6 +924,13 @@ ScriptedReply LocalBackend::answerFunction(const RecordedRequest& request) {
     }
     {
         const std::lock_guard lock(m_mutex);
+        if (convertsFile) {
+            return m_fileConverterReply
+                       ? *m_fileConverterReply
+                       : ScriptedReply::json(QJsonObject{{QStringLiteral("error"),
+                                                          QStringLiteral("No conversion is scripted")}},
+                                             501);
+        }
         if (m_deleteAccountReply) {
             return *m_deleteAccountReply;
         }

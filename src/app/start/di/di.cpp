@@ -42,8 +42,11 @@
 #include "data/local/favorites_storage_service.h"
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "data/services/attachment_display_service.h"
+#include "data/services/attachment_processing_service.h"
 #include "data/services/attachment_validation_service.h"
 #include "data/services/context_analysis_service.h"
+#include "data/services/file_converter_service.h"
 #include "data/services/file_picker_service.h"
 #include "data/services/logo/enhanced_logo_cache_manager.h"
 #include "data/services/logo/isolate_logo_service.h"
@@ -253,10 +256,17 @@ QCoro::Task<> init() {
                                                      locator.get<FileValidationService>(),
                                                      locator.get<PermissionService>());
     });
+    locator.registerLazySingleton<FileConverterService>(
+        [] { return std::make_shared<FileConverterService>(SupabaseService::client()); });
     locator.registerLazySingleton<ScreenContextService>(
         [] { return std::make_shared<ScreenContextService>(); });
     locator.registerLazySingleton<AttachmentValidationService>(
         [] { return std::make_shared<AttachmentValidationService>(); });
+    locator.registerLazySingleton<AttachmentProcessingService>([&locator] {
+        return std::make_shared<AttachmentProcessingService>(locator.get<AttachmentValidationService>(),
+                                                             AttachmentNetworkService(Clock::system()),
+                                                             ImageAttachmentService());
+    });
     locator.registerLazySingleton<CloudAttachmentManager>(
         [] { return std::make_shared<CloudAttachmentManager>(SupabaseService::client(), Clock::system()); });
     locator.registerLazySingleton<CloudHistoryService>([&locator] {
@@ -265,6 +275,8 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<ChatHistoryService>(
         [&locator] { return std::make_shared<ChatHistoryService>(locator, Clock::system()); });
+    locator.registerLazySingleton<AttachmentDisplayService>(
+        [] { return std::make_shared<AttachmentDisplayService>(); });
     locator.registerFactory<ChatHistoryCubit>([&locator] {
         return std::make_shared<ChatHistoryCubit>(locator.get<ChatHistoryService>(),
                                                   locator.get<CloudHistoryService>(), Clock::system());
