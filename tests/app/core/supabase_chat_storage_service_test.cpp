@@ -14,6 +14,7 @@
 #include "data/models/unified_chat_message_model.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/backend_exception.h"
+#include "support/await_task.h"
 #include "support/local_backend/backend_sign_in.h"
 #include "support/local_backend/local_backend.h"
 #include "support/task_outcome.h"
@@ -274,6 +275,44 @@ TEST_F(ChatStorageTest, NobodySignedInFailsWithAnInvalidSession) {
     } catch (...) {
         ADD_FAILURE() << "no AuthenticationError: " << uploaded.errorText().toStdString();
     }
+}
+
+TEST_F(ChatStorageTest, TheFeedAndTheSelectiveSubscriptionsFollowTheSignedInUser) {
+    BackendClient client{queuedStorageConfig(backend)};
+    const auto feed =
+        std::make_shared<ChatRealtimeService>(&client, monitor, RealtimeMemoryMonitor::instance());
+    queue = makeQueue(false);
+    const SupabaseChatStorageService following(queue, feed, &client, clock, monitor);
+    const QString benId = QString::fromLatin1(LocalBackend::kBenId);
+    const auto subscribedTo = [&](const QString& userId) {
+        return QTest::qWaitFor([&] { return feed->isSubscribed() && feed->subscribedUserId() == userId; },
+                               5000);
+    };
+    const QString subscribed = QStringLiteral("Successfully subscribed to real-time updates for user ");
+    const QString leftSelective = QStringLiteral("Unsubscribed from all sessions");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return linesContaining(leftSelective) == 1; }, 5000));  // signed out at start
+    EXPECT_FALSE(feed->isSubscribed());
+
+    ASSERT_TRUE(signInWithCode(backend, client, adaId).isOk());
+    ASSERT_TRUE(subscribedTo(adaId));
+    const QString selectiveReady =
+        QStringLiteral("SelectiveSubscriptionService initialized for user ") + adaId;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesContaining(selectiveReady) == 1; }, 5000));
+
+    // A new token for the same user keeps the channel; the selective service hears of it, the feed does not.
+    ASSERT_TRUE(awaitTask(client.refreshSession()).isOk());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesContaining(selectiveReady) == 2; }, 5000));
+    EXPECT_EQ(linesContaining(subscribed + adaId), 1);
+
+    // Signing in as someone else moves the feed to their rows.
+    ASSERT_TRUE(signInWithCode(backend, client, benId).isOk());
+    ASSERT_TRUE(subscribedTo(benId));
+
+    const std::optional<BackendError> signedOut = awaitTask(client.signOut());
+    EXPECT_FALSE(signedOut) << signedOut->toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feed->isSubscribed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linesContaining(leftSelective) == 2; }, 5000));
 }
 
 // handleError ------------------------------------------------------------------------------------------
