@@ -5,12 +5,11 @@
 
 #include "core/exceptions/supabase_chat_error.h"
 #include "support/await_task.h"
+#include "support/box_file_tamper.h"
 #include "support/task_outcome.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -287,19 +286,10 @@ TEST_F(OfflineQueueTest, TheBoxFilesNeverShowAQueuedMessageInTheClear) {
     EXPECT_FALSE(files.contains("op-1"));
 }
 
-void tamperWithBox(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 TEST_F(OfflineQueueTest, AChangedValueRunsNothingAndIsKeptAside) {
     seed(QJsonArray{recordEntry(QStringLiteral("op"))});
-    tamperWithBox(store.boxPath(QString::fromLatin1(OfflineQueueService::kBoxName)),
-                  "UPDATE entries SET value = value || x'01'");
+    tamperWithBoxFile(store.boxPath(QString::fromLatin1(OfflineQueueService::kBoxName)),
+                      "UPDATE entries SET value = value || x'01'");
     start();
     EXPECT_TRUE(executed.ran.isEmpty());
     EXPECT_EQ(linesContaining(QStringLiteral("The stored pending operations cannot be opened")), 1);
