@@ -2,6 +2,8 @@
 
 #include "core/exceptions/general_exception.h"
 #include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+#include "core/services/retry_policy/retry_attempt.h"
 #include "platform/backend/backend_client.h"
 
 QString requireSignedInUserId(const BackendClient* client) {
@@ -21,4 +23,14 @@ QString loggableErrorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return exceptionText(error);
+}
+
+std::function<void(const RetryAttempt&)> warnOnRetry(QString subject, std::source_location caller) {
+    return [subject = std::move(subject), caller](const RetryAttempt& retry) {
+        logWarning(QStringLiteral("Retrying %1, attempt %2/%3")
+                       .arg(subject)
+                       .arg(retry.attemptNumber)
+                       .arg(retry.maxAttempts),
+                   caller);
+    };
 }

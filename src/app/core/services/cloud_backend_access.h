@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <source_location>
 
 class BackendClient;
+struct RetryAttempt;
 
 /// The id of the user of `client`'s current session; throws GeneralException "User not authenticated"
 /// when there is none (or no client).
@@ -25,3 +28,7 @@ T backendValueOrThrow(const BackendResult<T>& result) {
     }
     return result.value();
 }
+
+/// A retry callback that warns "Retrying <subject>, attempt <n>/<maximum>" as a line of `caller`'s file.
+std::function<void(const RetryAttempt&)> warnOnRetry(
+    QString subject, std::source_location caller = std::source_location::current());

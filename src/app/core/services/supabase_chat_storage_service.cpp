@@ -659,13 +659,7 @@ QCoro::Task<AttachmentModel> SupabaseChatStorageService::uploadAttachment(Attach
             stored.isAvailable = true;
             co_return stored;
         };
-        const QString attachmentId = attachment.id;
-        RetryPolicy::OnRetry onRetry = [attachmentId](const RetryAttempt& retry) {
-            logWarning(QStringLiteral("Retrying upload attachment %1, attempt %2/%3")
-                           .arg(attachmentId)
-                           .arg(retry.attemptNumber)
-                           .arg(retry.maxAttempts));
-        };
+        RetryPolicy::OnRetry onRetry = warnOnRetry(QStringLiteral("upload attachment ") + attachment.id);
         QCoro::Task<AttachmentModel> uploading =
             RetryPolicy::executeStorage<AttachmentModel>(std::move(upload), std::move(onRetry), m_clock);
         const AttachmentModel result = co_await std::move(uploading);
@@ -715,11 +709,7 @@ QCoro::Task<> SupabaseChatStorageService::updateAttachmentUrls(QList<AttachmentM
             }
             co_return true;
         };
-        RetryPolicy::OnRetry onRetry = [](const RetryAttempt& retry) {
-            logWarning(QStringLiteral("Retrying update attachment URLs, attempt %1/%2")
-                           .arg(retry.attemptNumber)
-                           .arg(retry.maxAttempts));
-        };
+        RetryPolicy::OnRetry onRetry = warnOnRetry(QStringLiteral("update attachment URLs"));
         QCoro::Task<bool> updating =
             RetryPolicy::executeNetwork<bool>(std::move(update), std::move(onRetry), m_clock);
         co_await std::move(updating);

@@ -51,12 +51,7 @@ QCoro::Task<> SupabaseOfflineQueueService::processOperation(PendingOperation ope
             co_await std::move(running);
             co_return true;
         };
-        RetryPolicy::OnRetry onRetry = [id](const RetryAttempt& retry) {
-            logWarning(QStringLiteral("Retrying queued operation %1, attempt %2/%3")
-                           .arg(id)
-                           .arg(retry.attemptNumber)
-                           .arg(retry.maxAttempts));
-        };
+        RetryPolicy::OnRetry onRetry = warnOnRetry(QStringLiteral("queued operation ") + id);
         QCoro::Task<bool> retried =
             RetryPolicy::executeNetwork<bool>(std::move(attempt), std::move(onRetry), clock());
         co_await std::move(retried);
