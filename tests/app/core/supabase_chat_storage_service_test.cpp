@@ -259,6 +259,9 @@ TEST_F(ChatStorageTest, ALocalAttachmentWhoseFileIsGoneFailsWithFileNotFound) {
         ADD_FAILURE() << "no StorageError: " << uploaded.errorText().toStdString();
     }
     EXPECT_EQ(objectCount(), 0);
+    // File names are the user's: the lines this build prints name the attachment by its id.
+    EXPECT_EQ(linesContaining(QStringLiteral("gone.txt")), 0);
+    EXPECT_EQ(linesContaining(QStringLiteral("Failed to upload attachment ") + gone.id), 1);
 }
 
 TEST_F(ChatStorageTest, NobodySignedInFailsWithAnInvalidSession) {

@@ -1,6 +1,8 @@
 #include "core/services/cloud_backend_access.h"
 
+#include "core/exceptions/attachment_exception.h"
 #include "core/exceptions/general_exception.h"
+#include "core/exceptions/supabase_chat_error.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/services/retry_policy/retry_attempt.h"
@@ -20,6 +22,13 @@ QString loggableErrorText(const std::exception_ptr& error) {
         BackendError withoutDetails = exception.error();
         withoutDetails.details.clear();
         return withoutDetails.toString();
+    } catch (const AttachmentException& exception) {
+        return QStringLiteral("AttachmentException: ") + toString(exception.type());
+    } catch (const SupabaseChatError& chatError) {
+        if (chatError.fileName() || chatError.filePath()) {
+            return QStringLiteral("SupabaseChatError: a failure about a file (Code: %1)")
+                .arg(chatError.code());
+        }
     } catch (...) {
     }
     return exceptionText(error);

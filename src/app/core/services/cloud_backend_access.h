@@ -17,7 +17,8 @@ struct RetryAttempt;
 QString requireSignedInUserId(const BackendClient* client);
 
 /// The text of `error` for lines above debug level: a backend refusal without its details, which may
-/// quote the refused row and so the user's own text.
+/// quote the refused row and so the user's own text; an attachment failure, or a cloud error about a
+/// file, by its kind or code alone, as their texts name the file.
 QString loggableErrorText(const std::exception_ptr& error);
 
 /// The value of `result`; throws BackendException with its error when the call failed.

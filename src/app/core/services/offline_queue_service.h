@@ -71,7 +71,6 @@ public:
     /// Stops the periodic replay and the signals and closes the box.
     void dispose();
 
-    bool isOnline() const { return m_online; }
     bool hasPeriodicTimer() const { return m_periodicTimer != nullptr; }
 
 Q_SIGNALS:
