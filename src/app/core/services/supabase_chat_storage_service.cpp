@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
