@@ -44,7 +44,6 @@ namespace QueuedChatRows {
 
 QJsonObject sessionRow(const ChatSessionModel& session, const QString& userId) {
     QJsonObject row = session.toSupabaseJson();
-    renameRowColumn(row, QStringLiteral("name"), QStringLiteral("title"));
     row.insert(u"user_id", userId);
     return row;
 }
