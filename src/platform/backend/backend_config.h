@@ -9,7 +9,7 @@ struct BackendConfig {
     QUrl url;
     QString anonKey;
     /// The realtime socket's address when it does not lie below `url`; empty for the one that does.
-    QUrl realtimeUrl;
+    QUrl realtimeUrl{};
 
     /// True for an http or https address with a host together with a key; only then is anything sent.
     bool isConfigured() const;

@@ -20,9 +20,14 @@ const QString kPostgresChangesKey = QStringLiteral("postgres_changes");
 /// the socket or clock callback that ended the leave.
 class RealtimeChannel::Leaving {
 public:
-    bool await_ready() const noexcept { return m_done; }
-    void await_suspend(std::coroutine_handle<> waiter) { m_waiters.push_back(waiter); }
-    void await_resume() const noexcept {}
+    // What co_await takes; copies (the coroutine machinery may make them) share the one leave.
+    struct Awaiter {
+        std::shared_ptr<Leaving> leaving;
+
+        bool await_ready() const noexcept { return leaving->m_done; }
+        void await_suspend(std::coroutine_handle<> waiter) { leaving->m_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
 
     void complete() {
         if (m_done) {
@@ -84,8 +89,8 @@ QCoro::Task<> RealtimeChannel::unsubscribe() {
             finishLeave();
         }
     }
-    const std::shared_ptr<Leaving> leaving = m_leaving;
-    co_await *leaving;
+    Leaving::Awaiter leaving{m_leaving};
+    co_await leaving;
 }
 
 void RealtimeChannel::setState(State state) {

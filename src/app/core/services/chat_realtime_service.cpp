@@ -89,7 +89,8 @@ QCoro::Task<> ChatRealtimeService::subscribeToUserChats(QString userId) {
     std::exception_ptr failure;
     try {
         logDebug(QStringLiteral("Subscribing to real-time updates for user ") + userId);
-        co_await unsubscribe();
+        QCoro::Task<> leavingEarlierChannel = unsubscribe();
+        co_await std::move(leavingEarlierChannel);
         if (!self) {
             co_return;
         }
@@ -136,7 +137,8 @@ QCoro::Task<> ChatRealtimeService::unsubscribe() {
     try {
         logDebug(QStringLiteral("Unsubscribing from real-time updates"));
         const QPointer<RealtimeChannel> channel = m_channel;
-        co_await channel->unsubscribe();
+        QCoro::Task<> leaving = channel->unsubscribe();
+        co_await std::move(leaving);
         if (!self) {
             co_return;
         }
@@ -156,7 +158,8 @@ QCoro::Task<> ChatRealtimeService::dispose() {
     QPointer<ChatRealtimeService> self(this);
     try {
         logDebug(QStringLiteral("Disposing ChatRealtimeService"));
-        co_await unsubscribe();
+        QCoro::Task<> leaving = unsubscribe();
+        co_await std::move(leaving);
         if (!self) {
             co_return;
         }

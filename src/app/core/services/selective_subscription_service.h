@@ -29,7 +29,7 @@ public:
     QCoro::Task<> unsubscribeFromSession(QString sessionId);
     /// Leaves every registered session's channel; failures are logged.
     QCoro::Task<> unsubscribeFromAll();
-    /// Leaves every channel and stops publishing; failures are logged.
+    /// Leaves every channel; failures are logged.
     QCoro::Task<> dispose();
 
     int subscribedSessionCount() const { return static_cast<int>(m_subscribedSessions.size()); }
@@ -43,5 +43,4 @@ Q_SIGNALS:
 private:
     QHash<QString, QPointer<RealtimeChannel>> m_sessionChannels;
     QSet<QString> m_subscribedSessions;
-    bool m_closed = false;
 };
