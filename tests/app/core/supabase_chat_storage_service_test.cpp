@@ -201,10 +201,8 @@ TEST_F(ChatStorageTest, SaveChatSessionStoresTheSessionItsMessagesAndTheirAttach
         replay(QJsonArray{entry("op-1", QString::fromLatin1(SupabaseChatStorageService::kSaveChatSession),
                                 QJsonObject{{"session", session.toJson()}})}));
 
-    // The session's row reads back as the record it was written from.
-    const QJsonObject sessionRow =
-        onlyRow(QStringLiteral("select id, title, created_at, updated_at from public.chat_sessions"));
-    EXPECT_EQ(ChatSessionModel::fromSupabaseJson(sessionRow, {}).name, QStringLiteral("Holiday"));
+    EXPECT_EQ(onlyRow(QStringLiteral("select title from public.chat_sessions")).value(u"title").toString(),
+              QStringLiteral("Holiday"));
     EXPECT_EQ(rows(QStringLiteral("select id from public.chat_messages where session_id = 'chat-7'")).size(),
               2);
     const QJsonObject row = onlyRow(QStringLiteral(

@@ -197,7 +197,7 @@ TEST(ChatSessionModel, JsonAndRowForms) {
     EXPECT_EQ(ChatSessionModel::fromJson(fixtures::reparsed(session.toJson())), session);
 
     const QJsonObject row = session.toSupabaseJson();
-    EXPECT_EQ(row.keys(), (QStringList{"created_at", "id", "metadata", "title", "updated_at"}));
+    EXPECT_EQ(row.keys(), (QStringList{"created_at", "id", "metadata", "name", "updated_at"}));
     EXPECT_EQ(row.value(u"metadata").toObject(), (QJsonObject{{"message_count", 3}}));
     EXPECT_EQ(ChatSessionModel::fromSupabaseJson(row, session.messages), session);
 

@@ -44,6 +44,7 @@ namespace QueuedChatRows {
 
 QJsonObject sessionRow(const ChatSessionModel& session, const QString& userId) {
     QJsonObject row = session.toSupabaseJson();
+    renameRowColumn(row, QStringLiteral("name"), QStringLiteral("title"));
     row.insert(u"user_id", userId);
     return row;
 }

@@ -10,9 +10,8 @@ struct ChatSessionModel;
 struct UnifiedChatMessageModel;
 
 /// The rows the queued cloud storage writes, in the columns of the backend schema that the live history
-/// reads too: the shared records' row forms with their owner, a message without metadata leaving the
-/// column's default, and an attachment's name, size, path and kind as `file_name`, `file_size`,
-/// `storage_path` and a cloud kind.
+/// reads too: the shared records' row forms with a session's name as `title`, and an attachment's name,
+/// size, path and kind as `file_name`, `file_size`, `storage_path` and a cloud kind.
 namespace QueuedChatRows {
 
 /// The `chat_sessions` row of `session` for `userId`.

@@ -31,7 +31,7 @@ ChatSessionModel ChatSessionModel::fromSupabaseJson(const QJsonObject& row,
                                                     const QList<UnifiedChatMessageModel>& messages) {
     return ChatSessionModel{
         .id = JsonFields::requireString(row, u"id"),
-        .name = JsonFields::requireString(row, u"title"),
+        .name = JsonFields::requireString(row, u"name"),
         .createdAt = JsonFields::requireTimestamp(row, u"created_at"),
         .updatedAt = JsonFields::requireTimestamp(row, u"updated_at"),
         .messages = messages,
@@ -43,7 +43,7 @@ QJsonObject ChatSessionModel::toSupabaseJson() const {
     metadata.insert(u"message_count", qint64(messages.size()));
     QJsonObject row;
     row.insert(u"id", id);
-    row.insert(u"title", name);
+    row.insert(u"name", name);
     row.insert(u"created_at", createdAt.toIso8601());
     row.insert(u"updated_at", updatedAt.toIso8601());
     row.insert(u"metadata", metadata);

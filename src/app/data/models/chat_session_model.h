@@ -24,11 +24,11 @@ struct ChatSessionModel {
     static ChatSessionModel fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
 
-    /// A session from a `chat_sessions` row (its `id`, `title`, `created_at`, `updated_at`) and the
+    /// A session from a `chat_sessions` row (its `id`, `name`, `created_at`, `updated_at`) and the
     /// messages the caller read separately. Throws JsonReadError.
     static ChatSessionModel fromSupabaseJson(const QJsonObject& row,
                                              const QList<UnifiedChatMessageModel>& messages);
-    /// The row: `id`, the name as `title`, `created_at`, `updated_at` and `metadata` with `message_count`.
+    /// The row: `id`, `name`, `created_at`, `updated_at` and `metadata` with `message_count`.
     QJsonObject toSupabaseJson() const;
 
     bool operator==(const ChatSessionModel&) const = default;
