@@ -50,6 +50,8 @@ public:
     void setHeartbeatInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds heartbeatInterval() const { return m_heartbeatInterval; }
     bool isConnected() const;
+    /// True while a heartbeat waits for its answer.
+    bool heartbeatPending() const { return !m_pendingHeartbeatRef.isEmpty(); }
 
     /// The wait before retry number `attempt` (0-based) of a reconnect or rejoin.
     static std::chrono::milliseconds retryDelay(int attempt);

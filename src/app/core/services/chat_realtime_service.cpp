@@ -71,8 +71,8 @@ ChatRealtimeService::ChatRealtimeService(BackendClient* client, QObject* parent)
 
 ChatRealtimeService::ChatRealtimeService(BackendClient* client, PerformanceMonitoringService& monitor,
                                          RealtimeMemoryMonitor& memoryMonitor, QObject* parent)
-    : QObject(parent), m_client(client), m_monitor(monitor), m_memoryMonitor(memoryMonitor) {
-    m_memoryMonitor.startMonitoring();
+    : QObject(parent), m_client(client), m_monitor(monitor) {
+    memoryMonitor.startMonitoring();
 }
 
 ChatRealtimeService::~ChatRealtimeService() = default;

@@ -57,7 +57,6 @@ private:
 
     BackendClient* m_client = nullptr;
     PerformanceMonitoringService& m_monitor;
-    RealtimeMemoryMonitor& m_memoryMonitor;
     QPointer<RealtimeChannel> m_channel;
     std::optional<QString> m_userId;
     bool m_subscribed = false;
