@@ -398,21 +398,29 @@ QString LocalBackend::makeAuthCode(const QString& userId, const QString& codeCha
     return QString::fromLatin1(code);
 }
 
+LocalBackend::TokenCheck LocalBackend::checkAccessToken(const QString& token) const {
+    const std::optional<QJsonObject> claims = m_jwt->verify(token.toLatin1());
+    if (!claims || QUuid::fromString(claims->value(QStringLiteral("sub")).toString()).isNull()) {
+        return {std::nullopt, QStringLiteral("JWT invalid")};
+    }
+    if (claims->value(QStringLiteral("exp")).toInteger() <= nowSeconds()) {
+        return {std::nullopt, QStringLiteral("JWT expired")};
+    }
+    return {claims, {}};
+}
+
 LocalBackend::Caller LocalBackend::caller(const RecordedRequest& request) const {
     Caller caller;
     const QString token = bearerTokenOf(request);
     if (token.isEmpty() || token == m_anonKey) {
         return caller;
     }
-    const std::optional<QJsonObject> claims = m_jwt->verify(token.toLatin1());
-    if (!claims || QUuid::fromString(claims->value(QStringLiteral("sub")).toString()).isNull()) {
-        caller.refusal = QStringLiteral("JWT invalid");
+    const TokenCheck check = checkAccessToken(token);
+    if (!check.claims) {
+        caller.refusal = check.refusal;
         return caller;
     }
-    if (claims->value(QStringLiteral("exp")).toInteger() <= nowSeconds()) {
-        caller.refusal = QStringLiteral("JWT expired");
-        return caller;
-    }
+    const std::optional<QJsonObject>& claims = check.claims;
     caller.anonymous = false;
     caller.userId = claims->value(QStringLiteral("sub")).toString();
     caller.email = claims->value(QStringLiteral("email")).toString();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -72,6 +73,14 @@ public:
     QString mintAccessToken(const QString& userId);
     /// Lifetime of the access tokens issued from now on (default one hour).
     void setAccessTokenLifetime(std::chrono::seconds lifetime);
+
+    /// The verdict on an access token: its claims when this double signed it for a user and it has not
+    /// expired, else why it is refused ("JWT invalid", "JWT expired").
+    struct TokenCheck {
+        std::optional<QJsonObject> claims;
+        QString refusal;
+    };
+    TokenCheck checkAccessToken(const QString& token) const;
 
     // The clock the tokens are issued and checked by; the system time until set.
     QDateTime now() const;

@@ -14,7 +14,9 @@
 #include "core/services/analytics/feature_flag_service.h"
 #include "core/services/analytics/user_journey_tracker.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "core/services/chat_history_migration_service.h"
 #include "core/services/chat_history_service.h"
+#include "core/services/chat_realtime_service.h"
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
@@ -35,6 +37,10 @@
 #include "core/services/prompt_enhancement/response_collection_service.h"
 #include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
+#include "core/services/supabase_chat_storage_service.h"
+#include "core/services/supabase_migration_service.h"
+#include "core/services/supabase_migration_status_service.h"
+#include "core/services/supabase_offline_queue_service.h"
 #include "core/services/supabase_storage_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
@@ -273,6 +279,20 @@ QCoro::Task<> init() {
         return std::make_shared<CloudHistoryService>(SupabaseService::client(),
                                                      locator.get<CloudAttachmentManager>(), Clock::system());
     });
+    locator.registerLazySingleton<SupabaseOfflineQueueService>(
+        [] { return std::make_shared<SupabaseOfflineQueueService>(); });
+    locator.registerLazySingleton<ChatRealtimeService>(
+        [] { return std::make_shared<ChatRealtimeService>(); });
+    locator.registerLazySingleton<SupabaseChatStorageService>([&locator] {
+        return std::make_shared<SupabaseChatStorageService>(locator.get<SupabaseOfflineQueueService>(),
+                                                            locator.get<ChatRealtimeService>());
+    });
+    locator.registerLazySingleton<SupabaseMigrationService>(
+        [] { return std::make_shared<SupabaseMigrationService>(); });
+    locator.registerLazySingleton<SupabaseMigrationStatusService>(
+        [] { return std::make_shared<SupabaseMigrationStatusService>(); });
+    locator.registerLazySingleton<ChatHistoryMigrationService>(
+        [] { return std::make_shared<ChatHistoryMigrationService>(); });
     locator.registerLazySingleton<ChatHistoryService>(
         [&locator] { return std::make_shared<ChatHistoryService>(locator, Clock::system()); });
     locator.registerLazySingleton<AttachmentDisplayService>(
