@@ -172,7 +172,7 @@ void RealtimeChannel::scheduleRejoin() {
 
 void RealtimeChannel::finishLeave() {
     m_replyTimeout.reset();
-    if (m_state == State::closed && m_left) {
+    if (m_left) {
         return;
     }
     m_left = true;

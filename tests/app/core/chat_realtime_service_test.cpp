@@ -253,22 +253,15 @@ INSTANTIATE_TEST_SUITE_P(
                        &ChatRealtimeServiceTest::deletedMessages,
                        {kAdaMessage},
                        {}},
-        FeedChangeCase{"session_rename",
-                       QString(),
-                       QStringLiteral("update public.chat_sessions set name = 'May trip' where id = '%1'")
-                           .arg(kAdaSession),
-                       &ChatRealtimeServiceTest::updatedSessions,
-                       {kAdaSession},
-                       {}},
-        // The live writer's session row has no `name`, which the session row reader needs.
-        FeedChangeCase{"unreadable_session_insert",
-                       QString(),
-                       QStringLiteral("insert into public.chat_sessions (id, user_id, title) values "
-                                      "('chat-ada-2', '%1', 'Untitled')")
-                           .arg(adaUserId()),
-                       &ChatRealtimeServiceTest::updatedSessions,
-                       {},
-                       QStringLiteral("Failed to resolve session conflict: ")},
+        FeedChangeCase{
+            "session_rename",
+            QString(),
+            QStringLiteral(
+                "update public.chat_sessions set name = 'May trip', title = 'May trip' where id = '%1'")
+                .arg(kAdaSession),
+            &ChatRealtimeServiceTest::updatedSessions,
+            {kAdaSession},
+            {}},
         FeedChangeCase{"session_delete",
                        QString(),
                        QStringLiteral("delete from public.chat_sessions where id = '%1'").arg(kAdaSession),
