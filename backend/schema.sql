@@ -22,13 +22,11 @@ create table if not exists public.profiles (
 
 -- Chat history --------------------------------------------------------------------------------------
 
--- `id` is the chat id the app chose. Every writer puts the chat's name in `title`; `name` is what the
--- change feed's session reader still reads.
+-- `id` is the chat id the app chose; `title` is the chat's name.
 create table if not exists public.chat_sessions (
     id text primary key,
     user_id uuid not null references auth.users (id) on delete cascade,
     title text not null default '',
-    name text,
     created_at timestamptz not null default now(),
     updated_at timestamptz not null default now(),
     last_message_at timestamptz not null default now(),

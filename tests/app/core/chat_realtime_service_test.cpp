@@ -45,8 +45,7 @@ QString benUserId() {
 
 QString sessionInsertSql(const QString& id, const QString& userId) {
     return QStringLiteral(
-               "insert into public.chat_sessions (id, user_id, title, name) values ('%1', '%2', "
-               "'Trip plans', 'Trip plans')")
+               "insert into public.chat_sessions (id, user_id, title) values ('%1', '%2', 'Trip plans')")
         .arg(id, userId);
 }
 
@@ -175,10 +174,10 @@ TEST_F(ChatRealtimeServiceTest, PublishesOnlyTheSignedInUsersRows) {
     subscribe(adaUserId());
 
     // Ben's write commits first, so it would reach the feed before Ada's if it were sent at all.
-    const QJsonObject benSession{{"id", "chat-ben-1"}, {"user_id", benUserId()}, {"name", "Ben's"}};
+    const QJsonObject benSession{{"id", "chat-ben-1"}, {"user_id", benUserId()}, {"title", "Ben's"}};
     BackendQuery benWrite = ben.from(QStringLiteral("chat_sessions")).insert(benSession);
     ASSERT_TRUE(awaitTask(benWrite.execute()).isOk());
-    const QJsonObject adaSession{{"id", kAdaSession}, {"user_id", adaUserId()}, {"name", "Ada's"}};
+    const QJsonObject adaSession{{"id", kAdaSession}, {"user_id", adaUserId()}, {"title", "Ada's"}};
     BackendQuery adaWrite = client.from(QStringLiteral("chat_sessions")).insert(adaSession);
     ASSERT_TRUE(awaitTask(adaWrite.execute()).isOk());
 
@@ -253,15 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
                        &ChatRealtimeServiceTest::deletedMessages,
                        {kAdaMessage},
                        {}},
-        FeedChangeCase{
-            "session_rename",
-            QString(),
-            QStringLiteral(
-                "update public.chat_sessions set name = 'May trip', title = 'May trip' where id = '%1'")
-                .arg(kAdaSession),
-            &ChatRealtimeServiceTest::updatedSessions,
-            {kAdaSession},
-            {}},
+        FeedChangeCase{"session_rename",
+                       QString(),
+                       QStringLiteral("update public.chat_sessions set title = 'May trip' where id = '%1'")
+                           .arg(kAdaSession),
+                       &ChatRealtimeServiceTest::updatedSessions,
+                       {kAdaSession},
+                       {}},
         FeedChangeCase{"session_delete",
                        QString(),
                        QStringLiteral("delete from public.chat_sessions where id = '%1'").arg(kAdaSession),

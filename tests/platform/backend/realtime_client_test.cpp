@@ -116,7 +116,7 @@ protected:
 
     QString sessionInsertSql(const QString& id, const char* userId) {
         return QStringLiteral(
-                   "insert into public.chat_sessions (id, user_id, name) values ('%1', '%2', 'Chat')")
+                   "insert into public.chat_sessions (id, user_id, title) values ('%1', '%2', 'Chat')")
             .arg(id, QString::fromLatin1(userId));
     }
 

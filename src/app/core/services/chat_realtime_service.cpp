@@ -5,6 +5,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/performance/performance_monitoring_service.h"
 #include "core/services/performance/realtime_memory_monitor.h"
+#include "core/services/queued_chat_rows.h"
 #include "data/services/supabase_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/realtime_channel.h"
@@ -173,8 +174,7 @@ QCoro::Task<> ChatRealtimeService::dispose() {
 
 void ChatRealtimeService::handleSessionChange(const RealtimeChange& change) {
     handleChatRowChange(
-        change, QStringLiteral("session"),
-        [](const QJsonObject& row) { return ChatSessionModel::fromSupabaseJson(row, {}); },
+        change, QStringLiteral("session"), &QueuedChatRows::sessionFromRow,
         [this](const ChatSessionModel& session) {
             if (!m_closed) {
                 Q_EMIT sessionUpdates(session);

@@ -49,6 +49,12 @@ QJsonObject sessionRow(const ChatSessionModel& session, const QString& userId) {
     return row;
 }
 
+ChatSessionModel sessionFromRow(const QJsonObject& row) {
+    QJsonObject recordRow = row;
+    renameRowColumn(recordRow, QStringLiteral("title"), QStringLiteral("name"));
+    return ChatSessionModel::fromSupabaseJson(recordRow, {});
+}
+
 QJsonObject messageRow(const UnifiedChatMessageModel& message, const QString& sessionId,
                        const QString& userId) {
     QJsonObject row = message.toSupabaseJson(sessionId, userId);
