@@ -179,7 +179,7 @@ protected:
     QStringList cloudMessages(const QString& sessionId) {
         QStringList lines;
         const QJsonArray rows = backend.selectRows(
-            QStringLiteral("select role, content from public.chat_messages where session_id = $1::uuid "
+            QStringLiteral("select role, content from public.chat_messages where session_id = $1 "
                            "order by created_at, role desc"),
             {sessionId});
         for (const QJsonValue& row : rows) {
