@@ -15,9 +15,9 @@ function(quillox_configure_target target)
   file(RELATIVE_PATH relative_root ${CMAKE_BINARY_DIR} ${ARG_PATH_ROOT})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
     "-fmacro-prefix-map=${ARG_PATH_ROOT}/=" "-fmacro-prefix-map=${relative_root}/=")
-  if(CMAKE_UNITY_BUILD)
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A unity file includes our sources, so every coroutine frame holding a file-local type looks
-    # like a header's type with internal linkage to the compiler.
+    # like a header's type with internal linkage to GCC.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct archive;
+class UnpackBudget;
+
+/// One entry of an archive as its header describes it.
+struct ArchiveEntryInfo {
+    /// The stored path, "/"-separated; a directory may end in "/".
+    QString name;
+    bool isDirectory = false;
+    /// The size the header states; 0 when it states none.
+    qint64 size = 0;
+};
+
+/// Walks a ZIP, TAR or single gzip stream held in memory, entry by entry, decompressing only what is
+/// read. Every byte read counts against the budget; entries past the entry cap, damaged data and a
+/// format other than the expected one fail with FileParseError.
+class ArchiveReader {
+public:
+    enum class Format { zip, tar, gzip };
+
+    /// `bytes` and `budget` must outlive the reader.
+    ArchiveReader(const QByteArray& bytes, Format format, UnpackBudget& budget);
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    /// Moves to the next entry; false at the end of the archive.
+    bool nextEntry(ArchiveEntryInfo& entry);
+    /// Up to `maxBytes` more bytes of the current entry, `complete` telling whether its end was reached;
+    /// nothing when its data cannot be decoded (damaged, encrypted).
+    std::optional<QByteArray> read(qint64 maxBytes, bool& complete);
+    /// The rest of the current entry; throws FileParseError when its data cannot be decoded.
+    QByteArray readAll();
+    /// Decompresses the rest of the current entry without keeping it; the count of bytes it held.
+    qint64 drain();
+
+private:
+    [[noreturn]] void failDamaged() const;
+
+    struct ArchiveFree {
+        void operator()(struct archive* archive) const;
+    };
+
+    // Owned from the first line of the constructor, so a constructor that throws frees it too.
+    std::unique_ptr<struct archive, ArchiveFree> m_archive;
+    Format m_format;
+    UnpackBudget& m_budget;
+    qint64 m_entries = 0;
+};

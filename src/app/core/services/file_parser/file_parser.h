@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/services/file_parser/file_category.h"
+#include "core/services/file_parser/file_parse_result.h"
+
+#include <QByteArray>
+#include <QString>
+
+/// Turns the bytes of a file into prompt text, synchronously and without an event loop: text and
+/// source code (pretty-printed or fenced), office documents (their text, or the readable strings of
+/// the older binary formats), archives (a listing and the first text members) and any other file (a
+/// summary with checksum, strings and a hex dump). Never throws; every failure, a passed cap included,
+/// is an unsuccessful result whose texts name it.
+class FileParser {
+public:
+    /// The treatment for a file of that name and MIME type. A name whose extension no set knows is text
+    /// when the first kTextSniffBytes of `bytes` are UTF-8 without NUL bytes.
+    static FileCategory categoryOf(const QString& fileName, const QString& mimeType, const QByteArray& bytes);
+    /// The file name of `path` (its last component) and its lower-cased extension with the dot, or "".
+    static QString fileNameOf(const QString& path);
+    static QString extensionOf(const QString& fileName);
+
+    /// The parse of `bytes`, named by the last component of `path`.
+    static FileParseResult parse(const QByteArray& bytes, const QString& path, const QString& mimeType);
+};

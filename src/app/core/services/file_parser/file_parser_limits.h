@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+/// Every bound the document parser keeps, in one place. The safety caps stop a crafted file from
+/// taking the memory or the time of the machine; a file past one of them fails to parse. The listing
+/// limits only shorten what the prompt receives.
+namespace FileParserLimits {
+
+// Safety caps.
+
+/// Bytes decompressed from one file, all archive members and office parts together.
+inline constexpr qint64 kMaxUnpackedBytes = 100 * 1024 * 1024;
+/// Decompressed bytes per byte of the file; checked once kUnpackRatioFloor bytes are out, so small
+/// files that compress well still open.
+inline constexpr qint64 kMaxUnpackRatio = 100;
+inline constexpr qint64 kUnpackRatioFloor = 1024 * 1024;
+/// Entries of one ZIP or TAR archive (office files included).
+inline constexpr qint64 kMaxArchiveEntries = 10'000;
+/// Element nesting of any XML read, office parts included. DTDs that declare entities are refused.
+inline constexpr int kMaxXmlDepth = 256;
+/// Cells an ODF spreadsheet may spell out through its repeat attributes.
+inline constexpr qint64 kMaxOdfExpandedCells = 1'000'000;
+/// Values of one JSON or YAML document (YAML aliases counted at every use) and their nesting.
+inline constexpr qint64 kMaxStructuredNodes = 1'000'000;
+inline constexpr int kMaxStructuredDepth = 256;
+
+// Listing limits.
+
+inline constexpr qsizetype kMaxTableRows = 100;
+inline constexpr qsizetype kMaxDocumentStrings = 100;
+inline constexpr qsizetype kMaxBinaryStrings = 30;
+inline constexpr qsizetype kMaxCertificateStrings = 10;
+inline constexpr qsizetype kMinReadableStringLength = 5;
+/// Binary files above this size dump only their first kHexDumpHeadBytes.
+inline constexpr qsizetype kFullHexDumpMaxBytes = 1024;
+inline constexpr qsizetype kHexDumpHeadBytes = 256;
+inline constexpr qsizetype kMaxListedArchiveEntries = 50;
+inline constexpr qsizetype kMaxShownArchiveMembers = 5;
+inline constexpr qsizetype kArchiveMemberPreviewChars = 1000;
+inline constexpr qsizetype kCompressedPreviewChars = 5000;
+/// A file of unknown extension is text when this much of its head is UTF-8 without NUL bytes.
+inline constexpr qsizetype kTextSniffBytes = 64 * 1024;
+
+}  // namespace FileParserLimits

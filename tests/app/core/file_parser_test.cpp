@@ -1,0 +1,725 @@
+#include "core/services/file_parser/file_parser.h"
+#include "core/services/file_parser/universal_file_parser_service.h"
+
+#include "support/await_task.h"
+#include "support/office_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+using OfficeFiles::ArchiveKind;
+using OfficeFiles::ArchiveMember;
+
+struct ParseRow {
+    const char* name;
+    QString path;
+    QString mimeType;
+    QByteArray bytes;
+    FileCategory category;
+    /// The whole content, when the row pins it.
+    std::optional<QString> content = std::nullopt;
+    /// Pieces the content must hold, in this order.
+    QStringList contentHas = {};
+    /// The error must start with this; nothing: the parse succeeds.
+    std::optional<QString> errorPrefix = std::nullopt;
+    /// The metadata, when the row pins it.
+    std::optional<QVariantMap> metadata = std::nullopt;
+    bool isBinary = false;
+};
+
+void PrintTo(const ParseRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+QString octetStream() {
+    return QStringLiteral("application/octet-stream");
+}
+
+QVariantMap textMetadata(const char* name, qint64 size) {
+    return {{QStringLiteral("file_name"), QString::fromUtf8(name)},
+            {QStringLiteral("content_type"), QStringLiteral("text")},
+            {QStringLiteral("total_size"), size}};
+}
+
+QVariantMap documentMetadata(const char* name) {
+    return {{QStringLiteral("file_name"), QString::fromUtf8(name)},
+            {QStringLiteral("content_type"), QStringLiteral("structured_document")}};
+}
+
+QVariantMap archiveMetadata(const char* name, qsizetype files) {
+    return {{QStringLiteral("file_name"), QString::fromUtf8(name)},
+            {QStringLiteral("content_type"), QStringLiteral("archive")},
+            {QStringLiteral("files_count"), files}};
+}
+
+QByteArray numberedLines(int count) {
+    QStringList lines;
+    for (int line = 0; line < count; ++line) {
+        lines.append(QString::number(line));
+    }
+    return lines.join(u'\n').toUtf8();
+}
+
+QByteArray byteCycle(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype index = 0; index < size; ++index) {
+        bytes[index] = char(index % 256);
+    }
+    return bytes;
+}
+
+// Bytes that do not compress: a linear congruential sequence.
+QByteArray incompressibleBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (qsizetype index = 0; index < size; ++index) {
+        state = state * 1103515245u + 12345u;
+        bytes[index] = char(state >> 24);
+    }
+    return bytes;
+}
+
+// `count` readable strings "string 0", "string 1", ... each ended by a NUL byte.
+QByteArray nulSeparatedStrings(int count) {
+    QByteArray bytes;
+    for (int index = 0; index < count; ++index) {
+        bytes += "string " + QByteArray::number(index) + '\0';
+    }
+    return bytes;
+}
+
+QByteArray zipOfEmptyFiles(int count) {
+    QList<ArchiveMember> members;
+    for (int index = 0; index < count; ++index) {
+        members.append({QStringLiteral("f%1.bin").arg(index)});
+    }
+    return OfficeFiles::archiveOf(members);
+}
+
+// The classic entity bomb: each entity expands to ten of the one before, around `root`'s "%1".
+QByteArray billionLaughs(const char* root) {
+    QByteArray dtd = "<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    QByteArray previous = "lol";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray name = "lol" + QByteArray::number(level);
+        dtd += "<!ENTITY " + name + " \"" + QByteArray("&" + previous + ";").repeated(10) + "\">";
+        previous = name;
+    }
+    return "<?xml version=\"1.0\"?>" + dtd + "]>" + QByteArray(root).replace("%1", "&" + previous + ";");
+}
+
+// Nine levels of aliases, each a list of nine of the one before: 9^9 values once expanded.
+QByteArray yamlAliasBomb() {
+    QByteArray yaml = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray alias = "*a" + QByteArray::number(level - 1);
+        yaml += "a" + QByteArray::number(level) + ": &a" + QByteArray::number(level) + " [" +
+                QList<QByteArray>(9, alias).join(", ") + "]\n";
+    }
+    return yaml;
+}
+
+QByteArray nested(const char* open, const char* close, int depth, const char* inner = "") {
+    return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+}
+
+QByteArray odsWithRow(const QByteArray& rowXml) {
+    return OfficeFiles::odfWithBody("<office:spreadsheet><table:table table:name=\"S\">" + rowXml +
+                                    "</table:table></office:spreadsheet>");
+}
+
+QString textFailure(const char* reason) {
+    return QStringLiteral("Failed to parse file: Exception: Text parsing failed: Exception: ") +
+           QString::fromUtf8(reason);
+}
+
+QString documentFailure(const char* reason) {
+    return QStringLiteral("Failed to parse file: Exception: Document parsing failed: Exception: ") +
+           QString::fromUtf8(reason);
+}
+
+QString archiveFailure(const char* reason) {
+    return QStringLiteral("Failed to parse file: Exception: Archive parsing failed: Exception: ") +
+           QString::fromUtf8(reason);
+}
+
+class FileParserTable : public testing::TestWithParam<ParseRow> {};
+
+TEST_P(FileParserTable, GivesTheCategoryContentAndMetadataOfTheRow) {
+    const ParseRow& row = GetParam();
+    EXPECT_EQ(FileParser::categoryOf(FileParser::fileNameOf(row.path), row.mimeType, row.bytes),
+              row.category);
+
+    UniversalFileParserService service;
+    const FileParseResult result = awaitTask(service.parseFile(row.bytes, row.path, row.mimeType));
+
+    if (row.errorPrefix) {
+        EXPECT_FALSE(result.success);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_TRUE(result.error->startsWith(*row.errorPrefix)) << result.error->toStdString();
+        EXPECT_EQ(result.content, QStringLiteral("Error parsing file: ") +
+                                      result.error->mid(QStringLiteral("Failed to parse file: ").size()));
+        EXPECT_TRUE(result.metadata.isEmpty());
+    } else {
+        EXPECT_TRUE(result.success) << result.content.toStdString();
+        EXPECT_FALSE(result.error.has_value());
+    }
+    if (row.content) {
+        EXPECT_EQ(result.content, *row.content);
+    }
+    qsizetype from = 0;
+    for (const QString& piece : row.contentHas) {
+        const qsizetype at = result.content.indexOf(piece, from);
+        EXPECT_GE(at, 0) << "missing, or out of order: " << piece.toStdString() << "\nin:\n"
+                         << result.content.toStdString();
+        from = at < 0 ? from : at + piece.size();
+    }
+    if (row.metadata) {
+        EXPECT_EQ(result.metadata, *row.metadata);
+    }
+    EXPECT_EQ(result.isBinary, row.isBinary);
+}
+
+const QString kPlain = QStringLiteral("text/plain");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FileParserTable,
+    testing::Values(
+        ParseRow{.name = "csv_with_final_newline_ends_in_an_empty_row",
+                 .path = QStringLiteral("/home/u/data.csv"),
+                 .mimeType = QStringLiteral("text/csv"),
+                 .bytes = "a,b\n1,2\n",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n|  |\n"),
+                 .metadata = textMetadata("data.csv", 8)},
+        ParseRow{.name = "one_line_csv_has_no_separator",
+                 .path = QStringLiteral("one.csv"),
+                 .mimeType = QStringLiteral("text/csv"),
+                 .bytes = "x,y",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("| x | y |\n")},
+        ParseRow{.name = "long_csv_shows_a_hundred_rows",
+                 .path = QStringLiteral("long.csv"),
+                 .mimeType = QStringLiteral("text/csv"),
+                 .bytes = numberedLines(150),
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("| 0 |\n|---|\n| 1 |\n"),
+                                QStringLiteral("| 99 |\n... and 50 more rows\n")}},
+        ParseRow{.name = "invalid_json_is_kept",
+                 .path = QStringLiteral("broken.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = "{\"a\": [1,",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("{\"a\": [1,")},
+        ParseRow{.name = "json_is_reindented_in_key_order",
+                 .path = QStringLiteral("config.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = "{\"zeta\":1,\"alpha\":[true,null],\"mid\":{\"k\":\"v\"}}",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("{\n  \"zeta\": 1,\n  \"alpha\": [\n    true,\n    null\n  ],\n"
+                                           "  \"mid\": {\n    \"k\": \"v\"\n  }\n}")},
+        ParseRow{
+            .name = "yaml_becomes_json",
+            .path = QStringLiteral("app.yml"),
+            .mimeType = QStringLiteral("application/yaml"),
+            .bytes =
+                "name: quillox\nport: 8080\nratio: 1.5\non: true\nnone: ~\nquoted: \"12\"\ntags: [a, b]\n",
+            .category = FileCategory::text,
+            .content = QStringLiteral(
+                "YAML converted to JSON:\n{\n  \"name\": \"quillox\",\n  \"port\": 8080,\n"
+                "  \"ratio\": 1.5,\n  \"on\": true,\n  \"none\": null,\n"
+                "  \"quoted\": \"12\",\n  \"tags\": [\n    \"a\",\n    \"b\"\n  ]\n}")},
+        ParseRow{.name = "yaml_that_does_not_load_is_kept",
+                 .path = QStringLiteral("bad.yaml"),
+                 .mimeType = kPlain,
+                 .bytes = "a: [1, 2\nb: }",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("a: [1, 2\nb: }")},
+        ParseRow{.name = "xml_is_reindented",
+                 .path = QStringLiteral("layout.xml"),
+                 .mimeType = QStringLiteral("application/xml"),
+                 .bytes = "<a x=\"1\"><b>t</b><c/></a>",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("<a x=\"1\">\n  <b>t</b>\n  <c/>\n</a>\n")},
+        ParseRow{.name = "xml_with_a_plain_doctype_is_reindented",
+                 .path = QStringLiteral("page.xml"),
+                 .mimeType = QStringLiteral("application/xml"),
+                 .bytes = "<!DOCTYPE html><html><body>hi</body></html>",
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("<!DOCTYPE html>"), QStringLiteral("  <body>hi</body>")}},
+        ParseRow{.name = "python_is_fenced_as_python",
+                 .path = QStringLiteral("src/main.py"),
+                 .mimeType = QStringLiteral("text/x-python"),
+                 .bytes = "print('hi')",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("```python\nprint('hi')\n```")},
+        ParseRow{.name = "header_is_fenced_as_text",
+                 .path = QStringLiteral("header.h"),
+                 .mimeType = octetStream(),
+                 .bytes = "#pragma once",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("```text\n#pragma once\n```")},
+        ParseRow{.name = "shell_script_is_text_whatever_its_type",
+                 .path = QStringLiteral("run.sh"),
+                 .mimeType = QStringLiteral("application/x-sh"),
+                 .bytes = "echo hi",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("```bash\necho hi\n```"),
+                 .metadata = textMetadata("run.sh", 7)},
+        ParseRow{.name = "csharp_joins_the_text_set",
+                 .path = QStringLiteral("Program.CS"),
+                 .mimeType = octetStream(),
+                 .bytes = "class P {}",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("```text\nclass P {}\n```")},
+        ParseRow{.name = "swift_and_scala_are_fenced_by_name",
+                 .path = QStringLiteral("View.swift"),
+                 .mimeType = octetStream(),
+                 .bytes = "let a = 1",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("```swift\nlet a = 1\n```")},
+        ParseRow{.name = "scala",
+                 .path = QStringLiteral("Main.scala"),
+                 .mimeType = octetStream(),
+                 .bytes = "object Main",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("```scala\nobject Main\n```")},
+        ParseRow{.name = "text_mime_type_wins_over_an_unknown_extension",
+                 .path = QStringLiteral("notes.qqq"),
+                 .mimeType = QStringLiteral("text/x-notes"),
+                 .bytes = "plain \xff words",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("plain \uFFFD words")},
+        ParseRow{.name = "unknown_extension_with_utf8_is_text",
+                 .path = QStringLiteral("Makefile"),
+                 .mimeType = octetStream(),
+                 .bytes = "all:\n\techo \xc3\xa9t\xc3\xa9\n",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("all:\n\techo \u00e9t\u00e9\n"),
+                 .metadata = textMetadata("Makefile", 17)},
+        ParseRow{.name = "utf8_cut_inside_a_character_at_64_kb_is_still_text",
+                 .path = QStringLiteral("long.dat"),
+                 .mimeType = octetStream(),
+                 .bytes = QByteArray(65535, 'a') + "\xc3\xa9" + "tail",
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("a\u00e9tail")}}),
+    [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Binaries, FileParserTable,
+    testing::Values(
+        ParseRow{.name = "small_binary_is_dumped_whole",
+                 .path = QStringLiteral("x.bin"),
+                 .mimeType = octetStream(),
+                 .bytes = QByteArrayLiteral("\x00\x01Hello World\xff"),
+                 .category = FileCategory::binary,
+                 // MD5 from md5sum over the same 14 bytes.
+                 .content = QStringLiteral(
+                     "📎 Binary File: x.bin\nSize: 14 B\nMD5: a2f1ebaae99b994707b0d43916631401\n"
+                     "\n--- Extracted Text (1 strings) ---\n\n  • Hello World\n"
+                     "\n--- Hexdump ---\n\n"
+                     "00000000  00 01 48 65 6c 6c 6f 20  57 6f 72 6c 64 ff        "
+                     "|..Hello World.|\n\n"),
+                 .metadata = QVariantMap{{QStringLiteral("file_name"), QStringLiteral("x.bin")},
+                                         {QStringLiteral("content_type"), QStringLiteral("binary")},
+                                         {QStringLiteral("total_size"), qint64(14)}},
+                 .isBinary = true},
+        ParseRow{.name = "file_of_1000_bytes_dumps_all",
+                 .path = QStringLiteral("k.bin"),
+                 .mimeType = octetStream(),
+                 .bytes = byteCycle(1000),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("Size: 1000 B\n"),
+                                QStringLiteral("\n--- Hexdump ---\n\n00000000  00 01"),
+                                QStringLiteral("000003e0  e0 e1 e2 e3 e4 e5 e6 e7") + QString(27, u' ') +
+                                    QStringLiteral("|........|\n\n")},
+                 .isBinary = true},
+        ParseRow{.name = "file_of_2000_bytes_dumps_its_head",
+                 .path = QStringLiteral("k2.bin"),
+                 .mimeType = octetStream(),
+                 .bytes = byteCycle(2000),
+                 .category = FileCategory::binary,
+                 .contentHas =
+                     {QStringLiteral("Size: 2.0 KB\nMD5: 9be5897a856106bf8fc9ef292366a3ac\n"),
+                      QStringLiteral("\n--- Extracted Text (8 strings) ---\n\n  •  !\"#$%&'()*+,-./0123"),
+                      QStringLiteral("\n--- Hexdump (first 256 bytes) ---\n\n00000000  "),
+                      QStringLiteral(
+                          "000000f0  f0 f1 f2 f3 f4 f5 f6 f7  f8 f9 fa fb fc fd fe ff  |................|\n"
+                          "\n\n--- Base64 Available ---\n"
+                          "Large binary file. Base64 encoding available for full content.\n"
+                          "Base64 length: 2668 characters\n")},
+                 .isBinary = true},
+        ParseRow{.name = "keystore_lists_certificate_strings",
+                 .path = QStringLiteral("release.jks"),
+                 .mimeType = octetStream(),
+                 .bytes = QByteArrayLiteral("\xfe\xed\xfe\xed\x00"
+                                            "CN=Quillox Release\x00OU=Apps\x00zzzzzz\x00"),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("\n🔐 Certificate/Keystore File\nType: Java KeyStore\n"
+                                               "\nCertificate Info:\n  • CN=Quillox Release\n  • OU=Apps\n"
+                                               "\n--- Extracted Text (3 strings) ---\n")},
+                 .isBinary = true},
+        ParseRow{.name = "binary_lists_thirty_strings",
+                 .path = QStringLiteral("strings.bin"),
+                 .mimeType = octetStream(),
+                 .bytes = nulSeparatedStrings(35),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("(35 strings) ---\n\n  • string 0\n"),
+                                QStringLiteral("  • string 29\n  ... and 5 more\n\n--- Hexdump ---")},
+                 .isBinary = true},
+        ParseRow{.name = "unknown_extension_with_nul_is_binary",
+                 .path = QStringLiteral("blob.dat"),
+                 .mimeType = octetStream(),
+                 .bytes = QByteArrayLiteral("text\x00more"),
+                 .category = FileCategory::binary,
+                 .isBinary = true},
+        ParseRow{.name = "unknown_extension_with_invalid_utf8_is_binary",
+                 .path = QStringLiteral("blob"),
+                 .mimeType = octetStream(),
+                 .bytes = "caf\xe9 au lait",
+                 .category = FileCategory::binary,
+                 .isBinary = true}),
+    [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+QByteArray sixtyEntryZip() {
+    QList<ArchiveMember> members;
+    for (int index = 0; index < 60; ++index) {
+        members.append({QStringLiteral("n%1.txt").arg(index, 2, 10, QLatin1Char('0')), "x"});
+    }
+    return OfficeFiles::archiveOf(members);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, FileParserTable,
+    testing::Values(
+        ParseRow{.name = "zip_with_a_folder",
+                 .path = QStringLiteral("/tmp/docs.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("docs/"), {}, true},
+                                                  {QStringLiteral("docs/README.MD"), "hello"},
+                                                  {QStringLiteral("logo.png"), "\x89PNG"}}),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("📦 Archive: docs.zip\nSize: "),
+                                QStringLiteral("\nTotal files: 3\n\n--- Directory Structure ---\n\n"
+                                               "    📁  (0 B)\n    📄 README.MD (5 B)\n  📄 logo.png (4 B)\n"
+                                               "\n--- Text File Contents ---\n\n"
+                                               "\n📄 docs/README.MD\n```\nhello\n```\n")},
+                 .metadata = archiveMetadata("docs.zip", 3)},
+        ParseRow{.name = "zip_of_sixty_lists_fifty_and_shows_five_members",
+                 .path = QStringLiteral("many.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = sixtyEntryZip(),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("  📄 n49.txt (1 B)\n... and 10 more files\n"),
+                                QStringLiteral("\n📄 n04.txt\n```\nx\n```\n")},
+                 .metadata = archiveMetadata("many.zip", 60)},
+        ParseRow{.name = "tar_member_longer_than_a_thousand_characters_is_cut",
+                 .path = QStringLiteral("src.tar"),
+                 .mimeType = QStringLiteral("application/x-tar"),
+                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("src/"), {}, true},
+                                                  {QStringLiteral("src/a.py"), QByteArray(1500, 'p')}},
+                                                 ArchiveKind::tar),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("Total files: 2\n"), QStringLiteral("    📄 a.py (1.5 KB)\n"),
+                                QStringLiteral("\n📄 src/a.py\n```\n") + QString(1000, u'p') +
+                                    QStringLiteral("...\n```\n")},
+                 .metadata = archiveMetadata("src.tar", 2)},
+        ParseRow{.name = "gzip_shows_its_text",
+                 .path = QStringLiteral("server.log.gz"),
+                 .mimeType = QStringLiteral("application/gzip"),
+                 .bytes = OfficeFiles::gzipOf("line one\nline two\n"),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral(
+                     "Decompressed size: 18 B\n\n--- Content ---\n\nline one\nline two\n\n")},
+                 .metadata = QVariantMap{{QStringLiteral("file_name"), QStringLiteral("server.log.gz")},
+                                         {QStringLiteral("content_type"), QStringLiteral("compressed")}}},
+        ParseRow{
+            .name = "rar_is_unsupported",
+            .path = QStringLiteral("old.rar"),
+            .mimeType = octetStream(),
+            .bytes = "Rar!\x1a\x07",
+            .category = FileCategory::archive,
+            .content = QStringLiteral("Error parsing file: Exception: Archive parsing failed: Exception: "
+                                      "Unsupported archive: .rar"),
+            .errorPrefix = archiveFailure("Unsupported archive: .rar")},
+        ParseRow{.name = "corrupt_zip_fails",
+                 .path = QStringLiteral("broken.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = "PK\x03\x04 this is not a zip at all",
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Corrupt ZIP archive")},
+        // Found by the fuzzer: an archive that fails to open leaked its reader.
+        ParseRow{.name = "gzip_cut_inside_its_header_fails",
+                 .path = QStringLiteral("cut.gz"),
+                 .mimeType = octetStream(),
+                 .bytes = QByteArrayLiteral("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x02\x03\xcb\xc9\xcc"
+                                            "KU\xc8\xcfK\xe5\x00"),
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Corrupt gzip stream")},
+        ParseRow{.name = "gz_that_is_not_gzip_fails",
+                 .path = QStringLiteral("fake.gz"),
+                 .mimeType = octetStream(),
+                 .bytes = "plain text, not compressed",
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Corrupt gzip stream")}),
+    [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+// A header row and rows of squares; the rows from `blankFrom` on up to `blankTo` hold no value.
+QByteArray sheetOfRows(int rows, int blankFrom = 0, int blankTo = 0) {
+    QList<QStringList> cells{{QStringLiteral("n"), QStringLiteral("square")}};
+    for (int row = 1; row < rows; ++row) {
+        cells.append(row >= blankFrom && row < blankTo
+                         ? QStringList{QString(), QString()}
+                         : QStringList{QString::number(row), QString::number(row * row)});
+    }
+    return OfficeFiles::xlsx({{QStringLiteral("Squares"), cells}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfficeDocuments, FileParserTable,
+    testing::Values(
+        ParseRow{.name = "docx_gives_its_paragraphs",
+                 .path = QStringLiteral("letter.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::docx({QStringLiteral("Dear team,"), QString(),
+                                             QStringLiteral("Ship it & smile.")}),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("Dear team,\n\nShip it & smile."),
+                 .metadata = documentMetadata("letter.docx")},
+        ParseRow{.name = "docx_runs_tabs_and_breaks",
+                 .path = QStringLiteral("runs.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::docxWithBody(
+                     "<w:p><w:r><w:t>Na</w:t></w:r><w:r><w:t>me</w:t><w:tab/><w:t>Value</w:t><w:br/>"
+                     "<w:t>next</w:t></w:r><w:r><w:delText>gone</w:delText></w:r></w:p>"
+                     "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("Name\tValue\nnext\ncell")},
+        ParseRow{
+            .name = "xlsx_sheets_in_workbook_order",
+            .path = QStringLiteral("book.xlsx"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::xlsx({{QStringLiteral("People"),
+                                         {{QStringLiteral("name"), QStringLiteral("age")},
+                                          {QStringLiteral("Ada | Countess"), QStringLiteral("36")},
+                                          {QString(), QString()},
+                                          {QStringLiteral("Alan"), QString(), QStringLiteral("note")}}},
+                                        {QStringLiteral("Empty"), {}}}),
+            .category = FileCategory::structured,
+            .content = QStringLiteral("## People\n\n| name | age |  |\n|---|---|---|\n"
+                                      "| Ada \\| Countess | 36 |  |\n| Alan |  | note |\n\n## Empty\n\n"),
+            .metadata = documentMetadata("book.xlsx")},
+        ParseRow{.name = "xlsx_sheet_is_capped_like_csv",
+                 .path = QStringLiteral("squares.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = sheetOfRows(150),
+                 .category = FileCategory::structured,
+                 .contentHas = {QStringLiteral("## Squares\n\n| n | square |\n|---|---|\n| 1 | 1 |\n"),
+                                QStringLiteral("| 99 | 9801 |\n... and 50 more rows\n")}},
+        ParseRow{.name = "xlsx_rows_past_the_table_are_counted_without_blank_ones",
+                 .path = QStringLiteral("gaps.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = sheetOfRows(150, 120, 130),
+                 .category = FileCategory::structured,
+                 .contentHas = {QStringLiteral("| 99 | 9801 |\n... and 40 more rows\n")}},
+        ParseRow{
+            .name = "pptx_text_per_slide_in_presentation_order",
+            .path = QStringLiteral("deck.pptx"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::pptx({{QStringLiteral("Roadmap"), QStringLiteral("Q1: parser")},
+                                        {QStringLiteral("Thanks")}}),
+            .category = FileCategory::structured,
+            .content = QStringLiteral("--- Slide 1 ---\nRoadmap\nQ1: parser\n\n--- Slide 2 ---\nThanks\n")},
+        ParseRow{.name = "odt_paragraphs_and_headings",
+                 .path = QStringLiteral("notes.odt"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::odfWithBody(
+                     "<office:text><text:h>Title</text:h><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c"
+                     "<text:span>d</text:span><text:line-break/>e</text:p>"
+                     "<text:tracked-changes><text:p>deleted</text:p></text:tracked-changes></office:text>"),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("Title\na   b\tcd\ne")},
+        ParseRow{
+            .name = "ods_expands_repeats_and_drops_trailing_empties",
+            .path = QStringLiteral("plan.ods"),
+            .mimeType = octetStream(),
+            .bytes = odsWithRow(
+                "<table:table-row><table:table-cell><text:p>k</text:p></table:table-cell>"
+                "<table:table-cell table:number-columns-repeated=\"2\"/>"
+                "<table:table-cell table:number-columns-repeated=\"2\"><text:p>v</text:p></table:table-cell>"
+                "<table:table-cell table:number-columns-repeated=\"16378\"/></table:table-row>"
+                "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
+                "table:number-columns-repeated=\"16384\"/></table:table-row>"
+                "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell><text:p>r</text:p>"
+                "</table:table-cell></table:table-row>"),
+            .category = FileCategory::structured,
+            .content = QStringLiteral("## S\n\n| k |  |  | v | v |\n|---|---|---|---|---|\n"
+                                      "| r |  |  |  |  |\n| r |  |  |  |  |\n")},
+        ParseRow{.name = "odp_text_per_page",
+                 .path = QStringLiteral("talk.odp"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::odfWithBody(
+                     "<office:presentation><draw:page><draw:frame><draw:text-box><text:p>Hello</text:p>"
+                     "</draw:text-box></draw:frame><presentation:notes><text:p>secret</text:p>"
+                     "</presentation:notes></draw:page><draw:page><text:p>Bye</text:p></draw:page>"
+                     "</office:presentation>"),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("--- Slide 1 ---\nHello\n\n--- Slide 2 ---\nBye\n")},
+        ParseRow{.name = "doc_lists_readable_strings",
+                 .path = QStringLiteral("old.doc"),
+                 .mimeType = QStringLiteral("application/msword"),
+                 .bytes = QByteArrayLiteral("\xd0\xcf\x11\xe0Quarterly\x01\x02report\x00"
+                                            "ab\x00"),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("Extracted text from binary file:\nFound 2 readable strings\n\n"
+                                           "  • Quarterly\n  • report\n"),
+                 .metadata = documentMetadata("old.doc")},
+        ParseRow{.name = "doc_lists_a_hundred_strings",
+                 .path = QStringLiteral("long.doc"),
+                 .mimeType = octetStream(),
+                 .bytes = nulSeparatedStrings(105),
+                 .category = FileCategory::structured,
+                 .contentHas = {QStringLiteral("Found 105 readable strings\n\n  • string 0\n"),
+                                QStringLiteral("  • string 99\n  ... and 5 more\n")}},
+        ParseRow{.name = "docx_that_is_not_a_zip_fails",
+                 .path = QStringLiteral("fake.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = "just words",
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("Corrupt ZIP archive")},
+        ParseRow{.name = "docx_without_its_document_part_fails",
+                 .path = QStringLiteral("empty.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("word/styles.xml"), "<styles/>"}}),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("The file holds no word/document.xml")}),
+    [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+QByteArray ratioBombDocx() {
+    return OfficeFiles::docxWithBody(QByteArray("<w:p/>").repeated(4 * 1024 * 1024));
+}
+
+// A member that does not compress keeps the ratio low, so the unpacked-bytes cap is what stops it.
+QByteArray largeUnpackDocx() {
+    const QByteArray document =
+        "<w:document><w:body>" + QByteArray("<w:p/>").repeated(18 * 1024 * 1024) + "</w:body></w:document>";
+    return OfficeFiles::archiveOf({{QStringLiteral("media/noise.bin"), incompressibleBytes(1536 * 1024)},
+                                   {QStringLiteral("word/document.xml"), document}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bombs, FileParserTable,
+    testing::Values(
+        ParseRow{.name = "gzip_past_the_unpack_ratio",
+                 .path = QStringLiteral("zeros.gz"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::gzipOf(QByteArray(20 * 1024 * 1024, '\0')),
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Content unpacks to more than 100 times the file's size")},
+        ParseRow{.name = "docx_past_the_unpack_ratio",
+                 .path = QStringLiteral("bomb.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = ratioBombDocx(),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("Content unpacks to more than 100 times the file's size")},
+        ParseRow{.name = "docx_past_the_unpacked_bytes",
+                 .path = QStringLiteral("huge.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = largeUnpackDocx(),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("Unpacked content exceeds 100.0 MB")},
+        ParseRow{.name = "zip_past_the_entry_cap",
+                 .path = QStringLiteral("swarm.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = zipOfEmptyFiles(10'001),
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Archive holds more than 10000 entries")},
+        ParseRow{.name = "xml_billion_laughs",
+                 .path = QStringLiteral("lol.xml"),
+                 .mimeType = QStringLiteral("application/xml"),
+                 .bytes = billionLaughs("<lolz>%1</lolz>"),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("XML that declares entities is not read")},
+        ParseRow{.name = "docx_billion_laughs",
+                 .path = QStringLiteral("lol.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::archiveOf(
+                     {{QStringLiteral("word/document.xml"),
+                       billionLaughs("<w:document><w:p><w:t>%1</w:t></w:p></w:document>")}}),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("XML that declares entities is not read")},
+        ParseRow{.name = "xml_nested_past_the_depth_cap",
+                 .path = QStringLiteral("deep.xml"),
+                 .mimeType = QStringLiteral("application/xml"),
+                 .bytes = nested("<a>", "</a>", 300),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("XML nests deeper than 256 levels")},
+        ParseRow{.name = "yaml_alias_bomb",
+                 .path = QStringLiteral("lol.yaml"),
+                 .mimeType = kPlain,
+                 .bytes = yamlAliasBomb(),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("YAML holds more than 1000000 values")},
+        ParseRow{.name = "yaml_nested_past_the_depth_cap",
+                 .path = QStringLiteral("deep.yaml"),
+                 .mimeType = kPlain,
+                 .bytes = nested("[", "]", 300),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("YAML nests deeper than 256 levels")},
+        ParseRow{.name = "yaml_nested_past_the_loader_depth",
+                 .path = QStringLiteral("deeper.yaml"),
+                 .mimeType = kPlain,
+                 .bytes = nested("[", "]", 5000),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("YAML nests deeper than 256 levels")},
+        ParseRow{.name = "json_nested_past_the_depth_cap",
+                 .path = QStringLiteral("deep.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = nested("[", "]", 100'000),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("JSON nests deeper than 256 levels")},
+        ParseRow{.name = "json_past_the_node_cap",
+                 .path = QStringLiteral("wide.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = "[" + QByteArray("0,").repeated(1'000'000) + "0]",
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("JSON holds more than 1000000 values")},
+        ParseRow{.name = "ods_cell_repeated_past_the_cap",
+                 .path = QStringLiteral("wide.ods"),
+                 .mimeType = octetStream(),
+                 .bytes = odsWithRow(
+                     "<table:table-row><table:table-cell table:number-columns-repeated=\"2000000\">"
+                     "<text:p>x</text:p></table:table-cell></table:table-row>"),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("Repeated cells or spaces exceed 1000000")},
+        ParseRow{
+            .name = "ods_row_repeated_past_the_cap",
+            .path = QStringLiteral("tall.ods"),
+            .mimeType = octetStream(),
+            .bytes = odsWithRow("<table:table-row table:number-rows-repeated=\"999999999\"><table:table-cell "
+                                "table:number-columns-repeated=\"3\"><text:p>x</text:p></table:table-cell>"
+                                "</table:table-row>"),
+            .category = FileCategory::structured,
+            .errorPrefix = documentFailure("Repeated cells or spaces exceed 1000000")},
+        ParseRow{.name = "odt_spaces_repeated_past_the_cap",
+                 .path = QStringLiteral("spaces.odt"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::odfWithBody(
+                     "<office:text><text:p>a<text:s text:c=\"2000000000\"/>b</text:p></office:text>"),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("Repeated cells or spaces exceed 1000000")}),
+    [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+TEST(FileCategoryText, NamesTheCategoryAfterItsType) {
+    EXPECT_EQ(toString(FileCategory::structured), QStringLiteral("FileCategory.structured"));
+    EXPECT_EQ(fileCategoryFromString(u"FileCategory.archive"), FileCategory::archive);
+    EXPECT_EQ(fileCategoryFromString(u"binary"), FileCategory::binary);
+    EXPECT_EQ(fileCategoryFromString(u"FileCategory.zip"), std::nullopt);
+}
+
+}  // namespace
