@@ -22,8 +22,8 @@ create table if not exists public.profiles (
 
 -- Chat history --------------------------------------------------------------------------------------
 
--- `id` is the chat id the app chose. `name` is written by the queued writer, which the live reader
--- knows as `title`.
+-- `id` is the chat id the app chose. Every writer puts the chat's name in `title`; `name` is what the
+-- change feed's session reader still reads.
 create table if not exists public.chat_sessions (
     id text primary key,
     user_id uuid not null references auth.users (id) on delete cascade,
@@ -97,7 +97,7 @@ create table if not exists public.chat_messages (
 create index if not exists chat_messages_session_created_idx
     on public.chat_messages (session_id, created_at desc nulls last);
 
--- The columns from `name` on exist only in the queued writer's attachment form.
+-- `cloud_url`, `storage_type` and `is_available` are written by the queued writer only.
 create table if not exists public.chat_attachments (
     id uuid primary key default gen_random_uuid(),
     message_id uuid not null references public.chat_messages (id) on delete cascade,
@@ -119,10 +119,7 @@ create table if not exists public.chat_attachments (
     updated_at timestamptz not null default now(),
     upload_status text not null default 'pending',
     error_message text,
-    name text,
-    file_path text,
     cloud_url text,
-    size_bytes bigint,
     storage_type text,
     is_available boolean
 );

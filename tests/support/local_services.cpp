@@ -1,9 +1,13 @@
-// Runs the backend and gateway doubles on fixed ports of 127.0.0.1 until Ctrl-C, so the app can be
-// tried end to end on this machine: `scripts/local-services [--backend-port N] [--gateway-port N]`.
+// Runs the backend, realtime and gateway doubles on fixed ports of 127.0.0.1 until Ctrl-C, so the app
+// can be tried end to end on this machine:
+// `scripts/local-services [--backend-port N] [--realtime-port N] [--gateway-port N]`.
 #include "support/local_backend/local_backend.h"
 #include "support/local_backend/local_postgres.h"
+#include "support/local_backend/local_realtime.h"
 #include "support/local_gateway.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 
 #include <csignal>
@@ -11,12 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #include <signal.h>
 
 namespace {
 
 constexpr int kDefaultBackendPort = 54321;
+constexpr int kDefaultRealtimePort = 54322;
 constexpr int kDefaultGatewayPort = 54330;
 
 int portArgument(const char* text) {
@@ -33,31 +39,40 @@ int portArgument(const char* text) {
 
 int main(int argc, char** argv) {
     int backendPort = kDefaultBackendPort;
+    int realtimePort = kDefaultRealtimePort;
     int gatewayPort = kDefaultGatewayPort;
     for (int index = 1; index < argc; ++index) {
         const bool hasValue = index + 1 < argc;
         if (std::strcmp(argv[index], "--backend-port") == 0 && hasValue) {
             backendPort = portArgument(argv[++index]);
+        } else if (std::strcmp(argv[index], "--realtime-port") == 0 && hasValue) {
+            realtimePort = portArgument(argv[++index]);
         } else if (std::strcmp(argv[index], "--gateway-port") == 0 && hasValue) {
             gatewayPort = portArgument(argv[++index]);
         } else {
-            std::fprintf(stderr, "usage: %s [--backend-port N] [--gateway-port N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--backend-port N] [--realtime-port N] [--gateway-port N]\n",
+                         argv[0]);
             return 2;
         }
     }
 
     // Blocked before any thread starts, so every thread inherits the mask and sigwait sees the signal.
+    // The realtime double's sockets need the event loop, so the wait for Ctrl-C runs on a thread of its
+    // own.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    QCoreApplication application(argc, argv);
     try {
         LocalBackend backend(backendPort);
+        LocalRealtime realtime(backend, realtimePort);
         LocalGateway gateway(QString::fromLatin1(LocalGateway::kDefaultApiKey), gatewayPort);
         std::printf("export QUILLOX_BACKEND_URL=%s QUILLOX_BACKEND_ANON_KEY=%s\n",
                     qPrintable(backend.baseUrl().toString()), qPrintable(backend.anonKey()));
+        std::printf("export QUILLOX_BACKEND_REALTIME_URL=%s\n", qPrintable(realtime.socketUrl().toString()));
         std::printf("export QUILLOX_GATEWAY_URL=%s QUILLOX_GATEWAY_API_KEY=%s\n",
                     qPrintable(gateway.baseUrl().toString()), qPrintable(gateway.apiKey()));
         std::printf("# PostgreSQL: psql -h %s -U %s -d %s\n",
@@ -65,8 +80,12 @@ int main(int argc, char** argv) {
                     qPrintable(backend.databaseName()));
         std::printf("# Sign in as ada@example.test or ben@example.test. Ctrl-C stops everything.\n");
         std::fflush(stdout);
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        std::thread([&stopSignals, &application] {
+            int received = 0;
+            sigwait(&stopSignals, &received);
+            QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+        }).detach();
+        application.exec();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "local services failed: %s\n", error.what());
         return 1;

@@ -1,6 +1,7 @@
 #include "platform/backend/backend_client.h"
 
 #include "platform/backend/backend_json.h"
+#include "platform/backend/realtime_client.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_interceptor.h"
 #include "platform/http/http_origin.h"
@@ -249,6 +250,9 @@ void BackendClient::removeAuthListener(int id) {
 }
 
 void BackendClient::raise(AuthChangeEvent kind) {
+    if (m_realtime) {
+        m_realtime->setAccessToken(m_session ? std::optional(m_session->accessToken) : std::nullopt);
+    }
     m_latestEvent = AuthEvent{kind, m_session};
     // Only the listeners present now get this event; a later one is handed it as the latest instead.
     for (const AuthListenerEntry& entry : m_listeners) {
@@ -317,8 +321,16 @@ QCoro::Task<BackendResult<QJsonArray>> BackendClient::removeObjects(const QStrin
     co_return QJsonDocument::fromJson(answer.value().body).array();
 }
 
+RealtimeClient& BackendClient::realtime() {
+    if (!m_realtime) {
+        m_realtime = new RealtimeClient(m_config.realtimeSocketUrl(), m_config.anonKey, *m_clock, this);
+        m_realtime->setAccessToken(m_session ? std::optional(m_session->accessToken) : std::nullopt);
+    }
+    return *m_realtime;
+}
+
 QCoro::Task<BackendResult<FunctionResponse>> BackendClient::invokeFunction(
-    const QString& name, const QJsonValue& body, std::chrono::milliseconds timeout) {
+    const QString& name, const QJsonValue& body, std::optional<std::chrono::milliseconds> timeout) {
     const QString target =
         QStringLiteral("/functions/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
     HttpRequest request =

@@ -23,6 +23,7 @@
 
 class Clock;
 class HttpClient;
+class RealtimeClient;
 struct HttpRequest;
 struct HttpResponse;
 
@@ -35,11 +36,11 @@ struct FunctionResponse {
     bool operator==(const FunctionResponse&) const = default;
 };
 
-/// The client of the hosted backend: auth with PKCE, the REST tables, object storage and functions, all
-/// below the configured address. Every request carries `apikey` and a bearer (the access token of the
-/// current session, else the anonymous key), sent to the backend's own origin only. Without a
-/// configuration every call answers notConfigured and sends nothing. Keeps its session in memory only.
-/// UI thread only.
+/// The client of the hosted backend: auth with PKCE, the REST tables, object storage, functions and the
+/// realtime change feed, all below the configured address. Every request carries `apikey` and a bearer (the
+/// access token of the current session, else the anonymous key), sent to the backend's own origin only.
+/// Without a configuration every call answers notConfigured and sends nothing. Keeps its session in memory
+/// only. UI thread only.
 class BackendClient final : public QObject {
     Q_OBJECT
 
@@ -99,10 +100,15 @@ public:
     /// Removes the objects at `paths` in `bucket`; returns the removed objects' records.
     QCoro::Task<BackendResult<QJsonArray>> removeObjects(const QString& bucket, const QStringList& paths);
 
-    /// Calls the function `name` with `body` (none when null) and waits at most `timeout`. A status
-    /// outside 200–299 is a function error.
-    QCoro::Task<BackendResult<FunctionResponse>> invokeFunction(const QString& name, const QJsonValue& body,
-                                                                std::chrono::milliseconds timeout);
+    /// The realtime change feed, made on first use; its joins carry the current session's access token,
+    /// and a refreshed token is pushed to its joined channels.
+    RealtimeClient& realtime();
+
+    /// Calls the function `name` with `body` (none when null) and waits at most `timeout` (only the
+    /// client's connect and receive limits when not given). A status outside 200–299 is a function error.
+    QCoro::Task<BackendResult<FunctionResponse>> invokeFunction(
+        const QString& name, const QJsonValue& body,
+        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 private:
     friend class BackendQuery;
@@ -127,6 +133,7 @@ private:
     BackendConfig m_config;
     Clock* m_clock = nullptr;
     HttpClient* m_http = nullptr;
+    RealtimeClient* m_realtime = nullptr;
     std::optional<BackendSession> m_session;
     AuthEvent m_latestEvent;
     QList<AuthListenerEntry> m_listeners;

@@ -40,6 +40,9 @@ public:
     const QString& name() const { return m_name; }
     const QString& path() const { return m_path; }
     bool isEncrypted() const { return m_cipher.has_value(); }
+    /// The cipher the box's values are sealed with; nothing for a plain box. Other boxes sealed under the
+    /// same key are opened with it.
+    const std::optional<BoxCipher>& cipher() const { return m_cipher; }
     bool isOpen() const { return m_database != nullptr; }
 
     bool containsKey(const QString& key) const;

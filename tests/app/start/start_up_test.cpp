@@ -6,6 +6,7 @@
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
+#include "core/services/offline_queue_service.h"
 #include "core/services/overlay_manager_service.h"
 #include "core/services/supabase_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
@@ -122,6 +123,12 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
         << "the global navigator key is not the root app's router";
     EXPECT_EQ(root->mainRouter().router().currentLocation(), QStringLiteral("/home"));
     EXPECT_TRUE(serviceLocator().isRegistered<FavoritesStorageService>());
+    // The start brings the queued chat storage up, whose offline queue keeps its box sealed like the common
+    // box.
+    const std::shared_ptr<Box> queueBox =
+        BoxStore::global().box(QString::fromLatin1(OfflineQueueService::kBoxName));
+    ASSERT_NE(queueBox, nullptr);
+    EXPECT_TRUE(queueBox->isEncrypted());
 
     // The overlay manager came up before the root app: the built-in tray icon loads, the window is in
     // the normal mode, and the tab shell and the layout wrapper follow the manager's mode.

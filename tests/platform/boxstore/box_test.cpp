@@ -2,6 +2,7 @@
 #include "platform/boxstore/box_error.h"
 #include "platform/boxstore/box_store.h"
 
+#include "support/box_file_tamper.h"
 #include "test_records.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -23,16 +23,6 @@ BoxError::Kind errorKind(const std::function<void()>& action) {
     }
     ADD_FAILURE() << "no BoxError";
     return BoxError::Kind::io;
-}
-
-// Runs SQL on a box file behind the store's back, as damage or another program would.
-void tamper(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -125,7 +115,7 @@ TEST_F(BoxTest, TellsWhyABoxDoesNotOpen) {
     garbage.close();
     m_store->openBox(QStringLiteral("newer"));
     m_store->closeAll();
-    tamper(m_store->boxPath(QStringLiteral("newer")), "PRAGMA user_version = 99");
+    tamperWithBoxFile(m_store->boxPath(QStringLiteral("newer")), "PRAGMA user_version = 99");
 
     EXPECT_EQ(errorKind([&] { m_store->openBox(QStringLiteral("secret"), BoxCipher(QByteArray(32, 'x'))); }),
               BoxError::Kind::wrongKey);
@@ -148,8 +138,9 @@ TEST_F(BoxTest, AValueMovedUnderAnotherKeyDoesNotOpenAndTheOthersStillDo) {
         box->put(QStringLiteral("b"), BoxValue::fromText(QStringLiteral("value of b")));
     }
     m_store->closeAll();
-    tamper(m_store->boxPath(QStringLiteral("prod")),
-           "UPDATE entries SET value = (SELECT value FROM entries WHERE key = 'a') WHERE key = 'b'");
+    tamperWithBoxFile(
+        m_store->boxPath(QStringLiteral("prod")),
+        "UPDATE entries SET value = (SELECT value FROM entries WHERE key = 'a') WHERE key = 'b'");
 
     const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     EXPECT_EQ(box->get(QStringLiteral("a")).toText(), QStringLiteral("value of a"));

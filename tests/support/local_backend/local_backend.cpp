@@ -307,6 +307,11 @@ void LocalBackend::setDeleteAccountReply(std::optional<ScriptedReply> reply) {
     m_deleteAccountReply = std::move(reply);
 }
 
+void LocalBackend::setFileConverterReply(std::optional<ScriptedReply> reply) {
+    const std::lock_guard lock(m_mutex);
+    m_fileConverterReply = std::move(reply);
+}
+
 QDateTime LocalBackend::now() const {
     const std::lock_guard lock(m_mutex);
     return m_fixedNowMs ? QDateTime::fromMSecsSinceEpoch(*m_fixedNowMs, Qt::UTC)
@@ -393,21 +398,29 @@ QString LocalBackend::makeAuthCode(const QString& userId, const QString& codeCha
     return QString::fromLatin1(code);
 }
 
+LocalBackend::TokenCheck LocalBackend::checkAccessToken(const QString& token) const {
+    const std::optional<QJsonObject> claims = m_jwt->verify(token.toLatin1());
+    if (!claims || QUuid::fromString(claims->value(QStringLiteral("sub")).toString()).isNull()) {
+        return {std::nullopt, QStringLiteral("JWT invalid")};
+    }
+    if (claims->value(QStringLiteral("exp")).toInteger() <= nowSeconds()) {
+        return {std::nullopt, QStringLiteral("JWT expired")};
+    }
+    return {claims, {}};
+}
+
 LocalBackend::Caller LocalBackend::caller(const RecordedRequest& request) const {
     Caller caller;
     const QString token = bearerTokenOf(request);
     if (token.isEmpty() || token == m_anonKey) {
         return caller;
     }
-    const std::optional<QJsonObject> claims = m_jwt->verify(token.toLatin1());
-    if (!claims || QUuid::fromString(claims->value(QStringLiteral("sub")).toString()).isNull()) {
-        caller.refusal = QStringLiteral("JWT invalid");
+    const TokenCheck check = checkAccessToken(token);
+    if (!check.claims) {
+        caller.refusal = check.refusal;
         return caller;
     }
-    if (claims->value(QStringLiteral("exp")).toInteger() <= nowSeconds()) {
-        caller.refusal = QStringLiteral("JWT expired");
-        return caller;
-    }
+    const std::optional<QJsonObject>& claims = check.claims;
     caller.anonymous = false;
     caller.userId = claims->value(QStringLiteral("sub")).toString();
     caller.email = claims->value(QStringLiteral("email")).toString();
@@ -900,7 +913,9 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
 // Functions -------------------------------------------------------------------------------------------
 
 ScriptedReply LocalBackend::answerFunction(const RecordedRequest& request) {
-    if (request.path != kFunctionPrefix + QStringLiteral("delete-account")) {
+    const bool deletesAccount = request.path == kFunctionPrefix + QStringLiteral("delete-account");
+    const bool convertsFile = request.path == kFunctionPrefix + QStringLiteral("file-converter");
+    if (!deletesAccount && !convertsFile) {
         return ScriptedReply::json(
             QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
                         {QStringLiteral("message"), QStringLiteral("Requested function was not found")}},
@@ -917,6 +932,13 @@ ScriptedReply LocalBackend::answerFunction(const RecordedRequest& request) {
     }
     {
         const std::lock_guard lock(m_mutex);
+        if (convertsFile) {
+            return m_fileConverterReply
+                       ? *m_fileConverterReply
+                       : ScriptedReply::json(QJsonObject{{QStringLiteral("error"),
+                                                          QStringLiteral("No conversion is scripted")}},
+                                             501);
+        }
         if (m_deleteAccountReply) {
             return *m_deleteAccountReply;
         }

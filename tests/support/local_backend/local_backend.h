@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -34,9 +35,9 @@ struct BackendFault {
 
 /// A stand-in for the hosted backend on 127.0.0.1 speaking its wire format: auth under /auth/v1
 /// (authorize page, PKCE code exchange, rotating refresh tokens, HS256 access tokens, user, logout),
-/// REST rows under /rest/v1, objects under /storage/v1 and the `delete-account` function under
-/// /functions/v1. Rows, users, tokens and objects live in a fresh database of LocalPostgres; every
-/// REST and storage request runs in its own transaction as role `anon` or `authenticated` with the
+/// REST rows under /rest/v1, objects under /storage/v1 and the `delete-account` and `file-converter`
+/// functions under /functions/v1. Rows, users, tokens and objects live in a fresh database of LocalPostgres;
+/// every REST and storage request runs in its own transaction as role `anon` or `authenticated` with the
 /// token's claims, so the schema's row-level security decides what a caller reaches.
 class LocalBackend {
 public:
@@ -73,6 +74,14 @@ public:
     /// Lifetime of the access tokens issued from now on (default one hour).
     void setAccessTokenLifetime(std::chrono::seconds lifetime);
 
+    /// The verdict on an access token: its claims when this double signed it for a user and it has not
+    /// expired, else why it is refused ("JWT invalid", "JWT expired").
+    struct TokenCheck {
+        std::optional<QJsonObject> claims;
+        QString refusal;
+    };
+    TokenCheck checkAccessToken(const QString& token) const;
+
     // The clock the tokens are issued and checked by; the system time until set.
     QDateTime now() const;
     void setNow(const QDateTime& now);
@@ -87,6 +96,9 @@ public:
     /// nothing. Unset (the default) it deletes the caller's user with their rows and objects and
     /// answers 200 {"success": true}; a fault with a delay on its path makes that slow.
     void setDeleteAccountReply(std::optional<ScriptedReply> reply);
+    /// What `file-converter` answers a signed-in caller. Unset (the default) it answers 501 with an
+    /// `error` saying that no conversion is scripted.
+    void setFileConverterReply(std::optional<ScriptedReply> reply);
 
     /// Runs statements as the superuser (seeding, inspection); throws PgError on failure.
     void executeSql(const QString& sql);
@@ -139,4 +151,5 @@ private:
     std::chrono::seconds m_tokenLifetime{3600};
     std::vector<FaultEntry> m_faults;
     std::optional<ScriptedReply> m_deleteAccountReply;
+    std::optional<ScriptedReply> m_fileConverterReply;
 };

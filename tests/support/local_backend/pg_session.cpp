@@ -98,6 +98,22 @@ bool PgSession::isIdle() const {
     return PQstatus(m_connection) == CONNECTION_OK && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
 }
 
+int PgSession::socketDescriptor() const {
+    return PQsocket(m_connection);
+}
+
+std::vector<PgNotification> PgSession::takeNotifications() {
+    std::vector<PgNotification> notifications;
+    if (PQconsumeInput(m_connection) == 0) {
+        return notifications;
+    }
+    while (PGnotify* notify = PQnotifies(m_connection)) {
+        notifications.push_back({QString::fromUtf8(notify->relname), QByteArray(notify->extra)});
+        PQfreemem(notify);
+    }
+    return notifications;
+}
+
 QByteArray PgSession::quoteIdentifier(const QString& name) {
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));

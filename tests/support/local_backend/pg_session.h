@@ -37,6 +37,12 @@ private:
     std::shared_ptr<pg_result> m_result;
 };
 
+/// A NOTIFY the connection received.
+struct PgNotification {
+    QString channel;
+    QByteArray payload;
+};
+
 /// One libpq connection; statements with parameters are sent as $n parameters only.
 class PgSession {
 public:
@@ -55,6 +61,11 @@ public:
 
     /// True when the connection is usable and not inside a transaction.
     bool isIdle() const;
+
+    /// The connection's socket, for watching it for notifications.
+    int socketDescriptor() const;
+    /// Reads what the server sent and returns the notifications received so far (after LISTEN).
+    std::vector<PgNotification> takeNotifications();
 
     /// `name` as a quoted SQL identifier.
     static QByteArray quoteIdentifier(const QString& name);

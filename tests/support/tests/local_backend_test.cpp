@@ -709,4 +709,18 @@ TEST_F(LocalBackendAuthTest, DeleteAccountRemovesTheCallerOnly) {
     EXPECT_EQ(sessions.first().toObject().value("id").toString(), QStringLiteral("chat-of-ben"));
 }
 
+TEST_F(LocalBackendAuthTest, FileConverterAnswersWhatTheTestScripted) {
+    EXPECT_EQ(send("POST", "/functions/v1/file-converter", anon()).status, 401);
+
+    const BackendAnswer unscripted = send("POST", "/functions/v1/file-converter", ada());
+    EXPECT_EQ(unscripted.status, 501);
+    EXPECT_EQ(unscripted.object().value("error").toString(), QStringLiteral("No conversion is scripted"));
+
+    backend.setFileConverterReply(ScriptedReply::json(QJsonObject{{"content", "# Title"}}));
+    const BackendAnswer scripted = send("POST", "/functions/v1/file-converter", ada());
+    EXPECT_EQ(scripted.status, 200);
+    EXPECT_EQ(scripted.object().value("content").toString(), QStringLiteral("# Title"));
+    EXPECT_EQ(backend.selectRows(QStringLiteral("select id from auth.users")).size(), 2);
+}
+
 }  // namespace

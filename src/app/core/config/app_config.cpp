@@ -129,6 +129,10 @@ QString AppConfig::backendAnonKey() const {
     return value(ConfigKeys::kBackendAnonKey);
 }
 
+QString AppConfig::backendRealtimeUrl() const {
+    return value(ConfigKeys::kBackendRealtimeUrl);
+}
+
 QString AppConfig::logoSearchUrl() const {
     return value(ConfigKeys::kLogoSearchUrl);
 }

@@ -32,6 +32,8 @@ public:
     /// The backend's base address and anonymous key; empty when none is set.
     QString backendUrl() const;
     QString backendAnonKey() const;
+    /// The backend's realtime socket address when it is set apart from the backend URL; else empty.
+    QString backendRealtimeUrl() const;
     /// The logo search service's base address; empty when none is set.
     QString logoSearchUrl() const;
     /// The logo search service's key; empty when none is set, and then only the local logos answer.

@@ -12,6 +12,9 @@ inline constexpr char kGatewayApiKey[] = "gateway_api_key";
 /// without both the App works signed out and keeps nothing in the cloud.
 inline constexpr char kBackendUrl[] = "backend_url";
 inline constexpr char kBackendAnonKey[] = "backend_anon_key";
+/// Address of the backend's realtime socket when it is not the one below the backend URL, as
+/// "ws://127.0.0.1:54322/realtime/v1/websocket"; the anonymous key is added to it.
+inline constexpr char kBackendRealtimeUrl[] = "backend_realtime_url";
 /// Base address of the company-logo search service; "/search" is appended to it.
 inline constexpr char kLogoSearchUrl[] = "logo_search_url";
 /// Key of the company-logo search service, sent in the authorization header.

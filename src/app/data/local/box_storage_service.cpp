@@ -75,7 +75,10 @@ bool contentCannotBeRead(const BoxError& error) {
            error.kind() == BoxError::Kind::corrupt;
 }
 
-std::shared_ptr<Box> openOrStartFresh(BoxStore& store, const QString& name, const BoxCipher& cipher) {
+}  // namespace
+
+std::shared_ptr<Box> BoxStorageService::openSealedBox(BoxStore& store, const QString& name,
+                                                      const BoxCipher& cipher) {
     QString reason;
     try {
         return store.openBox(name, cipher);
@@ -87,13 +90,11 @@ std::shared_ptr<Box> openOrStartFresh(BoxStore& store, const QString& name, cons
     }
     const QString asideName = store.setBoxAside(name);
     logError(kServiceLabel +
-             QStringLiteral("the common box cannot be opened with the stored key (%1); its files "
-                            "were kept as the box \"%2\" and a fresh box was started")
-                 .arg(reason, asideName));
+             QStringLiteral("the box \"%1\" cannot be opened with the stored key (%2); its files "
+                            "were kept as the box \"%3\" and a fresh box was started")
+                 .arg(name, reason, asideName));
     return store.openBox(name, cipher);
 }
-
-}  // namespace
 
 QCoro::Task<> BoxStorageService::init(int retryCount, BoxStorageContext context) {
     const QString folder = context.applicationSupportPath();
@@ -186,7 +187,7 @@ QCoro::Task<> BoxStorageService::openCommonBoxOnce(BoxStorageContext& context) {
     const BoxCipher cipher(*key);
     BoxCipher::erase(*key);
 
-    std::shared_ptr<Box> box = openOrStartFresh(*context.store, StorageConstants::commonStorage(), cipher);
+    std::shared_ptr<Box> box = openSealedBox(*context.store, StorageConstants::commonStorage(), cipher);
     if (!context.locator->isRegistered<Box>()) {
         context.locator->registerLazySingleton<Box>([box] { return box; });
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 /// Prepares the box store at start-up and opens the encrypted common box with its key from the keyring.
 ///
@@ -26,6 +27,11 @@ public:
     /// none) and registers it in the container as the Box. Throws BoxKeyringError at once when the keyring
     /// cannot be read or written; other failures are retried as in init().
     static QCoro::Task<> openCommonBox(int retryCount = 0, BoxStorageContext context = {});
+
+    /// The box `name` sealed with `cipher`. A box whose files cannot be opened with it (another key, a
+    /// plain box, damaged files) is renamed aside, never deleted, the renaming logged as an error, and a
+    /// fresh box started beside it. Throws BoxError for other failures.
+    static std::shared_ptr<Box> openSealedBox(BoxStore& store, const QString& name, const BoxCipher& cipher);
 
 private:
     static void registerAdapters(BoxStore& store);

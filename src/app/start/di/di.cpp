@@ -14,7 +14,9 @@
 #include "core/services/analytics/feature_flag_service.h"
 #include "core/services/analytics/user_journey_tracker.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "core/services/chat_history_migration_service.h"
 #include "core/services/chat_history_service.h"
+#include "core/services/chat_realtime_service.h"
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
@@ -35,6 +37,10 @@
 #include "core/services/prompt_enhancement/response_collection_service.h"
 #include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
+#include "core/services/supabase_chat_storage_service.h"
+#include "core/services/supabase_migration_service.h"
+#include "core/services/supabase_migration_status_service.h"
+#include "core/services/supabase_offline_queue_service.h"
 #include "core/services/supabase_storage_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
@@ -42,8 +48,11 @@
 #include "data/local/favorites_storage_service.h"
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "data/services/attachment_display_service.h"
+#include "data/services/attachment_processing_service.h"
 #include "data/services/attachment_validation_service.h"
 #include "data/services/context_analysis_service.h"
+#include "data/services/file_converter_service.h"
 #include "data/services/file_picker_service.h"
 #include "data/services/logo/enhanced_logo_cache_manager.h"
 #include "data/services/logo/isolate_logo_service.h"
@@ -255,6 +264,8 @@ QCoro::Task<> init() {
                                                      locator.get<FileValidationService>(),
                                                      locator.get<PermissionService>());
     });
+    locator.registerLazySingleton<FileConverterService>(
+        [] { return std::make_shared<FileConverterService>(SupabaseService::client()); });
     locator.registerLazySingleton<ScreenContextService>([]() -> std::shared_ptr<ScreenContextService> {
         if (AppBinding::isInitialized()) {
             return std::make_shared<ScreenContextService>();
@@ -265,14 +276,35 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<AttachmentValidationService>(
         [] { return std::make_shared<AttachmentValidationService>(); });
+    locator.registerLazySingleton<AttachmentProcessingService>([&locator] {
+        return std::make_shared<AttachmentProcessingService>(locator.get<AttachmentValidationService>(),
+                                                             AttachmentNetworkService(Clock::system()),
+                                                             ImageAttachmentService());
+    });
     locator.registerLazySingleton<CloudAttachmentManager>(
         [] { return std::make_shared<CloudAttachmentManager>(SupabaseService::client(), Clock::system()); });
     locator.registerLazySingleton<CloudHistoryService>([&locator] {
         return std::make_shared<CloudHistoryService>(SupabaseService::client(),
                                                      locator.get<CloudAttachmentManager>(), Clock::system());
     });
+    locator.registerLazySingleton<SupabaseOfflineQueueService>(
+        [] { return std::make_shared<SupabaseOfflineQueueService>(); });
+    locator.registerLazySingleton<ChatRealtimeService>(
+        [] { return std::make_shared<ChatRealtimeService>(); });
+    locator.registerLazySingleton<SupabaseChatStorageService>([&locator] {
+        return std::make_shared<SupabaseChatStorageService>(locator.get<SupabaseOfflineQueueService>(),
+                                                            locator.get<ChatRealtimeService>());
+    });
+    locator.registerLazySingleton<SupabaseMigrationService>(
+        [] { return std::make_shared<SupabaseMigrationService>(); });
+    locator.registerLazySingleton<SupabaseMigrationStatusService>(
+        [] { return std::make_shared<SupabaseMigrationStatusService>(); });
+    locator.registerLazySingleton<ChatHistoryMigrationService>(
+        [] { return std::make_shared<ChatHistoryMigrationService>(); });
     locator.registerLazySingleton<ChatHistoryService>(
         [&locator] { return std::make_shared<ChatHistoryService>(locator, Clock::system()); });
+    locator.registerLazySingleton<AttachmentDisplayService>(
+        [] { return std::make_shared<AttachmentDisplayService>(); });
     locator.registerFactory<ChatHistoryCubit>([&locator] {
         return std::make_shared<ChatHistoryCubit>(locator.get<ChatHistoryService>(),
                                                   locator.get<CloudHistoryService>(), Clock::system());

@@ -122,8 +122,10 @@ QCoro::Task<> SupabaseAuthService::initialize() {
     QPointer<SupabaseAuthService> self(this);
     try {
         logDebug(QStringLiteral("Initializing Supabase authentication service"));
-        const BackendConfig config = m_parts.backend.value_or(
-            BackendConfig{QUrl(AppConfig::current().backendUrl()), AppConfig::current().backendAnonKey()});
+        const AppConfig& deployment = AppConfig::current();
+        const BackendConfig config =
+            m_parts.backend.value_or(BackendConfig{QUrl(deployment.backendUrl()), deployment.backendAnonKey(),
+                                                   QUrl(deployment.backendRealtimeUrl())});
         if (!m_client) {
             m_client = new BackendClient(config, this, m_clock);
             SupabaseService::setClient(m_client);

@@ -1,6 +1,7 @@
 #include "core/services/file_parser/file_parser.h"
 
 #include "core/constants/file_constraints.h"
+#include "core/constants/text_file_types.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
@@ -11,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,50 +20,6 @@
 namespace {
 
 namespace Limits = FileParserLimits;
-
-const QSet<QString>& sourceCodeExtensions() {
-    static const QSet<QString> extensions{
-        QStringLiteral(".java"),  QStringLiteral(".kt"),    QStringLiteral(".js"),  QStringLiteral(".ts"),
-        QStringLiteral(".tsx"),   QStringLiteral(".py"),    QStringLiteral(".rb"),  QStringLiteral(".go"),
-        QStringLiteral(".rs"),    QStringLiteral(".c"),     QStringLiteral(".cpp"), QStringLiteral(".h"),
-        QStringLiteral(".cs"),    QStringLiteral(".php"),   QStringLiteral(".sql"), QStringLiteral(".sh"),
-        QStringLiteral(".swift"), QStringLiteral(".scala"),
-    };
-    return extensions;
-}
-
-const QSet<QString>& textExtensions() {
-    static const QSet<QString> extensions = [] {
-        QSet<QString> set{
-            QStringLiteral(".txt"),        QStringLiteral(".md"),   QStringLiteral(".log"),
-            QStringLiteral(".csv"),        QStringLiteral(".xml"),  QStringLiteral(".json"),
-            QStringLiteral(".yaml"),       QStringLiteral(".yml"),  QStringLiteral(".ini"),
-            QStringLiteral(".properties"), QStringLiteral(".conf"), QStringLiteral(".cfg"),
-            QStringLiteral(".toml"),       QStringLiteral(".html"), QStringLiteral(".css"),
-            QStringLiteral(".scss"),       QStringLiteral(".vue"),  QStringLiteral(".jsx"),
-        };
-        return set.unite(sourceCodeExtensions());
-    }();
-    return extensions;
-}
-
-const QSet<QString>& structuredDocumentExtensions() {
-    static const QSet<QString> extensions{
-        QStringLiteral(".docx"), QStringLiteral(".doc"), QStringLiteral(".xlsx"), QStringLiteral(".xls"),
-        QStringLiteral(".pptx"), QStringLiteral(".ppt"), QStringLiteral(".odt"),  QStringLiteral(".ods"),
-        QStringLiteral(".odp"),  QStringLiteral(".rtf"), QStringLiteral(".epub"),
-    };
-    return extensions;
-}
-
-const QSet<QString>& archiveExtensions() {
-    static const QSet<QString> extensions{
-        QStringLiteral(".zip"), QStringLiteral(".tar"), QStringLiteral(".gz"),  QStringLiteral(".rar"),
-        QStringLiteral(".7z"),  QStringLiteral(".bz2"), QStringLiteral(".jar"), QStringLiteral(".war"),
-        QStringLiteral(".ear"), QStringLiteral(".apk"), QStringLiteral(".ipa"),
-    };
-    return extensions;
-}
 
 QString codeFenceLanguage(const QString& extension) {
     static const QHash<QString, QString> languages{
@@ -87,59 +43,6 @@ QString codeFenceLanguage(const QString& extension) {
         {QStringLiteral(".scala"), QStringLiteral("scala")},
     };
     return languages.value(extension, QStringLiteral("text"));
-}
-
-// The length of the UTF-8 sequence that `lead` starts, with the smallest code point it may encode and
-// the lead's payload bits; a length of 0 for a byte that starts none.
-struct Utf8Lead {
-    qsizetype length = 0;
-    char32_t minimum = 0;
-    char32_t bits = 0;
-};
-
-Utf8Lead utf8LeadOf(quint8 lead) {
-    if (lead < 0x80) {
-        return {1, 0, lead};
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return {2, 0x80, char32_t(lead & 0x1F)};
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return {3, 0x800, char32_t(lead & 0x0F)};
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return {4, 0x10000, char32_t(lead & 0x07)};
-    }
-    return {};
-}
-
-// Whether `head` is UTF-8 without NUL bytes; a sequence cut off by the end of `head` is allowed when
-// `truncated`, as the head may end inside a character.
-bool isUtf8WithoutNul(QByteArrayView head, bool truncated) {
-    qsizetype index = 0;
-    while (index < head.size()) {
-        const Utf8Lead lead = utf8LeadOf(quint8(head[index]));
-        if (lead.length == 0 || head[index] == 0) {
-            return false;
-        }
-        if (index + lead.length > head.size()) {
-            return truncated;
-        }
-        char32_t codePoint = lead.bits;
-        for (qsizetype next = 1; next < lead.length; ++next) {
-            const auto continuation = quint8(head[index + next]);
-            if ((continuation & 0xC0) != 0x80) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (continuation & 0x3F);
-        }
-        if (codePoint < lead.minimum || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        index += lead.length;
-    }
-    return true;
 }
 
 // Runs of at least kMinReadableStringLength bytes in 32–126.
@@ -260,7 +163,7 @@ FileParseResult parseText(const QByteArray& bytes, const QString& fileName, cons
         formatted = StructuredText::yamlAsJson(text);
     } else if (extension == u".csv") {
         formatted = MarkdownTable::fromCsv(text);
-    } else if (sourceCodeExtensions().contains(extension)) {
+    } else if (TextFileTypes::isSourceCodeExtension(extension)) {
         formatted =
             QStringLiteral("```") + codeFenceLanguage(extension) + u'\n' + text + QStringLiteral("\n```");
     }
@@ -321,7 +224,7 @@ QString archiveListing(const QByteArray& bytes, ArchiveReader::Format format, qs
                          FileConstraints::formatFileSize(entry.size) + QStringLiteral(")\n");
         }
         if (entry.isDirectory || shownMembers >= Limits::kMaxShownArchiveMembers ||
-            !textExtensions().contains(FileParser::extensionOf(parts.constLast()))) {
+            !TextFileTypes::isTextExtension(TextFileTypes::extensionOf(parts.constLast()))) {
             continue;
         }
         members += QStringLiteral("\n📄 ") + entry.name + u'\n';
@@ -411,31 +314,28 @@ QString FileParser::fileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString FileParser::extensionOf(const QString& fileName) {
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    return dot > 0 ? fileName.mid(dot).toLower() : QString();
-}
-
 FileCategory FileParser::categoryOf(const QString& fileName, const QString& mimeType,
                                     const QByteArray& bytes) {
-    const QString extension = extensionOf(fileName);
-    if (mimeType.startsWith(u"text/") || textExtensions().contains(extension)) {
+    const QString extension = TextFileTypes::extensionOf(fileName);
+    if (mimeType.startsWith(u"text/") || TextFileTypes::isTextExtension(extension)) {
         return FileCategory::text;
     }
-    if (structuredDocumentExtensions().contains(extension)) {
+    if (TextFileTypes::isOfficeDocumentExtension(extension)) {
         return FileCategory::structured;
     }
-    if (archiveExtensions().contains(extension)) {
+    if (TextFileTypes::isArchiveExtension(extension)) {
         return FileCategory::archive;
     }
-    const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), Limits::kTextSniffBytes));
-    return isUtf8WithoutNul(head, bytes.size() > head.size()) ? FileCategory::text : FileCategory::binary;
+    const QByteArrayView head =
+        QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
+    return TextFileTypes::looksLikeText(head, bytes.size() == head.size()) ? FileCategory::text
+                                                                           : FileCategory::binary;
 }
 
 FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, const QString& mimeType) {
     try {
         const QString fileName = fileNameOf(path);
-        const QString extension = extensionOf(fileName);
+        const QString extension = TextFileTypes::extensionOf(fileName);
         switch (categoryOf(fileName, mimeType, bytes)) {
             case FileCategory::text:
                 return runTreatment("Text", [&] { return parseText(bytes, fileName, extension); });

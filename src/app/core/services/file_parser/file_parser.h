@@ -14,11 +14,10 @@
 class FileParser {
 public:
     /// The treatment for a file of that name and MIME type. A name whose extension no set knows is text
-    /// when the first kTextSniffBytes of `bytes` are UTF-8 without NUL bytes.
+    /// when the first TextFileTypes::kTextSniffBytes of `bytes` are UTF-8 without NUL bytes.
     static FileCategory categoryOf(const QString& fileName, const QString& mimeType, const QByteArray& bytes);
-    /// The file name of `path` (its last component) and its lower-cased extension with the dot, or "".
+    /// The file name of `path`: its last component.
     static QString fileNameOf(const QString& path);
-    static QString extensionOf(const QString& fileName);
 
     /// The parse of `bytes`, named by the last component of `path`.
     static FileParseResult parse(const QByteArray& bytes, const QString& path, const QString& mimeType);

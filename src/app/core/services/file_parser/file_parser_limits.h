@@ -39,7 +39,5 @@ inline constexpr qsizetype kMaxListedArchiveEntries = 50;
 inline constexpr qsizetype kMaxShownArchiveMembers = 5;
 inline constexpr qsizetype kArchiveMemberPreviewChars = 1000;
 inline constexpr qsizetype kCompressedPreviewChars = 5000;
-/// A file of unknown extension is text when this much of its head is UTF-8 without NUL bytes.
-inline constexpr qsizetype kTextSniffBytes = 64 * 1024;
 
 }  // namespace FileParserLimits

@@ -1,5 +1,7 @@
 #include "core/services/file_parser/universal_file_parser_service.h"
 
+#include "core/constants/text_file_types.h"
+
 #include "core/helpers/log_helper.h"
 #include "core/services/file_parser/file_parser.h"
 
@@ -11,7 +13,7 @@ QCoro::Task<FileParseResult> UniversalFileParserService::parseFile(QByteArray by
                                                                    QString mimeType) const {
     const QString fileName = FileParser::fileNameOf(path);
     logDebug(QStringLiteral("Parsing file: %1, Extension: %2, Size: %3 bytes")
-                 .arg(fileName, FileParser::extensionOf(fileName))
+                 .arg(fileName, TextFileTypes::extensionOf(fileName))
                  .arg(bytes.size()));
     QFuture<FileParseResult> parsing =
         QtConcurrent::run([bytes = std::move(bytes), path = std::move(path), mimeType = std::move(mimeType)] {

@@ -1,69 +1,11 @@
 #include "data/services/logo/cache_entry.h"
 
 #include "core/json/json_read_error.h"
+#include "platform/boxstore/box_json.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
-
-BoxValue toBox(const QJsonValue& value) {
-    switch (value.type()) {
-        case QJsonValue::Bool:
-            return BoxValue::fromBool(value.toBool());
-        case QJsonValue::Double:
-            return BoxValue::fromDouble(value.toDouble());
-        case QJsonValue::String:
-            return BoxValue::fromText(value.toString());
-        case QJsonValue::Array: {
-            BoxValue::List list;
-            for (const QJsonValue& element : value.toArray()) {
-                list.append(toBox(element));
-            }
-            return BoxValue::fromList(std::move(list));
-        }
-        case QJsonValue::Object: {
-            BoxValue::Map map;
-            const QJsonObject object = value.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                map.insert(it.key(), toBox(it.value()));
-            }
-            return BoxValue::fromMap(std::move(map));
-        }
-        default:
-            return {};
-    }
-}
-
-QJsonValue toJson(const BoxValue& value) {
-    switch (value.type()) {
-        case BoxValue::Type::boolean:
-            return value.toBool();
-        case BoxValue::Type::integer:
-            return double(value.toInt());
-        case BoxValue::Type::real:
-            return value.toDouble();
-        case BoxValue::Type::text:
-            return value.toText();
-        case BoxValue::Type::list: {
-            QJsonArray array;
-            for (const BoxValue& element : value.toList()) {
-                array.append(toJson(element));
-            }
-            return array;
-        }
-        case BoxValue::Type::map: {
-            QJsonObject object;
-            const BoxValue::Map& map = value.toMap();
-            for (auto it = map.begin(); it != map.end(); ++it) {
-                object.insert(it.key(), toJson(it.value()));
-            }
-            return object;
-        }
-        default:
-            return QJsonValue::Null;
-    }
-}
 
 qint64 millis(Timestamp time) {
     return time.microsecondsSinceEpoch() / 1000;
@@ -86,7 +28,7 @@ CacheEntry CacheEntry::fromBoxValue(const BoxValue& value) {
         throw JsonReadError(QStringLiteral("the cached \"data\" is not a map"));
     }
     CacheEntry entry;
-    entry.data = LogoFinderSearchResponseModel::fromJson(toJson(data).toObject());
+    entry.data = LogoFinderSearchResponseModel::fromJson(boxValueToJson(data).toObject());
     entry.timestamp = fromMillis(requireInt(map, "timestamp"));
     entry.lastAccessed = fromMillis(requireInt(map, "lastAccessed"));
     entry.accessCount = requireInt(map, "accessCount");
@@ -95,7 +37,7 @@ CacheEntry CacheEntry::fromBoxValue(const BoxValue& value) {
 }
 
 BoxValue CacheEntry::toBoxValue() const {
-    return BoxValue::fromMap({{QStringLiteral("data"), toBox(data.toJson())},
+    return BoxValue::fromMap({{QStringLiteral("data"), boxValueFromJson(data.toJson())},
                               {QStringLiteral("timestamp"), BoxValue::fromInt(millis(timestamp))},
                               {QStringLiteral("lastAccessed"), BoxValue::fromInt(millis(lastAccessed))},
                               {QStringLiteral("accessCount"), BoxValue::fromInt(accessCount)},

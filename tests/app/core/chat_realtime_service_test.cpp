@@ -1,0 +1,418 @@
+// The chat change feed against the local backend and its realtime double: the channel it joins, which
+// row changes reach it and what it publishes, and how it follows reconnects, token refreshes, sign-out
+// and a change of user. Time on the socket (heartbeats, retries) runs on a fake clock.
+
+#include "core/services/chat_realtime_service.h"
+
+#include "core/exceptions/supabase_chat_error.h"
+#include "core/services/performance/performance_monitoring_service.h"
+#include "core/services/performance/realtime_memory_monitor.h"
+#include "core/services/selective_subscription_service.h"
+#include "data/services/supabase_service.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/realtime_channel.h"
+#include "platform/backend/realtime_client.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/local_backend/backend_sign_in.h"
+#include "support/local_backend/local_backend.h"
+#include "support/local_backend/local_realtime.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+#include "support/task_outcome.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kFeedWaitMs = 10'000;
+
+const QString kAdaSession = QStringLiteral("chat-ada-1");
+const QString kAdaMessage = QStringLiteral("5d3c1a52-8f0e-4c55-9b7e-000000000001");
+
+QString adaUserId() {
+    return QString::fromLatin1(LocalBackend::kAdaId);
+}
+
+QString benUserId() {
+    return QString::fromLatin1(LocalBackend::kBenId);
+}
+
+QString sessionInsertSql(const QString& id, const QString& userId) {
+    return QStringLiteral(
+               "insert into public.chat_sessions (id, user_id, title, name) values ('%1', '%2', "
+               "'Trip plans', 'Trip plans')")
+        .arg(id, userId);
+}
+
+// A message in the queued writer's form, which the message row reader takes.
+QString readableMessageInsertSql(const QString& id) {
+    return QStringLiteral(
+               "insert into public.chat_messages (id, session_id, user_id, role, content, "
+               "\"timestamp\", is_mine) values ('%1', '%2', '%3', 'user', 'Where to in May?', "
+               "now(), true)")
+        .arg(id, kAdaSession, adaUserId());
+}
+
+class ChatRealtimeServiceTest : public ::testing::Test {
+protected:
+    ChatRealtimeServiceTest() {
+        signIn(adaUserId());
+        QObject::connect(&feed, &ChatRealtimeService::sessionUpdates,
+                         [this](const ChatSessionModel& session) { updatedSessions.append(session.id); });
+        QObject::connect(&feed, &ChatRealtimeService::messageUpdates,
+                         [this](const UnifiedChatMessageModel& message) {
+                             updatedMessages.append(message.id + u'|' + message.content);
+                         });
+        QObject::connect(&feed, &ChatRealtimeService::sessionDeleted,
+                         [this](const QString& id) { deletedSessions.append(id); });
+        QObject::connect(&feed, &ChatRealtimeService::messageDeleted,
+                         [this](const QString& id) { deletedMessages.append(id); });
+    }
+
+    BackendConfig feedConfig() const { return {backend.baseUrl(), backend.anonKey(), realtime.socketUrl()}; }
+
+    void signIn(const QString& userId) {
+        const BackendResult<BackendSession> session = signInWithCode(backend, client, userId);
+        ASSERT_TRUE(session.isOk()) << session.error().toString().toStdString();
+    }
+
+    static QString topicOf(const QString& userId) { return QStringLiteral("realtime:user_chats_") + userId; }
+
+    /// Subscribes for `userId` and waits until the channel is joined on both ends.
+    void subscribe(const QString& userId) {
+        awaitTask(feed.subscribeToUserChats(userId));
+        ASSERT_TRUE(waitUntilJoined(userId));
+    }
+
+    bool waitUntilJoined(const QString& userId) {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<RealtimeChannel*> channels = client.realtime().channels();
+                return realtime.joinedTopics() == QStringList{topicOf(userId)} && channels.size() == 1 &&
+                       channels.first()->state() == RealtimeChannel::State::joined;
+            },
+            kFeedWaitMs);
+    }
+
+    bool logged(const QString& text) const {
+        return std::any_of(logs.lines().begin(), logs.lines().end(),
+                           [&text](const QString& line) { return line.contains(text); });
+    }
+
+    /// Passes fake time a second at a time until `condition` holds, as a running app would.
+    bool advanceUntil(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(
+            [&] {
+                clock.advance(1s);
+                return condition();
+            },
+            kFeedWaitMs);
+    }
+
+    QList<QJsonObject> joinsOf(const QString& userId) const {
+        QList<QJsonObject> joins;
+        for (const QJsonObject& join : realtime.received(QStringLiteral("phx_join"))) {
+            if (join.value(u"topic").toString() == topicOf(userId)) {
+                joins.append(join);
+            }
+        }
+        return joins;
+    }
+
+public:
+    QStringList updatedSessions;
+    QStringList updatedMessages;
+    QStringList deletedSessions;
+    QStringList deletedMessages;
+
+protected:
+    LocalBackend backend;
+    LocalRealtime realtime{backend};
+    FakeClock clock;
+    LogCapture logs;
+    BackendClient client{feedConfig(), nullptr, &clock};
+    PerformanceMonitoringService monitor{clock};
+    RealtimeMemoryMonitor memoryMonitor{monitor};
+    ChatRealtimeService feed{&client, monitor, memoryMonitor};
+};
+
+TEST_F(ChatRealtimeServiceTest, JoinsTheUsersChannelWithBothTablesFilteredToTheUserAndItsToken) {
+    subscribe(adaUserId());
+
+    const QList<QJsonObject> joins = joinsOf(adaUserId());
+    ASSERT_EQ(joins.size(), 1);
+    const QJsonObject payload = joins.first().value(u"payload").toObject();
+    const QString ownRows = QStringLiteral("user_id=eq.") + adaUserId();
+    const QJsonArray expectedChanges{
+        QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "chat_sessions"}, {"filter", ownRows}},
+        QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "chat_messages"}, {"filter", ownRows}}};
+    EXPECT_EQ(payload.value(u"config").toObject().value(u"postgres_changes").toArray(), expectedChanges);
+    EXPECT_EQ(payload.value(u"access_token").toString(), client.currentSession()->accessToken);
+    EXPECT_FALSE(joins.first().value(u"ref").toString().isEmpty());
+
+    EXPECT_TRUE(feed.isSubscribed());
+    EXPECT_EQ(feed.subscribedUserId(), adaUserId());
+    const QList<PerformanceMonitoringService::Metric> metrics =
+        monitor.metrics().value(QStringLiteral("realtime_subscribe"));
+    ASSERT_EQ(metrics.size(), 1);
+    EXPECT_TRUE(metrics.first().success);
+    EXPECT_EQ(metrics.first().metadata.value(QStringLiteral("channel_name")).toString(),
+              QStringLiteral("user_chats_") + adaUserId());
+    EXPECT_EQ(metrics.first().metadata.value(QStringLiteral("subscription_count")).toInt(), 2);
+    EXPECT_TRUE(
+        logged(QStringLiteral("Successfully subscribed to real-time updates for user ") + adaUserId()));
+}
+
+TEST_F(ChatRealtimeServiceTest, PublishesOnlyTheSignedInUsersRows) {
+    BackendClient ben{{backend.baseUrl(), backend.anonKey()}};
+    ASSERT_TRUE(signInWithCode(backend, ben, benUserId()).isOk());
+    subscribe(adaUserId());
+
+    // Ben's write commits first, so it would reach the feed before Ada's if it were sent at all.
+    const QJsonObject benSession{{"id", "chat-ben-1"}, {"user_id", benUserId()}, {"name", "Ben's"}};
+    BackendQuery benWrite = ben.from(QStringLiteral("chat_sessions")).insert(benSession);
+    ASSERT_TRUE(awaitTask(benWrite.execute()).isOk());
+    const QJsonObject adaSession{{"id", kAdaSession}, {"user_id", adaUserId()}, {"name", "Ada's"}};
+    BackendQuery adaWrite = client.from(QStringLiteral("chat_sessions")).insert(adaSession);
+    ASSERT_TRUE(awaitTask(adaWrite.execute()).isOk());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updatedSessions.isEmpty(); }, kFeedWaitMs));
+    EXPECT_EQ(updatedSessions, QStringList{kAdaSession});
+    EXPECT_EQ(realtime.deliveredCount(), 1);
+}
+
+// One row change each, made after subscribing: what the feed publishes and logs for it.
+struct FeedChangeCase {
+    const char* name;
+    QString seedSql;
+    QString changeSql;
+    QStringList ChatRealtimeServiceTest::*published;
+    QStringList expected;
+    /// For a change that publishes nothing: the error line that shows it was handled.
+    QString expectedError;
+
+    friend void PrintTo(const FeedChangeCase& change, std::ostream* out) { *out << change.name; }
+};
+
+class FeedChangeTest : public ChatRealtimeServiceTest,
+                       public ::testing::WithParamInterface<FeedChangeCase> {};
+
+TEST_P(FeedChangeTest, PublishesTheRecordOrIdTheChangeCarries) {
+    const FeedChangeCase& change = GetParam();
+    backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()) + u';' + change.seedSql);
+    subscribe(adaUserId());
+    QList<QJsonObject> delivered;
+    QObject::connect(&realtime, &LocalRealtime::changeDelivered,
+                     [&delivered](const QString&, const QJsonObject& data) { delivered.append(data); });
+
+    backend.executeSql(change.changeSql);
+
+    const bool handled = QTest::qWaitFor(
+        [&] {
+            return change.expectedError.isEmpty() ? !(this->*change.published).isEmpty()
+                                                  : logged(change.expectedError);
+        },
+        kFeedWaitMs);
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(this->*change.published, change.expected);
+    for (const QJsonObject& data : delivered) {
+        if (data.value(u"type").toString() != u"INSERT") {
+            EXPECT_EQ(data.value(u"old_record").toObject().keys(), QStringList{QStringLiteral("id")});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChatRealtimeService, FeedChangeTest,
+    ::testing::Values(
+        FeedChangeCase{"readable_message_insert",
+                       QString(),
+                       readableMessageInsertSql(kAdaMessage),
+                       &ChatRealtimeServiceTest::updatedMessages,
+                       {kAdaMessage + QStringLiteral("|Where to in May?")},
+                       {}},
+        // The live writer's form lacks `timestamp` and `is_mine`, which the row reader needs.
+        FeedChangeCase{
+            "unreadable_message_insert",
+            QString(),
+            QStringLiteral("insert into public.chat_messages (id, session_id, user_id, role, content) "
+                           "values ('%1', '%2', '%3', 'user', 'Hi')")
+                .arg(kAdaMessage, kAdaSession, adaUserId()),
+            &ChatRealtimeServiceTest::updatedMessages,
+            {},
+            QStringLiteral("Failed to resolve message conflict: ")},
+        FeedChangeCase{"message_delete_with_only_its_id",
+                       readableMessageInsertSql(kAdaMessage),
+                       QStringLiteral("delete from public.chat_messages where id = '%1'").arg(kAdaMessage),
+                       &ChatRealtimeServiceTest::deletedMessages,
+                       {kAdaMessage},
+                       {}},
+        FeedChangeCase{
+            "session_rename",
+            QString(),
+            QStringLiteral(
+                "update public.chat_sessions set name = 'May trip', title = 'May trip' where id = '%1'")
+                .arg(kAdaSession),
+            &ChatRealtimeServiceTest::updatedSessions,
+            {kAdaSession},
+            {}},
+        FeedChangeCase{"session_delete",
+                       QString(),
+                       QStringLiteral("delete from public.chat_sessions where id = '%1'").arg(kAdaSession),
+                       &ChatRealtimeServiceTest::deletedSessions,
+                       {kAdaSession},
+                       {}}),
+    [](const ::testing::TestParamInfo<FeedChangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChatRealtimeServiceTest, JoinsAgainAfterTheServerClosesTheSocket) {
+    subscribe(adaUserId());
+
+    realtime.closeAllSockets();
+
+    ASSERT_TRUE(advanceUntil([&] { return joinsOf(adaUserId()).size() == 2; }));
+    ASSERT_TRUE(waitUntilJoined(adaUserId()));
+    backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updatedSessions.isEmpty(); }, kFeedWaitMs));
+    EXPECT_EQ(updatedSessions, QStringList{kAdaSession});
+}
+
+TEST_F(ChatRealtimeServiceTest, PushesTheRefreshedAccessTokenToTheJoinedChannel) {
+    subscribe(adaUserId());
+    // A token issued in a later second differs from the first one.
+    backend.advanceClock(60s);
+
+    const BackendResult<BackendSession> refreshed = awaitTask(client.refreshSession());
+    ASSERT_TRUE(refreshed.isOk()) << refreshed.error().toString().toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime.received(QStringLiteral("access_token")).isEmpty(); },
+                                kFeedWaitMs));
+    const QList<QJsonObject> pushes = realtime.received(QStringLiteral("access_token"));
+    ASSERT_EQ(pushes.size(), 1);
+    EXPECT_EQ(pushes.first().value(u"topic").toString(), topicOf(adaUserId()));
+    EXPECT_EQ(pushes.first().value(u"payload").toObject().value(u"access_token").toString(),
+              refreshed.value().accessToken);
+    EXPECT_NE(refreshed.value().accessToken,
+              joinsOf(adaUserId()).first().value(u"payload").toObject().value(u"access_token").toString());
+}
+
+TEST_F(ChatRealtimeServiceTest, LeavesTheChannelWhenUnsubscribedAfterSignOut) {
+    subscribe(adaUserId());
+
+    ASSERT_FALSE(awaitTask(client.signOut()).has_value());
+    awaitTask(feed.unsubscribe());
+
+    const QList<QJsonObject> leaves = realtime.received(QStringLiteral("phx_leave"));
+    ASSERT_EQ(leaves.size(), 1);
+    EXPECT_EQ(leaves.first().value(u"topic").toString(), topicOf(adaUserId()));
+    EXPECT_TRUE(realtime.joinedTopics().isEmpty());
+    EXPECT_FALSE(feed.isSubscribed());
+    EXPECT_FALSE(feed.subscribedUserId().has_value());
+    EXPECT_TRUE(logged(QStringLiteral("Successfully unsubscribed from real-time updates")));
+    // With no channel left the socket closes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return realtime.connectionCount() == 0; }, kFeedWaitMs));
+}
+
+TEST_F(ChatRealtimeServiceTest, SubscribingForAnotherUserLeavesTheOldChannelAndJoinsANewOne) {
+    subscribe(adaUserId());
+    ASSERT_FALSE(awaitTask(client.signOut()).has_value());
+    signIn(benUserId());
+
+    subscribe(benUserId());
+
+    ASSERT_EQ(realtime.received(QStringLiteral("phx_leave")).size(), 1);
+    EXPECT_EQ(realtime.received(QStringLiteral("phx_leave")).first().value(u"topic").toString(),
+              topicOf(adaUserId()));
+    const QList<QJsonObject> benJoins = joinsOf(benUserId());
+    ASSERT_EQ(benJoins.size(), 1);
+    EXPECT_EQ(benJoins.first().value(u"payload").toObject().value(u"access_token").toString(),
+              client.currentSession()->accessToken);
+    EXPECT_EQ(feed.subscribedUserId(), benUserId());
+
+    backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()) + u';' +
+                       sessionInsertSql(QStringLiteral("chat-ben-1"), benUserId()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updatedSessions.isEmpty(); }, kFeedWaitMs));
+    EXPECT_EQ(updatedSessions, QStringList{QStringLiteral("chat-ben-1")});
+}
+
+TEST_F(ChatRealtimeServiceTest, ReconnectsAndJoinsAgainWhenAHeartbeatGoesUnanswered) {
+    subscribe(adaUserId());
+    realtime.setAnswerHeartbeats(false);
+
+    clock.advance(RealtimeClient::kDefaultHeartbeatInterval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.received(QStringLiteral("heartbeat")).size() == 1; },
+                                kFeedWaitMs));
+    EXPECT_EQ(realtime.received(QStringLiteral("heartbeat")).first().value(u"topic").toString(),
+              QStringLiteral("phoenix"));
+    EXPECT_EQ(joinsOf(adaUserId()).size(), 1);
+    realtime.setAnswerHeartbeats(true);
+    clock.advance(RealtimeClient::kDefaultHeartbeatInterval);
+
+    ASSERT_TRUE(advanceUntil([&] { return joinsOf(adaUserId()).size() == 2; }));
+    EXPECT_TRUE(waitUntilJoined(adaUserId()));
+    EXPECT_EQ(realtime.connectionCount(), 1);
+}
+
+TEST_F(ChatRealtimeServiceTest, DisposeLeavesTheChannelAndPublishesNothingMore) {
+    subscribe(adaUserId());
+
+    awaitTask(feed.dispose());
+
+    EXPECT_EQ(realtime.received(QStringLiteral("phx_leave")).size(), 1);
+    EXPECT_FALSE(feed.isSubscribed());
+    EXPECT_TRUE(logged(QStringLiteral("ChatRealtimeService disposed successfully")));
+}
+
+TEST_F(ChatRealtimeServiceTest, FailsWithRealtimeSubscriptionFailedWithoutABackendClient) {
+    SupabaseService::setClient(nullptr);
+    ChatRealtimeService unconnected(nullptr, monitor, memoryMonitor);
+
+    const std::exception_ptr failure = failureOf(unconnected.subscribeToUserChats(adaUserId()));
+
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("REALTIME_SUBSCRIPTION_FAILED"));
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to subscribe to real-time updates"));
+        EXPECT_TRUE(error.originalError());
+    } catch (...) {
+        FAIL() << "not a NetworkError";
+    }
+    EXPECT_FALSE(unconnected.isSubscribed());
+    const QList<PerformanceMonitoringService::Metric> metrics =
+        monitor.metrics().value(QStringLiteral("realtime_subscribe"));
+    ASSERT_EQ(metrics.size(), 1);
+    EXPECT_FALSE(metrics.first().success);
+    EXPECT_TRUE(logged(QStringLiteral("Failed to subscribe to real-time updates for user ") + adaUserId() +
+                       QStringLiteral(": ")));
+}
+
+TEST(SelectiveSubscriptionService, WithNothingRegisteredOnlyLogsItsSteps) {
+    LogCapture logs;
+    SelectiveSubscriptionService selective;
+
+    awaitTask(selective.initialize(QStringLiteral("user-1")));
+    awaitTask(selective.unsubscribeFromSession(QStringLiteral("chat-1")));
+    awaitTask(selective.unsubscribeFromAll());
+    awaitTask(selective.dispose());
+
+    QStringList messages;
+    for (const QString& line : logs.lines()) {
+        messages.append(line.section(QStringLiteral(" | "), -1));
+    }
+    // Debug lines are not written in this build's environment; these are the rest.
+    EXPECT_EQ(messages,
+              (QStringList{QStringLiteral("SelectiveSubscriptionService initialized for user user-1"),
+                           QStringLiteral("Unsubscribed from all sessions"),
+                           QStringLiteral("Unsubscribed from all sessions"),
+                           QStringLiteral("SelectiveSubscriptionService disposed successfully")}));
+    EXPECT_EQ(selective.subscribedSessionCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The realtime client against the realtime double of the local backend (and a bare TCP server that
+// drops every connection): its socket address, heartbeats, retries on the fake clock, refused joins and
+// which rows the double lets through.
+
+#include "platform/backend/realtime_client.h"
+
+#include "platform/backend/backend_config.h"
+#include "platform/backend/realtime_channel.h"
+#include "support/fake_clock.h"
+#include "support/local_backend/local_backend.h"
+#include "support/local_backend/local_realtime.h"
+#include "support/qt_printers.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRealtimeWaitMs = 10'000;
+
+struct SocketUrlCase {
+    const char* name;
+    BackendConfig config;
+    QString expected;
+
+    friend void PrintTo(const SocketUrlCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class RealtimeSocketUrlTest : public ::testing::TestWithParam<SocketUrlCase> {};
+
+TEST_P(RealtimeSocketUrlTest, LiesBelowTheBackendOrAtTheOverrideWithKeyAndVersion) {
+    EXPECT_EQ(GetParam().config.realtimeSocketUrl().toString(QUrl::FullyEncoded), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BackendConfig, RealtimeSocketUrlTest,
+    ::testing::Values(
+        SocketUrlCase{"http_base",
+                      {QUrl(QStringLiteral("http://127.0.0.1:54321")), QStringLiteral("anon")},
+                      QStringLiteral("ws://127.0.0.1:54321/realtime/v1/websocket?apikey=anon&vsn=1.0.0")},
+        SocketUrlCase{
+            "https_base_with_a_path",
+            {QUrl(QStringLiteral("https://api.example.test/base/")), QStringLiteral("anon")},
+            QStringLiteral("wss://api.example.test/base/realtime/v1/websocket?apikey=anon&vsn=1.0.0")},
+        SocketUrlCase{"override_on_its_own_port",
+                      {QUrl(QStringLiteral("http://127.0.0.1:54321")), QStringLiteral("anon"),
+                       QUrl(QStringLiteral("ws://127.0.0.1:54322/realtime/v1/websocket"))},
+                      QStringLiteral("ws://127.0.0.1:54322/realtime/v1/websocket?apikey=anon&vsn=1.0.0")},
+        SocketUrlCase{
+            "key_with_query_characters",
+            {QUrl(QStringLiteral("https://api.example.test")), QStringLiteral("a+b&c=d")},
+            QStringLiteral("wss://api.example.test/realtime/v1/websocket?apikey=a%2Bb%26c%3Dd&vsn=1.0.0")},
+        SocketUrlCase{
+            "not_configured", {QUrl(QStringLiteral("https://api.example.test")), QString()}, QString()}),
+    [](const ::testing::TestParamInfo<SocketUrlCase>& info) { return std::string(info.param.name); });
+
+// Accepts TCP connections and closes each at once, so every WebSocket handshake fails.
+class DroppingServer {
+public:
+    DroppingServer() {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+
+    QUrl socketUrl() const {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket").arg(m_server.serverPort()));
+    }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    int m_connections = 0;
+};
+
+TEST(RealtimeClientRetries, ReconnectAfterOneTwoFiveAndThenEveryTenSeconds) {
+    DroppingServer server;
+    FakeClock clock;
+    RealtimeClient client(server.socketUrl(), QStringLiteral("anon"), clock);
+    client.channel(QStringLiteral("retries"))->subscribe();
+
+    for (const std::chrono::milliseconds delay : {1000ms, 2000ms, 5000ms, 10'000ms, 10'000ms}) {
+        // The failed attempt leaves exactly one call on the clock: the next attempt.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCalls() == 1; }, kRealtimeWaitMs));
+        const int attempts = server.connections();
+        clock.advance(delay - 1ms);
+        EXPECT_EQ(clock.pendingCalls(), 1u) << "retried before " << delay.count() << " ms";
+        clock.advance(1ms);
+        EXPECT_EQ(clock.pendingCalls(), 0u) << "not retried after " << delay.count() << " ms";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == attempts + 1; }, kRealtimeWaitMs));
+    }
+}
+
+class RealtimeClientTest : public ::testing::Test {
+protected:
+    QUrl endpoint(const QString& anonKey) const {
+        QUrl url = realtime.socketUrl();
+        url.setQuery(QStringLiteral("apikey=%1&vsn=1.0.0").arg(anonKey));
+        return url;
+    }
+
+    bool waitForState(RealtimeChannel* channel, RealtimeChannel::State state) {
+        return QTest::qWaitFor([&] { return channel->state() == state; }, kRealtimeWaitMs);
+    }
+
+    QString sessionInsertSql(const QString& id, const char* userId) {
+        return QStringLiteral(
+                   "insert into public.chat_sessions (id, user_id, name) values ('%1', '%2', 'Chat')")
+            .arg(id, QString::fromLatin1(userId));
+    }
+
+    LocalBackend backend;
+    LocalRealtime realtime{backend};
+    FakeClock clock;
+    RealtimeClient client{endpoint(backend.anonKey()), backend.anonKey(), clock};
+};
+
+TEST_F(RealtimeClientTest, BeatsOnTopicPhoenixAtTheSetIntervalWhileTheServerAnswers) {
+    client.setHeartbeatInterval(5s);
+    RealtimeChannel* channel = client.channel(QStringLiteral("beats"));
+    channel->subscribe();
+    ASSERT_TRUE(waitForState(channel, RealtimeChannel::State::joined));
+
+    for (int beat = 1; beat <= 3; ++beat) {
+        clock.advance(4999ms);
+        EXPECT_EQ(realtime.received(QStringLiteral("heartbeat")).size(), beat - 1);
+        clock.advance(1ms);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return realtime.received(QStringLiteral("heartbeat")).size() == beat; }, kRealtimeWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.heartbeatPending(); }, kRealtimeWaitMs));
+    }
+
+    const QList<QJsonObject> beats = realtime.received(QStringLiteral("heartbeat"));
+    EXPECT_EQ(beats.first().value(u"topic").toString(), QStringLiteral("phoenix"));
+    EXPECT_NE(beats.at(0).value(u"ref"), beats.at(1).value(u"ref"));
+    EXPECT_EQ(realtime.received(QStringLiteral("phx_join")).size(), 1);
+    EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
+}
+
+TEST_F(RealtimeClientTest, ABadTokenIsRefusedAndTheJoinSucceedsOnceTheTokenIsGood) {
+    client.setAccessToken(QStringLiteral("not-a-token"));
+    RealtimeChannel* channel = client.channel(QStringLiteral("tokens"));
+    channel->subscribe();
+
+    ASSERT_TRUE(waitForState(channel, RealtimeChannel::State::errored));
+    EXPECT_TRUE(realtime.joinedTopics().isEmpty());
+
+    const QString token = backend.mintAccessToken(QString::fromLatin1(LocalBackend::kAdaId));
+    client.setAccessToken(token);
+    clock.advance(1s);
+
+    ASSERT_TRUE(waitForState(channel, RealtimeChannel::State::joined));
+    const QList<QJsonObject> joins = realtime.received(QStringLiteral("phx_join"));
+    ASSERT_EQ(joins.size(), 2);
+    EXPECT_EQ(joins.last().value(u"payload").toObject().value(u"access_token").toString(), token);
+    EXPECT_EQ(realtime.joinedTopics(), QStringList{QStringLiteral("realtime:tokens")});
+}
+
+TEST_F(RealtimeClientTest, TheDoubleSendsOnlyRowsOfTheTokensUserWhateverTheFilterSays) {
+    client.setAccessToken(backend.mintAccessToken(QString::fromLatin1(LocalBackend::kAdaId)));
+    RealtimeChannel* channel = client.channel(QStringLiteral("rows"));
+    QStringList unfiltered;
+    QStringList namingBen;
+    channel->onPostgresChanges(
+        {QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("chat_sessions"), {}},
+        [&](const RealtimeChange& change) { unfiltered.append(change.newRecord.value(u"id").toString()); });
+    channel->onPostgresChanges(
+        {QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("chat_sessions"),
+         QStringLiteral("user_id=eq.") + QString::fromLatin1(LocalBackend::kBenId)},
+        [&](const RealtimeChange& change) { namingBen.append(change.newRecord.value(u"id").toString()); });
+    channel->subscribe();
+    ASSERT_TRUE(waitForState(channel, RealtimeChannel::State::joined));
+
+    backend.executeSql(sessionInsertSql(QStringLiteral("chat-ben"), LocalBackend::kBenId) + u';' +
+                       sessionInsertSql(QStringLiteral("chat-ada"), LocalBackend::kAdaId));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unfiltered.isEmpty(); }, kRealtimeWaitMs));
+    EXPECT_EQ(unfiltered, QStringList{QStringLiteral("chat-ada")});
+    EXPECT_TRUE(namingBen.isEmpty());
+    EXPECT_EQ(realtime.deliveredCount(), 1);
+}
+
+TEST_F(RealtimeClientTest, TheDoubleClosesASocketWithAWrongApiKey) {
+    RealtimeClient stranger(endpoint(QStringLiteral("wrong-key")), QStringLiteral("wrong-key"), clock);
+    int closes = 0;
+    QObject::connect(&stranger, &RealtimeClient::disconnected, [&closes] { ++closes; });
+    stranger.channel(QStringLiteral("strangers"))->subscribe();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, kRealtimeWaitMs));
+    EXPECT_TRUE(realtime.received().isEmpty());
+    EXPECT_EQ(realtime.connectionCount(), 0);
+}
+
+}  // namespace
