@@ -46,6 +46,7 @@
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
+#include "data/local/model_selection_storage_service.h"
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/services/attachment_display_service.h"
@@ -60,6 +61,7 @@
 #include "data/services/logo/logo_isolate_manager.h"
 #include "data/services/open_router_service.h"
 #include "data/services/supabase_service.h"
+#include "data/services/text_enhancement_service.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -182,6 +184,8 @@ QCoro::Task<> init() {
     locator.registerFactory<HttpClient>(&newHttpClient);
     locator.registerLazySingleton<ContextAnalysisService>(
         [&locator] { return std::make_shared<ContextAnalysisService>(locator.get<OpenRouterService>()); });
+    locator.registerLazySingleton<TextEnhancementService>(
+        [&locator] { return std::make_shared<TextEnhancementService>(locator.get<OpenRouterService>()); });
     locator.registerLazySingleton<OpenRouterService>([] {
         return std::make_shared<OpenRouterService>(
             OpenRouterServiceSettings::fromConfig(AppConfig::current()));
@@ -319,11 +323,15 @@ QCoro::Task<> init() {
         services.cloudHistory = locator.get<CloudHistoryService>();
         services.screenContext = locator.get<ScreenContextService>();
         services.uploader = locator.get<CloudAttachmentManager>();
+        services.modelSelection = locator.get<ModelSelectionStorageService>();
+        services.textEnhancement = locator.get<TextEnhancementService>();
         locator.get<PromptEnhancementService>();
         return std::make_shared<HomeCubit>(std::move(services));
     });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
+    locator.registerLazySingleton<ModelSelectionStorageService>(
+        [] { return std::make_shared<ModelSelectionStorageService>(); });
     locator.registerLazySingleton<SavedMessagesStorageService>(
         [] { return std::make_shared<SavedMessagesStorageService>(); });
     co_await PublicChatBoxService::initialize();

@@ -12,9 +12,12 @@
 #include "core/services/screen_context_service.h"
 #include "data/local/box_registrar.h"
 #include "data/local/duration_adapter.h"
+#include "data/local/favorites_storage_service.h"
+#include "data/local/model_selection_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/models/chat_history.h"
 #include "data/services/open_router_service.h"
+#include "data/services/text_enhancement_service.h"
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
@@ -100,6 +103,9 @@ protected:
         services.cloudHistory = cloudHistory;
         services.screenContext = screenContext;
         services.uploader = uploader;
+        services.favorites = favorites;
+        services.modelSelection = modelSelection;
+        services.textEnhancement = textEnhancement;
         services.screenshotFolder = screenshotFolder();
         services.clock = &clock;
         cubit = std::make_shared<HomeCubit>(std::move(services));
@@ -258,5 +264,10 @@ protected:
         std::make_shared<CloudHistoryService>(ada, uploader, clock);
     std::shared_ptr<ScreenContextService> screenContext =
         std::make_shared<ScreenContextService>(&appSide, &clock);
+    std::shared_ptr<FavoritesStorageService> favorites = std::make_shared<FavoritesStorageService>(locator);
+    std::shared_ptr<ModelSelectionStorageService> modelSelection =
+        std::make_shared<ModelSelectionStorageService>(locator);
+    std::shared_ptr<TextEnhancementService> textEnhancement =
+        std::make_shared<TextEnhancementService>(gatewayService);
     std::shared_ptr<HomeCubit> cubit;
 };

@@ -163,15 +163,21 @@ QString HomeCubit::newId() const {
 }
 
 QCoro::Task<> HomeCubit::init() {
+    QPointer self(this);
     const int leftovers = m_screenshots->removeLeftovers();
     if (leftovers > 0) {
         logInfo(QStringLiteral("HomeCubit: Removed %1 screenshot files of an earlier run").arg(leftovers));
+    }
+    // The load restores the remembered model itself whenever it leaves none selected.
+    co_await getProvidersAndModels();
+    if (!self) {
+        co_return;
     }
     HomeState next = state();
     next.modelParameters = AIModelParameters();
     next.isParametersPortalVisible = false;
     emit(std::move(next));
-    co_return;
+    co_await fetchPrompts();
 }
 
 std::optional<UnifiedChatMessageModel> HomeCubit::pendingUserMessage() const {
@@ -734,4 +740,17 @@ QCoro::Task<> HomeCubit::startFromHistory(ChatHistory history) {
         QStringLiteral("Assistant"), clock()));
     safeEmit(std::move(next));
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<> HomeCubit::saveExchangeToCloud(QString chatId, UnifiedChatMessageModel user, QStringList files,
+                                             UnifiedChatMessageModel answer) {
+    auto exchange = std::make_shared<Exchange>();
+    exchange->chatId = std::move(chatId);
+    exchange->generation = m_chatGeneration;
+    exchange->pendingUserMessage = std::move(user);
+    exchange->pendingFiles = std::move(files);
+    exchange->model = state().selectedModel;
+    exchange->systemPrompt = state().systemMessage;
+    exchange->parameters = state().modelParameters;
+    co_await saveAfterSuccessfulResponse(exchange, std::move(answer));
 }

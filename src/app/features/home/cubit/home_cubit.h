@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/state/cubit.h"
+#include "data/models/shorten_type.h"
+#include "data/models/summary_format.h"
+#include "data/models/summary_length.h"
 #include "features/home/cubit/home_state.h"
 #include "features/voice/voice_input_targets.h"
 
@@ -23,10 +26,13 @@ class Clock;
 class CloudAttachmentManager;
 class CloudHistoryService;
 class FavoritesStorageService;
+class ModelSelectionStorageService;
 class OpenRouterService;
 class SavedMessagesStorageService;
 class ScreenContextService;
+class TextEnhancementService;
 struct ChatHistory;
+struct CommunityPost;
 struct CloudMessageToSave;
 struct OpenRouterMessageModel;
 
@@ -46,6 +52,8 @@ public:
         std::shared_ptr<SavedMessagesStorageService> savedMessages;
         std::shared_ptr<CloudHistoryService> cloudHistory;
         std::shared_ptr<ScreenContextService> screenContext;
+        std::shared_ptr<ModelSelectionStorageService> modelSelection;
+        std::shared_ptr<TextEnhancementService> textEnhancement;
         /// Reports when a queued upload has ended, so a screenshot file can go; may be null.
         std::shared_ptr<CloudAttachmentManager> uploader;
         /// The app-private folder for screenshots of the captured application.
@@ -59,8 +67,9 @@ public:
     explicit HomeCubit(Services services, QObject* parent = nullptr);
     ~HomeCubit() override;
 
-    /// Start-up: the generation parameters back to their defaults with the parameters panel closed, and
-    /// screenshot files left by an earlier run removed. Never fails.
+    /// Start-up: the model catalogue with the remembered or default model, the generation parameters back
+    /// to their defaults with the parameters panel closed, screenshot files left by an earlier run removed,
+    /// and the prompt library. Never fails.
     QCoro::Task<> init();
 
     /// Sends `text` with `attachments` and, in write mode, the persona text: publishes the user message,
@@ -102,6 +111,48 @@ public:
     void toggleEnhancementMode();
     void updateModelParameters(const AIModelParameters& parameters);
 
+    // Models and chat modes.
+
+    /// Loads the gateway's providers and models; an empty model list counts as a failed load. A load that
+    /// leaves no model selected restores the remembered one, else picks the default. Never fails.
+    QCoro::Task<> getProvidersAndModels();
+    /// Sends the next prompts to `model` and remembers it for the current mode; a model that is not in the
+    /// catalogue changes nothing.
+    void selectModel(const OpenRouterModelModel& model);
+    /// Switches to `mode` with that mode's model list and model. Refused in a chat with messages, and for
+    /// imagine mode when there is no image model (with a toast).
+    void switchToChatMode(ChatMode mode);
+    /// Enters imagine mode from the recipe screen, even in a chat with messages; other modes switch as
+    /// switchToChatMode does.
+    void setChatMode(ChatMode mode);
+    void toggleModalityFilter(OutputModality modality);
+    void clearModalityFilters();
+    void updateSearchQuery(const QString& query);
+    void dismissModelsBanner();
+
+    // Recipes, remixes and the prompt library.
+
+    /// Shows a generated recipe image in the chat as an exchange and saves it to the backend. Never fails.
+    QCoro::Task<> saveRecipeInteraction(QString prompt, QList<AttachmentModel> attachments, QString imageUrl);
+    /// Loads `post`'s mode, model and user prompt, and rebuilds its recipe; its system prompt waits in
+    /// `pendingSystemPrompt` for the user's consent.
+    void remixPost(const CommunityPost& post);
+    /// Makes the waiting system prompt the system message.
+    void acceptPendingSystemPrompt();
+    void dismissPendingSystemPrompt();
+    /// Loads the prompt library. Never fails.
+    QCoro::Task<> fetchPrompts();
+
+    // Text tools: each runs one call with the selected text model and publishes its result or a fixed
+    // failure text. None fails.
+
+    QCoro::Task<> performHumanizationCheck(QString text);
+    QCoro::Task<> performImprovement(QString text);
+    QCoro::Task<> performShortening(QString text, ShortenType type);
+    QCoro::Task<> performSummarization(SummaryFormat format, SummaryLength length, QString text);
+    /// Clears both results; the loading flag and `error` stay.
+    void clearEnhancementResult();
+
     /// The user message of the running exchange that waits for its cloud save; none when no exchange
     /// waits for one.
     std::optional<UnifiedChatMessageModel> pendingUserMessage() const;
@@ -115,6 +166,29 @@ public:
 
 private:
     struct Exchange;
+
+    QCoro::Task<> loadSavedModelSelection();
+    void setDefaultModelSelection();
+    /// Remembers `modelId` as the text or image choice; failures are only logged.
+    QCoro::Task<> saveModelSelection(QString modelId, bool isImageModel);
+    QList<OpenRouterModelModel> computeFilteredModels(ChatMode mode) const;
+    std::optional<OpenRouterModelModel> getImageModelToSelect(const QList<OpenRouterModelModel>& imageModels);
+    std::optional<OpenRouterModelModel> getTextModelToSelect(
+        const QList<OpenRouterModelModel>& textModels) const;
+    std::optional<OpenRouterModelModel> catalogueModel(const QString& modelId) const;
+    /// The first of the imagine list, else the catalogue's first model with image output.
+    std::optional<OpenRouterModelModel> firstImageModel() const;
+    /// Shows that imagine mode cannot be entered for want of an image model.
+    static void showNoImageModelToast();
+    /// Saves the pending user message `user` with its `files` and then `answer` to the backend as the
+    /// current chat's exchange.
+    QCoro::Task<> saveExchangeToCloud(QString chatId, UnifiedChatMessageModel user, QStringList files,
+                                      UnifiedChatMessageModel answer);
+    /// Runs one text tool: publishes the loading state, awaits `call` with the selected text model's id and
+    /// publishes its result through `publish`, or `failureText` on failure.
+    template <typename Call, typename Publish>
+    QCoro::Task<> runTextTool(QString failureName, QString failureText, bool clearsCheckResult, Call call,
+                              Publish publish);
 
     QCoro::Task<> processUnifiedChatWithOriginalQuery(std::shared_ptr<Exchange> exchange, QString prompt,
                                                       std::optional<QString> personaContext);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/enums/chat_mode.h"
 #include "core/enums/zuno_status.h"
 #include "data/models/ai_model_parameters.h"
+#include "data/models/humanization_result.h"
 #include "data/models/open_router_model_model.h"
 #include "data/models/open_router_provider.h"
 #include "data/models/output_modality.h"
+#include "data/models/prompt_model.h"
+#include "data/models/recipe.h"
 #include "data/models/unified_chat_message_model.h"
-#include "core/enums/chat_mode.h"
 #include "features/home/cubit/current_app_context_model.h"
 
 #include <QList>
@@ -49,6 +52,8 @@ struct HomeState {
     bool isEnhancementEnabled = false;
     /// Stored trimmed; none when blank.
     std::optional<QString> systemMessage{};
+    /// A remixed post's system prompt, waiting for the user to accept or dismiss it.
+    std::optional<QString> pendingSystemPrompt{};
     QString searchQuery{};
     bool isBattleModeEnabled = false;
     bool showVotingOverlay = false;
@@ -57,6 +62,8 @@ struct HomeState {
     std::optional<OpenRouterModelModel> sideBySideModelB{};
     /// Every send turns it off.
     bool isWebDeepResearchEnabled = false;
+    /// The prompt library.
+    QList<PromptModel> prompts{};
     bool isPromptsLoading = false;
     /// Sent with each prompt until cleared or captured again.
     std::optional<CurrentAppContextModel> currentAppContext{};
@@ -64,10 +71,17 @@ struct HomeState {
     std::optional<QString> voiceInputText{};
     /// Text waiting to be put into the input bar.
     std::optional<QString> prefilledInputText{};
+    /// The recipe rebuilt from the last remixed community post.
+    std::optional<Recipe> remixRecipe{};
     /// Asks the input bar to keep its text before dictated text arrives.
     bool shouldCommitInput = false;
     bool isTextEnhancementLoading = false;
     std::optional<QString> lastTextEnhancementOutput{};
+    std::optional<HumanizationResult> lastHumanizationCheckResult{};
+
+    /// The current mode's model list (the whole catalogue before the first load), favourites first, each
+    /// group in the list's order.
+    QList<OpenRouterModelModel> filteredModels() const;
 
     bool operator==(const HomeState&) const = default;
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+/// How human a text reads, as the humanization check judged it.
+struct HumanizationResult {
+    /// 0 to 100 as the model was asked, 100 meaning definitely human; not clamped.
+    int score = 0;
+    bool isLikelyAI = false;
+    QString explanation{};
+
+    bool operator==(const HumanizationResult&) const = default;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/models/humanization_result.h"
+#include "data/models/shorten_type.h"
+#include "data/models/summary_format.h"
+#include "data/models/summary_length.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class OpenRouterService;
+struct PersonaModel;
+
+/// The AI text tools: improve, humanize in a persona's voice, shorten, summarize, and a check of how
+/// human a text reads. Each is one chat completion through the gateway at temperature 0.7, by `model`
+/// or "openai/gpt-4o-mini" when none is given. Keeps no state between calls.
+class TextEnhancementService {
+public:
+    static constexpr char kDefaultModelId[] = "openai/gpt-4o-mini";
+
+    explicit TextEnhancementService(std::shared_ptr<OpenRouterService> gateway);
+
+    /// The improved text. Throws the gateway's failure, or GeneralException "Received empty response
+    /// from AI service" for an answer without content.
+    QCoro::Task<QString> improve(std::optional<QString> model, QString text);
+    /// The text in `persona`'s voice; `persona` must outlive the call. Throws as improve does.
+    QCoro::Task<QString> humanize(std::optional<QString> model, const PersonaModel& persona, QString text);
+    /// The shortened text. Throws as improve does.
+    QCoro::Task<QString> shorten(std::optional<QString> model, QString text, ShortenType type);
+    /// The summary. Throws as improve does.
+    QCoro::Task<QString> summarize(SummaryFormat format, SummaryLength length, std::optional<QString> model,
+                                   QString text);
+    /// The model's judgement; an answer that cannot be read gives a fallback result. Throws only when the
+    /// completion fails.
+    QCoro::Task<HumanizationResult> checkHumanization(std::optional<QString> model, QString text);
+
+    /// Reads the check's answer: "score" (50 when missing) and "explanation" from the part between the
+    /// first "{" and the last "}". Never throws.
+    static HumanizationResult parseHumanizationCheckResponse(const QString& answer);
+
+private:
+    QCoro::Task<QString> performCompletion(QString prompt, std::optional<QString> model);
+
+    std::shared_ptr<OpenRouterService> m_gateway;
+};
