@@ -14,6 +14,10 @@
 #include "data/local/duration_adapter.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/models/chat_history.h"
+#include "data/services/attachment_display_service.h"
+#include "data/services/attachment_processing_service.h"
+#include "data/services/attachment_validation_service.h"
+#include "data/services/file_converter_service.h"
 #include "data/services/open_router_service.h"
 
 #include "engine/binary_messenger.h"
@@ -42,6 +46,17 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+/// A small PNG picture.
+inline QByteArray pngBytes() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 /// Holds the gateway's answers back until opened, so a test can act while a request runs.
 class GatewayGate {
@@ -95,6 +110,11 @@ protected:
     void makeEngine() {
         HomeCubit::Services services;
         services.gateway = gatewayService;
+        services.attachmentProcessing = attachmentProcessing;
+        services.fileConverter = fileConverter;
+        services.attachmentDisplay = attachmentDisplay;
+        services.backend = &ada;
+        services.storageAddress = QUrl(backend.baseUrl().toString() + QStringLiteral("/storage/v1/"));
         services.chatHistory = chatHistory;
         services.savedMessages = savedMessages;
         services.cloudHistory = cloudHistory;
@@ -210,16 +230,6 @@ protected:
         return lines;
     }
 
-    static QByteArray pngBytes() {
-        QImage image(4, 3, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
     static UnifiedChatMessageModel userMessage(const QString& text, const Clock& clock) {
         return UnifiedChatMessageModel::fromUser(text, {}, std::nullopt, clock);
     }
@@ -256,6 +266,13 @@ protected:
     std::shared_ptr<CloudAttachmentManager> uploader = std::make_shared<CloudAttachmentManager>(ada, clock);
     std::shared_ptr<CloudHistoryService> cloudHistory =
         std::make_shared<CloudHistoryService>(ada, uploader, clock);
+    std::shared_ptr<AttachmentProcessingService> attachmentProcessing =
+        std::make_shared<AttachmentProcessingService>(std::make_shared<AttachmentValidationService>(),
+                                                      AttachmentNetworkService(clock),
+                                                      ImageAttachmentService());
+    std::shared_ptr<FileConverterService> fileConverter = std::make_shared<FileConverterService>(ada);
+    std::shared_ptr<AttachmentDisplayService> attachmentDisplay =
+        std::make_shared<AttachmentDisplayService>();
     std::shared_ptr<ScreenContextService> screenContext =
         std::make_shared<ScreenContextService>(&appSide, &clock);
     std::shared_ptr<HomeCubit> cubit;
