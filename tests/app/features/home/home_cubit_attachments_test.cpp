@@ -159,6 +159,11 @@ TEST_F(HomeCubitAttachmentsTest, ADocumentAndAScreenshotGetTheirAnswerAndFollowT
     const QString uploadedPath =
         uploads.first().path.mid(QStringLiteral("/storage/v1/object/chat-attachments/").size());
     EXPECT_EQ(removals.first().bodyJson().value(u"prefixes").toArray().first().toString(), uploadedPath);
+    for (const QString& line : linesAboveDebug()) {
+        for (const char* secret : {"sales", "Trend?", "Sheets", "Quarter"}) {
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+        }
+    }
 }
 
 TEST_F(HomeCubitAttachmentsTest, ATemporaryUploadNeverLeavesTheUsersFolder) {

@@ -100,7 +100,9 @@ QCoro::Task<QList<AttachmentModel>> HomeCubit::processUserAttachmentsForChat(
         failure = std::current_exception();
     }
     const QString inner = exceptionText(failure);
-    logError(QStringLiteral("Error during attachment processing: ") + inner);
+    // Attachment failures name the files, which is the user's own text.
+    logError(QStringLiteral("Error during attachment processing"));
+    logDebug(QStringLiteral("Error during attachment processing: ") + inner);
     throw GeneralException(QStringLiteral("Failed to process attachments: ") + inner);
 }
 
@@ -120,8 +122,9 @@ QCoro::Task<HomeCubit::PromptDocuments> HomeCubit::enhanceMessageUsingFiles(QStr
                 outcome.enhancedPrompt = buildEnhancedPromptWithFiles(prompt, outcome.documents);
             }
         } catch (...) {
-            logWarning(QStringLiteral("File parsing error (non-critical, continuing): ") +
-                       exceptionText(std::current_exception()));
+            logWarning(QStringLiteral("File parsing error (non-critical, continuing)"));
+            logDebug(QStringLiteral("File parsing error (non-critical, continuing): ") +
+                     exceptionText(std::current_exception()));
         }
     }
     for (const AttachmentModel& attachment : std::as_const(prepared)) {
@@ -233,8 +236,9 @@ QCoro::Task<QList<ProcessedAttachment>> HomeCubit::processAttachmentsForPrompt(
                          parsed.error.value_or(QString()));
             }
         } catch (...) {
-            logWarning(QStringLiteral("HomeCubit: Failed to process an attachment for the prompt: ") +
-                       exceptionText(std::current_exception()));
+            logWarning(QStringLiteral("HomeCubit: Failed to process an attachment for the prompt"));
+            logDebug(QStringLiteral("HomeCubit: Failed to process an attachment for the prompt: ") +
+                     exceptionText(std::current_exception()));
         }
     }
     co_return processed;
