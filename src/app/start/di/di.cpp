@@ -75,6 +75,7 @@
 #include "start/router/zuno_router.h"
 
 #include "engine/binary_messenger.h"
+#include "platform/backend/backend_client.h"
 #include "platform/http/http_client.h"
 #include "platform/http/logging_interceptor.h"
 
@@ -120,6 +121,17 @@ std::shared_ptr<T> keepingAlive(std::shared_ptr<T> service, std::shared_ptr<D> d
                                   service.reset();
                                   dependency.reset();
                               });
+}
+
+// "<backend>/storage/v1/": where the backend keeps the files of chats.
+QUrl storageAddressOf(const QString& backendUrl) {
+    QUrl address(backendUrl);
+    QString path = address.path();
+    while (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    address.setPath(path + QStringLiteral("/storage/v1/"));
+    return address;
 }
 
 }  // namespace
@@ -317,14 +329,20 @@ QCoro::Task<> init() {
     locator.registerFactory<HomeCubit>([&locator] {
         HomeCubit::Services services;
         services.gateway = locator.get<OpenRouterService>();
+        services.attachmentProcessing = locator.get<AttachmentProcessingService>();
         services.favorites = locator.get<FavoritesStorageService>();
         services.chatHistory = locator.get<ChatHistoryService>();
         services.savedMessages = locator.get<SavedMessagesStorageService>();
         services.cloudHistory = locator.get<CloudHistoryService>();
+        services.fileConverter = locator.get<FileConverterService>();
         services.screenContext = locator.get<ScreenContextService>();
+        services.attachmentDisplay = locator.get<AttachmentDisplayService>();
+        services.backend = &SupabaseService::client();
+        services.storageAddress = storageAddressOf(AppConfig::current().backendUrl());
         services.uploader = locator.get<CloudAttachmentManager>();
         services.modelSelection = locator.get<ModelSelectionStorageService>();
         services.textEnhancement = locator.get<TextEnhancementService>();
+        locator.get<SupabaseChatStorageService>();
         locator.get<PromptEnhancementService>();
         return std::make_shared<HomeCubit>(std::move(services));
     });

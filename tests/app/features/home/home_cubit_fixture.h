@@ -16,6 +16,10 @@
 #include "data/local/model_selection_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/models/chat_history.h"
+#include "data/services/attachment_display_service.h"
+#include "data/services/attachment_processing_service.h"
+#include "data/services/attachment_validation_service.h"
+#include "data/services/file_converter_service.h"
 #include "data/services/open_router_service.h"
 #include "data/services/text_enhancement_service.h"
 
@@ -45,6 +49,17 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+/// A small PNG picture.
+inline QByteArray pngBytes() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 /// Holds the gateway's answers back until opened, so a test can act while a request runs.
 class GatewayGate {
@@ -98,6 +113,11 @@ protected:
     void makeEngine() {
         HomeCubit::Services services;
         services.gateway = gatewayService;
+        services.attachmentProcessing = attachmentProcessing;
+        services.fileConverter = fileConverter;
+        services.attachmentDisplay = attachmentDisplay;
+        services.backend = &ada;
+        services.storageAddress = QUrl(backend.baseUrl().toString() + QStringLiteral("/storage/v1/"));
         services.chatHistory = chatHistory;
         services.savedMessages = savedMessages;
         services.cloudHistory = cloudHistory;
@@ -216,16 +236,6 @@ protected:
         return lines;
     }
 
-    static QByteArray pngBytes() {
-        QImage image(4, 3, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
     static UnifiedChatMessageModel userMessage(const QString& text, const Clock& clock) {
         return UnifiedChatMessageModel::fromUser(text, {}, std::nullopt, clock);
     }
@@ -262,6 +272,13 @@ protected:
     std::shared_ptr<CloudAttachmentManager> uploader = std::make_shared<CloudAttachmentManager>(ada, clock);
     std::shared_ptr<CloudHistoryService> cloudHistory =
         std::make_shared<CloudHistoryService>(ada, uploader, clock);
+    std::shared_ptr<AttachmentProcessingService> attachmentProcessing =
+        std::make_shared<AttachmentProcessingService>(std::make_shared<AttachmentValidationService>(),
+                                                      AttachmentNetworkService(clock),
+                                                      ImageAttachmentService());
+    std::shared_ptr<FileConverterService> fileConverter = std::make_shared<FileConverterService>(ada);
+    std::shared_ptr<AttachmentDisplayService> attachmentDisplay =
+        std::make_shared<AttachmentDisplayService>();
     std::shared_ptr<ScreenContextService> screenContext =
         std::make_shared<ScreenContextService>(&appSide, &clock);
     std::shared_ptr<FavoritesStorageService> favorites = std::make_shared<FavoritesStorageService>(locator);

@@ -8,8 +8,11 @@
 #include "core/services/chat_history_service.h"
 #include "core/services/cloud_attachment_manager.h"
 #include "core/services/cloud_history_service.h"
+#include "core/services/file_parser/universal_file_parser_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/models/chat_history.h"
+#include "data/models/processed_attachment.h"
+#include "data/services/attachment_display_service.h"
 #include "data/services/open_router_service.h"
 #include "features/home/cubit/app_screenshot_store.h"
 
@@ -141,7 +144,8 @@ HomeCubit::HomeCubit(Services services, QObject* parent)
       m_services(std::move(services)),
       m_screenshots(std::make_unique<AppScreenshotStore>(m_services.screenshotFolder.isEmpty()
                                                              ? AppScreenshotStore::defaultFolder()
-                                                             : m_services.screenshotFolder)) {
+                                                             : m_services.screenshotFolder)),
+      m_fileParser(std::make_shared<const UniversalFileParserService>()) {
     if (m_services.uploader) {
         connect(m_services.uploader.get(), &CloudAttachmentManager::uploadEnded, this,
                 [this](const QString& path) {
@@ -231,12 +235,23 @@ QCoro::Task<> HomeCubit::createChat(QString text, std::optional<QList<Attachment
     const bool hadAttachments = attachments && !attachments->isEmpty();
     QString prompt = text;
     QList<AttachmentModel> promptAttachments;
-    if (hadAttachments) {
-        promptAttachments = *attachments;
-    }
     auto exchange = std::make_shared<Exchange>();
     std::exception_ptr failure;
     try {
+        if (hadAttachments) {
+            promptAttachments = co_await processUserAttachmentsForChat(chatId, *attachments);
+            if (!self) {
+                co_return;
+            }
+            if (!promptAttachments.isEmpty()) {
+                const PromptDocuments documents = co_await enhanceMessageUsingFiles(text, promptAttachments);
+                if (!self) {
+                    co_return;
+                }
+                prompt = documents.enhancedPrompt.value_or(text);
+                reportAttachmentsLeftOut(documents.leftOut);
+            }
+        }
         const QList<UnifiedChatMessageModel> snippets = selectedSnippetMessages();
         const std::optional<UnifiedChatMessageModel> context =
             appContextMessage(promptAttachments, exchange->screenshotPaths);
@@ -284,7 +299,13 @@ QCoro::Task<> HomeCubit::createChat(QString text, std::optional<QList<Attachment
 
 void HomeCubit::publishPreparationFailure(const std::exception_ptr& error, bool hadAttachments) {
     const QString failureText = exceptionText(error);
-    logError(QStringLiteral("Error in createUnifiedChat: ") + failureText);
+    if (hadAttachments) {
+        // The failures of attachments name the files, which is the user's own text.
+        logError(QStringLiteral("Error in createUnifiedChat while preparing attachments"));
+        logDebug(QStringLiteral("Error in createUnifiedChat: ") + failureText);
+    } else {
+        logError(QStringLiteral("Error in createUnifiedChat: ") + failureText);
+    }
     QString message = getErrorMessage(error, QStringLiteral("An unexpected error occurred"));
     if (hadAttachments) {
         const QString lowered = failureText.toLower();
@@ -712,13 +733,27 @@ QCoro::Task<> HomeCubit::clearChat() {
 QCoro::Task<> HomeCubit::startFromHistory(ChatHistory history) {
     QPointer self(this);
     const std::shared_ptr<ChatHistoryService> store = m_services.chatHistory;
+    const std::shared_ptr<AttachmentDisplayService> display = m_services.attachmentDisplay;
     const QString chatId = history.chatId;
     std::exception_ptr failure;
     try {
         history.validated();
+        QList<UnifiedChatMessageModel> shown = history.messages;
+        for (UnifiedChatMessageModel& message : shown) {
+            if (message.attachments.isEmpty() || !display) {
+                continue;
+            }
+            QList<AttachmentModel> repaired =
+                co_await display->validateAndRepairAttachments(message.attachments);
+            message.hasAttachments = !repaired.isEmpty();
+            message.attachments = std::move(repaired);
+        }
+        if (!self) {
+            co_return;
+        }
         ++m_chatGeneration;
         HomeState next = state();
-        next.unifiedMessages = history.messages;
+        next.unifiedMessages = shown;
         next.chatId = chatId;
         emit(std::move(next));
         ChatHistory loaded =

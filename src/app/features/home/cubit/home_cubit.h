@@ -12,29 +12,37 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <exception>
 #include <memory>
 #include <optional>
 
 class AppScreenshotStore;
+class AttachmentDisplayService;
+class AttachmentProcessingService;
+class BackendClient;
 class ChatHistoryService;
 class Clock;
 class CloudAttachmentManager;
 class CloudHistoryService;
 class FavoritesStorageService;
+class FileConverterService;
 class ModelSelectionStorageService;
 class OpenRouterService;
 class SavedMessagesStorageService;
 class ScreenContextService;
 class TextEnhancementService;
+class UniversalFileParserService;
 struct ChatHistory;
 struct CommunityPost;
 struct CloudMessageToSave;
 struct OpenRouterMessageModel;
+struct ProcessedAttachment;
 
 /// The chat engine: the conversation of the current chat, its switches and parameters, one exchange
 /// with the AI gateway per prompt, and the chat's copies on the device and in the cloud. Operations
@@ -47,11 +55,18 @@ public:
     /// What the engine works with; the service container fills it.
     struct Services {
         std::shared_ptr<OpenRouterService> gateway;
+        std::shared_ptr<AttachmentProcessingService> attachmentProcessing;
         std::shared_ptr<FavoritesStorageService> favorites;
         std::shared_ptr<ChatHistoryService> chatHistory;
         std::shared_ptr<SavedMessagesStorageService> savedMessages;
         std::shared_ptr<CloudHistoryService> cloudHistory;
+        std::shared_ptr<FileConverterService> fileConverter;
         std::shared_ptr<ScreenContextService> screenContext;
+        std::shared_ptr<AttachmentDisplayService> attachmentDisplay;
+        /// Signs the temporary uploads of documents to convert; may be null.
+        QPointer<BackendClient> backend;
+        /// The backend's storage address: attachment addresses are read only below it.
+        QUrl storageAddress;
         std::shared_ptr<ModelSelectionStorageService> modelSelection;
         std::shared_ptr<TextEnhancementService> textEnhancement;
         /// Reports when a queued upload has ended, so a screenshot file can go; may be null.
@@ -163,9 +178,37 @@ public:
     /// "Oh buddy, let me think..." without attachments, else "Processing your message with n
     /// attachment(s)...".
     static QString loadingText(qsizetype attachmentCount);
+    /// `prompt` after a block per document: a heading with the file name, the text (fenced by the
+    /// extension for code that is not fenced yet) and a "---" line.
+    static QString buildEnhancedPromptWithFiles(const QString& prompt,
+                                                const QList<ProcessedAttachment>& documents);
+    /// `fileName` as the last part of a storage path: without "/", "\", ".." and control characters.
+    static QString temporaryUploadName(const QString& fileName);
 
 private:
     struct Exchange;
+    /// What the documents of a prompt gave.
+    struct PromptDocuments {
+        QList<ProcessedAttachment> documents;
+        /// None when no document gave text.
+        std::optional<QString> enhancedPrompt;
+        /// Names of the attachments that no request carries.
+        QStringList leftOut;
+    };
+
+    QCoro::Task<QList<AttachmentModel>> processUserAttachmentsForChat(QString chatId,
+                                                                      QList<AttachmentModel> attachments);
+    QCoro::Task<PromptDocuments> enhanceMessageUsingFiles(QString prompt, QList<AttachmentModel> prepared);
+    QCoro::Task<QList<ProcessedAttachment>> processAttachmentsForPrompt(QList<AttachmentModel> documents);
+    static bool isCodeFile(const QString& extension);
+    bool isBackendStorageUrl(const QUrl& url) const;
+    /// The attachment's bytes, logging when there are none.
+    QCoro::Task<std::optional<QByteArray>> readDocumentData(AttachmentModel document);
+    QCoro::Task<std::optional<QByteArray>> readAttachmentData(AttachmentModel attachment);
+    QCoro::Task<std::optional<QString>> uploadFileForConversion(QString fileName, QByteArray bytes);
+    QCoro::Task<> removeTemporaryUpload(QString storagePath);
+    /// One warning toast naming the attachments no request carried.
+    static void reportAttachmentsLeftOut(const QStringList& names);
 
     QCoro::Task<> loadSavedModelSelection();
     void setDefaultModelSelection();
@@ -230,6 +273,7 @@ private:
 
     Services m_services;
     std::unique_ptr<AppScreenshotStore> m_screenshots;
+    std::shared_ptr<const UniversalFileParserService> m_fileParser;
     std::shared_ptr<Exchange> m_exchange;
     /// Moves on whenever the chat on screen is replaced, so a running exchange can tell.
     quint64 m_chatGeneration = 0;
