@@ -31,7 +31,7 @@ std::optional<QString> ModelSelectionStorageService::getSavedModelId(bool isImag
     const QString& key = selectionKey(isImageModel);
     const StoredValue<BoxValue> stored = StoredValue<BoxValue>::read(m_locator, key, keepStoredSelection);
     if (stored.state == StoredValue<BoxValue>::State::absent) {
-        logDebug(kModelSelectionLogPrefix + QStringLiteral("No saved model found"));
+        logInfo(kModelSelectionLogPrefix + QStringLiteral("No saved model found"));
         return std::nullopt;
     }
     if (stored.state != StoredValue<BoxValue>::State::present) {
@@ -65,7 +65,7 @@ std::optional<OpenRouterModelModel> ModelSelectionStorageService::getValidatedSa
     bool isImageModel, const QList<OpenRouterModelModel>& models) const {
     const std::optional<QString> savedId = getSavedModelId(isImageModel);
     if (!savedId) {
-        logDebug(kModelSelectionLogPrefix + QStringLiteral("No saved model to validate"));
+        logInfo(kModelSelectionLogPrefix + QStringLiteral("No saved model to validate"));
         return std::nullopt;
     }
     const auto saved =

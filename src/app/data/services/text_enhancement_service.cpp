@@ -51,9 +51,9 @@ QCoro::Task<QString> TextEnhancementService::improve(std::optional<QString> mode
     co_return co_await performCompletion(std::move(text), std::move(model));
 }
 
-QCoro::Task<QString> TextEnhancementService::humanize(std::optional<QString> model, const PersonaModel&,
+QCoro::Task<QString> TextEnhancementService::humanize(std::optional<QString> model, PersonaModel persona,
                                                       QString text) {
-    logInfo(kTextToolsLogPrefix + QStringLiteral("Humanizing text for persona"));
+    logInfo(kTextToolsLogPrefix + QStringLiteral("Humanizing text for persona ") + persona.name);
     co_return co_await performCompletion(std::move(text), std::move(model));
 }
 
@@ -105,8 +105,8 @@ HumanizationResult TextEnhancementService::parseHumanizationCheckResponse(const 
         return HumanizationResult{
             .score = score,
             .isLikelyAI = score < 50,
-            .explanation =
-                explanation.hasMatch() ? explanation.captured(1) : QStringLiteral("Could not parse explanation."),
+            .explanation = explanation.hasMatch() ? explanation.captured(1)
+                                                  : QStringLiteral("Could not parse explanation."),
         };
     } catch (...) {
         logError(kTextToolsLogPrefix + QStringLiteral("Error parsing humanization check: ") +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/humanization_result.h"
+#include "data/models/persona_model.h"
 #include "data/models/shorten_type.h"
 #include "data/models/summary_format.h"
 #include "data/models/summary_length.h"
@@ -12,7 +13,6 @@
 #include <optional>
 
 class OpenRouterService;
-struct PersonaModel;
 
 /// The AI text tools: improve, humanize in a persona's voice, shorten, summarize, and a check of how
 /// human a text reads. Each is one chat completion through the gateway at temperature 0.7, by `model`
@@ -26,8 +26,8 @@ public:
     /// The improved text. Throws the gateway's failure, or GeneralException "Received empty response
     /// from AI service" for an answer without content.
     QCoro::Task<QString> improve(std::optional<QString> model, QString text);
-    /// The text in `persona`'s voice; `persona` must outlive the call. Throws as improve does.
-    QCoro::Task<QString> humanize(std::optional<QString> model, const PersonaModel& persona, QString text);
+    /// The text in `persona`'s voice. Throws as improve does.
+    QCoro::Task<QString> humanize(std::optional<QString> model, PersonaModel persona, QString text);
     /// The shortened text. Throws as improve does.
     QCoro::Task<QString> shorten(std::optional<QString> model, QString text, ShortenType type);
     /// The summary. Throws as improve does.

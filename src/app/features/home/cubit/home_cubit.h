@@ -42,6 +42,7 @@ struct ChatHistory;
 struct CommunityPost;
 struct CloudMessageToSave;
 struct OpenRouterMessageModel;
+struct PersonaModel;
 struct ProcessedAttachment;
 
 /// The chat engine: the conversation of the current chat, its switches and parameters, one exchange
@@ -163,6 +164,7 @@ public:
 
     QCoro::Task<> performHumanizationCheck(QString text);
     QCoro::Task<> performImprovement(QString text);
+    QCoro::Task<> performHumanization(PersonaModel persona, QString text);
     QCoro::Task<> performShortening(QString text, ShortenType type);
     QCoro::Task<> performSummarization(SummaryFormat format, SummaryLength length, QString text);
     /// Clears both results; the loading flag and `error` stay.

@@ -75,6 +75,16 @@ QCoro::Task<> HomeCubit::performImprovement(QString text) {
         publishTextToolOutput);
 }
 
+QCoro::Task<> HomeCubit::performHumanization(PersonaModel persona, QString text) {
+    std::shared_ptr<TextEnhancementService> tools = m_services.textEnhancement;
+    return runTextTool(
+        QStringLiteral("Humanization"), QStringLiteral("Failed to humanize text. Please try again."), false,
+        [tools, persona, text](std::optional<QString> model) {
+            return tools->humanize(std::move(model), persona, text);
+        },
+        publishTextToolOutput);
+}
+
 QCoro::Task<> HomeCubit::performShortening(QString text, ShortenType type) {
     std::shared_ptr<TextEnhancementService> tools = m_services.textEnhancement;
     return runTextTool(
