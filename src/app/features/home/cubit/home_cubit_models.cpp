@@ -65,15 +65,15 @@ QCoro::Task<> HomeCubit::getProvidersAndModels() {
         if (models.isEmpty()) {
             throw std::runtime_error("the gateway listed no models");
         }
-        const QStringList favoriteIdList = favorites ? favorites->getFavoritesModel() : QStringList();
+        const QStringList favoriteIdList = favorites->getFavoritesModel();
         const QSet<QString> favoriteIds(favoriteIdList.begin(), favoriteIdList.end());
         QList<OpenRouterModelModel> favoriteModels;
-        QSet<QString> favouritesTaken;
+        QSet<QString> favoriteIdsTaken;
         QList<OpenRouterModelModel> imageModels;
         QList<OpenRouterModelModel> askModels;
         for (const OpenRouterModelModel& model : std::as_const(models)) {
-            if (model.id && favoriteIds.contains(*model.id) && !favouritesTaken.contains(*model.id)) {
-                favouritesTaken.insert(*model.id);
+            if (model.id && favoriteIds.contains(*model.id) && !favoriteIdsTaken.contains(*model.id)) {
+                favoriteIdsTaken.insert(*model.id);
                 favoriteModels.append(model);
             }
             (modelHasImageOutput(model) ? imageModels : askModels).append(model);
