@@ -291,4 +291,21 @@ TEST(HomeCubitTexts, ErrorTextFollowsTheFirstMatchingWord) {
     }
 }
 
+TEST(HomeCubitTexts, APreparationFailureSaysWhatFailedWhenAttachmentsCame) {
+    const auto failure = [](const char* text) { return std::make_exception_ptr(std::runtime_error(text)); };
+    const QString unexpected = QStringLiteral("An unexpected error occurred");
+    const QString network =
+        QStringLiteral("Network connection error. Please check your internet connection and try again.");
+    EXPECT_EQ(HomeCubit::preparationFailureMessage(failure("Socket closed by peer"), true),
+              QStringLiteral("Network error while processing attachments. ") + unexpected);
+    EXPECT_EQ(HomeCubit::preparationFailureMessage(failure("Network unreachable"), true),
+              QStringLiteral("Network error while processing attachments. ") + network);
+    EXPECT_EQ(HomeCubit::preparationFailureMessage(failure("Base64 encoding broke"), true),
+              QStringLiteral("Attachment processing failed. ") + unexpected);
+    EXPECT_EQ(HomeCubit::preparationFailureMessage(failure("PDF is locked"), true),
+              QStringLiteral("Attachment processing failed. ") + unexpected);
+    EXPECT_EQ(HomeCubit::preparationFailureMessage(failure("Odd state"), true), unexpected);
+    EXPECT_EQ(HomeCubit::preparationFailureMessage(failure("Socket closed"), false), unexpected);
+}
+
 }  // namespace

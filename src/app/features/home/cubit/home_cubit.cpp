@@ -297,6 +297,21 @@ QCoro::Task<> HomeCubit::createChat(QString text, std::optional<QList<Attachment
     publishResetsAfterSend();
 }
 
+QString HomeCubit::preparationFailureMessage(const std::exception_ptr& error, bool hadAttachments) {
+    QString message = getErrorMessage(error, QStringLiteral("An unexpected error occurred"));
+    if (hadAttachments) {
+        const QString lowered = exceptionText(error).toLower();
+        if (containsAnyOf(
+                lowered, {"network", "connection", "timeout", "socket", "http", "internet", "unreachable"})) {
+            message.prepend(QStringLiteral("Network error while processing attachments. "));
+        } else if (containsAnyOf(lowered, {"attachment", "base64", "file", "image", "pdf",
+                                           "processing failed", "conversion"})) {
+            message.prepend(QStringLiteral("Attachment processing failed. "));
+        }
+    }
+    return message;
+}
+
 void HomeCubit::publishPreparationFailure(const std::exception_ptr& error, bool hadAttachments) {
     const QString failureText = exceptionText(error);
     if (hadAttachments) {
@@ -306,17 +321,7 @@ void HomeCubit::publishPreparationFailure(const std::exception_ptr& error, bool 
     } else {
         logError(QStringLiteral("Error in createUnifiedChat: ") + failureText);
     }
-    QString message = getErrorMessage(error, QStringLiteral("An unexpected error occurred"));
-    if (hadAttachments) {
-        const QString lowered = failureText.toLower();
-        if (containsAnyOf(
-                lowered, {"network", "connection", "timeout", "socket", "http", "internet", "unreachable"})) {
-            message.prepend(QStringLiteral("Network error while processing attachments. "));
-        } else if (containsAnyOf(lowered, {"attachment", "base64", "file", "image", "pdf",
-                                           "processing failed", "conversion"})) {
-            message.prepend(QStringLiteral("Attachment processing failed. "));
-        }
-    }
+    const QString message = preparationFailureMessage(error, hadAttachments);
     HomeState next = state();
     next.unifiedMessages.append(UnifiedChatMessageModel::fromAssistant(message, false, true, message,
                                                                        QStringLiteral("Assistant"), clock()));

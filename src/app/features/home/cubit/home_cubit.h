@@ -57,6 +57,7 @@ public:
     struct Services {
         std::shared_ptr<OpenRouterService> gateway;
         std::shared_ptr<AttachmentProcessingService> attachmentProcessing;
+        /// Favourites and battle models, for the model operations.
         std::shared_ptr<FavoritesStorageService> favorites;
         std::shared_ptr<ChatHistoryService> chatHistory;
         std::shared_ptr<SavedMessagesStorageService> savedMessages;
@@ -72,7 +73,7 @@ public:
         std::shared_ptr<TextEnhancementService> textEnhancement;
         /// Reports when a queued upload has ended, so a screenshot file can go; may be null.
         std::shared_ptr<CloudAttachmentManager> uploader;
-        /// The app-private folder for screenshots of the captured application.
+        /// The app-private folder for screenshots of the captured application; empty for the default.
         QString screenshotFolder;
         const Clock* clock = nullptr;
     };
@@ -177,6 +178,9 @@ public:
     /// The text shown for `error`: a backend error's user-friendly message, else a fixed text by the
     /// failure's words (network, time-out, sign-in, storage), else `defaultText`.
     static QString getErrorMessage(const std::exception_ptr& error, const QString& defaultText);
+    /// What the chat shows for a failed preparation: the error-text rule, and with attachments a
+    /// prefix saying whether the network or the attachment failed.
+    static QString preparationFailureMessage(const std::exception_ptr& error, bool hadAttachments);
     /// "Oh buddy, let me think..." without attachments, else "Processing your message with n
     /// attachment(s)...".
     static QString loadingText(qsizetype attachmentCount);
