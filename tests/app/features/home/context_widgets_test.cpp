@@ -337,7 +337,11 @@ TEST_F(ContextWidgetsTest, ALinkAddedWhileAPersonaIsSelectedJoinsThePersonaAndTh
     const PersonaModel persona = storedPersona(QStringLiteral("Writer"));
     ContextSearchDialog* dialog = openDialog();
     typeInto(dialog, "contextUrlField", QStringLiteral("  not a link  "));
-    addAndWaitForClose(dialog);
+    QPointer<ContextSearchDialog> watched(dialog);
+    QTest::keyClick(part<ZunoTextField>(dialog, "contextUrlField")->editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&watched] { return watched.isNull(); }, 5000))
+        << "submitting the link adds it";
+    settleEvents();
 
     ASSERT_EQ(m_contexts->state().activeContexts.size(), 1);
     const ContextModel added = m_contexts->state().activeContexts.front();
