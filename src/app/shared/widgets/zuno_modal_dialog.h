@@ -21,7 +21,6 @@ public:
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     /// Closes with `actionId`; only the first call counts.
     void finish(const QString& actionId);
-    bool isFinished() const { return m_finished; }
 
 Q_SIGNALS:
     void finished(const QString& actionId);

@@ -34,7 +34,9 @@ QCoro::Task<std::optional<ContextModel>> ContextCubit::analyzeNewContext(std::op
             co_return std::nullopt;
         }
         const QString failure = exceptionText(std::current_exception());
-        logError(QStringLiteral("ContextCubit: Failed to analyze context: ") + failure);
+        // The failure may quote the link, which is the user's own text.
+        logWarning(QStringLiteral("ContextCubit: a context could not be analyzed"));
+        logDebug(QStringLiteral("ContextCubit: Failed to analyze context: ") + failure);
         ContextState next = state();
         next.isAnalyzing = false;
         next.errorMessage = QStringLiteral("Failed to analyze context: ") + failure;

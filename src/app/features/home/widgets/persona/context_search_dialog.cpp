@@ -83,6 +83,13 @@ QLabel* contextDialogLabel(const QString& objectName, const QString& text, QWidg
     return label;
 }
 
+ZunoSVGIcon* contextDialogIcon(ZunoGlyph glyph, double size, QWidget* parent) {
+    ZunoSVGIcon::Options options;
+    options.size = size;
+    options.glyph = glyph;
+    return new ZunoSVGIcon(options, parent);
+}
+
 void setLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -114,6 +121,26 @@ ContextSearchDialog::ContextSearchDialog(std::shared_ptr<ContextCubit> contexts,
     m_title = contextDialogLabel(QStringLiteral("contextDialogTitle"), QStringLiteral("Add Context"), m_card);
     column->addWidget(m_title);
 
+    buildTabs(column);
+    m_page = new QVBoxLayout;
+    m_page->setSpacing(10);
+    column->addLayout(m_page);
+    buildFields();
+    buildFileParts();
+
+    ZunoButton::Options addOptions;
+    addOptions.text = QStringLiteral("Add to Context");
+    addOptions.height = 48;
+    addOptions.onPressed = [this] { detach(addToContext()); };
+    m_addButton = new ZunoButton(addOptions, m_card);
+    m_addButton->setObjectName(QStringLiteral("addToContextButton"));
+    column->addWidget(m_addButton);
+
+    render();
+    applyTheme();
+}
+
+void ContextSearchDialog::buildTabs(QVBoxLayout* column) {
     auto* tabs = new QHBoxLayout;
     tabs->setSpacing(8);
     const auto makeTab = [this, tabs](const QString& objectName, const QString& text, ZunoGlyph glyph,
@@ -135,11 +162,9 @@ ContextSearchDialog::ContextSearchDialog(std::shared_ptr<ContextCubit> contexts,
     m_fileTab =
         makeTab(QStringLiteral("fileTab"), QStringLiteral("File"), ZunoGlyph::document, ContextType::file);
     column->addLayout(tabs);
+}
 
-    m_page = new QVBoxLayout;
-    m_page->setSpacing(10);
-    column->addLayout(m_page);
-
+void ContextSearchDialog::buildFields() {
     ZunoTextField::Options nameOptions;
     nameOptions.hintText = QStringLiteral("Name (Optional)");
     m_nameField = new ZunoTextField(nameOptions, nullptr, m_card);
@@ -160,14 +185,13 @@ ContextSearchDialog::ContextSearchDialog(std::shared_ptr<ContextCubit> contexts,
     contentOptions.onChanged = [this](const QString& text) { m_content = text; };
     m_contentField = new ZunoTextField(contentOptions, nullptr, m_card);
     m_contentField->setObjectName(QStringLiteral("contextContentField"));
+}
 
+void ContextSearchDialog::buildFileParts() {
     auto* tileContent = new QWidget;
     auto* tileColumn = new QVBoxLayout(tileContent);
     tileColumn->setAlignment(Qt::AlignCenter);
-    ZunoSVGIcon::Options tileIcon;
-    tileIcon.size = 32;
-    tileIcon.glyph = ZunoGlyph::document;
-    tileColumn->addWidget(new ZunoSVGIcon(tileIcon, tileContent), 0, Qt::AlignHCenter);
+    tileColumn->addWidget(contextDialogIcon(ZunoGlyph::document, 32, tileContent), 0, Qt::AlignHCenter);
     m_pickLabel =
         contextDialogLabel(QStringLiteral("pickFileLabel"), QStringLiteral("Pick File"), tileContent);
     tileColumn->addWidget(m_pickLabel, 0, Qt::AlignHCenter);
@@ -183,10 +207,7 @@ ContextSearchDialog::ContextSearchDialog(std::shared_ptr<ContextCubit> contexts,
     auto* boxRow = new QHBoxLayout(boxContent);
     boxRow->setContentsMargins(12, 10, 8, 10);
     boxRow->setSpacing(10);
-    ZunoSVGIcon::Options boxIcon;
-    boxIcon.size = 24;
-    boxIcon.glyph = ZunoGlyph::document;
-    boxRow->addWidget(new ZunoSVGIcon(boxIcon, boxContent));
+    boxRow->addWidget(contextDialogIcon(ZunoGlyph::document, 24, boxContent));
     auto* fileText = new QVBoxLayout;
     fileText->setSpacing(2);
     m_pickedName = contextDialogLabel(QStringLiteral("pickedFileName"), QString(), boxContent);
@@ -208,17 +229,6 @@ ContextSearchDialog::ContextSearchDialog(std::shared_ptr<ContextCubit> contexts,
 
     m_refusalText = contextDialogLabel(QStringLiteral("fileRefusalText"), QString(), m_card);
     m_refusalText->setWordWrap(true);
-
-    ZunoButton::Options addOptions;
-    addOptions.text = QStringLiteral("Add to Context");
-    addOptions.height = 48;
-    addOptions.onPressed = [this] { detach(addToContext()); };
-    m_addButton = new ZunoButton(addOptions, m_card);
-    m_addButton->setObjectName(QStringLiteral("addToContextButton"));
-    column->addWidget(m_addButton);
-
-    render();
-    applyTheme();
 }
 
 QCoro::Task<> ContextSearchDialog::open(QWidget* context, std::shared_ptr<ContextCubit> contexts,
@@ -348,11 +358,10 @@ void ContextSearchDialog::render() {
     while (QLayoutItem* item = m_page->takeAt(0)) {
         delete item;
     }
-    for (QWidget* widget : {static_cast<QWidget*>(m_nameField), static_cast<QWidget*>(m_urlField),
-                            static_cast<QWidget*>(m_searchNote), static_cast<QWidget*>(m_contentField),
-                            static_cast<QWidget*>(m_pickTile), static_cast<QWidget*>(m_fileNote), m_pickedBox,
-                            static_cast<QWidget*>(m_refusalText)}) {
-        widget->hide();
+    const QList<QWidget*> pageParts{m_nameField, m_urlField, m_searchNote, m_contentField,
+                                    m_pickTile,  m_fileNote, m_pickedBox,  m_refusalText};
+    for (QWidget* part : pageParts) {
+        part->hide();
     }
     const auto place = [this](QWidget* widget, Qt::Alignment alignment = {}) {
         m_page->addWidget(widget, 0, alignment);
@@ -388,7 +397,8 @@ void ContextSearchDialog::render() {
 }
 
 void ContextSearchDialog::applyTheme() {
-    if (m_title == nullptr) {
+    // The kit may ask for the theme while the constructor is still making the parts.
+    if (m_addButton == nullptr) {
         return;
     }
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);

@@ -66,6 +66,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildTabs(QVBoxLayout* column);
+    void buildFields();
+    void buildFileParts();
     void render();
     void setContent(const QString& content);
 
