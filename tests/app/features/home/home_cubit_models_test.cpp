@@ -172,6 +172,19 @@ TEST_F(HomeCubitModelsTest, APickSurvivesARestartAndAReloadKeepsTheSelection) {
     EXPECT_EQ(idOf(cubit->state().selectedModel), QStringLiteral("anthropic/claude-sonnet-4"));
 }
 
+TEST_F(HomeCubitModelsTest, ARetryAfterAnEmptyCatalogueRestoresTheRememberedModel) {
+    locator.get<Box>()->put(StorageConstants::selectedTextModelKey(), BoxValue::fromText("anthropic/claude"));
+    awaitTask(cubit->init());
+    ASSERT_EQ(cubit->state().status, ZunoStatus::error);
+    EXPECT_FALSE(cubit->state().selectedModel);
+
+    gateway.setModels(
+        {textModel("openai/gpt-5-mini", "GPT-5 Mini"), textModel("anthropic/claude", "Claude")});
+    awaitTask(cubit->getProvidersAndModels());
+    EXPECT_EQ(cubit->state().status, ZunoStatus::success);
+    EXPECT_EQ(idOf(cubit->state().selectedModel), QStringLiteral("anthropic/claude"));
+}
+
 TEST_F(HomeCubitModelsTest, AFailedLoadKeepsTheListsAndAnEmptyIdIsNeverWritten) {
     loadMixedCatalogue();
     gateway.setModelsReply(LocalGateway::errorReply(503, QStringLiteral("busy")));
