@@ -1,10 +1,12 @@
 #include "start/zuno_app.h"
 
 #include "core/di/service_locator.h"
+#include "core/errors/detached_task.h"
 #include "core/language/language_cubit.h"
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/cubit/tab_cubit.h"
@@ -38,6 +40,11 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     const auto attachments = locator.get<FileAttachmentCubit>();
     m_holders->provide<FileAttachmentCubit>(attachments, false);
     m_holders->provideAs<SelectedFilesTarget>(attachments);
+    // The one chat engine of the app, for both window modes; the voice overlay dictates into it.
+    const auto engine = locator.get<HomeCubit>();
+    m_holders->provide<HomeCubit>(engine, true);
+    m_holders->provideAs<VoiceInputTarget>(engine);
+    detach(engine->init());
     m_toasts = new ToastHost(this);
 
     // Text scaling by display type comes with the theme's fonts; the shake gesture has no meaning on a

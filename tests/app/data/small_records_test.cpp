@@ -18,15 +18,24 @@ namespace {
 
 using fixtures::parse;
 
-TEST(AIModelParameters, CopyKeepsSamplingAndResetsTheRest) {
+TEST(AIModelParameters, CopyReplacesTheGivenFieldsAndKeepsTheRest) {
     AIModelParameters tuned;
     tuned.maxTokens = 50;
     tuned.seed = 7;
+    tuned.topK = 40;
     tuned.topP = 0.8;
-    const AIModelParameters copy = tuned.copyWith(0.2);
-    EXPECT_EQ(copy, (AIModelParameters{.temperature = 0.2, .topP = 0.8}));
-    EXPECT_EQ(AIModelParameters().copyWith(0.5, 0.9, 0.1, 0.2),
-              AIModelParameters().copyWith(0.5, 0.9, 0.1, 0.2));
+    tuned.webSearchResults = 3;
+    const AIModelParameters copy = tuned.copyWith({.temperature = 0.2});
+    EXPECT_EQ(
+        copy,
+        (AIModelParameters{
+            .temperature = 0.2, .topP = 0.8, .maxTokens = 50, .topK = 40, .seed = 7, .webSearchResults = 3}));
+    const AIModelParameters cleared =
+        tuned.copyWith({.maxTokens = 200, .topK = std::optional<int>(), .seed = 11});
+    EXPECT_EQ(cleared.maxTokens, 200);
+    EXPECT_EQ(cleared.topK, std::nullopt);
+    EXPECT_EQ(cleared.seed, 11);
+    EXPECT_EQ(cleared.webSearchResults, 3);
 }
 
 TEST(AIModelParameters, DefaultJsonHasSixSnakeCaseKeys) {

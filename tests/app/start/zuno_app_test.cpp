@@ -3,6 +3,7 @@
 #include "core/services/auth/auth_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
@@ -92,6 +93,19 @@ TEST_F(ZunoAppTest, EveryScreenReachesTheOneAttachmentHolder) {
     app.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(attachments->isClosed()) << "the holder outlives the root app";
+}
+
+TEST_F(ZunoAppTest, OneChatEngineServesEveryScreenAndTheVoiceOverlay) {
+    EXPECT_NE(serviceLocator().get<HomeCubit>(), serviceLocator().get<HomeCubit>());
+    show(QSize(1200, 800));
+    const auto engine = CubitScope::of<HomeCubit>(router().navigator());
+    ASSERT_NE(engine, nullptr);
+    const auto voiceTarget = CubitScope::of<VoiceInputTarget>(router().navigator());
+    EXPECT_EQ(voiceTarget.get(), static_cast<VoiceInputTarget*>(engine.get()));
+    voiceTarget->updateVoiceInputText(QStringLiteral("dictated"));
+    EXPECT_EQ(engine->state().voiceInputText, QStringLiteral("dictated"));
+    // The start-up ran: the parameters are at their defaults.
+    EXPECT_EQ(engine->state().modelParameters, AIModelParameters());
 }
 
 TEST_F(ZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {

@@ -134,6 +134,7 @@ void CloudAttachmentManager::queueAttachmentUpload(const QString& filePath, cons
                                                    AttachmentSource source, Cloud::AttachmentType kind) {
     AttachmentUploadTask task{
         messageId + u'_' + QString::number(epochMillisecondsNow(m_clock)),
+        filePath,
         [this, filePath, messageId, source, kind] {
             return executeUpload(filePath, messageId, source, kind);
         },
@@ -195,12 +196,16 @@ QCoro::Task<> CloudAttachmentManager::processQueueBatch() {
 }
 
 QCoro::Task<> CloudAttachmentManager::processUploadTask(AttachmentUploadTask task) {
+    QPointer self(this);
     try {
         co_await task.upload();
         logInfo(QStringLiteral("CloudAttachmentManager: Task completed: ") + task.id);
     } catch (...) {
         logError(QStringLiteral("CloudAttachmentManager: Task failed: ") + task.id + QStringLiteral(" - ") +
                  loggableErrorText(std::current_exception()));
+    }
+    if (self) {
+        Q_EMIT uploadEnded(task.filePath);
     }
 }
 

@@ -37,6 +37,10 @@ public:
     /// Stops the tick; a running drain stops after its current upload and queued uploads never run.
     void dispose();
 
+Q_SIGNALS:
+    /// The upload of the file at `filePath` has ended, stored or failed; the file is no longer read.
+    void uploadEnded(const QString& filePath);
+
 private:
     void scheduleTick();
     void onTick();

@@ -144,7 +144,8 @@ QCoro::Task<std::optional<CurrentAppContext>> ScreenContextService::captureCurre
         }
         context.iconBytes = bytesOf(map.value(QStringLiteral("iconBytes")));
         context.screenshotBytes = bytesOf(map.value(QStringLiteral("screenshotBytes")));
-        consolePrint(
+        // The application's name and window title say what the user works on: debug level only.
+        logDebug(
             QStringLiteral("✅ ScreenContextService: Captured context for %1 – %2 (%3 chars, screenshot: %4)")
                 .arg(context.appName, context.windowTitle)
                 .arg(context.text.size())

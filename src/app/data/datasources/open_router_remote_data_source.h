@@ -4,6 +4,8 @@
 #include "data/models/open_router_models_response_model.h"
 #include "data/models/open_router_provider_response_model.h"
 
+#include "platform/http/http_cancel_token.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -17,8 +19,10 @@ class OpenRouterRemoteDataSource {
 public:
     virtual ~OpenRouterRemoteDataSource() = default;
 
-    /// The answer to POST "/chat/completions" with `request` as the body.
-    virtual QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(QJsonObject request) = 0;
+    /// The answer to POST "/chat/completions" with `request` as the body; `cancelToken` ends the
+    /// exchange early as a cancelled one.
+    virtual QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(
+        QJsonObject request, HttpCancelToken cancelToken = {}) = 0;
     /// The answer to GET "/models", with the query "category" when one is given.
     virtual QCoro::Task<OpenRouterModelsResponseModel> listAvailableModels(
         std::optional<QString> category) = 0;

@@ -37,8 +37,9 @@ OpenRouterRemoteDataSourceImpl::OpenRouterRemoteDataSourceImpl(HttpClient& clien
     : m_client(client), m_completionTimeouts(completionTimeouts) {}
 
 QCoro::Task<OpenRouterCompletionResponseModel> OpenRouterRemoteDataSourceImpl::createChatCompletion(
-    QJsonObject request) {
+    QJsonObject request, HttpCancelToken cancelToken) {
     HttpRequest post = HttpRequest::postJson(QStringLiteral("/chat/completions"), request);
+    post.cancelToken = std::move(cancelToken);
     post.headers.set("X-Title", kAppTitle);
     post.timeouts = m_completionTimeouts;
     const HttpResponse response = co_await m_client.send(std::move(post));

@@ -1,14 +1,15 @@
 #include "data/models/ai_model_parameters.h"
 
-AIModelParameters AIModelParameters::copyWith(std::optional<double> newTemperature,
-                                              std::optional<double> newTopP,
-                                              std::optional<double> newFrequencyPenalty,
-                                              std::optional<double> newPresencePenalty) const {
+AIModelParameters AIModelParameters::copyWith(const Changes& changes) const {
     return AIModelParameters{
-        .temperature = newTemperature.value_or(temperature),
-        .topP = newTopP.value_or(topP),
-        .frequencyPenalty = newFrequencyPenalty.value_or(frequencyPenalty),
-        .presencePenalty = newPresencePenalty.value_or(presencePenalty),
+        .temperature = changes.temperature.value_or(temperature),
+        .topP = changes.topP.value_or(topP),
+        .frequencyPenalty = changes.frequencyPenalty.value_or(frequencyPenalty),
+        .presencePenalty = changes.presencePenalty.value_or(presencePenalty),
+        .maxTokens = changes.maxTokens.value_or(maxTokens),
+        .topK = changes.topK.value_or(topK),
+        .seed = changes.seed.value_or(seed),
+        .webSearchResults = changes.webSearchResults.value_or(webSearchResults),
     };
 }
 

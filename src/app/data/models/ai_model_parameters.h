@@ -15,12 +15,21 @@ struct AIModelParameters {
     std::optional<int> seed{};
     int webSearchResults = 10;
 
-    /// A copy with the given sampling values replaced and the rest of the four kept; `maxTokens`,
-    /// `webSearchResults`, `topK` and `seed` return to their defaults.
-    AIModelParameters copyWith(std::optional<double> newTemperature = std::nullopt,
-                               std::optional<double> newTopP = std::nullopt,
-                               std::optional<double> newFrequencyPenalty = std::nullopt,
-                               std::optional<double> newPresencePenalty = std::nullopt) const;
+    /// The fields a copy replaces; a field left unset keeps its value. `topK` and `seed` given as an
+    /// empty optional clear the value.
+    struct Changes {
+        std::optional<double> temperature{};
+        std::optional<double> topP{};
+        std::optional<double> frequencyPenalty{};
+        std::optional<double> presencePenalty{};
+        std::optional<int> maxTokens{};
+        std::optional<std::optional<int>> topK{};
+        std::optional<std::optional<int>> seed{};
+        std::optional<int> webSearchResults{};
+    };
+
+    /// A copy with the given fields replaced and every other field kept.
+    AIModelParameters copyWith(const Changes& changes) const;
 
     /// {"temperature", "top_p", "frequency_penalty", "presence_penalty", "max_tokens",
     /// "web_search_results"}; `topK` and `seed` are not written.

@@ -15,9 +15,16 @@ struct OpenRouterCompletionOptions {
     std::optional<double> topP{};
     /// How many search results the web plugin brings in; 10 when not given.
     std::optional<int> webSearchResults{};
+    /// The answer's length limit ("max_tokens"); 1000 when not given.
+    std::optional<int> maxTokens{};
+    /// Sent as "top_k" when given.
+    std::optional<int> topK{};
+    /// Sent as "seed" when given.
+    std::optional<int> seed{};
 
     static constexpr double kDefaultTemperature = 0.7;
     static constexpr int kDefaultWebSearchResults = 10;
+    static constexpr int kDefaultMaxTokens = 1000;
 
     bool operator==(const OpenRouterCompletionOptions&) const = default;
 };

@@ -6,6 +6,8 @@
 #include "data/models/open_router_provider_response_model.h"
 #include "data/repositories/open_router_completion_options.h"
 
+#include "platform/http/http_cancel_token.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,10 +23,11 @@ public:
     virtual ~OpenRouterRepository() = default;
 
     /// One non-streaming chat completion of `messages` (oldest first) by `modelId`. `currentMessage` is
-    /// the message being answered, used only as the web search's prompt.
+    /// the message being answered, used only as the web search's prompt. `cancelToken` ends the request
+    /// early, which fails as a network error.
     virtual QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(
         std::optional<OpenRouterMessageModel> currentMessage, QList<OpenRouterMessageModel> messages,
-        QString modelId, OpenRouterCompletionOptions options) = 0;
+        QString modelId, OpenRouterCompletionOptions options, HttpCancelToken cancelToken = {}) = 0;
     /// The gateway's model catalogue.
     virtual QCoro::Task<OpenRouterModelsResponseModel> listAvailableModels() = 0;
     /// The gateway's provider list.

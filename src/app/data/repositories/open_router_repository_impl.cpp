@@ -112,7 +112,13 @@ QJsonObject OpenRouterRepositoryImpl::buildCompletionBody(
     request.model = model;
     request.messages = messages;
     request.stream = false;
-    request.maxTokens = 1000;
+    request.maxTokens = options.maxTokens.value_or(OpenRouterCompletionOptions::kDefaultMaxTokens);
+    if (options.topK) {
+        request.topK = *options.topK;
+    }
+    if (options.seed) {
+        request.seed = *options.seed;
+    }
     request.temperature = options.temperature.value_or(OpenRouterCompletionOptions::kDefaultTemperature);
     request.topP = options.topP;
     request.frequencyPenalty = options.frequencyPenalty;
@@ -171,11 +177,12 @@ QString OpenRouterRepositoryImpl::failureMessage(const std::exception_ptr& failu
 
 QCoro::Task<OpenRouterCompletionResponseModel> OpenRouterRepositoryImpl::createChatCompletion(
     std::optional<OpenRouterMessageModel> currentMessage, QList<OpenRouterMessageModel> messages,
-    QString modelId, OpenRouterCompletionOptions options) {
+    QString modelId, OpenRouterCompletionOptions options, HttpCancelToken cancelToken) {
     std::exception_ptr failure;
     try {
         const QJsonObject body = buildCompletionBody(currentMessage, messages, modelId, options);
-        OpenRouterCompletionResponseModel response = co_await m_remoteDataSource->createChatCompletion(body);
+        OpenRouterCompletionResponseModel response =
+            co_await m_remoteDataSource->createChatCompletion(body, std::move(cancelToken));
         co_return response;
     } catch (...) {
         failure = std::current_exception();

@@ -15,7 +15,7 @@ public:
 
     QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(
         std::optional<OpenRouterMessageModel> currentMessage, QList<OpenRouterMessageModel> messages,
-        QString modelId, OpenRouterCompletionOptions options) override;
+        QString modelId, OpenRouterCompletionOptions options, HttpCancelToken cancelToken) override;
     QCoro::Task<OpenRouterModelsResponseModel> listAvailableModels() override;
     QCoro::Task<OpenRouterProviderResponseModel> listProviders() override;
 

@@ -71,9 +71,9 @@ OpenRouterService::~OpenRouterService() = default;
 
 QCoro::Task<OpenRouterCompletionResponseModel> OpenRouterService::sendMessage(
     std::optional<OpenRouterMessageModel> currentMessage, QList<OpenRouterMessageModel> messages,
-    QString modelId, OpenRouterCompletionOptions options) {
+    QString modelId, OpenRouterCompletionOptions options, HttpCancelToken cancelToken) {
     return m_repository->createChatCompletion(std::move(currentMessage), std::move(messages),
-                                              std::move(modelId), options);
+                                              std::move(modelId), options, std::move(cancelToken));
 }
 
 // Each list call has a client of its own, dropped with the call.

@@ -6,6 +6,7 @@
 #include "data/models/open_router_provider.h"
 #include "data/repositories/open_router_completion_options.h"
 
+#include "platform/http/http_cancel_token.h"
 #include "platform/http/http_timeouts.h"
 
 #include <QList>
@@ -50,10 +51,11 @@ public:
 
     /// The gateway's answer to one chat completion of `messages` by `modelId`; `currentMessage` is the
     /// message being answered, which only the web search reads. Throws GeneralException with the
-    /// message of OpenRouterRepository; nothing is retried.
+    /// message of OpenRouterRepository; nothing is retried. Cancelling `cancelToken` ends the request
+    /// at once with a network error.
     QCoro::Task<OpenRouterCompletionResponseModel> sendMessage(
         std::optional<OpenRouterMessageModel> currentMessage, QList<OpenRouterMessageModel> messages,
-        QString modelId, OpenRouterCompletionOptions options = {});
+        QString modelId, OpenRouterCompletionOptions options = {}, HttpCancelToken cancelToken = {});
     /// The gateway's model catalogue in its order; an empty list on any failure.
     QCoro::Task<QList<OpenRouterModelModel>> getAvailableModels();
     /// The gateway's providers in its order; an empty list on any failure or when the answer has none.

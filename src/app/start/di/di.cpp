@@ -62,6 +62,7 @@
 #include "data/services/supabase_service.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
@@ -71,6 +72,8 @@
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 
+#include "engine/binary_messenger.h"
+#include "platform/backend/backend_client.h"
 #include "platform/http/http_client.h"
 #include "platform/http/logging_interceptor.h"
 
@@ -116,6 +119,17 @@ std::shared_ptr<T> keepingAlive(std::shared_ptr<T> service, std::shared_ptr<D> d
                                   service.reset();
                                   dependency.reset();
                               });
+}
+
+// "<backend>/storage/v1/": where the backend keeps the files of chats.
+QUrl storageAddressOf(const QString& backendUrl) {
+    QUrl address(backendUrl);
+    QString path = address.path();
+    while (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    address.setPath(path + QStringLiteral("/storage/v1/"));
+    return address;
 }
 
 }  // namespace
@@ -264,8 +278,14 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<FileConverterService>(
         [] { return std::make_shared<FileConverterService>(SupabaseService::client()); });
-    locator.registerLazySingleton<ScreenContextService>(
-        [] { return std::make_shared<ScreenContextService>(); });
+    locator.registerLazySingleton<ScreenContextService>([]() -> std::shared_ptr<ScreenContextService> {
+        if (AppBinding::isInitialized()) {
+            return std::make_shared<ScreenContextService>();
+        }
+        // Without a host nobody answers, so every capture gives nothing.
+        auto unanswered = std::make_shared<BinaryMessenger>();
+        return keepingAlive(std::make_shared<ScreenContextService>(unanswered.get()), unanswered);
+    });
     locator.registerLazySingleton<AttachmentValidationService>(
         [] { return std::make_shared<AttachmentValidationService>(); });
     locator.registerLazySingleton<AttachmentProcessingService>([&locator] {
@@ -300,6 +320,25 @@ QCoro::Task<> init() {
     locator.registerFactory<ChatHistoryCubit>([&locator] {
         return std::make_shared<ChatHistoryCubit>(locator.get<ChatHistoryService>(),
                                                   locator.get<CloudHistoryService>(), Clock::system());
+    });
+    // A new engine at every lookup; the root app makes the one that is shown.
+    locator.registerFactory<HomeCubit>([&locator] {
+        HomeCubit::Services services;
+        services.gateway = locator.get<OpenRouterService>();
+        services.attachmentProcessing = locator.get<AttachmentProcessingService>();
+        services.favorites = locator.get<FavoritesStorageService>();
+        services.chatHistory = locator.get<ChatHistoryService>();
+        services.savedMessages = locator.get<SavedMessagesStorageService>();
+        services.cloudHistory = locator.get<CloudHistoryService>();
+        services.fileConverter = locator.get<FileConverterService>();
+        services.screenContext = locator.get<ScreenContextService>();
+        services.attachmentDisplay = locator.get<AttachmentDisplayService>();
+        services.backend = &SupabaseService::client();
+        services.storageAddress = storageAddressOf(AppConfig::current().backendUrl());
+        services.uploader = locator.get<CloudAttachmentManager>();
+        locator.get<SupabaseChatStorageService>();
+        locator.get<PromptEnhancementService>();
+        return std::make_shared<HomeCubit>(std::move(services));
     });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });

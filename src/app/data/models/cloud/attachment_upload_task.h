@@ -12,6 +12,8 @@
 struct AttachmentUploadTask {
     /// The message id, "_" and the clock in whole milliseconds since the epoch when it was queued.
     QString id;
+    /// The local file being uploaded.
+    QString filePath;
     /// Uploads the captured file and completes with its stored attachment row.
     std::function<QCoro::Task<CloudAttachment>()> upload;
 };

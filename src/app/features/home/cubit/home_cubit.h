@@ -1,0 +1,212 @@
+#pragma once
+
+#include "core/state/cubit.h"
+#include "features/home/cubit/home_state.h"
+#include "features/voice/voice_input_targets.h"
+
+#include "platform/http/http_cancel_token.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class AppScreenshotStore;
+class AttachmentDisplayService;
+class AttachmentProcessingService;
+class BackendClient;
+class ChatHistoryService;
+class Clock;
+class CloudAttachmentManager;
+class CloudHistoryService;
+class FavoritesStorageService;
+class FileConverterService;
+class OpenRouterService;
+class SavedMessagesStorageService;
+class ScreenContextService;
+class UniversalFileParserService;
+struct ChatHistory;
+struct CloudMessageToSave;
+struct OpenRouterMessageModel;
+struct ProcessedAttachment;
+
+/// The chat engine: the conversation of the current chat, its switches and parameters, one exchange
+/// with the AI gateway per prompt, and the chat's copies on the device and in the cloud. Operations
+/// catch their own failures and show them in the chat; only a failed preparation of a prompt and a
+/// stored chat that cannot be taken up reach the caller. UI thread only.
+class HomeCubit final : public Cubit<HomeState>, public VoiceInputTarget {
+    Q_OBJECT
+
+public:
+    /// What the engine works with; the service container fills it.
+    struct Services {
+        std::shared_ptr<OpenRouterService> gateway;
+        std::shared_ptr<AttachmentProcessingService> attachmentProcessing;
+        /// Favourites and battle models, for the model operations.
+        std::shared_ptr<FavoritesStorageService> favorites;
+        std::shared_ptr<ChatHistoryService> chatHistory;
+        std::shared_ptr<SavedMessagesStorageService> savedMessages;
+        std::shared_ptr<CloudHistoryService> cloudHistory;
+        std::shared_ptr<FileConverterService> fileConverter;
+        std::shared_ptr<ScreenContextService> screenContext;
+        std::shared_ptr<AttachmentDisplayService> attachmentDisplay;
+        /// Signs the temporary uploads of documents to convert; may be null.
+        QPointer<BackendClient> backend;
+        /// The backend's storage address: attachment addresses are read only below it.
+        QUrl storageAddress;
+        /// Reports when a queued upload has ended, so a screenshot file can go; may be null.
+        std::shared_ptr<CloudAttachmentManager> uploader;
+        /// The app-private folder for screenshots of the captured application; empty for the default.
+        QString screenshotFolder;
+        const Clock* clock = nullptr;
+    };
+
+    static constexpr char kDefaultModelId[] = "openai/gpt-5-mini";
+    static constexpr int kHistoryWindow = 5;
+
+    explicit HomeCubit(Services services, QObject* parent = nullptr);
+    ~HomeCubit() override;
+
+    /// Start-up: the generation parameters back to their defaults with the parameters panel closed, and
+    /// screenshot files left by an earlier run removed. Never fails.
+    QCoro::Task<> init();
+
+    /// Sends `text` with `attachments` and, in write mode, the persona text: publishes the user message,
+    /// then the answer or the failure in place of a loading message, then saves the exchange. Completes
+    /// when all of that is over. Throws only when the prompt could not be prepared, after the failure
+    /// was shown in the chat.
+    QCoro::Task<> createChat(QString text, std::optional<QList<AttachmentModel>> attachments = std::nullopt,
+                             std::optional<QString> personaContext = std::nullopt);
+    /// Ends the running exchange: its loading message goes, the user message stays and nothing is saved
+    /// to the backend. Does nothing without a running exchange.
+    void cancelCurrentRequest();
+    /// Stores the chat on the device and starts an empty one without chat id. Never fails.
+    QCoro::Task<> clearChat();
+    /// Shows the stored chat `history` as the current chat. Throws when the history is invalid or cannot
+    /// be taken up, after an error message was shown in the chat.
+    QCoro::Task<> startFromHistory(ChatHistory history);
+
+    /// The user's system message, stored trimmed; a blank text or none clears it.
+    void setSystemMessage(std::optional<QString> message);
+    void clearSystemMessage();
+    std::optional<QString> systemMessage() const;
+    /// Captures the frontmost application's context for the next prompts; nothing changes when the
+    /// capture gives nothing.
+    QCoro::Task<> loadCurrentAppContext();
+    void clearCurrentAppContext();
+    void updateVoiceInputText(std::optional<QString> text) override;
+    void triggerInputCommit() override;
+    void resetCommitInput();
+    void updatePrefilledInputText(std::optional<QString> text);
+    void toggleWebSearch();
+    void toggleParametersPortal();
+    void closeParametersPortal();
+    void toggleAttachmentPortal();
+    void closeAttachmentPortal();
+    /// Appends the ids not selected yet, in the given order.
+    void addSavedContextIds(const QStringList& ids);
+    void removeSavedContextId(const QString& id);
+    void clearSavedContextSelection();
+    void toggleEnhancementMode();
+    void updateModelParameters(const AIModelParameters& parameters);
+
+    /// The user message of the running exchange that waits for its cloud save; none when no exchange
+    /// waits for one.
+    std::optional<UnifiedChatMessageModel> pendingUserMessage() const;
+
+    /// The text shown for `error`: a backend error's user-friendly message, else a fixed text by the
+    /// failure's words (network, time-out, sign-in, storage), else `defaultText`.
+    static QString getErrorMessage(const std::exception_ptr& error, const QString& defaultText);
+    /// What the chat shows for a failed preparation: the error-text rule, and with attachments a
+    /// prefix saying whether the network or the attachment failed.
+    static QString preparationFailureMessage(const std::exception_ptr& error, bool hadAttachments);
+    /// "Oh buddy, let me think..." without attachments, else "Processing your message with n
+    /// attachment(s)...".
+    static QString loadingText(qsizetype attachmentCount);
+    /// `prompt` after a block per document: a heading with the file name, the text (fenced by the
+    /// extension for code that is not fenced yet) and a "---" line.
+    static QString buildEnhancedPromptWithFiles(const QString& prompt,
+                                                const QList<ProcessedAttachment>& documents);
+    /// `fileName` as the last part of a storage path: without "/", "\", ".." and control characters.
+    static QString temporaryUploadName(const QString& fileName);
+
+private:
+    struct Exchange;
+    /// What the documents of a prompt gave.
+    struct PromptDocuments {
+        QList<ProcessedAttachment> documents;
+        /// None when no document gave text.
+        std::optional<QString> enhancedPrompt;
+        /// Names of the attachments that no request carries.
+        QStringList leftOut;
+    };
+
+    QCoro::Task<QList<AttachmentModel>> processUserAttachmentsForChat(QString chatId,
+                                                                      QList<AttachmentModel> attachments);
+    QCoro::Task<PromptDocuments> enhanceMessageUsingFiles(QString prompt, QList<AttachmentModel> prepared);
+    QCoro::Task<QList<ProcessedAttachment>> processAttachmentsForPrompt(QList<AttachmentModel> documents);
+    static bool isCodeFile(const QString& extension);
+    bool isBackendStorageUrl(const QUrl& url) const;
+    /// The attachment's bytes, logging when there are none.
+    QCoro::Task<std::optional<QByteArray>> readDocumentData(AttachmentModel document);
+    QCoro::Task<std::optional<QByteArray>> readAttachmentData(AttachmentModel attachment);
+    QCoro::Task<std::optional<QString>> uploadFileForConversion(QString fileName, QByteArray bytes);
+    QCoro::Task<> removeTemporaryUpload(QString storagePath);
+    /// One warning toast naming the attachments no request carried.
+    static void reportAttachmentsLeftOut(const QStringList& names);
+
+    QCoro::Task<> processUnifiedChatWithOriginalQuery(std::shared_ptr<Exchange> exchange, QString prompt,
+                                                      std::optional<QString> personaContext);
+    QList<OpenRouterMessageModel> getRecentConversationHistory(
+        const QList<UnifiedChatMessageModel>& messages) const;
+    /// Puts `message` in place of the exchange's loading message, or only removes that one without a
+    /// message: in the current chat when it is still the exchange's chat, otherwise in the exchange's own
+    /// messages. Returns the chat's messages with the outcome.
+    QList<UnifiedChatMessageModel> finishExchange(Exchange& exchange,
+                                                  const std::optional<UnifiedChatMessageModel>& message);
+    /// Shows "Error: " and `failureText` in place of the loading message and empties the pending slot.
+    QList<UnifiedChatMessageModel> showExchangeFailure(Exchange& exchange, const QString& failureText);
+    QCoro::Task<> saveAfterSuccessfulResponse(std::shared_ptr<Exchange> exchange,
+                                              UnifiedChatMessageModel answer);
+    /// The cloud history's row of a message of `exchange`, without metadata or files.
+    static CloudMessageToSave cloudRow(const Exchange& exchange, const QString& role, const QString& content);
+    void releaseScreenshots(const QStringList& paths, bool queuedForUpload);
+
+    QCoro::Task<> ensureChatHistoryExists(QString chatId);
+    /// Creates or updates the device's copy of chat `chatId` with `messages` (loading messages left out);
+    /// a new copy gets `createMetadata`, an existing one has `updateMetadata` merged in. Logs failures
+    /// with `failurePrefix`.
+    QCoro::Task<> storeChatLocally(QString chatId, QList<UnifiedChatMessageModel> messages,
+                                   QJsonObject createMetadata, QJsonObject updateMetadata,
+                                   QString failurePrefix);
+    /// Writes the chat of `exchange` to the device once the exchange has ended.
+    QCoro::Task<> storeExchangeLocally(const Exchange& exchange, QList<UnifiedChatMessageModel> messages);
+    QCoro::Task<> saveCurrentChatBeforeClearing();
+
+    /// Saved snippets of the selection as user messages, in selection order.
+    QList<UnifiedChatMessageModel> selectedSnippetMessages() const;
+    std::optional<UnifiedChatMessageModel> appContextMessage(QList<AttachmentModel>& attachments,
+                                                             QStringList& screenshotPaths) const;
+    void publishPreparationFailure(const std::exception_ptr& error, bool hadAttachments);
+    void publishResetsAfterSend();
+
+    const Clock& clock() const;
+    QString newId() const;
+
+    Services m_services;
+    std::unique_ptr<AppScreenshotStore> m_screenshots;
+    std::shared_ptr<const UniversalFileParserService> m_fileParser;
+    std::shared_ptr<Exchange> m_exchange;
+    /// Moves on whenever the chat on screen is replaced, so a running exchange can tell.
+    quint64 m_chatGeneration = 0;
+    /// Screenshot files waiting for their background upload to end.
+    QSet<QString> m_screenshotsInUpload;
+};
