@@ -2,8 +2,11 @@
 #include "core/language/language_cubit.h"
 #include "core/services/auth/auth_service.h"
 #include "core/state/cubit_scope.h"
+#include "data/local/persona_storage_service.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
+#include "features/home/cubit/persona_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
@@ -71,6 +74,9 @@ TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
     EXPECT_EQ(locator.get<MainRouter>(), locator.get<MainRouter>());
     EXPECT_EQ(locator.get<FileAttachmentCubit>(), locator.get<FileAttachmentCubit>());
     EXPECT_EQ(locator.get<AuthService>(), locator.get<AuthService>());
+    EXPECT_NE(locator.get<PersonaCubit>(), locator.get<PersonaCubit>());
+    EXPECT_NE(locator.get<ContextCubit>(), locator.get<ContextCubit>());
+    EXPECT_EQ(locator.get<PersonaStorageService>(), locator.get<PersonaStorageService>());
 }
 
 TEST_F(ZunoAppTest, HandsTheSignInHolderToEveryScreenSignedOutWithoutABackend) {

@@ -20,16 +20,21 @@ QList<Dialogs::Record>& records() {
     return list;
 }
 
-Dialogs::Record recordOf(const ZunoAlertDialog& dialog) {
+Dialogs::Record recordOf(const ZunoModalDialog& dialog) {
     Dialogs::Record record;
     record.objectName = dialog.objectName();
-    record.title = dialog.options().title;
-    record.iconRole = dialog.options().iconRole;
-    record.texts = dialog.bodyTexts();
-    for (const ZunoAlertDialog::Action& action : dialog.options().actions) {
+    record.title = dialog.windowTitle();
+    record.dismissible = dialog.isDismissible();
+    const auto* alert = qobject_cast<const ZunoAlertDialog*>(&dialog);
+    if (alert == nullptr) {
+        return record;
+    }
+    record.title = alert->options().title;
+    record.iconRole = alert->options().iconRole;
+    record.texts = alert->bodyTexts();
+    for (const ZunoAlertDialog::Action& action : alert->options().actions) {
         record.actions.append(action.id);
     }
-    record.dismissible = dialog.options().dismissible;
     return record;
 }
 
@@ -37,12 +42,12 @@ Dialogs::Record recordOf(const ZunoAlertDialog& dialog) {
 // destroyed first (its window closed).
 class DialogClosed {
 public:
-    explicit DialogClosed(ZunoAlertDialog* dialog) : m_dialog(dialog) {}
+    explicit DialogClosed(ZunoModalDialog* dialog) : m_dialog(dialog) {}
 
     bool await_ready() const noexcept { return m_dialog == nullptr; }
     void await_suspend(std::coroutine_handle<> waiting) {
         auto state = m_state;
-        QObject::connect(m_dialog, &ZunoAlertDialog::finished, m_dialog, [state, waiting](const QString& id) {
+        QObject::connect(m_dialog, &ZunoModalDialog::finished, m_dialog, [state, waiting](const QString& id) {
             if (!state->resumed) {
                 state->resumed = true;
                 state->answer = id;
@@ -63,13 +68,13 @@ private:
         bool resumed = false;
         QString answer;
     };
-    QPointer<ZunoAlertDialog> m_dialog;
+    QPointer<ZunoModalDialog> m_dialog;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 }  // namespace
 
-QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoAlertDialog* dialog) {
+QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
     records().append(recordOf(*dialog));
     if (!queuedAnswers().isEmpty()) {
         const QString answer = queuedAnswers().takeFirst();

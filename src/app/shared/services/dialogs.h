@@ -6,7 +6,7 @@
 #include <QStringList>
 
 class QWidget;
-class ZunoAlertDialog;
+class ZunoModalDialog;
 
 /// The one way the app shows a modal dialog, so tests can answer dialogs without showing them.
 class Dialogs {
@@ -23,8 +23,9 @@ public:
     };
 
     /// Shows `dialog` over the whole window of `context` and completes with the id of the action that
-    /// closed it, or the empty text when it was dismissed or its window went away. Takes `dialog`.
-    static QCoro::Task<QString> show(QWidget* context, ZunoAlertDialog* dialog);
+    /// closed it, or the empty text when it was dismissed or its window went away. Takes `dialog`. An
+    /// alert is recorded with its texts and actions, any other dialog with its name and window title.
+    static QCoro::Task<QString> show(QWidget* context, ZunoModalDialog* dialog);
 
     /// Test hook: the next dialog is not shown but answered at once with `actionId`; answers queue up.
     static void setNextAnswer(const QString& actionId);

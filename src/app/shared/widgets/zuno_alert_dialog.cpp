@@ -6,29 +6,13 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-// `over` laid on the opaque `base`.
-QColor alertDialogOverlay(const QColor& base, const QColor& over) {
-    const float a = over.alphaF();
-    return QColor::fromRgbF(over.redF() * a + base.redF() * (1 - a),
-                            over.greenF() * a + base.greenF() * (1 - a),
-                            over.blueF() * a + base.blueF() * (1 - a));
-}
-
-}  // namespace
-
 ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
-    : ZunoWidget(parent), m_options(std::move(options)) {
+    : ZunoModalDialog(parent), m_options(std::move(options)) {
     setObjectName(m_options.objectName);
-    setAttribute(Qt::WA_StyledBackground, false);
-    setFocusPolicy(Qt::StrongFocus);
+    setDismissible(m_options.dismissible);
 
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
@@ -82,16 +66,6 @@ void ZunoAlertDialog::addText(const QString& text, TextStyle style) {
     applyTheme();
 }
 
-void ZunoAlertDialog::finish(const QString& actionId) {
-    if (m_finished) {
-        return;
-    }
-    m_finished = true;
-    hide();
-    Q_EMIT finished(actionId);
-    deleteLater();
-}
-
 void ZunoAlertDialog::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ColorsExtension* extra = ZunoContextExtension::colorExtension(this);
@@ -128,41 +102,4 @@ void ZunoAlertDialog::applyTheme() {
         label->setPalette(palette);
     }
     update();
-}
-
-QColor ZunoAlertDialog::cardColor() const {
-    const ZunoThemeData& theme = ZunoContextExtension::theme(this);
-    // A raised surface takes on some of the scheme's tint, so the card stands out from a page of the
-    // same surface colour behind the barrier.
-    QColor tint = theme.colorScheme.surfaceTint;
-    tint.setAlphaF(kSurfaceTintOpacity);
-    return alertDialogOverlay(theme.dialogBackgroundColor, tint);
-}
-
-void ZunoAlertDialog::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event);
-    const ZunoThemeData& theme = ZunoContextExtension::theme(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), theme.barrierColor);
-    painter.setPen(QPen(theme.colorScheme.inverseSurface, 1.0));
-    painter.setBrush(cardColor());
-    painter.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius,
-                            kCardRadius);
-}
-
-void ZunoAlertDialog::mousePressEvent(QMouseEvent* event) {
-    if (m_options.dismissible && !m_card->geometry().contains(event->position().toPoint())) {
-        finish(QString());
-        return;
-    }
-    event->accept();
-}
-
-void ZunoAlertDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && m_options.dismissible) {
-        finish(QString());
-        return;
-    }
-    event->accept();
 }

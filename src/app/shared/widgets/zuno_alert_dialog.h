@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/widgets/zuno_widget.h"
+#include "shared/widgets/zuno_modal_dialog.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +12,7 @@ class QVBoxLayout;
 /// A modal alert over the whole window: a dimmed backdrop and a centred card with a 48-point icon, a
 /// title, a body column and a row of action buttons. Every button closes it with its action id; a tap on
 /// the backdrop closes a dismissible alert with the empty id. Show it through Dialogs::show.
-class ZunoAlertDialog : public ZunoWidget {
+class ZunoAlertDialog : public ZunoModalDialog {
     Q_OBJECT
 
 public:
@@ -39,8 +39,6 @@ public:
     static constexpr double kSmallTextSize = 12;
     static constexpr int kCardWidth = 400;
     static constexpr double kCardRadius = 28;
-    /// How much of the scheme's surface tint the raised card takes on.
-    static constexpr float kSurfaceTintOpacity = 0.11f;
 
     explicit ZunoAlertDialog(Options options, QWidget* parent = nullptr);
 
@@ -49,22 +47,13 @@ public:
     void addText(const QString& text, TextStyle style = TextStyle::body);
     /// The body's lines in order.
     const QStringList& bodyTexts() const { return m_bodyTexts; }
-    /// Closes with `actionId`; only the first call counts.
-    void finish(const QString& actionId);
-
-Q_SIGNALS:
-    void finished(const QString& actionId);
 
 protected:
+    QWidget* card() const override { return m_card; }
+    double cardRadius() const override { return kCardRadius; }
     void applyTheme() override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    /// The card's fill: the theme's dialog background under a little of its surface tint.
-    QColor cardColor() const;
-
     Options m_options;
     QWidget* m_card = nullptr;
     QLabel* m_icon = nullptr;
@@ -72,5 +61,4 @@ private:
     QVBoxLayout* m_body = nullptr;
     QList<QPair<QLabel*, TextStyle>> m_labels;
     QStringList m_bodyTexts;
-    bool m_finished = false;
 };

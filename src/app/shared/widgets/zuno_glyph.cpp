@@ -153,6 +153,65 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             painter.drawPath(house);
             break;
         }
+        case ZunoGlyph::link: {
+            // Two rounded links at a slant, overlapping in the middle.
+            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.save();
+            painter.translate(box.center());
+            painter.rotate(-45);
+            const double linkLength = box.width() * 0.44;
+            const double linkHeight = box.width() * 0.24;
+            painter.drawRoundedRect(QRectF(-linkLength * 0.9, -linkHeight / 2, linkLength, linkHeight),
+                                    linkHeight / 2, linkHeight / 2);
+            painter.drawRoundedRect(QRectF(-linkLength * 0.1, -linkHeight / 2, linkLength, linkHeight),
+                                    linkHeight / 2, linkHeight / 2);
+            painter.restore();
+            break;
+        }
+        case ZunoGlyph::document: {
+            QPainterPath sheet;
+            sheet.moveTo(at(box, 0.22, 0.1));
+            sheet.lineTo(at(box, 0.6, 0.1));
+            sheet.lineTo(at(box, 0.8, 0.3));
+            sheet.lineTo(at(box, 0.8, 0.9));
+            sheet.lineTo(at(box, 0.22, 0.9));
+            sheet.closeSubpath();
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(sheet);
+            strokeLines(painter, box, color,
+                        {QLineF(0.6, 0.1, 0.6, 0.3), QLineF(0.6, 0.3, 0.8, 0.3), QLineF(0.35, 0.5, 0.67, 0.5),
+                         QLineF(0.35, 0.64, 0.67, 0.64), QLineF(0.35, 0.78, 0.55, 0.78)},
+                        0.07);
+            break;
+        }
+        case ZunoGlyph::textFields:
+            // A "T" beside a smaller one.
+            strokeLines(painter, box, color,
+                        {QLineF(0.12, 0.22, 0.56, 0.22), QLineF(0.34, 0.22, 0.34, 0.8),
+                         QLineF(0.56, 0.48, 0.88, 0.48), QLineF(0.72, 0.48, 0.72, 0.8)},
+                        0.09);
+            break;
+        case ZunoGlyph::attachment: {
+            // A paper clip standing at a slant.
+            painter.save();
+            painter.translate(box.center());
+            painter.rotate(40);
+            painter.translate(-box.center());
+            QPainterPath clip;
+            clip.moveTo(at(box, 0.6, 0.32));
+            clip.lineTo(at(box, 0.6, 0.7));
+            clip.arcTo(QRectF(at(box, 0.4, 0.6), at(box, 0.6, 0.8)), 0, -180);
+            clip.lineTo(at(box, 0.4, 0.22));
+            clip.arcTo(QRectF(at(box, 0.4, 0.08), at(box, 0.72, 0.36)), 180, -180);
+            clip.lineTo(at(box, 0.72, 0.72));
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(clip);
+            painter.restore();
+            break;
+        }
     }
     painter.restore();
 }

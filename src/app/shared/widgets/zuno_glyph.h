@@ -20,6 +20,10 @@ enum class ZunoGlyph {
     image,
     inbox,
     home,
+    link,
+    document,
+    textFields,
+    attachment,
 };
 
 namespace ZunoGlyphs {

@@ -73,6 +73,8 @@ void ZunoTextField::setText(const QString& text) {
         m_line->setText(text);
     } else {
         m_lines->setPlainText(text);
+        // As a one-line field does, so typing goes on after the text.
+        m_lines->moveCursor(QTextCursor::End);
     }
 }
 

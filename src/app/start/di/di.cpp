@@ -46,6 +46,7 @@
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
+#include "data/local/persona_storage_service.h"
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "data/services/attachment_display_service.h"
@@ -62,7 +63,9 @@
 #include "data/services/supabase_service.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
+#include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
+#include "features/home/cubit/persona_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
@@ -342,6 +345,12 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
+    locator.registerLazySingleton<PersonaStorageService>(
+        [] { return std::make_shared<PersonaStorageService>(); });
+    locator.registerFactory<PersonaCubit>(
+        [&locator] { return std::make_shared<PersonaCubit>(locator.get<PersonaStorageService>()); });
+    locator.registerFactory<ContextCubit>(
+        [&locator] { return std::make_shared<ContextCubit>(locator.get<ContextAnalysisService>()); });
     locator.registerLazySingleton<SavedMessagesStorageService>(
         [] { return std::make_shared<SavedMessagesStorageService>(); });
     co_await PublicChatBoxService::initialize();
