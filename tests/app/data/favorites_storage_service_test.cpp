@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
     Favorites, FavoritesBattle,
     ::testing::Values(BattleCase{"two_favorites", QStringLiteral("[\"a\",\"b\"]"), false},
                       BattleCase{"many_favorites", QStringLiteral("[\"a\",\"b\",\"c\",\"d\"]"), false},
+                      BattleCase{"one_id_twice_beside_another", QStringLiteral("[\"a\",\"a\",\"b\"]"), false},
                       BattleCase{"one_favorite", QStringLiteral("[\"a\"]"), true},
+                      BattleCase{"one_id_twice", QStringLiteral("[\"a\",\"a\"]"), true},
                       BattleCase{"none", QStringLiteral("[]"), true}),
     [](const ::testing::TestParamInfo<BattleCase>& info) { return std::string(info.param.name); });
 

@@ -125,7 +125,9 @@ QCoro::Task<> FavoritesStorageService::removeFavorite(QString modelId) {
 
 QStringList FavoritesStorageService::getRandomBattleModels() const {
     try {
-        const QStringList favorites = getFavoritesModel();
+        // The list may hold one id twice; a battle needs two different models.
+        QStringList favorites = getFavoritesModel();
+        favorites.removeDuplicates();
         if (favorites.size() >= 2) {
             const QStringList pair = shuffled(favorites).mid(0, 2);
             logInfo(kFavoritesLogPrefix + QStringLiteral("Selected random battle models: ") +

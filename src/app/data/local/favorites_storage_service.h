@@ -21,7 +21,8 @@ public:
     QCoro::Task<> saveFavorite(QString modelId);
     /// Removes every entry equal to `modelId`.
     QCoro::Task<> removeFavorite(QString modelId);
-    /// Two ids drawn at random from the favourites; from the built-in list when there are fewer than two.
+    /// Two different ids drawn at random from the favourites; from the built-in list when there are fewer
+    /// than two different ones.
     QStringList getRandomBattleModels() const;
 
     const QStringList& defaultFavorites() const { return m_defaultFavorites; }

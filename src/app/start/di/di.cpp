@@ -42,6 +42,7 @@
 #include "core/services/supabase_migration_status_service.h"
 #include "core/services/supabase_offline_queue_service.h"
 #include "core/services/supabase_storage_service.h"
+#include "core/services/voting_tutorial_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
@@ -63,6 +64,7 @@
 #include "data/services/open_router_service.h"
 #include "data/services/supabase_service.h"
 #include "data/services/text_enhancement_service.h"
+#include "data/services/web_deep_research_service.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/context_cubit.h"
@@ -347,8 +349,13 @@ QCoro::Task<> init() {
         services.textEnhancement = locator.get<TextEnhancementService>();
         locator.get<SupabaseChatStorageService>();
         locator.get<PromptEnhancementService>();
+        locator.get<WebDeepResearchService>();
         return std::make_shared<HomeCubit>(std::move(services));
     });
+    locator.registerLazySingleton<WebDeepResearchService>(
+        [] { return std::make_shared<WebDeepResearchService>(); });
+    locator.registerLazySingleton<VotingTutorialService>(
+        [] { return std::make_shared<VotingTutorialService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
         [] { return std::make_shared<FavoritesStorageService>(); });
     locator.registerLazySingleton<ModelSelectionStorageService>(

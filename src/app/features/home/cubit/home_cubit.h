@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/cubit.h"
+#include "data/models/battle_vote_result.h"
 #include "data/models/shorten_type.h"
 #include "data/models/summary_format.h"
 #include "data/models/summary_length.h"
@@ -41,6 +42,7 @@ class UniversalFileParserService;
 struct ChatHistory;
 struct CommunityPost;
 struct CloudMessageToSave;
+struct ImageBatchTexts;
 struct OpenRouterMessageModel;
 struct PersonaModel;
 struct ProcessedAttachment;
@@ -171,6 +173,48 @@ public:
     /// Clears both results; the loading flag and `error` stay.
     void clearEnhancementResult();
 
+    // Comparisons: one prompt to two models, both answers in one chat message.
+
+    /// Sends `prompt` to two different favourite models drawn at random. Publishes the user message and
+    /// the comparison message, then both answers; an error message when two models cannot be had.
+    /// Never fails.
+    QCoro::Task<> sendBattleModeMessage(QString prompt);
+    /// Sends `prompt` to `modelA` and `modelB` and shows both answers in one comparison message.
+    /// Never fails.
+    QCoro::Task<> sendSideBySideModeMessage(OpenRouterModelModel modelA, OpenRouterModelModel modelB,
+                                            QString prompt);
+    /// Stores `vote` on the comparison message `messageId`; refused (only logged) for another message
+    /// and for a comparison with a failed side.
+    void submitBattleVoteInChat(const QString& messageId, BattleVoteResult vote);
+    void toggleBattleMode();
+    /// Turns battle mode off and side-by-side mode on with the two models.
+    void enableSideBySideMode(const OpenRouterModelModel& modelA, const OpenRouterModelModel& modelB);
+    /// Turns side-by-side mode off; the two models stay in the state.
+    void resetSideBySideMode();
+
+    // Deep research messages of a stored chat.
+
+    /// Replaces the chat's first research progress message by a short report at the end of the chat.
+    void skipRemainingResearchSteps();
+    /// Replaces the first research progress message by a cancellation note and turns research off.
+    void cancelWebDeepResearch();
+    /// Shows step `stepIndex` (clamped to the steps) of the research card `messageId`.
+    void selectResearchStep(const QString& messageId, int stepIndex);
+    void disableWebDeepResearch();
+    /// The Markdown report of `analysis`, with a block naming `sources` when there are any.
+    static QString buildStructuredReport(const QString& analysis, const QStringList& sources);
+
+    // Image-shortcut batches: one image request per prompt variation, all in flight at once, and one
+    // result message with every image that came back. None fails.
+
+    QCoro::Task<> processSceneGenerationBatch(QStringList variations, QList<AttachmentModel> attachments);
+    QCoro::Task<> processEditIllustrationsBatch(QStringList variations, QList<AttachmentModel> attachments);
+    QCoro::Task<> processIllustrationColorChangeBatch(QStringList variations,
+                                                      QList<AttachmentModel> attachments);
+    QCoro::Task<> processFacialExpressionBatch(QStringList variations, QList<AttachmentModel> attachments);
+    QCoro::Task<> processClothesSwapBatch(QStringList variations, QList<AttachmentModel> attachments);
+    QCoro::Task<> processReplaceElementBatch(QStringList variations, QList<AttachmentModel> attachments);
+
     /// The user message of the running exchange that waits for its cloud save; none when no exchange
     /// waits for one.
     std::optional<UnifiedChatMessageModel> pendingUserMessage() const;
@@ -273,6 +317,27 @@ private:
                                                              QStringList& screenshotPaths) const;
     void publishPreparationFailure(const std::exception_ptr& error, bool hadAttachments);
     void publishResetsAfterSend();
+
+    /// One side of a comparison: the answer text, or the failure text shown in its place.
+    struct ComparisonAnswer {
+        QString text;
+        bool failed = false;
+    };
+    QCoro::Task<ComparisonAnswer> sendToBattleModel(OpenRouterModelModel model, QString prompt);
+    QCoro::Task<ComparisonAnswer> sendToSideBySideModel(OpenRouterModelModel model, QString prompt);
+    /// Asks `model` alone with `prompt`; `kind` names the mode in the log lines. Never fails.
+    QCoro::Task<ComparisonAnswer> askComparisonModel(OpenRouterModelModel model, QString prompt,
+                                                     QString kind);
+    /// Puts both answers into comparison message `messageId` of the current chat; returns false when the
+    /// chat was replaced since `generation`.
+    bool publishComparisonAnswers(quint64 generation, const QString& messageId, const ComparisonAnswer& a,
+                                  const ComparisonAnswer& b, bool hasError);
+    /// Publishes the user message of `prompt` followed by an error message with `errorText`.
+    void publishComparisonRefusal(const QString& prompt, const QString& errorText);
+    QCoro::Task<> runImageBatch(const ImageBatchTexts& texts, QStringList variations,
+                                QList<AttachmentModel> attachments);
+    QCoro::Task<std::optional<OpenRouterCompletionResponseModel>> requestBatchVariation(
+        const ImageBatchTexts& texts, QString variation, QList<AttachmentModel> attachments);
 
     const Clock& clock() const;
     QString newId() const;
