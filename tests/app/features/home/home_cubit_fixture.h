@@ -148,6 +148,11 @@ protected:
         return task;
     }
 
+    /// Runs the event loop until `count` completion requests have reached the gateway.
+    bool waitForCompletions(qsizetype count) {
+        return QTest::qWaitFor([&] { return gateway.completionBodies().size() >= count; }, 10000);
+    }
+
     /// Lets the gateway's answers through only once `gate` opens.
     void holdAnswers(const std::shared_ptr<GatewayGate>& gate,
                      QString answer = QStringLiteral("Held answer")) {
