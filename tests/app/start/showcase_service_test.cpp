@@ -1,5 +1,6 @@
 #include "core/services/showcase_service.h"
 #include "core/services/onboarding_service.h"
+#include "core/services/voting_tutorial_service.h"
 #include "core/showcase/showcase_scope.h"
 #include "features/home/widgets/showcase_navigation_widget.h"
 #include "shared/widgets/zuno_button.h"
@@ -67,6 +68,25 @@ TEST(OnboardingService, CompletingStoresTheFlagAndTheCheckAlwaysSaysSeen) {
     EXPECT_TRUE(QCoro::waitFor(service.hasSeenOnboarding()));
     ASSERT_FALSE(failureOf(service.completeOnboarding()));
     EXPECT_TRUE(QSettings().value(QString::fromLatin1(OnboardingSettings::kHasSeenOnboarding)).toBool());
+}
+
+TEST(VotingTutorialService, FlagsReadFalseUntilEachExplanationIsCompleted) {
+    for (const char* key : {VotingTutorialSettings::kHasSeenBattleModeTutorial,
+                            VotingTutorialSettings::kHasSeenSideBySideTutorial}) {
+        QSettings().remove(QString::fromLatin1(key));
+    }
+    VotingTutorialService service;
+    EXPECT_FALSE(QCoro::waitFor(service.hasSeenBattleModeTutorial()));
+    EXPECT_FALSE(QCoro::waitFor(service.hasSeenSideBySideTutorial()));
+
+    ASSERT_FALSE(failureOf(service.completeBattleModeTutorial()));
+    EXPECT_TRUE(QCoro::waitFor(service.hasSeenBattleModeTutorial()));
+    EXPECT_FALSE(QCoro::waitFor(service.hasSeenSideBySideTutorial())) << "the flags are separate";
+    EXPECT_TRUE(QSettings().value(QStringLiteral("has_seen_battle_mode_tutorial")).toBool());
+
+    ASSERT_FALSE(failureOf(service.completeSideBySideTutorial()));
+    EXPECT_TRUE(QCoro::waitFor(VotingTutorialService().hasSeenSideBySideTutorial()));
+    EXPECT_TRUE(QSettings().value(QStringLiteral("has_seen_side_by_side_tutorial")).toBool());
 }
 
 struct NavigationCase {

@@ -1,8 +1,12 @@
 #include "start/zuno_app.h"
 #include "core/language/language_cubit.h"
 #include "core/services/auth/auth_service.h"
+#include "core/services/voting_tutorial_service.h"
 #include "core/state/cubit_scope.h"
 #include "data/local/persona_storage_service.h"
+#include "data/services/web_deep_research_data_source.h"
+#include "data/services/web_deep_research_repository.h"
+#include "data/services/web_deep_research_service.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -77,6 +81,9 @@ TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
     EXPECT_NE(locator.get<PersonaCubit>(), locator.get<PersonaCubit>());
     EXPECT_NE(locator.get<ContextCubit>(), locator.get<ContextCubit>());
     EXPECT_EQ(locator.get<PersonaStorageService>(), locator.get<PersonaStorageService>());
+    EXPECT_EQ(locator.get<VotingTutorialService>(), locator.get<VotingTutorialService>());
+    EXPECT_EQ(locator.get<WebDeepResearchService>(), locator.get<WebDeepResearchService>());
+    EXPECT_TRUE(locator.get<WebDeepResearchService>()->repository().dataSource()->isEmpty());
 }
 
 TEST_F(ZunoAppTest, HandsTheSignInHolderToEveryScreenSignedOutWithoutABackend) {
