@@ -59,6 +59,7 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     for (const Action& action : m_options.actions) {
         ZunoButton::Options buttonOptions;
         buttonOptions.text = action.text;
+        buttonOptions.color = action.color;
         buttonOptions.height = 40;
         buttonOptions.style =
             action.id == QLatin1String("cancel") ? ZunoButtonStyle::outlined : ZunoButtonStyle::filled;
@@ -80,6 +81,14 @@ void ZunoAlertDialog::addText(const QString& text, TextStyle style) {
     m_labels.append({label, style});
     m_bodyTexts.append(text);
     applyTheme();
+}
+
+void ZunoAlertDialog::addWidget(QWidget* widget, Qt::Alignment alignment) {
+    m_body->addWidget(widget, 0, alignment);
+}
+
+ZunoButton* ZunoAlertDialog::actionButton(const QString& actionId) const {
+    return m_card->findChild<ZunoButton*>(actionId + QStringLiteral("Button"), Qt::FindDirectChildrenOnly);
 }
 
 void ZunoAlertDialog::finish(const QString& actionId) {
