@@ -12,9 +12,11 @@
 #include "core/state/cubit_scope.h"
 #include "data/repositories/supabase_community_repository.h"
 #include "features/account/cubit/account_cubit.h"
+#include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
+#include "platform/backend/backend_client.h"
 #include "platform/desktop/url_launcher.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
@@ -127,6 +129,10 @@ struct AccountScreensWorld {
         backend.setNow(clock.now().toDateTime());
         if (scripted) {
             service = std::move(scripted);
+            // The community reads and uploads go to the local backend, signed out.
+            ownClient = std::make_unique<BackendClient>(BackendConfig{backend.baseUrl(), backend.anonKey()},
+                                                        nullptr, &clock);
+            client = ownClient.get();
         } else {
             SupabaseAuthService::Parts parts;
             parts.backend =
@@ -232,6 +238,18 @@ struct AccountScreensWorld {
         return QTest::qWaitFor(done, 5000);
     }
 
+    /// Shows an account page of its own in place of the router's pages, for states the routes do not
+    /// reach (a page without a user); it is loaded once the backend has answered.
+    AccountPage* mountAccountPage() {
+        router->router().navigator()->hide();
+        auto* page = new AccountPage(auth, language);
+        root->layout()->addWidget(page);
+        settleEvents();
+        waitFor([page] { return page->accountCubit().state().status != AccountStatus::loading; });
+        settleEvents();
+        return page;
+    }
+
     QString location() const { return router->router().currentLocation(); }
 
     QStringList toastMessages() const {
@@ -267,6 +285,7 @@ struct AccountScreensWorld {
     FakeSecureStore store;
     AccountScreensBrowser browser;
     std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
+    std::unique_ptr<BackendClient> ownClient;
     BackendClient* client = nullptr;
     std::shared_ptr<AuthService> service;
     std::shared_ptr<AuthCubit> auth;

@@ -30,6 +30,7 @@
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,9 @@ constexpr double kMixableTileRadius = 12;
 constexpr int kBioLines = 2;
 constexpr int kFeedbackButtonWidth = 120;
 constexpr int kFeedbackButtonHeight = 40;
+constexpr int kFeedbackButtonPadding = 8;
+constexpr int kFeedbackIconSize = 14;
+constexpr int kFeedbackIconGap = 4;
 const QColor kLogoutRed(0xE5, 0x39, 0x35);
 const QColor kDeleteDarkRed(0xB7, 0x1C, 0x1C);
 
@@ -327,7 +331,9 @@ AccountPage::AccountPage(std::shared_ptr<AuthCubit> auth, std::shared_ptr<Langua
     if (m_language) {
         connect(m_language.get(), &CubitBase::stateChanged, this, &AccountPage::render);
     }
-    detach(m_account->init());
+    // Loaded once the page stands in its window, whose texts the content reads.
+    QMetaObject::invokeMethod(
+        this, [this] { detach(m_account->init()); }, Qt::QueuedConnection);
 }
 
 AccountPage::~AccountPage() = default;
@@ -338,9 +344,9 @@ QWidget* AccountPage::buildFeedbackButton() {
     button->setFixedSize(kFeedbackButtonWidth, kFeedbackButtonHeight);
     button->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(6);
-    row->addWidget(new AccountIcon(AccountIcon::Kind::feedback, 16, Qt::gray, button));
+    row->setContentsMargins(kFeedbackButtonPadding, 0, kFeedbackButtonPadding, 0);
+    row->setSpacing(kFeedbackIconGap);
+    row->addWidget(new AccountIcon(AccountIcon::Kind::feedback, kFeedbackIconSize, Qt::gray, button));
     auto* text = accountLabel(QStringLiteral("Send Feedback"), QStringLiteral("sendFeedbackText"), button);
     row->addWidget(text, 1);
     return button;
@@ -363,8 +369,18 @@ void AccountPage::applyTheme() {
                 "#sendFeedbackButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
                 .arg(colors.surfaceVariant.name(), colors.outlineVariant.name()));
         if (auto* text = feedback->findChild<QLabel*>(QStringLiteral("sendFeedbackText"))) {
-            styleAccountLabel(text, this, accountTexts(this).labelMedium.withWeight(QFont::DemiBold),
-                              colors.onSurface);
+            // The card keeps its 120 × 40: the caption takes the largest size that fits beside the icon.
+            ZunoTextStyle style = accountTexts(this).labelMedium.withWeight(QFont::DemiBold);
+            const int room =
+                kFeedbackButtonWidth - kFeedbackButtonPadding * 2 - kFeedbackIconSize - kFeedbackIconGap;
+            for (double size = style.size; size > 8; size -= 0.5) {
+                style = style.withSize(size);
+                if (QFontMetricsF(ZunoContextExtension::font(this, style)).horizontalAdvance(text->text()) <=
+                    room) {
+                    break;
+                }
+            }
+            styleAccountLabel(text, this, style, colors.onSurface);
         }
         if (auto* icon = feedback->findChild<AccountIcon*>()) {
             icon->setColor(colors.onSurface);
@@ -395,20 +411,24 @@ void AccountPage::render() {
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("accountContent"));
+    // In place first, so the content's parts find the page's theme and texts while they are built.
+    m_scroll->setWidget(holder);
+    buildContent(holder);
+    // The new content has its height once laid out; the reader stays where they were.
+    QMetaObject::invokeMethod(
+        m_scroll, [scroll = m_scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); },
+        Qt::QueuedConnection);
     m_views->setCurrentIndex(2);
 }
 
-QWidget* AccountPage::buildContent() {
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("accountContent"));
+void AccountPage::buildContent(QWidget* holder) {
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(16, 16, 16, 80);
     auto* content = new QWidget(holder);
     content->setMaximumWidth(kMaxContentWidth);
     row->addWidget(content, 1);
-    // The content's children take their theme from the page until they are placed under it.
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -428,7 +448,6 @@ QWidget* AccountPage::buildContent() {
     column->addSpacing(16);
     column->addWidget(buildLegal(content));
     column->addStretch(1);
-    return holder;
 }
 
 QWidget* AccountPage::buildHeader(QWidget* parent) {

@@ -43,7 +43,7 @@ protected:
 private:
     void onAuthState();
     void render();
-    QWidget* buildContent();
+    void buildContent(QWidget* holder);
     QWidget* buildHeader(QWidget* parent);
     QWidget* buildMixablesGrid(QWidget* parent);
     QWidget* buildAboutMe(QWidget* parent);
