@@ -69,7 +69,8 @@ void DeleteAccountDialog::onTyped(const QString& text) {
 
 void DeleteAccountDialog::applyTheme() {
     ZunoAlertDialog::applyTheme();
-    if (!m_warning) {
+    // The base class restyles while this one is still adding its parts.
+    if (!m_warning || !m_inputError) {
         return;
     }
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
