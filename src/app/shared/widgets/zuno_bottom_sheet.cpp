@@ -73,6 +73,7 @@ void ZunoBottomSheet::paintEvent(QPaintEvent*) {
     }
     const QRectF panel = panelGeometry();
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     shape.addRoundedRect(panel, kRadius, kRadius);
     // Only the top corners are round: the bottom ones sit on the window's edge.
     shape.addRect(panel.adjusted(0, kRadius, 0, 0));

@@ -103,7 +103,9 @@ TEST_P(EditProfile, SavesOrTellsWhyAndKeepsWhatWasTyped) {
         const QImage sent = QImage::fromData(sheet->pickedPhoto(), "JPEG");
         EXPECT_EQ(sent.size(), QSize(800, 600)) << "scaled to fit 800 × 800, sent as JPEG";
         if (QLatin1String(row.name) == QLatin1String("new_photo")) {
-            world.snapInBothThemes(QStringLiteral("account_edit_sheet_picked_photo"), [] {});
+            world.snapInBothThemes(QStringLiteral("account_edit_sheet_picked_photo"), [&] {
+                EXPECT_TRUE(world.sheetPanelIsOpaque(ZunoBottomSheet::of(sheet)));
+            });
         }
     }
     if (*row.faultMethod) {

@@ -4,15 +4,20 @@
 #include "features/account/widgets/language_sheet.h"
 #include "features/account/widgets/settings_sheet.h"
 #include "features/auth/page/splash_screen.h"
+#include "platform/analytics/feedback_client.h"
+#include "shared/services/feedback_form.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"
+#include "start/feedback_sheet.h"
 
 #include "app/features/account/account_screens_world.h"
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +83,20 @@ void expectAccountTextsWhole(const QWidget* root) {
                 << "the caption of " << button->objectName().toStdString() << " is cut";
         }
     }
+}
+
+// Whether `text` shows in `font` (with the font fallbacks) without a missing-glyph box.
+bool drawsEveryGlyph(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        if (run.glyphIndexes().contains(0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Signs Ada in through the sign-in screen and opens the account tab once its data has loaded.
@@ -370,8 +389,17 @@ TEST_P(AccountLanguages, TheCurrentLanguageCarriesTheCheckMarks) {
     EXPECT_EQ(checked, row.checked);
     const QRect panel = ZunoBottomSheet::of(languages)->panelGeometry();
     EXPECT_LE(panel.height(), qRound(world.root->height() * 0.7) + 1) << "at most 70 % of the window";
+    for (const QLabel* name : languages->findChildren<QLabel*>(QStringLiteral("languageName"))) {
+        EXPECT_TRUE(drawsEveryGlyph(name->text(), name->font()))
+            << name->text().toStdString() << " shows boxes";
+    }
     if (QLatin1String(row.name) == QLatin1String("pt_BR")) {
-        world.snapInBothThemes(QStringLiteral("account_language_sheet_pt_BR"), [] {});
+        // The Portuguese rows in sight, with their marks.
+        auto* list = languages->findChild<QScrollArea*>(QStringLiteral("languageSheetList"));
+        list->ensureWidgetVisible(languages->findChild<QWidget*>(QStringLiteral("languageRow_pt-PT")));
+        world.snapInBothThemes(QStringLiteral("account_language_sheet_pt_BR"), [&] {
+            EXPECT_TRUE(world.sheetPanelIsOpaque(ZunoBottomSheet::of(languages)));
+        });
     }
 
     QPointer<LanguageSheet> open(languages);
@@ -393,5 +421,29 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Português"},
                       LanguageCase{"iw", "iw", {QStringLiteral("he")}, "עברית"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
+// The feedback button opens the root app's form; without a feedback service the form says so.
+TEST(AccountPage, SendFeedbackOpensTheFormThatSaysWhenNothingCanBeSent) {
+    AccountScreensWorld world;
+    world.start();
+    FeedbackClient unconfigured{AnalyticsEndpoint{}};
+    FeedbackForm::setOpener([&](QWidget* context) {
+        ZunoBottomSheet::show(context, new FeedbackSheet(unconfigured),
+                              {QStringLiteral("feedbackSheetHost")});
+    });
+    AccountPage* page = world.mountAccountPage();
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("sendFeedbackButton")), Qt::LeftButton);
+    settleEvents();
+    auto* sheet = world.find<FeedbackSheet>(QStringLiteral("feedbackSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(world.find<QLabel>(QStringLiteral("feedbackUnavailableNote"))->isVisibleTo(world.root.get()));
+    EXPECT_FALSE(world.find<ZunoButton>(QStringLiteral("feedbackSendButton"))->options().enabled);
+    world.snapInBothThemes(QStringLiteral("account_feedback_sheet"), [&] {
+        expectAccountTextsWhole(world.root.get());
+        EXPECT_TRUE(world.sheetPanelIsOpaque(ZunoBottomSheet::of(sheet)));
+    });
+    EXPECT_FALSE(sheet->send());
+    FeedbackForm::setOpener({});
+}
 
 }  // namespace

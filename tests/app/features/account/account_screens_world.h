@@ -21,6 +21,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
+#include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_message_toast.h"
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
@@ -248,6 +249,15 @@ struct AccountScreensWorld {
         waitFor([page] { return page->accountCubit().state().status != AccountStatus::loading; });
         settleEvents();
         return page;
+    }
+
+    /// Whether the sheet's panel is painted at its lower left corner, inside the content's margin:
+    /// the surface colour of the theme, not the page behind it.
+    bool sheetPanelIsOpaque(const ZunoBottomSheet* sheet) const {
+        const QRect panel = sheet->panelGeometry();
+        const QPoint probe = sheet->mapTo(root.get(), QPoint(panel.left() + 4, panel.bottom() - 4));
+        const QColor seen = root->grab().toImage().pixelColor(probe);
+        return seen == theme->theme().colorScheme.surface;
     }
 
     QString location() const { return router->router().currentLocation(); }

@@ -123,7 +123,7 @@ public:
     }
 
 protected:
-    void applyTheme() override { m_icon->setColor(ZunoContextExtension::colorScheme(this).onPrimary); }
+    void applyTheme() override { m_icon->setColor(ZunoContextExtension::colorScheme(this).surface); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -30,6 +30,8 @@ public:
         row->setContentsMargins(20, 0, 20, 0);
         m_name = new QLabel(getLanguageName(locale), this);
         m_name->setObjectName(QStringLiteral("languageName"));
+        // Every name starts at the left edge, right-to-left scripts too, so the list reads as one column.
+        m_name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
         row->addWidget(m_name, 1);
         if (current) {
             m_check = new AccountIcon(AccountIcon::Kind::check, 20, Qt::gray, this);
