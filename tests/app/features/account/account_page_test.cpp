@@ -296,30 +296,9 @@ TEST(AccountPage, CancellingTheLogoutKeepsTheUser) {
     EXPECT_EQ(world.location(), QStringLiteral("/account"));
 }
 
-// A status check that fails publishes an error; the page tells it once however often it is published.
-class FailingStatusService final : public AuthService {
-public:
-    QCoro::Task<> initialize() override { co_return; }
-    const std::optional<AppUser>& currentUser() const override { return m_none; }
-    bool isLoading() const override { return false; }
-    QCoro::Task<bool> isAuthenticated() override {
-        throw std::runtime_error("keyring locked");
-        co_return false;
-    }
-    QCoro::Task<AuthResult> signInWithGoogle() override { co_return AuthResult::succeeded(std::nullopt); }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<AuthResult> deleteAccount() override { co_return AuthResult::succeeded(std::nullopt); }
-    QCoro::Task<AuthResult> updateProfile(QString, QString, std::optional<QString>) override {
-        co_return AuthResult::succeeded(std::nullopt);
-    }
-    void dispose() override {}
-
-private:
-    std::optional<AppUser> m_none;
-};
-
 TEST(AccountPage, AnErrorOfTheSignInHolderIsToastedOnce) {
-    AccountScreensWorld world(std::make_shared<FailingStatusService>());
+    // The status check fails alike each time; the page tells the error once.
+    AccountScreensWorld world(std::make_shared<StatusCheckFailingService>());
     world.mountAccountPage();
     int shown = 0;
     QObject::connect(world.auth.get(), &CubitBase::stateChanged,
@@ -332,7 +311,6 @@ TEST(AccountPage, AnErrorOfTheSignInHolderIsToastedOnce) {
     awaitTask(world.auth->checkAuthStatus());
     settleEvents();
     EXPECT_TRUE(world.toastMessages().isEmpty()) << "the same error is not told again";
-    Q_UNUSED(shown);
 }
 
 TEST(AccountPage, ALegalLinkThatCannotOpenToastsItsText) {

@@ -43,6 +43,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <stdexcept>
 
 /// Plays the browser of the sign-in: remembers the addresses it was asked to open.
 class AccountScreensBrowser final : public UrlLauncher {
@@ -111,6 +112,29 @@ public:
     }
     void dispose() override {}
     QString signInUnavailableReason() const override { return unavailableReason; }
+};
+
+/// A service that cannot tell whether anyone is signed in ("keyring locked"), so each status check
+/// of the sign-in holder ends in the same error without a code.
+class StatusCheckFailingService final : public AuthService {
+public:
+    QCoro::Task<> initialize() override { co_return; }
+    const std::optional<AppUser>& currentUser() const override { return m_none; }
+    bool isLoading() const override { return false; }
+    QCoro::Task<bool> isAuthenticated() override {
+        throw std::runtime_error("keyring locked");
+        co_return false;
+    }
+    QCoro::Task<AuthResult> signInWithGoogle() override { co_return AuthResult::succeeded(std::nullopt); }
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<AuthResult> deleteAccount() override { co_return AuthResult::succeeded(std::nullopt); }
+    QCoro::Task<AuthResult> updateProfile(QString, QString, std::optional<QString>) override {
+        co_return AuthResult::succeeded(std::nullopt);
+    }
+    void dispose() override {}
+
+private:
+    std::optional<AppUser> m_none;
 };
 
 /// The app as far as the sign-in and account screens need it: the local backend, the real

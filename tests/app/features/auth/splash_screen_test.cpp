@@ -227,29 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SplashErrorCase>& info) { return std::string(info.param.name); });
 
 // A status check that fails leaves an error without a code: the raw message under the fallback title.
-class ThrowingCheckService final : public AuthService {
-public:
-    QCoro::Task<> initialize() override { co_return; }
-    const std::optional<AppUser>& currentUser() const override { return m_user; }
-    bool isLoading() const override { return false; }
-    QCoro::Task<bool> isAuthenticated() override {
-        throw std::runtime_error("keyring locked");
-        co_return false;
-    }
-    QCoro::Task<AuthResult> signInWithGoogle() override { co_return AuthResult::succeeded(std::nullopt); }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<AuthResult> deleteAccount() override { co_return AuthResult::succeeded(std::nullopt); }
-    QCoro::Task<AuthResult> updateProfile(QString, QString, std::optional<QString>) override {
-        co_return AuthResult::succeeded(std::nullopt);
-    }
-    void dispose() override {}
-
-private:
-    std::optional<AppUser> m_user;
-};
-
 TEST(SplashScreen, AnErrorWithoutCodeShowsTheRawMessageAndTryAgainOnlyRechecks) {
-    auto service = std::make_shared<ThrowingCheckService>();
+    auto service = std::make_shared<StatusCheckFailingService>();
     AccountScreensWorld world(service);
     world.start();
     ASSERT_TRUE(errorBlockShown(world));

@@ -3,7 +3,6 @@
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "core/language/language_cubit.h"
-#include "core/services/auth/auth_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/account/cubit/account_cubit.h"
 #include "features/account/widgets/account_deletion_progress_dialog.h"

@@ -13,7 +13,6 @@ class LanguageCubit;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
-struct AuthState;
 
 /// The account tab: the profile card, the user's community activity, log-out and account deletion,
 /// the legal links, the settings sheet with the language choice and the "Send Feedback" button. The

@@ -2,8 +2,8 @@
 
 #include "start/theme/zuno_context_extension.h"
 
-#include <QFrame>
 #include <QLabel>
+#include <QPainter>
 
 void styleAccountLabel(QLabel* label, const QWidget* context, const ZunoTextStyle& style,
                        const QColor& color) {
@@ -13,14 +13,24 @@ void styleAccountLabel(QLabel* label, const QWidget* context, const ZunoTextStyl
     label->setPalette(palette);
 }
 
+namespace {
+
+// Paints itself in the outline colour of the theme it stands in, so it follows a change of theme.
+class AccountDividerLine : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), ZunoContextExtension::colorScheme(this).outlineVariant);
+    }
+};
+
+}  // namespace
+
 QWidget* accountDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
+    auto* line = new AccountDividerLine(parent);
     line->setObjectName(QStringLiteral("accountDivider"));
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    const QColor outline = ZunoContextExtension::colorScheme(parent).outlineVariant;
-    palette.setColor(QPalette::Window, outline);
-    line->setPalette(palette);
     return line;
 }
