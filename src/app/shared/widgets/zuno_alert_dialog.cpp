@@ -44,6 +44,7 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     m_icon->setObjectName(QStringLiteral("dialogIcon"));
     m_icon->setProperty("iconRole", m_options.iconRole);
     m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setVisible(!m_options.iconGlyph.isEmpty());
     column->addWidget(m_icon);
     m_title = new QLabel(m_options.title, m_card);
     m_title->setObjectName(QStringLiteral("dialogTitle"));

@@ -7,6 +7,7 @@
 #include "shared/services/global_message_service.h"
 #include "shared/widgets/zuno_loading.h"
 
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -30,6 +31,9 @@ AccountDeletionProgressDialog::AccountDeletionProgressDialog(std::shared_ptr<Aut
     spinner->setObjectName(QStringLiteral("accountDeletionSpinner"));
     addWidget(spinner, Qt::AlignHCenter);
     addText(AppLocalizations::of(context).processing());
+    if (auto* processing = findChild<QLabel*>(QStringLiteral("dialogText0"))) {
+        processing->setAlignment(Qt::AlignCenter);
+    }
 }
 
 void AccountDeletionProgressDialog::showEvent(QShowEvent* event) {
