@@ -6,7 +6,7 @@
 #include "data/models/open_router_provider.h"
 #include "data/models/output_modality.h"
 #include "data/models/unified_chat_message_model.h"
-#include "features/home/cubit/chat_mode.h"
+#include "core/enums/chat_mode.h"
 #include "features/home/cubit/current_app_context_model.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "features/home/cubit/chat_mode.h"
+#include "core/enums/chat_mode.h"
 
 #include <array>
 

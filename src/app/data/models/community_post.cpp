@@ -1,0 +1,27 @@
+#include "data/models/community_post.h"
+
+#include "core/json/json_fields.h"
+
+CommunityPost CommunityPost::fromJson(const QJsonObject& json) {
+    std::optional<ChatMode> mode;
+    if (!JsonFields::isAbsent(json, u"mode")) {
+        mode = JsonFields::requireEnum(json, u"mode", chatModeNames());
+    }
+    return CommunityPost{
+        .userPrompt = JsonFields::optionalString(json, u"userPrompt"),
+        .systemPrompt = JsonFields::optionalString(json, u"systemPrompt"),
+        .modelId = JsonFields::optionalString(json, u"modelId"),
+        .mode = mode,
+        .ingredients = JsonFields::optionalObjectList(json, u"ingredients", &Ingredient::fromJson),
+    };
+}
+
+QJsonObject CommunityPost::toJson() const {
+    QJsonObject json;
+    json.insert(u"userPrompt", JsonFields::orNull(userPrompt));
+    json.insert(u"systemPrompt", JsonFields::orNull(systemPrompt));
+    json.insert(u"modelId", JsonFields::orNull(modelId));
+    json.insert(u"mode", mode ? QJsonValue(toJsonText(*mode)) : QJsonValue(QJsonValue::Null));
+    json.insert(u"ingredients", JsonFields::orNull(ingredients));
+    return json;
+}

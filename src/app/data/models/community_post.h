@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/enums/chat_mode.h"
+#include "data/models/ingredient.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// A post of the community feed: a shared prompt, answer or generated picture.
+struct CommunityPost {
+    std::optional<QString> userPrompt{};
+    std::optional<QString> systemPrompt{};
+    std::optional<QString> modelId{};
+    /// Posts made from recipes carry mix.
+    std::optional<ChatMode> mode{};
+    /// The filled slots of a recipe post, in the order of the U+FFFC marks in `userPrompt`.
+    std::optional<QList<Ingredient>> ingredients{};
+
+    /// Reads "userPrompt", "systemPrompt", "modelId", "mode" (one of "ask", "imagine", "mix", "write")
+    /// and "ingredients"; missing or null keys give none. Throws JsonReadError on a value of the wrong kind
+    /// or an unknown mode.
+    static CommunityPost fromJson(const QJsonObject& json);
+    /// The same keys, absent values as null.
+    QJsonObject toJson() const;
+
+    bool operator==(const CommunityPost&) const = default;
+};
