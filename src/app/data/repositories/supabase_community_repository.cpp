@@ -33,7 +33,7 @@ BackendClient& SupabaseCommunityRepository::backend() const {
     return m_client ? *m_client : SupabaseService::client();
 }
 
-QCoro::Task<QList<UserMixable>> SupabaseCommunityRepository::getUserMixables(QString userId) {
+QCoro::Task<QList<CommunityPost>> SupabaseCommunityRepository::getCommunityPosts(QString userId) {
     BackendQuery query = backend().from(QString::fromLatin1(kCommunityPostsTable));
     query.select(QStringLiteral("id,image,created_at"))
         .eq(QStringLiteral("user_id"), userId)
@@ -43,10 +43,10 @@ QCoro::Task<QList<UserMixable>> SupabaseCommunityRepository::getUserMixables(QSt
         .limit(kMixablesLimit);
     BackendResult<QJsonArray> read = co_await query.execute();
     const QJsonArray rows = valueOrThrow(std::move(read));
-    QList<UserMixable> posts;
+    QList<CommunityPost> posts;
     posts.reserve(rows.size());
     for (const QJsonValue& row : rows) {
-        UserMixable post;
+        CommunityPost post;
         const QJsonValue image = row.toObject().value(QStringLiteral("image"));
         if (image.isString()) {
             post.image = image.toString();

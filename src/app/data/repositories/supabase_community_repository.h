@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/models/user_mixable.h"
+#include "data/models/community_post.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +22,7 @@ public:
 
     /// The user's published posts with an image, newest first, at most ten; each as the address of its
     /// picture.
-    QCoro::Task<QList<UserMixable>> getUserMixables(QString userId);
+    QCoro::Task<QList<CommunityPost>> getCommunityPosts(QString userId);
     /// The number of the user's published posts.
     QCoro::Task<int> getUserPostsCount(QString userId);
     /// The number of the user's published posts in the mode "mix".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/models/user_mixable.h"
+#include "data/models/community_post.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ QString toString(AccountStatus status);
 struct AccountState {
     AccountStatus status = AccountStatus::initial;
     QString errorMessage;
-    QList<UserMixable> mixables;
+    QList<CommunityPost> mixables;
     int postsCount = 0;
     int recipesCount = 0;
     int taggedPostsCount = 0;

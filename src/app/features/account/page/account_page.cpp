@@ -488,7 +488,7 @@ QWidget* AccountPage::buildMixablesGrid(QWidget* parent) {
     auto* add = new MixableTile(std::nullopt, true, tiles);
     add->setObjectName(QStringLiteral("mixableAddTile"));
     row->addWidget(add);
-    for (const UserMixable& post : m_account->state().mixables) {
+    for (const CommunityPost& post : m_account->state().mixables) {
         auto* tile = new MixableTile(post.image, false, tiles);
         tile->setObjectName(QStringLiteral("mixableTile"));
         row->addWidget(tile);
