@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "core/language/language_cubit.h"
+#include "core/services/analytics/analytics_backend.h"
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/auth/cubit/auth_cubit.h"
@@ -11,8 +12,11 @@
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
+#include "shared/services/feedback_form.h"
 #include "shared/services/toast_host.h"
+#include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_scaffold.h"
+#include "start/feedback_sheet.h"
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/theme_scope.h"
@@ -46,6 +50,11 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders->provideAs<VoiceInputTarget>(engine);
     detach(engine->init());
     m_toasts = new ToastHost(this);
+    FeedbackForm::setOpener([](QWidget* context) {
+        ZunoBottomSheet::Options options;
+        options.objectName = QStringLiteral("feedbackSheetHost");
+        ZunoBottomSheet::show(context, new FeedbackSheet(AnalyticsBackend::instance().feedback()), options);
+    });
 
     // Text scaling by display type comes with the theme's fonts; the shake gesture has no meaning on a
     // desktop, so nothing listens for one.
@@ -67,7 +76,9 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
 }
 
 // The navigator goes with this root; the router in the container is made anew with the container.
-ZunoApp::~ZunoApp() = default;
+ZunoApp::~ZunoApp() {
+    FeedbackForm::setOpener({});
+}
 
 void ZunoApp::applyLanguage() {
     m_localization->setLocale(m_language->state().locale);

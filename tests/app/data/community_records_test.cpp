@@ -55,11 +55,12 @@ TEST(Ingredient, CopyWithNullKeepsTheOldValueAndBytesRoundTrip) {
 
 TEST(CommunityPost, ReadsModeAndIngredients) {
     const CommunityPost post = CommunityPost::fromJson(parse(R"({"_id": "p1", "mode": "mix",
-        "userPrompt": "a \ufffc cat", "modelId": "google/gemini-2.5-flash-image", "systemPrompt": null,
+        "userPrompt": "a \ufffc cat", "modelId": "google/gemini-2.5-flash-image", "systemPrompt": null, "image": "https://cdn/p1.png",
         "ingredients": [{"id": "1", "label": "image", "type": "image", "value": "https://cdn/1.png"}]})"));
     EXPECT_EQ(post.mode, ChatMode::mix);
     EXPECT_EQ(post.userPrompt, QStringLiteral(u"a \uFFFC cat"));
     EXPECT_EQ(post.systemPrompt, std::nullopt);
+    EXPECT_EQ(post.image, QStringLiteral("https://cdn/p1.png"));
     ASSERT_TRUE(post.ingredients);
     EXPECT_EQ(post.ingredients->value(0).type, IngredientType::image);
     EXPECT_EQ(CommunityPost::fromJson(post.toJson()), post);

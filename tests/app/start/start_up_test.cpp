@@ -14,7 +14,6 @@
 #include "data/local/saved_messages_storage_service.h"
 #include "data/services/attachment_validation_service.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
-#include "features/tab/page/tab_page.h"
 #include "features/voice/widgets/voice_overlay.h"
 #include "start/app_main.h"
 #include "start/global_constants.h"
@@ -121,7 +120,8 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
     EXPECT_EQ(root->objectName(), QStringLiteral("zunoApp"));
     EXPECT_EQ(GlobalConstants::navState(), root->mainRouter().router().navigator())
         << "the global navigator key is not the root app's router";
-    EXPECT_EQ(root->mainRouter().router().currentLocation(), QStringLiteral("/home"));
+    // Nobody is signed in on a first start: the sign-in screen comes first.
+    EXPECT_EQ(root->mainRouter().router().currentLocation(), QStringLiteral("/splash"));
     EXPECT_TRUE(serviceLocator().isRegistered<FavoritesStorageService>());
     // The start brings the queued chat storage up, whose offline queue keeps its box sealed like the common
     // box.
@@ -131,7 +131,8 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
     EXPECT_TRUE(queueBox->isEncrypted());
 
     // The overlay manager came up before the root app: the built-in tray icon loads, the window is in
-    // the normal mode, and the tab shell and the layout wrapper follow the manager's mode.
+    // the normal mode, and the layout wrapper follows the manager's mode (the tab shell's part is checked
+    // by the root app's tests, which start signed in).
     EXPECT_FALSE(QPixmap(QStringLiteral(":/assets/icons/tray_icon.png")).isNull());
     for (const QString& message : messagesOf(capture.lines())) {
         EXPECT_FALSE(message.startsWith(QStringLiteral("Tray icon not found"))) << message.toStdString();
@@ -139,17 +140,12 @@ TEST(StartUp, RunsItsStepsInOrderThenShowsTheRootApp) {
     OverlayManagerService& overlay = OverlayManagerService::instance();
     EXPECT_EQ(overlay.currentMode(), AppMode::normal);
     ASSERT_EQ(root->mainRouter().modeNotifier(), overlay.modeNotifier());
-    auto* tabPage = root->findChild<TabPage*>();
-    ASSERT_NE(tabPage, nullptr);
-    EXPECT_NE(tabPage->scaffold(), nullptr);
     auto* wrapper = root->findChild<OverlayHomeWrapper*>();
     ASSERT_NE(wrapper, nullptr);
     ASSERT_NE(root->findChild<VoiceOverlay*>(), nullptr);
     overlay.modeNotifier()->setValue(AppMode::overlay);
-    EXPECT_EQ(tabPage->scaffold(), nullptr);
     EXPECT_TRUE(wrapper->showsSidePanel());
     overlay.modeNotifier()->setValue(AppMode::normal);
-    EXPECT_NE(tabPage->scaffold(), nullptr);
     EXPECT_FALSE(wrapper->showsSidePanel());
 
     // Going, the root app's voice overlay asks the host to stop dictating: let that call end.
@@ -278,7 +274,7 @@ TEST_P(KeyringStartUp, ShowsWhyOnAPageChangesNothingAndGoesOnOnceTheKeyringWorks
     ASSERT_TRUE(first.isRunning()) << first.error().toStdString();
     {
         StartUpChild earlier(environmentOn(addressOf(first)), QString());
-        ASSERT_EQ(earlier.nextShown(), QStringLiteral("tab shell: /home"));
+        ASSERT_EQ(earlier.nextShown(), QStringLiteral("tab shell: /splash"));
     }
     const QMap<QString, QByteArray> before = folderTreeContent(dataFolder());
     ASSERT_TRUE(before.contains(QStringLiteral("quillox/quillox/prod.box")))
@@ -327,7 +323,7 @@ TEST_P(KeyringStartUp, ShowsWhyOnAPageChangesNothingAndGoesOnOnceTheKeyringWorks
             break;
     }
     troubled.pressTryAgain();
-    EXPECT_EQ(troubled.nextShown(), QStringLiteral("tab shell: /home"));
+    EXPECT_EQ(troubled.nextShown(), QStringLiteral("tab shell: /splash"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include "data/services/web_deep_research_repository.h"
 #include "data/services/web_deep_research_service.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/page/splash_screen.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
@@ -23,11 +24,20 @@
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 
+#include "core/config/app_config.h"
+#include "core/config/config_keys.h"
+#include "core/services/auth/supabase_auth_service.h"
+#include "platform/securestore/secure_store.h"
+
+#include "support/fake_clock.h"
+#include "support/local_backend/backend_sign_in.h"
 #include "support/log_capture.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 
 #include <QCoroTask>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,6 +75,46 @@ protected:
     }
 
     std::unique_ptr<ZunoApp> app;
+};
+
+// The root app for a user whose session was kept from an earlier run: the start-up restores it from
+// the keyring against the local backend, and the sign-in screen forwards to the home tab.
+class SignedInZunoAppTest : public ZunoAppTest {
+protected:
+    void SetUp() override {
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
+                           m_backend.baseUrl().toString());
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendAnonKey), m_backend.anonKey());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+        BackendClient client(BackendConfig{m_backend.baseUrl(), m_backend.anonKey()});
+        const BackendResult<BackendSession> session =
+            signInWithCode(m_backend, client, QString::fromLatin1(LocalBackend::kAdaId));
+        ASSERT_TRUE(session.isOk());
+        const QString kept =
+            QString::fromUtf8(QJsonDocument(session.value().toJson()).toJson(QJsonDocument::Compact));
+        ASSERT_FALSE(QCoro::waitFor(SecureStore::platformDefault().write(kSessionItem, kept)).has_value());
+        ZunoAppTest::SetUp();
+        serviceLocator().get<MainRouter>()->setClock(m_clock);
+    }
+    void TearDown() override {
+        ZunoAppTest::TearDown();
+        QCoro::waitFor(SecureStore::platformDefault().remove(kSessionItem));
+        AppConfig::setCurrent(
+            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
+    }
+
+    // Shows the root app and lets the sign-in screen forward to the home tab.
+    void show(QSize size) {
+        ZunoAppTest::show(size);
+        ASSERT_EQ(router().currentLocation(), QStringLiteral("/splash"));
+        m_clock.advance(SplashScreen::kSignedInAtStartDelay);
+        settle();
+    }
+
+    const QString kSessionItem = QString::fromLatin1(SupabaseAuthService::kSessionItemName);
+    LocalBackend m_backend;
+    FakeClock m_clock;
 };
 
 TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
@@ -121,7 +171,7 @@ TEST_F(ZunoAppTest, OneChatEngineServesEveryScreenAndTheVoiceOverlay) {
     EXPECT_EQ(engine->state().modelParameters, AIModelParameters());
 }
 
-TEST_F(ZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {
+TEST_F(SignedInZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {
     show({1000, 720});
     EXPECT_EQ(router().currentLocation(), QStringLiteral("/home"));
     EXPECT_EQ(tabs()->state().currentTab, MainTabs::home);
@@ -160,7 +210,7 @@ TEST_F(ZunoAppTest, StartsOnTheHomeTabWithTheSidebarOnDesktop) {
         << "the closing panel still takes taps";
 }
 
-TEST_F(ZunoAppTest, BottomBarSelectsTabsOnMobile) {
+TEST_F(SignedInZunoAppTest, BottomBarSelectsTabsOnMobile) {
     show({420, 820});
     MobileBottomNavigationBar* bar = tabPage()->bottomBar();
     ASSERT_NE(bar, nullptr);
@@ -174,7 +224,7 @@ TEST_F(ZunoAppTest, BottomBarSelectsTabsOnMobile) {
     EXPECT_EQ(bar->selectedIndex(), 3);
 }
 
-TEST_F(ZunoAppTest, UnknownLocationShowsTheErrorPageAndLogsIt) {
+TEST_F(SignedInZunoAppTest, UnknownLocationShowsTheErrorPageAndLogsIt) {
     show({1000, 720});
     LogCapture capture;
     router().go(QStringLiteral("/nothing-here"));
@@ -189,7 +239,7 @@ TEST_F(ZunoAppTest, UnknownLocationShowsTheErrorPageAndLogsIt) {
     EXPECT_EQ(router().currentLocation(), QStringLiteral("/home"));
 }
 
-TEST_F(ZunoAppTest, DeepLinkPushesThePostDetailWhichHasNoPageYet) {
+TEST_F(SignedInZunoAppTest, DeepLinkPushesThePostDetailWhichHasNoPageYet) {
     show({1000, 720});
     app->mainRouter().handleDeepLink(QUrl(QStringLiteral("com.halvora:///post/abc")));
     EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("maintenancePage"));

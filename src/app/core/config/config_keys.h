@@ -36,6 +36,11 @@ inline constexpr char kProductAnalyticsApiKey[] = "product_analytics_api_key";
 /// Base address and key of the in-app feedback service.
 inline constexpr char kFeedbackUrl[] = "feedback_url";
 inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
+/// Addresses of the three animated emoji pictures of the sign-in screen's welcome text (a writing hand,
+/// an artist, a crystal ball); without one its line shows the words alone.
+inline constexpr char kWelcomeWritingHandEmojiUrl[] = "welcome_emoji_writing_hand_url";
+inline constexpr char kWelcomeArtistEmojiUrl[] = "welcome_emoji_artist_url";
+inline constexpr char kWelcomeCrystalBallEmojiUrl[] = "welcome_emoji_crystal_ball_url";
 /// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
 inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 /// System-wide hot key that starts dictation into the App.

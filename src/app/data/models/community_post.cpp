@@ -13,6 +13,7 @@ CommunityPost CommunityPost::fromJson(const QJsonObject& json) {
         .modelId = JsonFields::optionalString(json, u"modelId"),
         .mode = mode,
         .ingredients = JsonFields::optionalObjectList(json, u"ingredients", &Ingredient::fromJson),
+        .image = JsonFields::optionalString(json, u"image"),
     };
 }
 
@@ -23,5 +24,6 @@ QJsonObject CommunityPost::toJson() const {
     json.insert(u"modelId", JsonFields::orNull(modelId));
     json.insert(u"mode", mode ? QJsonValue(toJsonText(*mode)) : QJsonValue(QJsonValue::Null));
     json.insert(u"ingredients", JsonFields::orNull(ingredients));
+    json.insert(u"image", JsonFields::orNull(image));
     return json;
 }

@@ -18,10 +18,12 @@ struct CommunityPost {
     std::optional<ChatMode> mode{};
     /// The filled slots of a recipe post, in the order of the U+FFFC marks in `userPrompt`.
     std::optional<QList<Ingredient>> ingredients{};
+    /// Address of the post's picture.
+    std::optional<QString> image{};
 
-    /// Reads "userPrompt", "systemPrompt", "modelId", "mode" (one of "ask", "imagine", "mix", "write")
-    /// and "ingredients"; missing or null keys give none. Throws JsonReadError on a value of the wrong kind
-    /// or an unknown mode.
+    /// Reads "userPrompt", "systemPrompt", "modelId", "mode" (one of "ask", "imagine", "mix", "write"),
+    /// "ingredients" and "image"; missing or null keys give none. Throws JsonReadError on a value of the
+    /// wrong kind or an unknown mode.
     static CommunityPost fromJson(const QJsonObject& json);
     /// The same keys, absent values as null.
     QJsonObject toJson() const;

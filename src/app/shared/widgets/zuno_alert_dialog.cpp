@@ -28,6 +28,7 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     m_icon->setObjectName(QStringLiteral("dialogIcon"));
     m_icon->setProperty("iconRole", m_options.iconRole);
     m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setVisible(!m_options.iconGlyph.isEmpty());
     column->addWidget(m_icon);
     m_title = new QLabel(m_options.title, m_card);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
@@ -43,6 +44,7 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     for (const Action& action : m_options.actions) {
         ZunoButton::Options buttonOptions;
         buttonOptions.text = action.text;
+        buttonOptions.color = action.color;
         buttonOptions.height = 40;
         buttonOptions.style =
             action.id == QLatin1String("cancel") ? ZunoButtonStyle::outlined : ZunoButtonStyle::filled;
@@ -64,6 +66,14 @@ void ZunoAlertDialog::addText(const QString& text, TextStyle style) {
     m_labels.append({label, style});
     m_bodyTexts.append(text);
     applyTheme();
+}
+
+void ZunoAlertDialog::addWidget(QWidget* widget, Qt::Alignment alignment) {
+    m_body->addWidget(widget, 0, alignment);
+}
+
+ZunoButton* ZunoAlertDialog::actionButton(const QString& actionId) const {
+    return m_card->findChild<ZunoButton*>(actionId + QStringLiteral("Button"), Qt::FindDirectChildrenOnly);
 }
 
 void ZunoAlertDialog::applyTheme() {

@@ -51,6 +51,7 @@
 #include "data/local/persona_storage_service.h"
 #include "data/local/public_chat_box_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "data/repositories/supabase_community_repository.h"
 #include "data/services/attachment_display_service.h"
 #include "data/services/attachment_processing_service.h"
 #include "data/services/attachment_validation_service.h"
@@ -65,6 +66,7 @@
 #include "data/services/supabase_service.h"
 #include "data/services/text_enhancement_service.h"
 #include "data/services/web_deep_research_service.h"
+#include "features/account/cubit/account_cubit.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/context_cubit.h"
@@ -163,6 +165,13 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<AuthCubit>(
         [&locator] { return std::make_shared<AuthCubit>(locator.get<AuthService>()); });
+    locator.registerLazySingleton<SupabaseCommunityRepository>(
+        [] { return std::make_shared<SupabaseCommunityRepository>(); });
+    // A new holder for each account page, which closes it when it goes.
+    locator.registerFactory<AccountCubit>([&locator] {
+        return std::make_shared<AccountCubit>(locator.get<AuthService>(),
+                                              locator.get<SupabaseCommunityRepository>());
+    });
     locator.registerLazySingleton<OnboardingService>([] { return std::make_shared<OnboardingService>(); });
     locator.registerLazySingleton<LanguageCubit>([] { return std::make_shared<LanguageCubit>(); });
     locator.registerLazySingleton<ShowcaseService>([] { return std::make_shared<ShowcaseService>(); });

@@ -2,16 +2,21 @@
 
 #include "core/auth/auth_state_source.h"
 #include "core/helpers/log_helper.h"
+#include "core/language/language_cubit.h"
 #include "core/links/app_links.h"
 #include "core/models/app_mode.h"
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
+#include "features/account/page/account_page.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/page/splash_screen.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/page/camera_page.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
 #include "features/tab/router_helper.h"
+#include "platform/time/clock.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "start/router/main_route_name.h"
 #include "start/router/multiplatform_page.h"
@@ -55,6 +60,23 @@ GoRoute tabRoute(MainTabs tab, const QString& name) {
     return route;
 }
 
+// The account tab: its own holder of the community data, made new for each page.
+GoRoute accountRoute() {
+    GoRoute route;
+    route.path = RouterHelper::routePathFromMainTab(MainTabs::account);
+    route.name = MainRouteName::account;
+    route.pageBuilder = [](QWidget* context, const RouterState& state) {
+        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
+            tabs->tabReload(MainTabs::account);
+        }
+        std::shared_ptr<AuthCubit> auth = CubitScope::of<AuthCubit>(context);
+        std::shared_ptr<LanguageCubit> language = CubitScope::of<LanguageCubit>(context);
+        return MultiplatformPage::create([auth, language] { return new AccountPage(auth, language); },
+                                         toString(MainTabs::account), state.path);
+    };
+    return route;
+}
+
 }  // namespace
 
 MainRouter::MainRouter(std::shared_ptr<AuthStateSource> auth, std::shared_ptr<OnboardingService> onboarding,
@@ -94,6 +116,16 @@ AppModeNotifier* MainRouter::modeNotifier() const {
 std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     RouterConfig config;
 
+    // The sign-in screen drives the app-wide sign-in holder the root app hands out.
+    GoRoute splash;
+    splash.path = QString::fromLatin1(kSplashPath);
+    splash.name = MainRouteName::splash;
+    splash.pageBuilder = [this](QWidget* context, const RouterState& state) {
+        std::shared_ptr<AuthCubit> auth = CubitScope::of<AuthCubit>(context);
+        Clock* clock = m_clock ? m_clock : &Clock::system();
+        return MultiplatformPage::create([auth, clock] { return new SplashScreen(auth, *clock); },
+                                         state.pageKey, state.path);
+    };
     GoRoute onboarding;
     onboarding.path = QStringLiteral("/onboarding");
     onboarding.name = MainRouteName::onboarding;
@@ -116,7 +148,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
             },
             state.pageKey, state.path);
     };
-    config.routes = {onboarding, camera};
+    config.routes = {splash, onboarding, camera};
 
     ShellRoute shell;
     shell.builder = [this](QWidget*, const RouterState& state, NavigationShell* navigationShell) -> QWidget* {
@@ -128,7 +160,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
         ShellBranch{{tabRoute(MainTabs::home, MainRouteName::home)}},
         ShellBranch{{tabRoute(MainTabs::chatHistory, MainRouteName::chatHistory)}},
         ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
-        ShellBranch{{tabRoute(MainTabs::account, MainRouteName::account)}},
+        ShellBranch{{accountRoute()}},
     };
     config.shell = shell;
 

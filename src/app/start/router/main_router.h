@@ -13,6 +13,7 @@
 class AppLinks;
 class AppModeNotifier;
 class AuthStateSource;
+class Clock;
 class OnboardingService;
 class ZunoRouter;
 class QWidget;
@@ -54,6 +55,10 @@ public:
     void setModeNotifier(AppModeNotifier* mode);
     AppModeNotifier* modeNotifier() const;
 
+    /// The clock the pages' timings follow; the system clock unless another is set before the first
+    /// page is built.
+    void setClock(Clock& clock) { m_clock = &clock; }
+
 private:
     void initDeepLinks();
     std::unique_ptr<ZunoRouter> buildRouter();
@@ -63,5 +68,6 @@ private:
     std::shared_ptr<AppLinks> m_links;
     ErrorPageFactory m_errorPage;
     QPointer<AppModeNotifier> m_mode;
+    Clock* m_clock = nullptr;
     std::unique_ptr<ZunoRouter> m_router;
 };

@@ -40,6 +40,8 @@ public:
                                                   std::optional<QString> photoUrl) = 0;
     /// Stops the event stream; no event is delivered afterwards.
     virtual void dispose() = 0;
+    /// Why no sign-in can start (no backend is configured); empty when one can.
+    virtual QString signInUnavailableReason() const { return {}; }
 
     bool isSignedIn() const override { return currentUser().has_value(); }
     QString currentUserId() const override { return currentUser() ? currentUser()->id : QString(); }

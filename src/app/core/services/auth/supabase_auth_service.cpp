@@ -411,6 +411,10 @@ void SupabaseAuthService::handleLink(const QUrl& link) {
     m_attempt->callback->resolve({code, std::nullopt});
 }
 
+QString SupabaseAuthService::signInUnavailableReason() const {
+    return m_client && m_client->isConfigured() ? QString() : unconfiguredSignInMessage();
+}
+
 QCoro::Task<AuthResult> SupabaseAuthService::signInWithGoogle() {
     if (!m_client || !m_client->isConfigured()) {
         const QString message = unconfiguredSignInMessage();

@@ -55,6 +55,7 @@ public:
     QCoro::Task<AuthResult> updateProfile(QString bio, QString displayName,
                                           std::optional<QString> photoUrl) override;
     void dispose() override;
+    QString signInUnavailableReason() const override;
 
     /// The backend client made by initialize; null before.
     BackendClient* backendClient() const { return m_client; }

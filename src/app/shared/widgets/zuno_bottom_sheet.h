@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shared/widgets/zuno_widget.h"
+
+#include <QPointer>
+
+/// A modal sheet over the whole window: a dimmed backdrop and a panel along the bottom edge with
+/// rounded top corners holding one content widget. A tap on the backdrop or Escape closes it with
+/// false; its content closes it with finish().
+class ZunoBottomSheet : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double kRadius = 16;
+
+    struct Options {
+        QString objectName;
+        /// The most of the window's height the panel takes; it takes less when its content needs less.
+        double maxHeightFraction = 0.9;
+        /// The panel paints nothing itself; its content draws its own background.
+        bool transparent = false;
+    };
+
+    /// Shows `content` (taken) over the window of `context`; returns the sheet, or null when `context`
+    /// has no window.
+    static ZunoBottomSheet* show(QWidget* context, QWidget* content, Options options);
+
+    QWidget* content() const { return m_content; }
+    /// The panel's place in the sheet.
+    QRect panelGeometry() const;
+
+    /// Closes with `answer`; only the first call counts.
+    void finish(bool answer);
+
+    /// The sheet whose content holds `widget`; null outside every sheet.
+    static ZunoBottomSheet* of(const QWidget* widget);
+
+Q_SIGNALS:
+    void finished(bool answer);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ZunoBottomSheet(QWidget* content, Options options, QWidget* window);
+    void placePanel();
+
+    Options m_options;
+    QWidget* m_content;
+    bool m_finished = false;
+};
