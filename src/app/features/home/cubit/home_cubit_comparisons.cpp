@@ -42,9 +42,6 @@ QCoro::Task<> HomeCubit::sendBattleModeMessage(QString prompt) {
     }
     try {
         const QStringList ids = m_services.favorites->getRandomBattleModels();
-        if (ids.size() < 2) {
-            logError(QStringLiteral("HomeCubit: Could not get 2 random models for battle mode"));
-        }
         QList<OpenRouterModelModel> picked;
         for (const QString& id : ids) {
             const std::optional<OpenRouterModelModel> model = catalogueModel(id);
@@ -55,10 +52,10 @@ QCoro::Task<> HomeCubit::sendBattleModeMessage(QString prompt) {
                 picked.append(*model);
             }
         }
-        if (ids.size() >= 2 && picked.size() < 2) {
-            logError(QStringLiteral("HomeCubit: Could not find 2 valid models for battle mode"));
-        }
         if (picked.size() < 2) {
+            logError(ids.size() < 2
+                         ? QStringLiteral("HomeCubit: Could not get 2 random models for battle mode")
+                         : QStringLiteral("HomeCubit: Could not find 2 valid models for battle mode"));
             publishComparisonRefusal(
                 prompt,
                 QStringLiteral("Battle mode needs two different favourite models from the model list."));
@@ -121,7 +118,7 @@ QCoro::Task<> HomeCubit::sendSideBySideModeMessage(OpenRouterModelModel modelA, 
     const QString nameA = nameOrId(modelA, QStringLiteral("Model A"));
     const QString nameB = nameOrId(modelB, QStringLiteral("Model B"));
     std::optional<QString> comparisonId;
-    quint64 generation = m_chatGeneration;
+    const quint64 generation = m_chatGeneration;
     try {
         logDebug(QStringLiteral("HomeCubit: Side By Side prompt: ") + prompt.left(kComparisonLogPreview));
         logInfo(QStringLiteral("HomeCubit: Selected models: ") + nameA + QStringLiteral(" vs ") + nameB);
@@ -134,7 +131,6 @@ QCoro::Task<> HomeCubit::sendSideBySideModeMessage(OpenRouterModelModel modelA, 
         HomeState next = state();
         next.unifiedMessages.append(user);
         next.unifiedMessages.append(comparison);
-        generation = m_chatGeneration;
         emit(std::move(next));
         comparisonId = comparison.id;
 

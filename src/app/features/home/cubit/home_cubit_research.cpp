@@ -19,8 +19,7 @@ constexpr char kResearchCardContent[] = "research_progress_widget";
 
 qsizetype firstResearchProgressIndex(const QList<UnifiedChatMessageModel>& messages) {
     const auto found = std::find_if(messages.begin(), messages.end(), [](const UnifiedChatMessageModel& m) {
-        return m.metadata && m.metadata->value(QLatin1String(kResearchProgressKey)).toBool(false) &&
-               m.metadata->value(QLatin1String(kResearchProgressKey)).isBool();
+        return m.metadata && m.metadata->value(QLatin1String(kResearchProgressKey)) == QJsonValue(true);
     });
     return found == messages.end() ? -1 : std::distance(messages.begin(), found);
 }
