@@ -58,24 +58,9 @@ QString rowCount(const QWidget* page, const char* row) {
     return item ? accountText(item, QStringLiteral("listItemCount")) : QStringLiteral("(no row)");
 }
 
-// Every shown text of the window is whole: wrapped ones as tall as their lines, single lines as wide
-// as their text, and each within the window across.
+// Every shown text of the window is whole and each button shows its whole caption.
 void expectAccountTextsWhole(const QWidget* root) {
-    for (const QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty()) {
-            continue;
-        }
-        if (label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << label->objectName().toStdString() << " is cut: " << label->text().toStdString();
-        } else {
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << label->objectName().toStdString() << " is cut: " << label->text().toStdString();
-        }
-        const int left = label->mapTo(root, QPoint(0, 0)).x();
-        EXPECT_GE(left, 0) << label->objectName().toStdString();
-        EXPECT_LE(left + label->width(), root->width()) << label->objectName().toStdString();
-    }
+    expectShownLabelsWhole(root, true);
     for (const ZunoButton* button : root->findChildren<ZunoButton*>()) {
         if (button->isVisibleTo(root) && !button->options().loading) {
             EXPECT_TRUE(QFontMetricsF(button->captionFont()).horizontalAdvance(button->options().text) <=

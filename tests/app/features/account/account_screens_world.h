@@ -36,10 +36,13 @@
 #include "support/settle_events.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <coroutine>
 #include <memory>
@@ -136,6 +139,28 @@ public:
 private:
     std::optional<AppUser> m_none;
 };
+
+/// Every shown label of `root` is whole: a wrapped one as tall as its lines, a single line as wide as
+/// its text, and each within the window across, and also down unless the window scrolls.
+inline void expectShownLabelsWhole(const QWidget* root, bool windowScrolls) {
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty()) {
+            continue;
+        }
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->objectName().toStdString() << " is cut: " << label->text().toStdString();
+        } else {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->objectName().toStdString() << " is cut: " << label->text().toStdString();
+        }
+        const QRect onScreen(label->mapTo(root, QPoint(0, 0)), label->size());
+        const QRect window =
+            windowScrolls ? QRect(0, onScreen.y(), root->width(), onScreen.height()) : root->rect();
+        EXPECT_TRUE(window.contains(onScreen))
+            << label->objectName().toStdString() << " lies outside the window";
+    }
+}
 
 /// The app as far as the sign-in and account screens need it: the local backend, the real
 /// authentication service over it (or a scripted one), the container's services, the app's router and

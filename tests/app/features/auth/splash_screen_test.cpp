@@ -30,25 +30,11 @@ const QString kMustAcceptTerms = QStringLiteral(
     "You must accept the Terms of Use and Privacy Policy before signing in. Please check the "
     "agreement checkbox below.");
 
-// Every shown label of the sign-in screen is as tall as its lines need and lies within the window; the
-// Google button shows its whole label.
+// Every shown label of the sign-in screen is whole, the agreement's text starts beside its checkbox and
+// the Google button shows its whole label.
 void expectSplashShownWhole(AccountScreensWorld& world) {
     const QWidget* root = world.root.get();
-    for (const QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty()) {
-            continue;
-        }
-        if (label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << label->objectName().toStdString() << " is cut: " << label->text().toStdString();
-        } else {
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << label->objectName().toStdString() << " is cut: " << label->text().toStdString();
-        }
-        const QRect onScreen(label->mapTo(root, QPoint(0, 0)), label->size());
-        EXPECT_TRUE(root->rect().contains(onScreen))
-            << label->objectName().toStdString() << " lies outside the window";
-    }
+    expectShownLabelsWhole(root, false);
     const auto* box = world.find<QCheckBox>(QStringLiteral("termsCheckbox"));
     const auto* terms = world.find<QLabel>(QStringLiteral("termsText"));
     EXPECT_LE(std::abs(box->mapTo(root, QPoint(0, 0)).y() - terms->mapTo(root, QPoint(0, 0)).y()), 6)
