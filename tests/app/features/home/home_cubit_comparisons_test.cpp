@@ -174,10 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, ComparisonOutcomes,
                              return std::string(info.param.name);
                          });
 
-TEST_F(HomeCubitComparisonsTest, SideBySideFailureBeforeTheMessageExists) {
-    GTEST_SKIP() << "nothing before the comparison message is published can fail with real parts";
-}
-
 TEST_F(HomeCubitComparisonsTest, ANamelessSideBySideModelIsNamedByItsId) {
     awaitTask(cubit->sendSideBySideModeMessage(model(kNameless), model(kBeta), QStringLiteral("Hi")));
     EXPECT_EQ(last().battleModelAName, kNameless);
