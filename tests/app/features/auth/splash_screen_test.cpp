@@ -96,6 +96,9 @@ TEST(SplashScreen, ASignedOutStartShowsTheSignInScreenAndConfettiAfterOneSecond)
     EXPECT_FALSE(splash->showConfetti()) << "the burst's completion clears the flag";
     EXPECT_FALSE(errorBlockShown(world));
     EXPECT_FALSE(world.find<QLabel>(QStringLiteral("signInUnavailableNote")));
+    // The last pieces fall past the window within their lifetime; the picture shows the screen after them.
+    world.advance(SuccessConfettiWidget::kParticleLifetime);
+    EXPECT_FALSE(world.find<SuccessConfettiWidget>(QStringLiteral("splashConfetti"))->isAnimating());
     world.snapInBothThemes(QStringLiteral("splash_signed_out"), [&] { expectSplashShownWhole(world); });
 }
 
