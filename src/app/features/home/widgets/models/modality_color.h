@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data/models/input_modality.h"
+#include "data/models/output_modality.h"
+
+#include <QColor>
+
+class QWidget;
+struct ColorsExtension;
+
+/// A kind's identity colour in the catalogue: one of the theme's extra colours, or a stock colour when
+/// `colors` is null or lacks that colour. An input and an output kind of the same name share a colour.
+QColor modalityColor(InputModality modality, const ColorsExtension* colors);
+QColor modalityColor(OutputModality modality, const ColorsExtension* colors);
+
+/// The same, with the extra colours of `context`'s theme.
+QColor modalityColor(InputModality modality, const QWidget* context);
+QColor modalityColor(OutputModality modality, const QWidget* context);
