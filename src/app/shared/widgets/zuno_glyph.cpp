@@ -212,6 +212,36 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             painter.restore();
             break;
         }
+        case ZunoGlyph::audio:
+            // Level bars of a sound wave.
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.18, 0.42, 0.18, 0.58), QLineF(0.34, 0.28, 0.34, 0.72), QLineF(0.5, 0.14, 0.5, 0.86),
+                 QLineF(0.66, 0.28, 0.66, 0.72), QLineF(0.82, 0.42, 0.82, 0.58)},
+                0.1);
+            break;
+        case ZunoGlyph::video: {
+            // A camera body with its lens cone.
+            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.1, 0.28), at(box, 0.64, 0.72)), box.width() * 0.08,
+                                    box.width() * 0.08);
+            QPainterPath cone;
+            cone.moveTo(at(box, 0.64, 0.44));
+            cone.lineTo(at(box, 0.9, 0.3));
+            cone.lineTo(at(box, 0.9, 0.7));
+            cone.lineTo(at(box, 0.64, 0.56));
+            painter.drawPath(cone);
+            break;
+        }
+        case ZunoGlyph::code:
+            // Angle brackets around a slash.
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.3, 0.28, 0.1, 0.5), QLineF(0.1, 0.5, 0.3, 0.72), QLineF(0.7, 0.28, 0.9, 0.5),
+                 QLineF(0.9, 0.5, 0.7, 0.72), QLineF(0.58, 0.2, 0.42, 0.8)},
+                0.08);
+            break;
     }
     painter.restore();
 }

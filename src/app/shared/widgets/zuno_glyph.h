@@ -24,6 +24,9 @@ enum class ZunoGlyph {
     document,
     textFields,
     attachment,
+    audio,
+    video,
+    code,
 };
 
 namespace ZunoGlyphs {

@@ -1,5 +1,5 @@
 #include "features/home/cubit/list_of_models_cubit.h"
-#include "features/home/widgets/models/modality_color.h"
+#include "features/home/widgets/models/modality_style.h"
 
 #include "data/local/favorites_storage_service.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/widgets/models/modality_color.h"
+#include "features/home/widgets/models/modality_style.h"
 
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
@@ -6,6 +6,8 @@
 namespace {
 
 constexpr QRgb kModalityCodeColor = 0xFFFC9E11;
+// Deep enough that the palest kind colour, yellow, reads on white.
+constexpr int kModalityLightInkDepth = 200;
 
 struct ModalityColorChoice {
     QColor ColorsExtension::*field = nullptr;
@@ -32,6 +34,8 @@ ModalityColorChoice modalityColorChoice(InputModality modality) {
     return {&ColorsExtension::indigo, 0xFF2196F3};
 }
 
+}  // namespace
+
 InputModality sameNamedInput(OutputModality modality) {
     switch (modality) {
         case OutputModality::text:
@@ -49,8 +53,6 @@ InputModality sameNamedInput(OutputModality modality) {
     }
     return InputModality::text;
 }
-
-}  // namespace
 
 QColor modalityColor(InputModality modality, const ColorsExtension* colors) {
     const ModalityColorChoice choice = modalityColorChoice(modality);
@@ -74,4 +76,33 @@ QColor modalityColor(InputModality modality, const QWidget* context) {
 
 QColor modalityColor(OutputModality modality, const QWidget* context) {
     return modalityColor(modality, ZunoContextExtension::colorExtension(context));
+}
+
+ZunoGlyph modalityGlyph(InputModality modality) {
+    switch (modality) {
+        case InputModality::text:
+            return ZunoGlyph::textFields;
+        case InputModality::image:
+            return ZunoGlyph::image;
+        case InputModality::file:
+            return ZunoGlyph::attachment;
+        case InputModality::audio:
+            return ZunoGlyph::audio;
+        case InputModality::video:
+            return ZunoGlyph::video;
+        case InputModality::code:
+            return ZunoGlyph::code;
+        case InputModality::document:
+            return ZunoGlyph::document;
+    }
+    return ZunoGlyph::textFields;
+}
+
+ZunoGlyph modalityGlyph(OutputModality modality) {
+    return modalityGlyph(sameNamedInput(modality));
+}
+
+QColor modalityInk(const QColor& kindColor, const QWidget* context) {
+    return ZunoContextExtension::colorScheme(context).isDark ? kindColor
+                                                             : kindColor.darker(kModalityLightInkDepth);
 }
