@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 QPointF at(const QRectF& box, double x, double y) {
@@ -232,6 +234,22 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             cone.lineTo(at(box, 0.9, 0.7));
             cone.lineTo(at(box, 0.64, 0.56));
             painter.drawPath(cone);
+            break;
+        }
+        case ZunoGlyph::star: {
+            // A filled five-pointed star.
+            QPainterPath star;
+            for (int point = 0; point < 10; ++point) {
+                const double radius = point % 2 == 0 ? 0.46 : 0.2;
+                const double angle = -M_PI / 2 + point * M_PI / 5;
+                const QPointF corner =
+                    at(box, 0.5 + radius * std::cos(angle), 0.53 + radius * std::sin(angle));
+                point == 0 ? star.moveTo(corner) : star.lineTo(corner);
+            }
+            star.closeSubpath();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawPath(star);
             break;
         }
         case ZunoGlyph::code:

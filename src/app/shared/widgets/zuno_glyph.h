@@ -27,6 +27,7 @@ enum class ZunoGlyph {
     audio,
     video,
     code,
+    star,
 };
 
 namespace ZunoGlyphs {
