@@ -32,7 +32,6 @@ FilterChip::FilterChip(OutputModality modality, bool selected, QWidget* parent)
       m_selectionAnimation(new QVariantAnimation(this)),
       m_selection(selected ? 1.0 : 0.0) {
     setObjectName(QStringLiteral("filterChip_") + toString(modality));
-    setCheckable(false);
     setText(label(modality));
     m_selectionAnimation->setDuration(200);
     m_selectionAnimation->setEasingCurve(QEasingCurve::InOutQuad);
