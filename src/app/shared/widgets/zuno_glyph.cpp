@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 QPointF at(const QRectF& box, double x, double y) {
@@ -212,6 +214,52 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             painter.restore();
             break;
         }
+        case ZunoGlyph::audio:
+            // Level bars of a sound wave.
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.18, 0.42, 0.18, 0.58), QLineF(0.34, 0.28, 0.34, 0.72), QLineF(0.5, 0.14, 0.5, 0.86),
+                 QLineF(0.66, 0.28, 0.66, 0.72), QLineF(0.82, 0.42, 0.82, 0.58)},
+                0.1);
+            break;
+        case ZunoGlyph::video: {
+            // A camera body with its lens cone.
+            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.1, 0.28), at(box, 0.64, 0.72)), box.width() * 0.08,
+                                    box.width() * 0.08);
+            QPainterPath cone;
+            cone.moveTo(at(box, 0.64, 0.44));
+            cone.lineTo(at(box, 0.9, 0.3));
+            cone.lineTo(at(box, 0.9, 0.7));
+            cone.lineTo(at(box, 0.64, 0.56));
+            painter.drawPath(cone);
+            break;
+        }
+        case ZunoGlyph::star: {
+            // A filled five-pointed star.
+            QPainterPath star;
+            for (int point = 0; point < 10; ++point) {
+                const double radius = point % 2 == 0 ? 0.46 : 0.2;
+                const double angle = -M_PI / 2 + point * M_PI / 5;
+                const QPointF corner =
+                    at(box, 0.5 + radius * std::cos(angle), 0.53 + radius * std::sin(angle));
+                point == 0 ? star.moveTo(corner) : star.lineTo(corner);
+            }
+            star.closeSubpath();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawPath(star);
+            break;
+        }
+        case ZunoGlyph::code:
+            // Angle brackets around a slash.
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.3, 0.28, 0.1, 0.5), QLineF(0.1, 0.5, 0.3, 0.72), QLineF(0.7, 0.28, 0.9, 0.5),
+                 QLineF(0.9, 0.5, 0.7, 0.72), QLineF(0.58, 0.2, 0.42, 0.8)},
+                0.08);
+            break;
     }
     painter.restore();
 }

@@ -24,6 +24,10 @@ enum class ZunoGlyph {
     document,
     textFields,
     attachment,
+    audio,
+    video,
+    code,
+    star,
 };
 
 namespace ZunoGlyphs {

@@ -1,0 +1,47 @@
+#include "features/home/widgets/models/model_list_view.h"
+
+#include "features/home/widgets/models/model_list_model.h"
+#include "features/home/widgets/models/model_row_delegate.h"
+
+#include "l10n/app_localizations.h"
+#include "start/theme/theme_scope.h"
+
+#include <QEvent>
+
+namespace {
+
+// Half the 6 between rows: QListView puts its spacing around every item.
+constexpr int kModelListHalfRowGap = 3;
+
+}  // namespace
+
+ModelListView::ModelListView(QWidget* parent) : QListView(parent), m_rows(new ModelListModel(this)) {
+    setObjectName(QStringLiteral("modelListView"));
+    setModel(m_rows);
+    setItemDelegate(new ModelRowDelegate(m_rows, this));
+    setSpacing(kModelListHalfRowGap);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+bool ModelListView::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Polish || type == ZunoThemeChangeEvent::type() || type == QEvent::ParentChange) {
+        applyTexts();
+        scheduleDelayedItemsLayout();
+    }
+    return QListView::event(event);
+}
+
+void ModelListView::applyTexts() {
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    m_rows->setTexts({.unknownModel = texts.unknownModel(),
+                      .tokens = texts.tokens(),
+                      .priceInput = texts.detailPriceInput(),
+                      .priceOutput = texts.detailPriceOutput()});
+}
