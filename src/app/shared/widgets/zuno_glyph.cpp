@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <cmath>
 
@@ -260,6 +261,73 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
                  QLineF(0.9, 0.5, 0.7, 0.72), QLineF(0.58, 0.2, 0.42, 0.8)},
                 0.08);
             break;
+        case ZunoGlyph::add:
+            strokeLines(painter, box, color, {QLineF(0.5, 0.2, 0.5, 0.8), QLineF(0.2, 0.5, 0.8, 0.5)}, 0.1);
+            break;
+        case ZunoGlyph::edit: {
+            // A pencil at a slant, its tip at the lower left.
+            QPainterPath pencil;
+            pencil.moveTo(at(box, 0.16, 0.84));
+            pencil.lineTo(at(box, 0.2, 0.66));
+            pencil.lineTo(at(box, 0.66, 0.2));
+            pencil.lineTo(at(box, 0.8, 0.34));
+            pencil.lineTo(at(box, 0.34, 0.8));
+            pencil.closeSubpath();
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(pencil);
+            strokeLines(painter, box, color, {QLineF(0.58, 0.28, 0.72, 0.42)}, 0.07);
+            break;
+        }
+        case ZunoGlyph::person: {
+            // A head above the outline of the shoulders.
+            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(at(box, 0.5, 0.33), box.width() * 0.15, box.width() * 0.15);
+            QPainterPath shoulders;
+            shoulders.moveTo(at(box, 0.2, 0.84));
+            shoulders.cubicTo(at(box, 0.2, 0.6), at(box, 0.8, 0.6), at(box, 0.8, 0.84));
+            shoulders.closeSubpath();
+            painter.drawPath(shoulders);
+            break;
+        }
+        case ZunoGlyph::settings: {
+            // A cog: eight teeth around a ring.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            QPainterPath cog;
+            cog.addEllipse(box.center(), box.width() * 0.3, box.width() * 0.3);
+            for (int tooth = 0; tooth < 8; ++tooth) {
+                QTransform turn;
+                turn.translate(box.center().x(), box.center().y());
+                turn.rotate(tooth * 45.0);
+                QPainterPath toothPath;
+                toothPath.addRect(
+                    QRectF(-box.width() * 0.07, -box.width() * 0.42, box.width() * 0.14, box.width() * 0.16));
+                cog.addPath(turn.map(toothPath));
+            }
+            QPainterPath hole;
+            hole.addEllipse(box.center(), box.width() * 0.13, box.width() * 0.13);
+            painter.drawPath(cog.simplified().subtracted(hole));
+            break;
+        }
+        case ZunoGlyph::deleteOutline: {
+            // A bin with its lid and handle.
+            QPainterPath bin;
+            bin.moveTo(at(box, 0.26, 0.3));
+            bin.lineTo(at(box, 0.3, 0.86));
+            bin.lineTo(at(box, 0.7, 0.86));
+            bin.lineTo(at(box, 0.74, 0.3));
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(bin);
+            strokeLines(painter, box, color,
+                        {QLineF(0.18, 0.3, 0.82, 0.3), QLineF(0.4, 0.3, 0.42, 0.16),
+                         QLineF(0.42, 0.16, 0.58, 0.16), QLineF(0.58, 0.16, 0.6, 0.3),
+                         QLineF(0.43, 0.44, 0.44, 0.74), QLineF(0.57, 0.44, 0.56, 0.74)},
+                        0.07);
+            break;
+        }
     }
     painter.restore();
 }

@@ -28,6 +28,11 @@ enum class ZunoGlyph {
     video,
     code,
     star,
+    add,
+    edit,
+    person,
+    settings,
+    deleteOutline,
 };
 
 namespace ZunoGlyphs {
