@@ -41,6 +41,14 @@ inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
 inline constexpr char kWelcomeWritingHandEmojiUrl[] = "welcome_emoji_writing_hand_url";
 inline constexpr char kWelcomeArtistEmojiUrl[] = "welcome_emoji_artist_url";
 inline constexpr char kWelcomeCrystalBallEmojiUrl[] = "welcome_emoji_crystal_ball_url";
+/// Addresses of the animated emoji pictures of the chat's empty states (the writing hand and the artist
+/// are the welcome text's); without one the colour emoji shows.
+inline constexpr char kGreetingEmojiUrl[] = "greeting_emoji_url";
+inline constexpr char kDetectiveEmojiUrl[] = "emoji_detective_url";
+inline constexpr char kBubblesEmojiUrl[] = "emoji_bubbles_url";
+inline constexpr char kRocketEmojiUrl[] = "emoji_rocket_url";
+/// Address of the how-to video the Ask empty state links to; without it the button is not shown.
+inline constexpr char kHowToVideoUrl[] = "how_to_video_url";
 /// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
 inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 /// System-wide hot key that starts dictation into the App.

@@ -1,13 +1,13 @@
 #include "shared/widgets/custom_tab_bar.h"
 
 #include "shared/utils/frame_ticker.h"
+#include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/tab_controller.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -268,23 +268,7 @@ void CustomTabBar::resizeEvent(QResizeEvent* event) {
 
 void CustomTabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const LiquidGlassSettings& glass = getOrCreateGlassSettings();
     const QRectF box = glassRect();
-    const double radius = std::min(kGlassRadius, box.height() / 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glass.glassColor);
-    painter.drawRoundedRect(box, radius, radius);
-    // The glass's lit edge: brightest where the light falls, fading towards the far side.
-    const QPointF towardsLight(std::cos(glass.lightAngle), -std::sin(glass.lightAngle));
-    const QPointF centre = box.center();
-    const double reach = box.width() / 2;
-    QLinearGradient edge(centre + towardsLight * reach, centre - towardsLight * reach);
-    const QColor light = ZunoContextExtension::colorScheme(this).primary;
-    edge.setColorAt(0, withOpacity(light, 0.35 * glass.lightIntensity));
-    edge.setColorAt(0.5, withOpacity(light, glass.ambientStrength * 0.3));
-    edge.setColorAt(1, withOpacity(light, 0.25 * glass.lightIntensity));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QBrush(edge), 1.0));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    LiquidGlass::paint(painter, box, std::min(kGlassRadius, box.height() / 2), getOrCreateGlassSettings(),
+                       ZunoContextExtension::colorScheme(this).primary);
 }

@@ -18,6 +18,7 @@
 #include "shared/services/feedback_form.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/url_utils.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"
@@ -40,7 +41,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,64 +106,6 @@ protected:
 
 private:
     std::function<void()> m_onTap;
-};
-
-// The bio line: at most two lines, the second cut with an ellipsis.
-class AccountBioLabel : public QLabel {
-public:
-    AccountBioLabel(QString text, QWidget* parent) : QLabel(parent), m_fullText(std::move(text)) {
-        setObjectName(QStringLiteral("aboutMeBio"));
-        setWordWrap(true);
-        setAccessibleName(m_fullText);
-    }
-
-    QString fullText() const { return m_fullText; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(elidedToLines(width()));
-        setMinimumHeight(fontMetrics().lineSpacing() *
-                         (text().isEmpty() ? 1 : std::min(kBioLines, lineCount())));
-    }
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            setText(elidedToLines(width()));
-        }
-    }
-
-private:
-    int lineCount() const {
-        return qMax(1, qCeil(double(QFontMetrics(font()).horizontalAdvance(m_fullText)) / qMax(1, width())));
-    }
-
-    QString elidedToLines(int lineWidth) const {
-        if (lineWidth <= 0 || m_fullText.isEmpty()) {
-            return m_fullText;
-        }
-        QTextLayout layout(m_fullText, font());
-        layout.beginLayout();
-        QString shown;
-        for (int line = 0; line < kBioLines; ++line) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid()) {
-                break;
-            }
-            textLine.setLineWidth(lineWidth);
-            const QString part = m_fullText.mid(textLine.textStart(), textLine.textLength());
-            if (line == kBioLines - 1 && textLine.textStart() + textLine.textLength() < m_fullText.size()) {
-                shown +=
-                    fontMetrics().elidedText(m_fullText.mid(textLine.textStart()), Qt::ElideRight, lineWidth);
-            } else {
-                shown += part;
-            }
-        }
-        layout.endLayout();
-        return shown;
-    }
-
-    QString m_fullText;
 };
 
 // One tile of the mixables strip: the post's picture as a cover over dark grey, or the outlined
@@ -523,7 +465,8 @@ QWidget* AccountPage::buildAboutMe(QWidget* parent) {
     if (user->bio) {
         bio = user->bio->trimmed().isEmpty() ? QStringLiteral("Tell us about yourself...") : *user->bio;
     }
-    auto* bioLine = new AccountBioLabel(bio, card);
+    auto* bioLine = new ElidedLabel(bio, kBioLines, card);
+    bioLine->setObjectName(QStringLiteral("aboutMeBio"));
     styleAccountLabel(bioLine, this, accountTexts(this).bodyMedium, accountGrey(this));
     texts->addWidget(bioLine);
     row->addLayout(texts, 1);

@@ -6,6 +6,7 @@
 
 #include "data/services/logo/logo_fuzzy_matcher_service.h"
 
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/provider_logo_mark.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_context_extension.h"
@@ -13,7 +14,6 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace {
 
@@ -71,23 +71,8 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
         y += 6;
         layout.descriptionTop = y;
         const QFontMetrics metrics(layout.descriptionFont);
-        QTextLayout textLayout(*model.description, layout.descriptionFont);
-        textLayout.beginLayout();
-        for (int line = 0; line < kModelRowDescriptionLines; ++line) {
-            QTextLine textLine = textLayout.createLine();
-            if (!textLine.isValid()) {
-                break;
-            }
-            textLine.setLineWidth(inner);
-            QString shown = model.description->mid(textLine.textStart(), textLine.textLength()).trimmed();
-            if (line == kModelRowDescriptionLines - 1 &&
-                textLine.textStart() + textLine.textLength() < model.description->size()) {
-                shown = metrics.elidedText(model.description->mid(textLine.textStart()).simplified(),
-                                           Qt::ElideRight, inner);
-            }
-            layout.descriptionLines.append(shown);
-        }
-        textLayout.endLayout();
+        layout.descriptionLines =
+            elidedLines(*model.description, layout.descriptionFont, inner, kModelRowDescriptionLines);
         y += layout.descriptionLines.size() * metrics.lineSpacing();
     }
 

@@ -6,6 +6,7 @@
 
 #include "core/errors/detached_task.h"
 #include "shared/services/dialogs.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -44,33 +45,6 @@ void setEditPersonaLabelColor(QLabel* label, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
-
-// A label that shows as much of `text` as fits on one line and ends in an ellipsis when cut.
-class ElidedLineLabel : public QLabel {
-public:
-    ElidedLineLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text)) {
-        setToolTip(m_full);
-        setMinimumWidth(1);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-
-    const QString& fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(QFontMetricsF(font()).elidedText(m_full, Qt::ElideRight, width()));
-    }
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            setText(QFontMetricsF(font()).elidedText(m_full, Qt::ElideRight, width()));
-        }
-    }
-
-private:
-    QString m_full;
-};
 
 }  // namespace
 
@@ -252,10 +226,10 @@ QWidget* EditPersonaDialog::contextLine(const ContextModel& context) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new ElidedLineLabel(context.name, line);
+    auto* name = new ElidedLabel(context.name, 1, line);
     name->setObjectName(QStringLiteral("personaContextName"));
     texts->addWidget(name);
-    auto* preview = new ElidedLineLabel(context.content.section(QLatin1Char('\n'), 0, 0), line);
+    auto* preview = new ElidedLabel(context.content.section(QLatin1Char('\n'), 0, 0), 1, line);
     preview->setObjectName(QStringLiteral("personaContextPreview"));
     texts->addWidget(preview);
     row->addLayout(texts, 1);

@@ -41,13 +41,45 @@ void setPersonaLabelColor(QLabel* label, const QColor& color) {
 
 }  // namespace
 
-PersonaChip::PersonaChip(PersonaModel persona, bool selected, QWidget* parent)
-    : ZunoWidget(parent), m_persona(std::move(persona)), m_selected(selected), m_selection(selected ? 1 : 0) {
-    setObjectName(QStringLiteral("personaChip"));
-    setFixedHeight(kHeight);
+PersonaPressTarget::PersonaPressTarget(PersonaModel persona, QWidget* parent)
+    : ZunoWidget(parent), m_persona(std::move(persona)) {
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_persona.name);
     setAccessibleName(m_persona.name);
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        m_longPressed = true;
+        Q_EMIT editRequested();
+    });
+}
+
+void PersonaPressTarget::mousePressEvent(QMouseEvent* event) {
+    m_longPressed = false;
+    if (event->button() == Qt::LeftButton) {
+        m_longPress->start();
+    }
+    event->accept();
+}
+
+void PersonaPressTarget::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasHeld = m_longPressed || !m_longPress->isActive();
+    m_longPress->stop();
+    if (!rect().contains(event->position().toPoint())) {
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        Q_EMIT editRequested();
+    } else if (event->button() == Qt::LeftButton && !wasHeld) {
+        Q_EMIT tapped();
+    }
+}
+
+PersonaChip::PersonaChip(PersonaModel persona, bool selected, QWidget* parent)
+    : PersonaPressTarget(std::move(persona), parent), m_selected(selected), m_selection(selected ? 1 : 0) {
+    setObjectName(QStringLiteral("personaChip"));
+    setFixedHeight(kHeight);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
@@ -57,7 +89,7 @@ PersonaChip::PersonaChip(PersonaModel persona, bool selected, QWidget* parent)
     m_icon = new ZunoSVGIcon(iconOptions, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon);
-    m_name = new QLabel(m_persona.name, this);
+    m_name = new QLabel(this->persona().name, this);
     m_name->setObjectName(QStringLiteral("personaChipName"));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_name);
@@ -76,13 +108,6 @@ PersonaChip::PersonaChip(PersonaModel persona, bool selected, QWidget* parent)
     connect(m_selectionAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_selection = value.toDouble();
         update();
-    });
-    m_longPress = new QTimer(this);
-    m_longPress->setSingleShot(true);
-    m_longPress->setInterval(kLongPressMs);
-    connect(m_longPress, &QTimer::timeout, this, [this] {
-        m_longPressed = true;
-        Q_EMIT editRequested();
     });
     applySelectionLook();
 }
@@ -134,27 +159,6 @@ void PersonaChip::paintEvent(QPaintEvent* event) {
     painter.setBrush(fill);
     const double inset = borderWidth / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
-}
-
-void PersonaChip::mousePressEvent(QMouseEvent* event) {
-    m_longPressed = false;
-    if (event->button() == Qt::LeftButton) {
-        m_longPress->start();
-    }
-    event->accept();
-}
-
-void PersonaChip::mouseReleaseEvent(QMouseEvent* event) {
-    const bool wasHeld = m_longPressed || !m_longPress->isActive();
-    m_longPress->stop();
-    if (!rect().contains(event->position().toPoint())) {
-        return;
-    }
-    if (event->button() == Qt::RightButton) {
-        Q_EMIT editRequested();
-    } else if (event->button() == Qt::LeftButton && !wasHeld) {
-        Q_EMIT tapped();
-    }
 }
 
 PersonaHeader::PersonaHeader(std::shared_ptr<PersonaCubit> personas, std::shared_ptr<ContextCubit> contexts,

@@ -19,20 +19,43 @@ class QVariantAnimation;
 class ZunoSVGIcon;
 struct PersonaState;
 
-/// One persona in the header's row: a tap selects it, a long press (or a right click) edits it, and the
-/// selected one carries a settings icon that edits it too. Its look follows the selection over 200 ms.
-class PersonaChip : public ZunoWidget {
+/// A persona's face in a row of them: a tap selects it, a long press (or a right click) edits it.
+class PersonaPressTarget : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kLongPressMs = 500;
+
+    explicit PersonaPressTarget(PersonaModel persona, QWidget* parent = nullptr);
+
+    const PersonaModel& persona() const { return m_persona; }
+
+Q_SIGNALS:
+    void tapped();
+    void editRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    PersonaModel m_persona;
+    bool m_longPressed = false;
+    QTimer* m_longPress = nullptr;
+};
+
+/// One persona in the header's row; the selected one carries a settings icon that edits it too. Its look
+/// follows the selection over 200 ms.
+class PersonaChip : public PersonaPressTarget {
     Q_OBJECT
 
 public:
     static constexpr int kHeight = 36;
     static constexpr double kRadius = 16;
     static constexpr int kSelectionMs = 200;
-    static constexpr int kLongPressMs = 500;
 
     PersonaChip(PersonaModel persona, bool selected, QWidget* parent = nullptr);
 
-    const PersonaModel& persona() const { return m_persona; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     /// 0 for the plain look, 1 for the selected one, in between while the look changes.
@@ -40,25 +63,16 @@ public:
     QLabel* nameLabel() const { return m_name; }
     ZunoSVGIcon* settingsIcon() const { return m_settings; }
 
-Q_SIGNALS:
-    void tapped();
-    void editRequested();
-
 protected:
     void applyTheme() override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void applySelectionLook();
 
-    PersonaModel m_persona;
     bool m_selected = false;
     double m_selection = 0;
-    bool m_longPressed = false;
     QVariantAnimation* m_selectionAnimation = nullptr;
-    QTimer* m_longPress = nullptr;
     ZunoSVGIcon* m_icon = nullptr;
     QLabel* m_name = nullptr;
     ZunoSVGIcon* m_settings = nullptr;
