@@ -28,6 +28,17 @@ enum class ZunoGlyph {
     video,
     code,
     star,
+    globe,
+    tune,
+    sparkle,
+    eraser,
+    expand,
+    collapse,
+    appWindow,
+    plus,
+    bookmark,
+    swords,
+    columns,
 };
 
 namespace ZunoGlyphs {
