@@ -71,7 +71,10 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
         clear.icon = ZunoGlyph::close;
         clear.iconSize = 16;
         clear.padded = false;
-        clear.onPressed = [this] { clearSearch(); };
+        // Queued: dropping the focus rebuilds the field's affixes, this button among them.
+        clear.onPressed = [this] {
+            QMetaObject::invokeMethod(this, &ListOfModelsContent::clearSearch, Qt::QueuedConnection);
+        };
         m_clearSearch = new ZunoIconButton(std::move(clear));
         m_clearSearch->setObjectName(QStringLiteral("modelSearchClear"));
         m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
@@ -160,13 +163,15 @@ QList<ModelRowAction> ListOfModelsContent::rowActions(int row) const {
     if (m_list->rows()->isFavorite(row)) {
         favorite.text = texts.remove();
         favorite.glyph = ZunoGlyph::close;
-        favorite.background = QColor(Qt::red);
+        favorite.background = scheme.errorContainer;
         favorite.foreground = QColor(Qt::white);
     } else {
         favorite.text = texts.favorite();
         favorite.glyph = ZunoGlyph::star;
         favorite.background = scheme.primary;
-        favorite.foreground = QColor(Qt::black);
+        // The surface colour stands out from the primary one: black on the dark theme's white, white on the
+        // light theme's black.
+        favorite.foreground = scheme.surface;
     }
     return {favorite};
 }
@@ -175,13 +180,13 @@ QCoro::Task<> ListOfModelsContent::toggleFavorite(int row) {
     QPointer self(this);
     const QString id = m_list->rows()->modelAt(row).id.value_or(QString());
     const bool wasFavorite = m_list->rows()->isFavorite(row);
-    const std::shared_ptr<FavoritesStorageService> favorites = m_locator.get<FavoritesStorageService>();
     const AppLocalizations& texts = AppLocalizations::of(this);
     const QString added = texts.favoritesAdded();
     const QString removed = texts.favoritesRemoved();
     const QString failed = texts.favoritesUpdateFailed();
     bool stored = false;
     try {
+        const std::shared_ptr<FavoritesStorageService> favorites = m_locator.get<FavoritesStorageService>();
         if (wasFavorite) {
             co_await favorites->removeFavorite(id);
         } else {

@@ -67,8 +67,9 @@ public:
     ListOfModelsContent* content() const { return m_content; }
     const std::shared_ptr<ListOfModelsCubit>& cubit() const { return m_cubit; }
 
-    /// As tall as the sheet lets it be.
+    /// As tall as the sheet lets it be, whatever the view shows.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
