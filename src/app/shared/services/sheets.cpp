@@ -63,7 +63,8 @@ QCoro::Task<QVariant> Sheets::show(QWidget* context, QWidget* content, ZunoBotto
         co_return result;
     }
     ZunoBottomSheet* sheet = ZunoBottomSheet::show(context, content, std::move(options));
-    const QVariant result = co_await SheetClosed(sheet);
+    SheetClosed closed(sheet);
+    const QVariant result = co_await closed;
     co_return result;
 }
 

@@ -23,7 +23,8 @@ struct SheetWait {
 QCoro::Task<void> awaitSheet(QWidget* context, QWidget* content, std::shared_ptr<SheetWait> wait) {
     ZunoBottomSheet::Options options;
     options.objectName = QStringLiteral("testSheet");
-    const QVariant result = co_await Sheets::show(context, content, options);
+    QCoro::Task<QVariant> showing = Sheets::show(context, content, std::move(options));
+    const QVariant result = co_await showing;
     wait->result = result;
 }
 
