@@ -247,7 +247,8 @@ QCoro::Task<> AIActionsBottomSheet::show(QWidget* context, std::shared_ptr<HomeC
     auto* sheet = new AIActionsBottomSheet(std::move(cubit), context);
     ZunoBottomSheet::Options options;
     options.objectName = QStringLiteral("aiActionsSheet");
-    co_await Sheets::show(context, sheet, options);
+    QCoro::Task<QVariant> showing = Sheets::show(context, sheet, options);
+    co_await std::move(showing);
 }
 
 void AIActionsBottomSheet::render(const HomeState& state) {
@@ -299,14 +300,17 @@ QCoro::Task<> AIActionsBottomSheet::toggleBattle() {
     const std::shared_ptr<HomeCubit> cubit = m_cubit;
     const QPointer<QWidget> context = m_context;
     const std::shared_ptr<VotingTutorialService> tutorials = serviceLocator().get<VotingTutorialService>();
-    const bool seen = co_await tutorials->hasSeenBattleModeTutorial();
+    QCoro::Task<bool> reading = tutorials->hasSeenBattleModeTutorial();
+    const bool seen = co_await std::move(reading);
     cubit->toggleBattleMode();
     if (self) {
         self->close();
     }
     if (context && !seen) {
-        co_await VotingTutorialDialog::open(context);
-        co_await tutorials->completeBattleModeTutorial();
+        QCoro::Task<> tutorial = VotingTutorialDialog::open(context);
+        co_await std::move(tutorial);
+        QCoro::Task<> completing = tutorials->completeBattleModeTutorial();
+        co_await std::move(completing);
     }
 }
 
@@ -322,14 +326,16 @@ QCoro::Task<std::optional<QStringList>> AIActionsBottomSheet::openSavedMessagesS
         *chosen = ids;
         dialog->finish(QStringLiteral("add"));
     });
-    co_await Dialogs::show(context, dialog);
+    QCoro::Task<QString> asking = Dialogs::show(context, dialog);
+    co_await std::move(asking);
     co_return *chosen;
 }
 
 QCoro::Task<> AIActionsBottomSheet::chooseSavedMessages() {
     HapticUtils::lightFeedback();
     QPointer self(this);
-    const std::optional<QStringList> ids = co_await openSavedMessagesSelector();
+    QCoro::Task<std::optional<QStringList>> choosing = openSavedMessagesSelector();
+    const std::optional<QStringList> ids = co_await std::move(choosing);
     if (!self) {
         co_return;
     }
