@@ -224,11 +224,12 @@ ParametersOverlay::ParametersOverlay(AIModelParameters parameters, ChangeCallbac
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_column->setSpacing(kControlSpacing);
     m_scroll->setWidget(m_content);
+    // After setWidget, which turns the background filling on.
+    m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
     outer->addWidget(m_scroll);
     rebuildControls();
