@@ -5,6 +5,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/widgets/zuno_button.h"
 
+#include "app/features/home/labels_fit.h"
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
@@ -216,15 +217,7 @@ TEST_P(ComparisonBannerLooks, BannersAndTheirDialogShowUncut) {
     window.inEachTheme([&](const QString& suffix) {
         const QWidget* card = dialog->findChild<QWidget*>(QStringLiteral("modeInfoCard"));
         EXPECT_TRUE(dialog->rect().contains(QRect(card->mapTo(dialog, QPoint()), card->size())));
-        for (QLabel* label : card->findChildren<QLabel*>()) {
-            if (label->wordWrap()) {
-                EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                    << qPrintable(label->text());
-            } else {
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                    << qPrintable(label->text());
-            }
-        }
+        expectLabelsFit(card, QStringLiteral("mode dialog"));
         TestScreenshots::save(window.root.get(), QStringLiteral("battle_mode_info_dialog_") + width + suffix);
     });
     click(dialog, "modeInfoGotIt");

@@ -10,6 +10,7 @@
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 
+#include "app/features/home/labels_fit.h"
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
@@ -185,20 +186,7 @@ TEST_P(SystemMessageEditorLooks, TheWholePageShowsUncut) {
     SystemMessageEditorScreen* screen = openEditor();
     ASSERT_NE(screen, nullptr);
     window.inEachTheme([&](const QString& suffix) {
-        for (QLabel* label : screen->findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->text().isEmpty()) {
-                continue;
-            }
-            const QRect placed(label->mapTo(screen, QPoint()), label->size());
-            EXPECT_TRUE(screen->rect().contains(placed)) << qPrintable(label->objectName());
-            if (label->wordWrap()) {
-                EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                    << qPrintable(label->text());
-            } else {
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                    << qPrintable(label->text());
-            }
-        }
+        expectLabelsFit(screen, QStringLiteral("editor"));
         TestScreenshots::save(window.root.get(), QStringLiteral("system_message_editor_") +
                                                      QString::number(GetParam()) + suffix);
     });

@@ -1,5 +1,6 @@
 #include "features/home/widgets/parameters_overlay.h"
 
+#include "features/home/widgets/anchored_portal.h"
 #include "l10n/app_localizations.h"
 #include "shared/widgets/zuno_slider.h"
 #include "start/theme/color_opacity.h"
@@ -406,10 +407,5 @@ void ParametersOverlay::applyTheme() {
 }
 
 void ParametersOverlay::paintEvent(QPaintEvent*) {
-    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(colors.outline, 0.6), 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    AnchoredPortal::paintCard(this, kRadius);
 }
