@@ -6,6 +6,7 @@
 #include "shared/widgets/zuno_svg_icon.h"
 
 #include "app/features/home/input_panels_fixture.h"
+#include "app/features/home/labels_fit.h"
 #include "support/screenshot.h"
 
 #include <QLabel>
@@ -181,10 +182,7 @@ TEST_P(AttachmentOptionsLooks, TheCardShowsEveryLabelWhole) {
     movePointerAway();
     window->inEachTheme([&](const QString& suffix) {
         EXPECT_TRUE(window->root->rect().contains(card()->geometry()));
-        for (QLabel* label : card()->findChildren<QLabel*>()) {
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                << qPrintable(label->text());
-        }
+        expectLabelsFit(card(), QStringLiteral("options card"));
         TestScreenshots::save(window->root.get(),
                               QStringLiteral("attachment_options_") + QString::number(GetParam()) + suffix);
     });

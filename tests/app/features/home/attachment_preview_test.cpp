@@ -10,6 +10,7 @@
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_color_scheme.h"
 
+#include "app/features/home/labels_fit.h"
 #include "app/shared/kit_harness.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -359,15 +360,7 @@ TEST_P(AttachmentPreviewLooks, CardsShowTheirNameSizeAndLabelUncut) {
             const QRect placed(card->mapTo(strip, QPoint()), card->size());
             EXPECT_GE(placed.top(), 0);
             EXPECT_LE(placed.bottom(), strip->height() - 1) << "cards stay inside the strip's height";
-            for (QLabel* label : card->findChildren<QLabel*>()) {
-                if (!label->isVisibleTo(card) || label->text().isEmpty()) {
-                    continue;
-                }
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 1)
-                    << qPrintable(label->text());
-                EXPECT_LE(label->sizeHint().height(), label->height()) << qPrintable(label->text());
-                EXPECT_TRUE(card->rect().contains(label->geometry())) << qPrintable(label->text());
-            }
+            expectLabelsFit(card, id);
         }
         TestScreenshots::save(window->root.get(), QStringLiteral("attachment_previews_") + width + suffix);
     });

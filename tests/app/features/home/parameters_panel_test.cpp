@@ -7,6 +7,7 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include "app/features/home/input_panels_fixture.h"
+#include "app/features/home/labels_fit.h"
 #include "support/screenshot.h"
 
 #include <QLabel>
@@ -339,26 +340,13 @@ TEST_P(ParametersPanelLooks, NothingIsCutValidOrInvalid) {
     makePortal(GetParam());
     open();
     const auto expectRoomForTexts = [&](const QString& where) {
-        const QRect card = portal->portal()->card()->geometry();
-        EXPECT_TRUE(window->root->rect().contains(card)) << qPrintable(where);
-        for (QLabel* label : portal->overlay()->findChildren<QLabel*>()) {
-            if (!label->isVisible()) {
-                continue;
-            }
-            const QRect placed = rectInWindow(label);
-            EXPECT_TRUE(card.contains(placed)) << qPrintable(where + label->objectName());
-            if (!label->wordWrap()) {
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                    << qPrintable(where + label->objectName());
-            } else {
-                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << qPrintable(where);
-            }
-        }
+        EXPECT_TRUE(window->root->rect().contains(portal->portal()->card()->geometry())) << qPrintable(where);
+        expectLabelsFit(portal->overlay(), where);
     };
     const QString width = QString::number(GetParam());
     movePointerAway();
     window->inEachTheme([&](const QString& suffix) {
-        expectRoomForTexts(QStringLiteral("valid "));
+        expectRoomForTexts(QStringLiteral("valid"));
         TestScreenshots::save(window->root.get(), QStringLiteral("parameters_panel_valid_") + width + suffix);
     });
     AIModelParameters broken = cubit->state().modelParameters;
@@ -367,7 +355,7 @@ TEST_P(ParametersPanelLooks, NothingIsCutValidOrInvalid) {
     cubit->updateModelParameters(broken);
     settleEvents();
     window->inEachTheme([&](const QString& suffix) {
-        expectRoomForTexts(QStringLiteral("invalid "));
+        expectRoomForTexts(QStringLiteral("invalid"));
         TestScreenshots::save(window->root.get(),
                               QStringLiteral("parameters_panel_invalid_") + width + suffix);
     });

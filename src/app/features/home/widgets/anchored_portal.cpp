@@ -119,6 +119,15 @@ AnchoredPortal::~AnchoredPortal() {
     delete m_layer.data();
 }
 
+void AnchoredPortal::paintCard(QWidget* card, double radius) {
+    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(card);
+    QPainter painter(card);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withOpacity(colors.outline, 0.6), 1));
+    painter.setBrush(colors.surface);
+    painter.drawRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
 void AnchoredPortal::setVisibleFlag(bool visible) {
     if (visible == m_flag) {
         return;

@@ -48,6 +48,10 @@ public:
     AnchoredPortal(QWidget* anchor, Options options, bool initiallyVisible, Clock& clock);
     ~AnchoredPortal() override;
 
+    /// Paints `card`'s face as the floating cards wear it: the surface with a faint outline, rounded by
+    /// `radius`.
+    static void paintCard(QWidget* card, double radius);
+
     /// Opens on a change to true (after the current event), closes on a change to false.
     void setVisibleFlag(bool visible);
     bool visibleFlag() const { return m_flag; }

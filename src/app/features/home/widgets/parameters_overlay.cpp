@@ -1,5 +1,6 @@
 #include "features/home/widgets/parameters_overlay.h"
 
+#include "features/home/widgets/anchored_portal.h"
 #include "l10n/app_localizations.h"
 #include "shared/widgets/zuno_slider.h"
 #include "start/theme/color_opacity.h"
@@ -224,11 +225,12 @@ ParametersOverlay::ParametersOverlay(AIModelParameters parameters, ChangeCallbac
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_column->setSpacing(kControlSpacing);
     m_scroll->setWidget(m_content);
+    // After setWidget, which turns the background filling on.
+    m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
     outer->addWidget(m_scroll);
     rebuildControls();
@@ -405,10 +407,5 @@ void ParametersOverlay::applyTheme() {
 }
 
 void ParametersOverlay::paintEvent(QPaintEvent*) {
-    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(colors.outline, 0.6), 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    AnchoredPortal::paintCard(this, kRadius);
 }

@@ -1,9 +1,11 @@
 #include "features/home/widgets/attachments/attachment_options_overlay.h"
 
+#include "features/home/widgets/anchored_portal.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -57,7 +59,10 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !m_pressed) {
+        // The pointer itself decides: a row that appears under a resting pointer gets an enter event
+        // without any pointer movement.
+        const bool hovered = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+        if (!hovered && !m_pressed) {
             return;
         }
         const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
@@ -173,10 +178,5 @@ QSize AttachmentOptionsOverlay::sizeHint() const {
 }
 
 void AttachmentOptionsOverlay::paintEvent(QPaintEvent*) {
-    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(colors.outline, 0.6), 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    AnchoredPortal::paintCard(this, kRadius);
 }

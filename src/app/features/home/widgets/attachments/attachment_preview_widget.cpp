@@ -80,11 +80,12 @@ AttachmentPreviewWidget::AttachmentPreviewWidget(std::shared_ptr<FileAttachmentC
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(kCardMargin, kCardMargin, kCardMargin, kCardMargin);
     m_rowLayout->setSpacing(2 * kCardMargin);
     m_scroll->setWidget(m_row);
+    // After setWidget, which turns the background filling on.
+    m_row->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
     m_busy = pickerOpen();
