@@ -85,6 +85,10 @@ public:
     bool panelVisible = false;
     bool recording = false;
     int recordingStarts = 0;
+    /// What the host answers to "getFocusedAppInfo" and "captureAppContext"; null by default, as on a
+    /// desktop without applications.
+    QVariant focusedApp;
+    QVariant appContext;
 
 private:
     struct Stream : StreamHandler {
@@ -122,9 +126,11 @@ private:
         } else if (call.method == u"showNormalWindow") {
             panelVisible = false;
             reportOverlay(QVariantMap{{QStringLiteral("isOverlay"), false}});
-        } else if (call.method != u"minimizeToTray" && call.method != u"quitApplication" &&
-                   call.method != u"captureAppContext" && call.method != u"getFocusedAppInfo") {
-            // The capture and the focused application answer null, as on a desktop without applications.
+        } else if (call.method == u"captureAppContext") {
+            co_return appContext;
+        } else if (call.method == u"getFocusedAppInfo") {
+            co_return focusedApp;
+        } else if (call.method != u"minimizeToTray" && call.method != u"quitApplication") {
             throw MissingPluginException(call.method, QString());
         }
         co_return QVariant();

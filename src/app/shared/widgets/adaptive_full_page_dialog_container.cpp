@@ -138,7 +138,11 @@ void AdaptiveFullPageDialogContainer::placeCard() {
         return;
     }
     const int available = height() - 2 * kMargin;
-    const int cardHeight = qMax(80, qMin(available, m_card->sizeHint().height()));
+    // A scroll area hints at most a few hundred pixels, whatever it holds; the card grows to its content.
+    const auto* scroll = m_card->findChild<QScrollArea*>();
+    const int wanted =
+        scroll && scroll->widget() ? scroll->widget()->sizeHint().height() + 2 : m_card->sizeHint().height();
+    const int cardHeight = qMax(80, qMin(available, wanted));
     m_card->setFixedHeight(cardHeight);
     const int x = (width() - kDialogWidth) / 2;
     const int y = (height() - cardHeight) / 2;

@@ -253,6 +253,115 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             painter.drawPath(star);
             break;
         }
+        case ZunoGlyph::globe: {
+            // A circle with a meridian and two parallels.
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF ball(at(box, 0.12, 0.12), at(box, 0.88, 0.88));
+            painter.drawEllipse(ball);
+            painter.drawEllipse(QRectF(at(box, 0.33, 0.12), at(box, 0.67, 0.88)));
+            strokeLines(painter, box, color, {QLineF(0.12, 0.5, 0.88, 0.5)}, 0.07);
+            break;
+        }
+        case ZunoGlyph::tune:
+            // Three slider tracks with their knobs at different places.
+            strokeLines(painter, box, color,
+                        {QLineF(0.14, 0.25, 0.86, 0.25), QLineF(0.14, 0.5, 0.86, 0.5),
+                         QLineF(0.14, 0.75, 0.86, 0.75), QLineF(0.35, 0.15, 0.35, 0.35),
+                         QLineF(0.65, 0.4, 0.65, 0.6), QLineF(0.45, 0.65, 0.45, 0.85)},
+                        0.08);
+            break;
+        case ZunoGlyph::sparkle: {
+            // A large four-pointed star with a small one beside it.
+            const auto sparkAt = [&](double cx, double cy, double radius) {
+                QPainterPath spark;
+                spark.moveTo(at(box, cx, cy - radius));
+                spark.quadTo(at(box, cx, cy), at(box, cx + radius, cy));
+                spark.quadTo(at(box, cx, cy), at(box, cx, cy + radius));
+                spark.quadTo(at(box, cx, cy), at(box, cx - radius, cy));
+                spark.quadTo(at(box, cx, cy), at(box, cx, cy - radius));
+                return spark;
+            };
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawPath(sparkAt(0.42, 0.55, 0.34));
+            painter.drawPath(sparkAt(0.76, 0.24, 0.16));
+            break;
+        }
+        case ZunoGlyph::eraser: {
+            // An eraser at a slant over a base line.
+            painter.save();
+            painter.translate(box.center());
+            painter.rotate(-40);
+            painter.translate(-box.center());
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.2, 0.34), at(box, 0.8, 0.62)), box.width() * 0.05,
+                                    box.width() * 0.05);
+            strokeLines(painter, box, color, {QLineF(0.44, 0.34, 0.44, 0.62)}, 0.07);
+            painter.restore();
+            strokeLines(painter, box, color, {QLineF(0.3, 0.88, 0.86, 0.88)}, 0.07);
+            break;
+        }
+        case ZunoGlyph::expand:
+            // Two corners pointing outwards.
+            strokeLines(painter, box, color,
+                        {QLineF(0.16, 0.4, 0.16, 0.16), QLineF(0.16, 0.16, 0.4, 0.16),
+                         QLineF(0.16, 0.16, 0.42, 0.42), QLineF(0.84, 0.6, 0.84, 0.84),
+                         QLineF(0.84, 0.84, 0.6, 0.84), QLineF(0.84, 0.84, 0.58, 0.58)},
+                        0.08);
+            break;
+        case ZunoGlyph::collapse:
+            // Two corners pointing inwards.
+            strokeLines(painter, box, color,
+                        {QLineF(0.42, 0.18, 0.42, 0.42), QLineF(0.42, 0.42, 0.18, 0.42),
+                         QLineF(0.42, 0.42, 0.14, 0.14), QLineF(0.58, 0.82, 0.58, 0.58),
+                         QLineF(0.58, 0.58, 0.82, 0.58), QLineF(0.58, 0.58, 0.86, 0.86)},
+                        0.08);
+            break;
+        case ZunoGlyph::appWindow:
+            // A window frame with its title bar.
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.1, 0.18), at(box, 0.9, 0.82)), box.width() * 0.08,
+                                    box.width() * 0.08);
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.1, 0.36, 0.9, 0.36), QLineF(0.2, 0.27, 0.2, 0.27), QLineF(0.3, 0.27, 0.3, 0.27)},
+                0.07);
+            break;
+        case ZunoGlyph::plus:
+            strokeLines(painter, box, color, {QLineF(0.5, 0.2, 0.5, 0.8), QLineF(0.2, 0.5, 0.8, 0.5)}, 0.1);
+            break;
+        case ZunoGlyph::bookmark: {
+            QPainterPath ribbon;
+            ribbon.moveTo(at(box, 0.26, 0.12));
+            ribbon.lineTo(at(box, 0.74, 0.12));
+            ribbon.lineTo(at(box, 0.74, 0.88));
+            ribbon.lineTo(at(box, 0.5, 0.68));
+            ribbon.lineTo(at(box, 0.26, 0.88));
+            ribbon.closeSubpath();
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(ribbon);
+            break;
+        }
+        case ZunoGlyph::swords:
+            // Two crossed blades with their guards.
+            strokeLines(painter, box, color,
+                        {QLineF(0.16, 0.16, 0.78, 0.78), QLineF(0.84, 0.16, 0.22, 0.78),
+                         QLineF(0.62, 0.82, 0.82, 0.62), QLineF(0.18, 0.62, 0.38, 0.82)},
+                        0.08);
+            break;
+        case ZunoGlyph::columns:
+            // Two panes side by side.
+            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.1, 0.18), at(box, 0.44, 0.82)), box.width() * 0.06,
+                                    box.width() * 0.06);
+            painter.drawRoundedRect(QRectF(at(box, 0.56, 0.18), at(box, 0.9, 0.82)), box.width() * 0.06,
+                                    box.width() * 0.06);
+            break;
         case ZunoGlyph::code:
             // Angle brackets around a slash.
             strokeLines(
@@ -260,9 +369,6 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
                 {QLineF(0.3, 0.28, 0.1, 0.5), QLineF(0.1, 0.5, 0.3, 0.72), QLineF(0.7, 0.28, 0.9, 0.5),
                  QLineF(0.9, 0.5, 0.7, 0.72), QLineF(0.58, 0.2, 0.42, 0.8)},
                 0.08);
-            break;
-        case ZunoGlyph::add:
-            strokeLines(painter, box, color, {QLineF(0.5, 0.2, 0.5, 0.8), QLineF(0.2, 0.5, 0.8, 0.5)}, 0.1);
             break;
         case ZunoGlyph::edit: {
             // A pencil at a slant, its tip at the lower left.

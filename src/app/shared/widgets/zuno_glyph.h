@@ -28,11 +28,21 @@ enum class ZunoGlyph {
     video,
     code,
     star,
-    add,
     edit,
     person,
     settings,
     deleteOutline,
+    globe,
+    tune,
+    sparkle,
+    eraser,
+    expand,
+    collapse,
+    appWindow,
+    plus,
+    bookmark,
+    swords,
+    columns,
 };
 
 namespace ZunoGlyphs {

@@ -10,8 +10,10 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/page/camera_page.h"
+#include "features/home/widgets/system_message_editor_screen.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
@@ -57,6 +59,37 @@ GoRoute tabRoute(MainTabs tab, const QString& name) {
             },
             toString(tab), state.path);
     };
+    return route;
+}
+
+// The system-message editor over the home tab; `?text=` is its initial text.
+GoRoute systemMessageEditorRoute() {
+    GoRoute route;
+    route.path = QStringLiteral("system-message");
+    route.name = MainRouteName::systemMessageEditor;
+    route.pageBuilder = [](QWidget* context, const RouterState& state) {
+        std::shared_ptr<HomeCubit> engine = CubitScope::of<HomeCubit>(context);
+        std::optional<QString> text;
+        if (state.queryParameters.contains(QStringLiteral("text"))) {
+            text = state.queryParameters.value(QStringLiteral("text"));
+        }
+        return MultiplatformPage::create(
+            [engine, text]() -> QWidget* {
+                if (!engine) {
+                    logError(QStringLiteral("The system message editor was opened without the chat engine"));
+                    return new EmptyStateWidget(std::nullopt, 24, true);
+                }
+                return new SystemMessageEditorScreen(engine, text);
+            },
+            state.pageKey, state.path);
+    };
+    return route;
+}
+
+// The home tab's root with the pages above it.
+GoRoute homeRoute() {
+    GoRoute route = tabRoute(MainTabs::home, MainRouteName::home);
+    route.routes.append(systemMessageEditorRoute());
     return route;
 }
 
@@ -157,7 +190,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
         return new TabPage(navigationShell, m_mode);
     };
     shell.branches = {
-        ShellBranch{{tabRoute(MainTabs::home, MainRouteName::home)}},
+        ShellBranch{{homeRoute()}},
         ShellBranch{{tabRoute(MainTabs::chatHistory, MainRouteName::chatHistory)}},
         ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
         ShellBranch{{accountRoute()}},

@@ -135,7 +135,7 @@ void ClearChatHeaderButton::paintEvent(QPaintEvent* event) {
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     const double glyphSide = 18;
     ZunoGlyphs::paint(
-        painter, ZunoGlyph::add,
+        painter, ZunoGlyph::plus,
         QRectF(pill.center().x() - glyphSide / 2, pill.center().y() - glyphSide / 2, glyphSide, glyphSide),
         ZunoContextExtension::scaffoldBackgroundColor(this));
     if (hasFocus()) {

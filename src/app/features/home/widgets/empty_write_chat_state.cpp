@@ -151,7 +151,7 @@ public:
         column->setSpacing(6);
         ZunoSVGIcon::Options iconOptions;
         iconOptions.size = 28;
-        iconOptions.glyph = ZunoGlyph::add;
+        iconOptions.glyph = ZunoGlyph::plus;
         m_icon = new ZunoSVGIcon(iconOptions, this);
         m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);

@@ -99,7 +99,7 @@ EditPersonaDialog::EditPersonaDialog(PersonaModel persona, std::shared_ptr<Perso
     addRow->setSpacing(4);
     ZunoSVGIcon::Options addIcon;
     addIcon.size = 18;
-    addIcon.glyph = ZunoGlyph::add;
+    addIcon.glyph = ZunoGlyph::plus;
     auto* addGlyph = new ZunoSVGIcon(addIcon, addContext);
     addGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     addRow->addWidget(addGlyph);

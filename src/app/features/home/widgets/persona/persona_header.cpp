@@ -197,7 +197,7 @@ PersonaHeader::PersonaHeader(std::shared_ptr<PersonaCubit> personas, std::shared
     addRow->setSpacing(4);
     ZunoSVGIcon::Options addIcon;
     addIcon.size = 16;
-    addIcon.glyph = ZunoGlyph::add;
+    addIcon.glyph = ZunoGlyph::plus;
     auto* addGlyph = new ZunoSVGIcon(addIcon, m_addChip);
     addGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     addRow->addWidget(addGlyph);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QGraphicsEffect>
+
+/// Draws a widget scaled about a point of its edge and faded, for the grow-and-fade transitions of the
+/// floating panels and the attachment cards. The widget keeps its geometry and its input; only its
+/// picture changes. At scale 1 and full opacity it draws the widget untouched.
+class ScaleFadeEffect : public QGraphicsEffect {
+    Q_OBJECT
+
+public:
+    /// `pivot` names the point of the widget's rectangle that stays put (for example bottom | hcentre).
+    explicit ScaleFadeEffect(Qt::Alignment pivot, QObject* parent = nullptr);
+
+    void setProgress(double scale, double opacity);
+    double scale() const { return m_scale; }
+    double opacity() const { return m_opacity; }
+    bool isIdentity() const { return m_scale == 1.0 && m_opacity >= 1.0; }
+
+    QRectF boundingRectFor(const QRectF& sourceRect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QPointF pivotOf(const QRectF& rect) const;
+
+    Qt::Alignment m_pivot;
+    double m_scale = 1.0;
+    double m_opacity = 1.0;
+};

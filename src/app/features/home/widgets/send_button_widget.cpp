@@ -1,0 +1,112 @@
+#include "features/home/widgets/send_button_widget.h"
+
+#include "shared/utils/haptic_utils.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+QVariantAnimation* loopingAnimation(QObject* owner, int durationMs) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(durationMs);
+    animation->setLoopCount(-1);
+    return animation;
+}
+
+}  // namespace
+
+SendButtonWidget::SendButtonWidget(std::function<void()> onTap, QWidget* parent)
+    : ZunoWidget(parent), m_onTap(std::move(onTap)) {
+    setObjectName(QStringLiteral("sendButton"));
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    m_rotate = loopingAnimation(this, kRotateLoopMs);
+    m_showers = loopingAnimation(this, kShowersLoopMs);
+    connect(m_rotate, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_showers, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_rotate->start();
+}
+
+void SendButtonWidget::setBusy(bool busy) {
+    if (m_busy == busy) {
+        return;
+    }
+    m_busy = busy;
+    if (busy) {
+        m_showers->start();
+    } else {
+        m_showers->stop();
+    }
+    setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+bool SendButtonWidget::isRotateLoopPlaying() const {
+    return m_rotate->state() == QAbstractAnimation::Running;
+}
+
+bool SendButtonWidget::isShowersPlaying() const {
+    return m_showers->state() == QAbstractAnimation::Running;
+}
+
+void SendButtonWidget::paintEvent(QPaintEvent*) {
+    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+    const QPointF centre = box.center();
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.primary);
+    painter.drawEllipse(box.adjusted(4, 4, -4, -4));
+
+    // The ring: an open arc whose gap turns with the loop.
+    const double turn = m_rotate->currentValue().toDouble() * 360.0;
+    QColor ring = colors.primary;
+    ring.setAlphaF(0.55f);
+    painter.setPen(QPen(ring, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(box.adjusted(1, 1, -1, -1), int(-turn * 16), 280 * 16);
+
+    // The arrow, pointing up.
+    QPainterPath arrow;
+    arrow.moveTo(centre + QPointF(0, 7));
+    arrow.lineTo(centre + QPointF(0, -7));
+    arrow.moveTo(centre + QPointF(-6, -1));
+    arrow.lineTo(centre + QPointF(0, -7));
+    arrow.lineTo(centre + QPointF(6, -1));
+    painter.setPen(QPen(colors.surface, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(arrow);
+
+    if (isShowersPlaying()) {
+        const double phase = m_showers->currentValue().toDouble();
+        for (int i = 0; i < kParticleCount; ++i) {
+            const double angle = 2 * M_PI * i / kParticleCount + phase * 1.3;
+            const double travel = std::fmod(phase + i * 0.37, 1.0);
+            const double radius = box.width() / 2.0 - 6 + travel * 8;
+            QColor particle = colors.primary;
+            particle.setAlphaF(static_cast<float>(1.0 - travel));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(particle);
+            painter.drawEllipse(centre + QPointF(std::cos(angle) * radius, std::sin(angle) * radius), 1.6,
+                                1.6);
+        }
+    }
+}
+
+void SendButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || m_busy) {
+        ZunoWidget::mouseReleaseEvent(event);
+        return;
+    }
+    HapticUtils::lightFeedback();
+    m_onTap();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shared/widgets/zuno_widget.h"
+
+#include <QList>
+#include <QPointF>
+
+#include <functional>
+
+class QVariantAnimation;
+
+/// The input bar's send button, drawn in code: an arrow in a slowly turning ring ("Rotate-loop", always
+/// playing) and, while the bar is busy or a picker is open, a burst of particles around it ("Showers"),
+/// when it also takes no taps.
+class SendButtonWidget : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kSize = 48;
+    static constexpr int kRotateLoopMs = 6000;
+    static constexpr int kShowersLoopMs = 1200;
+    static constexpr int kParticleCount = 10;
+
+    explicit SendButtonWidget(std::function<void()> onTap, QWidget* parent = nullptr);
+
+    /// Busy: the chat's last answer is loading, or a file picker is open.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    bool isRotateLoopPlaying() const;
+    bool isShowersPlaying() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_onTap;
+    bool m_busy = false;
+    QVariantAnimation* m_rotate = nullptr;
+    QVariantAnimation* m_showers = nullptr;
+};
