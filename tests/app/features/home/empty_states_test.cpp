@@ -1,12 +1,18 @@
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
+#include "features/home/widgets/empty_ask_chat_state.h"
 #include "features/home/widgets/empty_write_chat_state.h"
 #include "features/home/widgets/persona/add_persona_dialog.h"
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 #include "features/home/widgets/persona/persona_header.h"
 
+#include "core/config/app_config.h"
+#include "core/services/file_validation_service.h"
+#include "core/services/permission_service.h"
 #include "data/local/persona_storage_service.h"
 #include "data/services/context_analysis_service.h"
+#include "data/services/file_picker_service.h"
 
 #include "shared/services/dialogs.h"
 #include "shared/widgets/elided_label.h"
@@ -14,11 +20,15 @@
 #include "shared/widgets/zuno_focus_node.h"
 #include "shared/widgets/zuno_text_field.h"
 
+#include "platform/desktop/xdg_url_launcher.h"
+
 #include "app/features/home/home_cubit_fixture.h"
 #include "app/shared/kit_harness.h"
+#include "support/fake_xdg_tools.h"
 #include "support/settle_events.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -39,6 +49,7 @@ protected:
             std::make_shared<ContextCubit>(std::make_shared<ContextAnalysisService>(gatewayService), clock);
     }
     ~EmptyStatesTest() override {
+        AppConfig::setCurrent(m_previousConfig);
         m_harness.root.reset();
         settleEvents();
         Dialogs::clearHistory();
@@ -49,6 +60,24 @@ protected:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         auto* state = new EmptyWriteChatState(cubit, m_personas, m_contexts);
+        scroll->setWidget(state);
+        m_harness.layout->setContentsMargins(0, 0, 0, 0);
+        m_harness.add(scroll);
+        m_harness.root->show();
+        settleEvents();
+        return state;
+    }
+
+    EmptyAskChatState* showAskState(const QString& howToAddress = QString()) {
+        QProcessEnvironment environment;
+        if (!howToAddress.isEmpty()) {
+            environment.insert(QStringLiteral("QUILLOX_HOW_TO_VIDEO_URL"), howToAddress);
+        }
+        AppConfig::setCurrent(AppConfig::load(environment, m_dir.filePath(QStringLiteral("no-config.json"))));
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* state = new EmptyAskChatState(cubit, m_attachments, scroll, clock, &m_launcher);
         scroll->setWidget(state);
         m_harness.layout->setContentsMargins(0, 0, 0, 0);
         m_harness.add(scroll);
@@ -71,8 +100,103 @@ protected:
 
     std::shared_ptr<PersonaCubit> m_personas;
     std::shared_ptr<ContextCubit> m_contexts;
+    std::shared_ptr<FileAttachmentCubit> m_attachments = std::make_shared<FileAttachmentCubit>(
+        std::make_shared<FilePickerService>(), std::make_shared<FileValidationService>(),
+        std::make_shared<PermissionService>());
+    AppConfig m_previousConfig = AppConfig::current();
+    FakeXdgTools m_tools;
+    XdgUrlLauncher m_launcher;
     KitHarness m_harness{{800, 1000}};
 };
+
+// ---- Ask -------------------------------------------------------------------------------------------------
+
+TEST_F(EmptyStatesTest, AskShortcutsActOnlyOnceThePressHasPlayedForwardAndBack) {
+    EmptyAskChatState* state = showAskState();
+    const QStringList labels{QStringLiteral("Start an AI Battle"), QStringLiteral("Edit Image"),
+                             QStringLiteral("Analyze Doc"), QStringLiteral("Customize Model"),
+                             QStringLiteral("Search In Web")};
+    ASSERT_EQ(state->shortcutChips().size(), labels.size());
+    for (qsizetype index = 0; index < labels.size(); ++index) {
+        EXPECT_EQ(state->shortcutChips().at(index)->accessibleName(), labels.at(index));
+    }
+
+    struct Flip {
+        int chip;
+        std::function<bool(const HomeState&)> flag;
+    };
+    const QList<Flip> flips{{0, [](const HomeState& home) { return home.isBattleModeEnabled; }},
+                            {3, [](const HomeState& home) { return home.isParametersPortalVisible; }},
+                            {4, [](const HomeState& home) { return home.isWebSearchEnabled; }}};
+    for (const Flip& flip : flips) {
+        SCOPED_TRACE(labels.at(flip.chip).toStdString());
+        QWidget* chip = state->shortcutChips().at(flip.chip);
+        for (const bool expected : {true, false}) {
+            clickEmptyStatePart(chip);
+            clock.advance(std::chrono::milliseconds(299));
+            settleEvents();
+            EXPECT_EQ(flip.flag(cubit->state()), !expected) << "nothing happens during the press";
+            clock.advance(std::chrono::milliseconds(20));
+            settleEvents();
+            EXPECT_EQ(flip.flag(cubit->state()), expected) << "a second tap switches it back";
+        }
+    }
+}
+
+TEST_F(EmptyStatesTest, AskShortcutStripScrollsSidewaysUnderAMouseDrag) {
+    EmptyAskChatState* state = showAskState();
+    m_harness.root->resize(480, 1000);
+    settleEvents();
+    auto* strip = state->findChild<QScrollArea*>(QStringLiteral("shortcutsSection"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0) << "five chips do not fit 480 wide";
+    QWidget* viewport = strip->viewport();
+    QPoint at(viewport->width() - 20, viewport->height() / 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    for (int step = 0; step < 20; ++step) {
+        at.rx() -= 15;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        // Qt's drag recogniser reads the system clock, so the moves need real time between them.
+        QTest::qWait(5);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([strip] { return strip->horizontalScrollBar()->value() > 0; }, 2000));
+    EXPECT_FALSE(cubit->state().isBattleModeEnabled) << "a drag is no tap";
+}
+
+TEST_F(EmptyStatesTest, AskHowToButtonOpensTheConfiguredVideoAndIsHiddenWithoutOne) {
+    EXPECT_EQ(showAskState()->howToButton(), nullptr);
+    m_harness.root.reset();
+    m_harness = KitHarness{{800, 1000}};
+    const QString address = QStringLiteral("https://example.org/how-to");
+    EmptyAskChatState* state = showAskState(address);
+    ASSERT_NE(state->howToButton(), nullptr);
+    clickEmptyStatePart(state->howToButton());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_tools.ran(QStringLiteral("xdg-open")); }, 5000));
+    EXPECT_EQ(m_tools.argumentsOf(QStringLiteral("xdg-open")), QStringList{address});
+}
+
+TEST_F(EmptyStatesTest, AskStateScreenshotsShowTheGreetingShortcutsAndGuideWhole) {
+    EmptyAskChatState* state = showAskState(QStringLiteral("https://example.org/how-to"));
+    for (const int width : {800, 480}) {
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        m_harness.inEachTheme([&](const QString& theme) {
+            const QString where = QStringLiteral("empty_ask_%1").arg(width) + theme;
+            TestScreenshots::save(m_harness.root.get(), where);
+            for (QLabel* label : state->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_LE(label->sizeHint().width(), label->width())
+                        << qPrintable(where) << ": " << qPrintable(label->text());
+                }
+            }
+            for (QWidget* chip : state->shortcutChips()) {
+                EXPECT_GE(chip->width(), chip->sizeHint().width()) << qPrintable(chip->accessibleName());
+            }
+        });
+    }
+}
 
 TEST_F(EmptyStatesTest, WriteStateOffersTheFirstPersonaThenTheStripWithTheNewOneSelected) {
     EmptyWriteChatState* state = showWriteState();

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -300,6 +301,8 @@ EmptyWriteChatState::EmptyWriteChatState(std::shared_ptr<HomeCubit> home,
     // Room for the selected card's glow around the strip's tiles.
     m_strip->setFixedHeight(kStripHeight + 2 * kWriteStripGap);
     m_strip->viewport()->setAutoFillBackground(false);
+    // A mouse or touchpad drags the strip sideways as a finger would; taps still reach the tiles.
+    QScroller::grabGesture(m_strip->viewport(), QScroller::LeftMouseButtonGesture);
     auto* stripContent = new QWidget;
     m_stripRow = new QHBoxLayout(stripContent);
     m_stripRow->setContentsMargins(kWriteStripGap, kWriteStripGap, kWriteStripGap, kWriteStripGap);

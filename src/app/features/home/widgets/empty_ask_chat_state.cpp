@@ -1,0 +1,411 @@
+#include "features/home/widgets/empty_ask_chat_state.h"
+
+#include "features/home/cubit/home_cubit.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
+#include "features/home/widgets/ai_actions_preview_list.h"
+
+#include "core/config/app_config.h"
+#include "core/config/config_keys.h"
+#include "core/errors/detached_task.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "platform/desktop/url_launcher.h"
+#include "shared/utils/frame_ticker.h"
+#include "shared/utils/haptic_utils.h"
+#include "shared/widgets/apple_intelligence_glow.h"
+#include "shared/widgets/emoji_picture.h"
+#include "shared/widgets/liquid_glass.h"
+#include "shared/widgets/zuno_glyph.h"
+#include "start/theme/color_opacity.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kAskStateTop = 60;
+constexpr int kShortcutStripHeight = 50;
+constexpr std::chrono::milliseconds kShortcutBump{150};
+constexpr std::chrono::milliseconds kShortcutGlowPeriod{3000};
+constexpr double kShortcutRadius = 26;
+
+void setAskLabelColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QFont askHeadingFont(const QWidget* context, double pixelSize) {
+    QFont font = ZunoContextExtension::font(context, ZunoContextExtension::textTheme(context).headlineSmall);
+    font.setPixelSize(int(pixelSize));
+    font.setWeight(QFont::Black);
+    return font;
+}
+
+// One shortcut: a pill with its glyph and label that shrinks to 95 % and back over 300 ms when tapped
+// and acts once it is back; the battle chip carries soft light spots circling once every 3 s.
+class ShortcutChip : public ZunoWidget {
+public:
+    ShortcutChip(const QString& objectName, ZunoGlyph glyph, QString (AppLocalizations::*label)() const,
+                 std::function<void()> onTap, bool glowing, Clock& clock, QWidget* parent)
+        : ZunoWidget(parent),
+          m_glyph(glyph),
+          m_label(label),
+          m_onTap(std::move(onTap)),
+          m_clock(clock),
+          m_bump(clock,
+                 [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) { onBump(elapsed); }),
+          m_glow(clock, [this](std::chrono::milliseconds, std::chrono::milliseconds) { update(); }),
+          m_glowing(glowing) {
+        setObjectName(objectName);
+        setFixedHeight(kShortcutStripHeight);
+        // Whole labels: the strip scrolls rather than squeezing its chips.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        applyTheme();
+    }
+
+    double scale() const { return m_scale; }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(m_font);
+        return {16 + 24 + 8 + metrics.horizontalAdvance(m_text) + 18, kShortcutStripHeight};
+    }
+
+protected:
+    void applyTheme() override {
+        if (LocalizationScope::find(this) == nullptr) {
+            return;
+        }
+        m_text = (AppLocalizations::of(this).*m_label)();
+        setAccessibleName(m_text);
+        m_font = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyMedium);
+        m_font.setWeight(QFont::DemiBold);
+        updateGeometry();
+        update();
+    }
+
+    void showEvent(QShowEvent* event) override {
+        ZunoWidget::showEvent(event);
+        if (m_glowing) {
+            m_glow.start();
+        }
+    }
+    void hideEvent(QHideEvent* event) override {
+        ZunoWidget::hideEvent(event);
+        m_glow.stop();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        const ZunoThemeData& theme = ZunoContextExtension::theme(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(m_scale, m_scale);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+        const QRectF pill = QRectF(rect()).adjusted(1, 4, -1, -4);
+        const double radius = std::min(kShortcutRadius, pill.height() / 2);
+        painter.setPen(QPen(theme.colorScheme.outlineVariant, 1));
+        painter.setBrush(theme.cardColor);
+        painter.drawRoundedRect(pill, radius, radius);
+        if (m_glowing) {
+            paintGlowSpots(painter, pill, radius, theme.colorScheme.primary);
+        }
+        const QColor foreground = theme.colorScheme.onSurface;
+        ZunoGlyphs::paint(painter, m_glyph, QRectF(pill.left() + 14, pill.center().y() - 11, 22, 22),
+                          foreground);
+        painter.setFont(m_font);
+        painter.setPen(foreground);
+        const QRectF textBox(pill.left() + 14 + 24 + 8, pill.top(), pill.width() - (14 + 24 + 8) - 16,
+                             pill.height());
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, int(textBox.width())));
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            press();
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) {
+            press();
+            return;
+        }
+        ZunoWidget::keyPressEvent(event);
+    }
+
+private:
+    void press() {
+        if (!m_bump.isRunning()) {
+            m_bump.start();
+        }
+    }
+
+    // Forward to 95 % over 150 ms, back over 150 ms, then the action and the heavy impact.
+    void onBump(std::chrono::milliseconds elapsed) {
+        static const QEasingCurve easeInOut(QEasingCurve::InOutQuad);
+        const double total = double(2 * kShortcutBump.count());
+        const double t = std::min(1.0, double(elapsed.count()) / total);
+        const double half = t < 0.5 ? t * 2 : (1 - t) * 2;
+        m_scale = 1.0 - 0.05 * easeInOut.valueForProgress(half);
+        update();
+        if (t >= 1) {
+            m_scale = 1;
+            m_bump.stop();
+            m_onTap();
+            HapticUtils::heavyFeedback();
+        }
+    }
+
+    void paintGlowSpots(QPainter& painter, const QRectF& pill, double radius, const QColor& light) {
+        const double phase = double(m_glow.elapsed().count() % kShortcutGlowPeriod.count()) /
+                             double(kShortcutGlowPeriod.count());
+        QPainterPath outline;
+        outline.addRoundedRect(pill, radius, radius);
+        painter.save();
+        painter.setClipPath(outline);
+        painter.setPen(Qt::NoPen);
+        for (int spot = 0; spot < 3; ++spot) {
+            const double angle = 2 * M_PI * (phase + spot / 3.0);
+            const QPointF centre(pill.center().x() + std::cos(angle) * pill.width() * 0.4,
+                                 pill.center().y() + std::sin(angle) * pill.height() * 0.35);
+            QRadialGradient gradient(centre, pill.height() * 0.9);
+            gradient.setColorAt(0, withOpacity(light, 0.28));
+            gradient.setColorAt(1, withOpacity(light, 0));
+            painter.setBrush(gradient);
+            painter.drawEllipse(centre, pill.height() * 0.9, pill.height() * 0.9);
+        }
+        painter.restore();
+    }
+
+    ZunoGlyph m_glyph;
+    QString (AppLocalizations::*m_label)() const;
+    std::function<void()> m_onTap;
+    Clock& m_clock;
+    FrameTicker m_bump;
+    FrameTicker m_glow;
+    bool m_glowing;
+    double m_scale = 1;
+    QString m_text;
+    QFont m_font;
+};
+
+// The how-to link: glass with its text and a play glyph.
+class HowToButton : public ZunoWidget {
+public:
+    HowToButton(std::function<void()> onTap, QWidget* parent)
+        : ZunoWidget(parent), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("howToUseButton"));
+        setAccessibleName(QStringLiteral("How to use an app?"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(48);
+        setMaximumWidth(300);
+    }
+
+    QSize sizeHint() const override {
+        return {std::min(300, QFontMetrics(font()).horizontalAdvance(accessibleName()) + 20 + 8 + 20 + 32),
+                48};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ZunoThemeData& theme = ZunoContextExtension::theme(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
+        LiquidGlassSettings glass;
+        glass.glassColor = withOpacity(theme.colorScheme.surface, 0.6);
+        LiquidGlass::paint(painter, face, face.height() / 2, glass, theme.colorScheme.primary);
+        QFont caption = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
+        caption.setWeight(QFont::DemiBold);
+        painter.setFont(caption);
+        painter.setPen(theme.colorScheme.onSurface);
+        const QRectF textBox = face.adjusted(16, 0, -16 - 20 - 8, 0);
+        painter.drawText(
+            textBox, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(caption).elidedText(accessibleName(), Qt::ElideRight, int(textBox.width())));
+        const double textEnd =
+            textBox.left() +
+            std::min(textBox.width(), double(QFontMetrics(caption).horizontalAdvance(accessibleName())));
+        QPainterPath play;
+        const QPointF tip(textEnd + 8 + 16, face.center().y());
+        play.moveTo(tip.x() - 12, tip.y() - 7);
+        play.lineTo(tip);
+        play.lineTo(tip.x() - 12, tip.y() + 7);
+        play.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.colorScheme.onSurface);
+        painter.drawPath(play);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            HapticUtils::lightFeedback();
+            m_onTap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+}  // namespace
+
+EmptyAskChatState::EmptyAskChatState(std::shared_ptr<HomeCubit> home,
+                                     std::shared_ptr<FileAttachmentCubit> attachments, QWidget* parent,
+                                     Clock& clock, UrlLauncher* launcher)
+    : ZunoWidget(parent), m_home(std::move(home)), m_attachments(std::move(attachments)) {
+    setObjectName(QStringLiteral("emptyAskChatState"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, kAskStateTop, 16, 0);
+    column->setSpacing(0);
+
+    auto* greeting = new QHBoxLayout;
+    greeting->setSpacing(10);
+    greeting->addWidget(
+        new EmojiPicture(ConfigKeys::kGreetingEmojiUrl, QStringLiteral("\U0001F60D"), 40, this));
+    m_hello = new QLabel(QStringLiteral("Hi again!"), this);
+    m_hello->setObjectName(QStringLiteral("greetingHeader"));
+    greeting->addWidget(m_hello, 1);
+    column->addLayout(greeting);
+    column->addSpacing(10);
+    m_intro = new QLabel(
+        QStringLiteral("I am your personal intelligent assistant Quillox. How can I assist you today?"),
+        this);
+    m_intro->setObjectName(QStringLiteral("greetingMessage"));
+    m_intro->setWordWrap(true);
+    column->addWidget(m_intro);
+    column->addSpacing(6);
+    m_hint = new QLabel(
+        QStringLiteral("If you need a more professional or customized assistant, you can click \"+\" "
+                       "to create a custom assistant."),
+        this);
+    m_hint->setObjectName(QStringLiteral("greetingHint"));
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
+    column->addSpacing(28);
+
+    m_shortcutsHeading = new QLabel(this);
+    m_shortcutsHeading->setObjectName(QStringLiteral("shortcutsHeading"));
+    column->addWidget(m_shortcutsHeading);
+    column->addSpacing(10);
+    column->addWidget(buildShortcuts(clock));
+    column->addSpacing(28);
+
+    if (QWidget* howTo = buildHowTo(launcher)) {
+        column->addWidget(howTo);
+        column->addSpacing(28);
+    }
+    column->addWidget(new AIActionsPreviewList(this));
+    column->addSpacing(150);
+    column->addStretch();
+    applyTheme();
+}
+
+QWidget* EmptyAskChatState::buildShortcuts(Clock& clock) {
+    auto* strip = new QScrollArea(this);
+    strip->setObjectName(QStringLiteral("shortcutsSection"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFixedHeight(kShortcutStripHeight);
+    strip->viewport()->setAutoFillBackground(false);
+    // A mouse or touchpad drags the strip sideways as a finger would; taps still reach the tiles.
+    QScroller::grabGesture(strip->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const std::shared_ptr<HomeCubit> home = m_home;
+    const std::shared_ptr<FileAttachmentCubit> attachments = m_attachments;
+    struct Shortcut {
+        const char* objectName;
+        ZunoGlyph glyph;
+        QString (AppLocalizations::*label)() const;
+        std::function<void()> onTap;
+    };
+    const QList<Shortcut> shortcuts{
+        {"startBattleShortcut", ZunoGlyph::swords, &AppLocalizations::shortcutStartAIBattle,
+         [home] { home->toggleBattleMode(); }},
+        {"editImageShortcut", ZunoGlyph::image, &AppLocalizations::shortcutEditImage,
+         [attachments] { detach(attachments->pickImages()); }},
+        {"analyzeDocShortcut", ZunoGlyph::document, &AppLocalizations::shortcutAnalyzeDoc,
+         [attachments] { detach(attachments->pickFiles()); }},
+        {"customizeModelShortcut", ZunoGlyph::tune, &AppLocalizations::shortcutCustomizeModel,
+         [home] { home->toggleParametersPortal(); }},
+        {"searchInWebShortcut", ZunoGlyph::globe, &AppLocalizations::shortcutSearchInWeb,
+         [home] { home->toggleWebSearch(); }},
+    };
+    for (const Shortcut& shortcut : shortcuts) {
+        auto* chip = new ShortcutChip(QLatin1String(shortcut.objectName), shortcut.glyph, shortcut.label,
+                                      shortcut.onTap, shortcut.glyph == ZunoGlyph::swords, clock, row);
+        layout->addWidget(chip);
+        m_chips.append(chip);
+    }
+    layout->addStretch();
+    strip->setWidget(row);
+    row->setAutoFillBackground(false);
+    return strip;
+}
+
+QWidget* EmptyAskChatState::buildHowTo(UrlLauncher* launcher) {
+    const QUrl address(AppConfig::current().value(ConfigKeys::kHowToVideoUrl));
+    if (!address.isValid() || (address.scheme() != u"https" && address.scheme() != u"http")) {
+        return nullptr;
+    }
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    m_howToHeading = new QLabel(QStringLiteral("How to Use?"), row);
+    m_howToHeading->setObjectName(QStringLiteral("howToHeading"));
+    layout->addWidget(m_howToHeading);
+    UrlLauncher& opener = launcher != nullptr ? *launcher : UrlLauncher::platformDefault();
+    auto* button = new HowToButton([&opener, address] { opener.launch(address); }, nullptr);
+    m_howTo = button;
+    layout->addWidget(
+        new AppleIntelligenceGlow(button, 11, 0.6, AppleIntelligenceGlow::CornerRadii::all(24), row));
+    layout->addStretch();
+    return row;
+}
+
+void EmptyAskChatState::applyTheme() {
+    if (m_shortcutsHeading == nullptr || LocalizationScope::find(this) == nullptr) {
+        return;
+    }
+    const ZunoThemeData& theme = ZunoContextExtension::theme(this);
+    m_hello->setFont(askHeadingFont(this, 34));
+    setAskLabelColor(m_hello, theme.colorScheme.onSurface);
+    QFont intro = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
+    intro.setBold(true);
+    m_intro->setFont(intro);
+    setAskLabelColor(m_intro, theme.colorScheme.primary);
+    m_hint->setFont(ZunoContextExtension::font(this, theme.textTheme.bodySmall));
+    setAskLabelColor(m_hint, withOpacity(theme.colorScheme.onSurface, 0.7));
+    m_shortcutsHeading->setText(AppLocalizations::of(this).shortcuts());
+    for (QLabel* heading : {m_shortcutsHeading, m_howToHeading}) {
+        if (heading != nullptr) {
+            heading->setFont(askHeadingFont(this, 26));
+            setAskLabelColor(heading, theme.colorScheme.onSurface);
+        }
+    }
+}
