@@ -370,6 +370,10 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
                  QLineF(0.9, 0.5, 0.7, 0.72), QLineF(0.58, 0.2, 0.42, 0.8)},
                 0.08);
             break;
+        case ZunoGlyph::forward:
+            strokeLines(painter, box, color, {QLineF(0.4, 0.24, 0.66, 0.5), QLineF(0.66, 0.5, 0.4, 0.76)},
+                        0.1);
+            break;
         case ZunoGlyph::edit: {
             // A pencil at a slant, its tip at the lower left.
             QPainterPath pencil;

@@ -32,6 +32,7 @@ enum class ZunoGlyph {
     person,
     settings,
     deleteOutline,
+    forward,
     globe,
     tune,
     sparkle,

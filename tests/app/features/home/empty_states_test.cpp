@@ -2,6 +2,7 @@
 #include "features/home/cubit/persona_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/empty_ask_chat_state.h"
+#include "features/home/widgets/empty_imagine_chat_state.h"
 #include "features/home/widgets/empty_write_chat_state.h"
 #include "features/home/widgets/persona/add_persona_dialog.h"
 #include "features/home/widgets/persona/edit_persona_dialog.h"
@@ -302,6 +303,53 @@ TEST_F(EmptyStatesTest, WriteStateScreenshotsShowEveryPartWhole) {
             }
             auto* title = state->findChild<ElidedLabel*>(QStringLiteral("writeEmptyTitle"));
             EXPECT_FALSE(title->isElided()) << qPrintable(where);
+        });
+    }
+}
+
+// ---- Imagine ---------------------------------------------------------------------------------------------
+
+TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsDisabledUntilTheirPagesExist) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* state = new EmptyImagineChatState(scroll);
+    scroll->setWidget(state);
+    m_harness.layout->setContentsMargins(0, 0, 0, 0);
+    m_harness.add(scroll);
+    m_harness.root->show();
+    settleEvents();
+    const QStringList titles{QStringLiteral("Add person to scene"),
+                             QStringLiteral("Swap backgrounds"),
+                             QStringLiteral("Replace element"),
+                             QStringLiteral("Clothes swap"),
+                             QStringLiteral("Create multiple angles"),
+                             QStringLiteral("Change facial expressions"),
+                             QStringLiteral("Change illustration colors"),
+                             QStringLiteral("Edit illustrations"),
+                             QStringLiteral("Remove objects")};
+    ASSERT_EQ(state->featureCards().size(), titles.size());
+    EXPECT_FALSE(state->recipeButton()->isEnabled());
+    for (qsizetype index = 0; index < titles.size(); ++index) {
+        QWidget* card = state->featureCards().at(index);
+        EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),
+                  titles.at(index));
+        EXPECT_FALSE(card->isEnabled()) << qPrintable(titles.at(index));
+        EXPECT_LE(card->height(), EmptyImagineChatState::kCardMaxHeight);
+    }
+    for (const int width : {800, 480}) {
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        m_harness.inEachTheme([&](const QString& theme) {
+            const QString where = QStringLiteral("empty_imagine_%1").arg(width) + theme;
+            TestScreenshots::save(m_harness.root.get(), where);
+            for (QWidget* card : state->featureCards()) {
+                EXPECT_FALSE(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->isElided())
+                    << qPrintable(where);
+                EXPECT_FALSE(
+                    card->findChild<ElidedLabel*>(QStringLiteral("featureCardDescription"))->isElided())
+                    << qPrintable(where);
+            }
         });
     }
 }

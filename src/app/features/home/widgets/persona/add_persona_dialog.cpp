@@ -6,6 +6,7 @@
 #include "core/helpers/text_shortening.h"
 #include "shared/services/dialogs.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_focus_node.h"
 #include "shared/widgets/zuno_text_field.h"
 #include "start/theme/zuno_context_extension.h"
 

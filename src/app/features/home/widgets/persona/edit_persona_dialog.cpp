@@ -10,6 +10,7 @@
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
+#include "shared/widgets/zuno_focus_node.h"
 #include "shared/widgets/zuno_text_field.h"
 #include "start/theme/zuno_context_extension.h"
 
