@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/models/unified_chat_message_model.h"
+#include "shared/widgets/zuno_widget.h"
+
+#include <QHash>
+
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+class ChatBubbleActionButtons;
+class ChatBubbleCard;
+class ThinkingFace;
+
+/// One chat message as a card: sender line, model chip, the body that fits the message (Markdown text,
+/// pictures, a tool call, the two answers of a comparison), error mark and time, and under the card the
+/// copy and save actions. The user's messages sit on the right, all others on the left; a loading
+/// answer has the thinking face in front of its card, so a list places nothing beside the bubble.
+///
+/// A list that recycles rows makes a bubble once and re-binds it with setMessage. The bubble fills the
+/// width it is given; its height follows from that width and the message (heightForWidth), so a list may
+/// cache it by message id, content and width. A picture that arrives later changes the height: the
+/// bubble then emits heightChanged and its cached height must be dropped.
+class ChatBubble : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    explicit ChatBubble(QWidget* parent = nullptr);
+    ~ChatBubble() override;
+
+    /// Shows `message`, replacing the one shown before. Binding the same message again keeps the views.
+    void setMessage(const UnifiedChatMessageModel& message);
+    const UnifiedChatMessageModel& message() const { return m_message; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    /// The height for some width changed without a new message: a picture was decoded or loaded.
+    void heightChanged();
+
+protected:
+    void applyTheme() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void contentChanged();
+
+    UnifiedChatMessageModel m_message;
+    bool m_bound = false;
+    QHBoxLayout* m_row = nullptr;
+    ThinkingFace* m_thinkingFace = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    ChatBubbleCard* m_card = nullptr;
+    ChatBubbleActionButtons* m_actions = nullptr;
+    mutable QHash<int, int> m_heightCache;
+};
