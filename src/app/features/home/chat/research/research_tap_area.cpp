@@ -1,0 +1,71 @@
+#include "features/home/chat/research/research_tap_area.h"
+
+#include "platform/time/clock.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ResearchTapArea::ResearchTapArea(QWidget* parent, Clock* clock) : QWidget(parent), m_clock(clock) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+ResearchTapArea::~ResearchTapArea() = default;
+
+Clock& ResearchTapArea::clock() const {
+    return m_clock ? *m_clock : Clock::system();
+}
+
+void ResearchTapArea::setOnTap(std::function<void()> onTap) {
+    m_onTap = std::move(onTap);
+}
+
+void ResearchTapArea::setOnLongPress(std::function<void()> onLongPress) {
+    m_onLongPress = std::move(onLongPress);
+}
+
+void ResearchTapArea::setLook(const QColor& fill, const QColor& border, double radius, double borderWidth) {
+    m_fill = fill;
+    m_border = border;
+    m_radius = radius;
+    m_borderWidth = borderWidth;
+    update();
+}
+
+void ResearchTapArea::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = m_border.alpha() > 0 ? m_borderWidth / 2 : 0;
+    painter.setPen(m_border.alpha() > 0 ? QPen(m_border, m_borderWidth) : QPen(Qt::NoPen));
+    painter.setBrush(m_fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
+}
+
+void ResearchTapArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    m_pressed = true;
+    m_longPressFired = false;
+    if (m_onLongPress) {
+        m_pendingLongPress = clock().schedule(kLongPress, [this] {
+            m_longPressFired = true;
+            m_pendingLongPress.reset();
+            const std::function<void()> onLongPress = m_onLongPress;
+            onLongPress();
+        });
+    }
+    event->accept();
+}
+
+void ResearchTapArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        return;
+    }
+    m_pressed = false;
+    m_pendingLongPress.reset();
+    if (!m_longPressFired && rect().contains(event->position().toPoint()) && m_onTap) {
+        const std::function<void()> onTap = m_onTap;
+        onTap();
+    }
+}
