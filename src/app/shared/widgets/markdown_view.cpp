@@ -74,12 +74,20 @@ void MarkdownView::setTextAlignment(Qt::Alignment alignment) {
     renderDocument();
 }
 
+void MarkdownView::setTextColor(const QColor& color) {
+    m_textColor = color;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text,
+                     color.isValid() ? color : ZunoContextExtension::colorScheme(this).onSurface);
+    setPalette(palette);
+}
+
 void MarkdownView::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, colors.onSurface);
+    palette.setColor(QPalette::Text, m_textColor.isValid() ? m_textColor : colors.onSurface);
     palette.setColor(QPalette::Link, colors.primary);
     palette.setColor(QPalette::Highlight, withOpacity(colors.primary, 0.35));
     palette.setColor(QPalette::HighlightedText, colors.onSurface);

@@ -19,6 +19,8 @@ public:
     const QString& markdownText() const { return m_markdown; }
     /// Left or right alignment of the paragraphs.
     void setTextAlignment(Qt::Alignment alignment);
+    /// The colour of the text instead of the theme's; an invalid colour goes back to the theme's.
+    void setTextColor(const QColor& color);
     /// The launcher that opens links; the desktop's when none is set.
     void setUrlLauncher(UrlLauncher* launcher) { m_launcher = launcher; }
 
@@ -46,6 +48,7 @@ private:
 
     QString m_markdown;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    QColor m_textColor;
     UrlLauncher* m_launcher = nullptr;
     mutable QHash<int, int> m_heights;
 };
