@@ -41,6 +41,9 @@ inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
 inline constexpr char kWelcomeWritingHandEmojiUrl[] = "welcome_emoji_writing_hand_url";
 inline constexpr char kWelcomeArtistEmojiUrl[] = "welcome_emoji_artist_url";
 inline constexpr char kWelcomeCrystalBallEmojiUrl[] = "welcome_emoji_crystal_ball_url";
+/// Address of the thinking-face picture in front of an answer still being written; without one, or when
+/// it cannot be loaded, the face is drawn from the colour emoji font.
+inline constexpr char kThinkingFaceUrl[] = "thinking_face_url";
 /// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
 inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 /// System-wide hot key that starts dictation into the App.

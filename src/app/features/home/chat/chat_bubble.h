@@ -5,12 +5,11 @@
 
 #include <QHash>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
-class QWidget;
-class ChatBubbleActionButtons;
 class ChatBubbleCard;
-class ThinkingFace;
+class ChatPicture;
 
 /// One chat message as a card: sender line, model chip, the body that fits the message (Markdown text,
 /// pictures, a tool call, the two answers of a comparison), error mark and time, and under the card the
@@ -25,6 +24,9 @@ class ChatBubble : public ZunoWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kOuterGap = 6;
+    static constexpr QSize kGeneratedImageBox{300, 400};
+
     explicit ChatBubble(QWidget* parent = nullptr);
     ~ChatBubble() override;
 
@@ -38,23 +40,37 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    /// The height for some width changed without a new message: a picture was decoded or loaded.
+    /// The height for some width changed without a new message: a picture was decoded or loaded, or the
+    /// theme changed.
     void heightChanged();
 
 protected:
     void applyTheme() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
-    void contentChanged();
+    void clear();
+    void addCardLines(QVBoxLayout* lines);
+    void addBody(QVBoxLayout* lines);
+    void addMarkdown(QVBoxLayout* lines, const QString& markdown);
+    void addImageColumn(QVBoxLayout* lines);
+    void addGeneratedImages(QVBoxLayout* lines);
+    void addAttachmentTiles(QVBoxLayout* lines);
+    void addActions();
+    void showPicture(ChatPicture* picture, const QImage& image, bool isGenerated);
+    void pictureChanged();
+    void openGeneratedImage(int index);
+    QCoro::Task<> loadImagePart(ChatPicture* picture, QString url, QString key);
+    QCoro::Task<> decodeGeneratedImage(ChatPicture* picture, QString key, QString url);
+    QCoro::Task<> copyMessage(bool asMarkdown);
+    QCoro::Task<> saveMessage();
+    void saveAsBuildingBlock();
+    Qt::Alignment sideAlignment() const;
 
     UnifiedChatMessageModel m_message;
     bool m_bound = false;
     QHBoxLayout* m_row = nullptr;
-    ThinkingFace* m_thinkingFace = nullptr;
     QVBoxLayout* m_column = nullptr;
     ChatBubbleCard* m_card = nullptr;
-    ChatBubbleActionButtons* m_actions = nullptr;
     mutable QHash<int, int> m_heightCache;
 };
