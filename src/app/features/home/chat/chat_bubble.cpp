@@ -80,7 +80,9 @@ void ChatBubble::clear() {
     const auto empty = [](QLayout* layout, const auto& self) -> void {
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* widget = item->widget()) {
+                // A vote or an action may be running inside the old views: they go once it is over.
                 widget->hide();
+                widget->setParent(nullptr);
                 widget->deleteLater();
             }
             if (QLayout* inner = item->layout()) {
