@@ -12,6 +12,7 @@
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_bubble_card.h"
 #include "features/home/chat/chat_bubble_style.h"
+#include "features/home/chat/chat_layout_height.h"
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/chat_wrap_row.h"
@@ -132,6 +133,12 @@ void ChatBubble::rebuild() {
     if (!m_message.isLoading && !m_message.hasError) {
         addActions();
     }
+    // Views added to a shown bubble would only appear at the next event and count as absent until then.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->show();
+        }
+    }
     m_heightCache.clear();
     updateGeometry();
 }
@@ -153,7 +160,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         chip.text = *m_message.modelUsed;
         chip.height = kChipHeight;
         chip.padding = QMargins(8, 0, 8, 0);
-        chip.textStyle = text.labelSmall;
+        chip.textStyle = text.labelSmall.withColor(QColor());
         auto* model = new ZunoButton(chip, m_card);
         model->setObjectName(QStringLiteral("modelChip"));
         model->setFocusPolicy(Qt::NoFocus);
@@ -452,7 +459,7 @@ int ChatBubble::heightForWidth(int width) const {
     if (cached != m_heightCache.constEnd()) {
         return *cached;
     }
-    const int height = m_row->heightForWidth(width);
+    const int height = chatLayoutHeight(m_row, width);
     m_heightCache.insert(width, height);
     return height;
 }

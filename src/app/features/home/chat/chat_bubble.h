@@ -39,7 +39,7 @@ public:
     void setMessage(const UnifiedChatMessageModel& message);
     const UnifiedChatMessageModel& message() const { return m_message; }
 
-    bool hasHeightForWidth() const override { return true; }
+    /// The height at `width`, also when nothing in the bubble wraps.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -79,6 +79,11 @@ TEST_F(ChatBubbleComparisonTest, BothKindsShowTheSameHeaderWhileLoading) {
         showComparison(sideBySide, true);
         EXPECT_TRUE(text(QStringLiteral("battleTitle")).endsWith(QStringLiteral("Battle Mode")));
         EXPECT_EQ(text(QStringLiteral("battleWaiting")), QStringLiteral("Models are responding..."));
+        for (const char* line : {"battleTitle", "battleWaiting"}) {
+            const QLabel* label = find<QLabel>(QString::fromLatin1(line));
+            EXPECT_TRUE(label->isVisible() && label->height() >= label->sizeHint().height())
+                << line << " is drawn whole";
+        }
         EXPECT_EQ(card("A"), nullptr);
         EXPECT_EQ(find(QStringLiteral("voteButtons")), nullptr);
         TestScreenshots::save(harness->kit.root.get(),
@@ -111,6 +116,9 @@ TEST_P(ComparisonVotes, RevealTheNamesAndTheResult) {
     }
 
     vote(row.button);
+    EXPECT_GT(bubble->heightForWidth(bubble->width()), 0);
+    EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()))
+        << "the window fits the revealed bubble";
     const UnifiedChatMessageModel voted = message();
     EXPECT_EQ(voted.battleVoteResult, QString::fromLatin1(row.storedVote));
     EXPECT_TRUE(voted.isBattleRevealed);

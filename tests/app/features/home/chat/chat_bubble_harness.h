@@ -59,7 +59,9 @@ struct BubbleHarness {
     }
     void fit() {
         const int width = kit.root->width();
-        kit.root->resize(width, kit.layout->totalHeightForWidth(width));
+        const int height = kit.layout->hasHeightForWidth() ? kit.layout->totalHeightForWidth(width)
+                                                            : kit.layout->totalSizeHint().height();
+        kit.root->resize(width, height);
         KitHarness::settle();
     }
 

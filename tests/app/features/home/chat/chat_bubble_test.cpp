@@ -72,6 +72,10 @@ TEST_P(ChatBubbleKinds, ShowWhatTheMessageHolds) {
     const ZunoButton* chip = bubble->findChild<ZunoButton*>(QStringLiteral("modelChip"));
     EXPECT_EQ(chip ? chip->options().text.toStdString() : std::string(), row.chip ? row.chip : "");
     EXPECT_EQ(bodyParts(bubble), row.body);
+    for (const QString& part : bodyParts(bubble)) {
+        const QWidget* view = bubble->findChild<QWidget*>(part);
+        EXPECT_TRUE(view->isVisible() && view->height() > 0) << part.toStdString() << " is drawn";
+    }
     EXPECT_EQ(bubble->findChild<QWidget*>(QStringLiteral("errorMark")) != nullptr, row.errorMark);
     EXPECT_EQ(bubble->findChild<ChatBubbleActionButtons*>() != nullptr, row.actions);
     EXPECT_EQ(bubble->findChild<ThinkingFace*>() != nullptr, bubble->message().isLoading);
