@@ -166,7 +166,8 @@ QVariant MarkdownView::loadResource(int, const QUrl&) {
 
 bool MarkdownView::event(QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == ZunoThemeChangeEvent::type() || type == QEvent::Polish || type == QEvent::ParentChange) {
+    const bool placed = type == QEvent::ParentChange && parentWidget() != nullptr;
+    if (type == ZunoThemeChangeEvent::type() || type == QEvent::Polish || placed) {
         applyTheme();
     }
     return QTextBrowser::event(event);

@@ -157,7 +157,6 @@ BattleModeContent::BattleModeContent(const UnifiedChatMessageModel& message, Vot
         options.height = kVoteButtonHeight;
         options.width = width;
         options.padding = QMargins(14, 0, 14, 0);
-        options.textStyle = ZunoContextExtension::textTheme(parent).labelLarge;
         options.onPressed = [onVote, vote] { onVote(vote); };
         auto* button = new ZunoButton(options, votes);
         button->setObjectName(QString::fromLatin1(name));
@@ -174,8 +173,4 @@ BattleModeContent::BattleModeContent(const UnifiedChatMessageModel& message, Vot
     addVote("voteB", QStringLiteral("B is better"), QStringLiteral("B is better"), std::nullopt,
             BattleVoteResult::variantB);
     column->addWidget(votes);
-}
-
-int BattleModeContent::heightForWidth(int width) const {
-    return layout()->heightForWidth(width);
 }

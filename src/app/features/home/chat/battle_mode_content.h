@@ -22,7 +22,4 @@ public:
 
     /// The result line for a stored vote name, "No vote recorded" for anything else.
     static QString resultText(const UnifiedChatMessageModel& message);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 };

@@ -72,26 +72,14 @@ BattleResponseCard::BattleResponseCard(const Content& content, QWidget* parent)
     top->addStretch();
     column->addLayout(top);
 
-    m_answer = new MarkdownView(this);
-    m_answer->setObjectName(QStringLiteral("battleAnswer"));
-    m_answer->setMarkdownText(content.answer);
+    auto* answer = new MarkdownView(this);
+    answer->setObjectName(QStringLiteral("battleAnswer"));
+    answer->setMarkdownText(content.answer);
     if (content.failed) {
-        m_answer->setTextColor(ChatBubbleStyle::errorRed(parent));
+        answer->setTextColor(ChatBubbleStyle::errorRed(parent));
     }
-    m_answer->setMinimumHeight(kMinimumAnswerHeight);
-    column->addWidget(m_answer);
-}
-
-int BattleResponseCard::heightForWidth(int width) const {
-    const int inner = width - 2 * kCardPadding;
-    const int answer = qMax(kMinimumAnswerHeight, m_answer->heightForWidth(inner));
-    const int top = layout()->itemAt(0)->sizeHint().height();
-    return 2 * kCardPadding + top + kCardGap + answer;
-}
-
-QSize BattleResponseCard::sizeHint() const {
-    const int width = 320;
-    return {width, heightForWidth(width)};
+    answer->setMinimumHeight(kMinimumAnswerHeight);
+    column->addWidget(answer);
 }
 
 void BattleResponseCard::paintEvent(QPaintEvent*) {

@@ -4,8 +4,6 @@
 
 #include <optional>
 
-class MarkdownView;
-
 /// One of the two answers of a comparison: a pill with "Response A" while the names are hidden, or the
 /// model's name (and a trophy for the chosen one) once they are shown, then the answer as Markdown.
 class BattleResponseCard final : public QWidget {
@@ -33,14 +31,9 @@ public:
     /// Whether the green winner border is drawn.
     bool showsWinnerBorder() const { return m_content.isOpen && m_content.isWinner; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Content m_content;
-    MarkdownView* m_answer = nullptr;
 };

@@ -12,15 +12,18 @@
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_bubble_card.h"
 #include "features/home/chat/chat_bubble_style.h"
+#include "features/home/chat/chat_layout_height.h"
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/chat_wrap_row.h"
 #include "features/home/chat/thinking_face.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/attachment_display_widget.h"
 #include "shared/widgets/markdown_view.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -78,7 +81,9 @@ void ChatBubble::clear() {
     const auto empty = [](QLayout* layout, const auto& self) -> void {
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* widget = item->widget()) {
+                // A vote or an action may be running inside the old views: they go once it is over.
                 widget->hide();
+                widget->setParent(nullptr);
                 widget->deleteLater();
             }
             if (QLayout* inner = item->layout()) {
@@ -94,6 +99,11 @@ void ChatBubble::clear() {
 
 void ChatBubble::rebuild() {
     clear();
+    m_appliedTheme = ZunoContextExtension::theme(this);
+    m_waitsForScope = LocalizationScope::find(this) == nullptr;
+    if (m_waitsForScope) {
+        return;
+    }
     const bool mine = m_message.isMine;
     m_row->setContentsMargins(mine ? 0 : kOuterGap, 0, mine ? kOuterGap : 0, 0);
     if (m_message.isLoading && !mine) {
@@ -123,6 +133,12 @@ void ChatBubble::rebuild() {
     if (!m_message.isLoading && !m_message.hasError) {
         addActions();
     }
+    // Views added to a shown bubble would only appear at the next event and count as absent until then.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->show();
+        }
+    }
     m_heightCache.clear();
     updateGeometry();
 }
@@ -144,7 +160,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         chip.text = *m_message.modelUsed;
         chip.height = kChipHeight;
         chip.padding = QMargins(8, 0, 8, 0);
-        chip.textStyle = text.labelSmall;
+        chip.textStyle = text.labelSmall.withColor(QColor());
         auto* model = new ZunoButton(chip, m_card);
         model->setObjectName(QStringLiteral("modelChip"));
         model->setFocusPolicy(Qt::NoFocus);
@@ -346,13 +362,11 @@ void ChatBubble::addAttachmentTiles(QVBoxLayout* lines) {
     auto* tiles = new ChatWrapRow(kBodyGap, sideAlignment(), m_card);
     tiles->setObjectName(QStringLiteral("attachmentTiles"));
     for (const AttachmentModel& attachment : m_message.attachments) {
-        // ATTACHMENT TILES SLOT: AttachmentDisplayWidget in place of this plain tile once it is merged.
-        auto* tile = new QLabel(attachment.name, tiles);
-        tile->setObjectName(QStringLiteral("attachmentTile"));
-        tile->setFixedSize(kTileSize, kTileSize);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setWordWrap(true);
-        tiles->addItem(tile);
+        AttachmentDisplayWidget::Options tile;
+        tile.attachment = attachment;
+        tile.size = QSize(kTileSize, kTileSize);
+        tile.fit = Qt::KeepAspectRatioByExpanding;
+        tiles->addItem(new AttachmentDisplayWidget(tile, tiles));
     }
     lines->addWidget(tiles);
 }
@@ -422,6 +436,20 @@ void ChatBubble::saveAsBuildingBlock() {
 
 void ChatBubble::pictureChanged() {
     m_heightCache.clear();
+    // Layouts keep the heights they computed; every one between the picture and the bubble drops them.
+    const auto invalidate = [](QLayout* layout, const auto& self) -> void {
+        layout->invalidate();
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QLayout* inner = layout->itemAt(i)->layout()) {
+                self(inner, self);
+            }
+        }
+    };
+    if (m_card) {
+        invalidate(m_card->lines(), invalidate);
+        m_card->updateGeometry();
+    }
+    invalidate(m_row, invalidate);
     updateGeometry();
     Q_EMIT heightChanged();
 }
@@ -431,7 +459,7 @@ int ChatBubble::heightForWidth(int width) const {
     if (cached != m_heightCache.constEnd()) {
         return *cached;
     }
-    const int height = m_row->heightForWidth(width);
+    const int height = chatLayoutHeight(m_row, width);
     m_heightCache.insert(width, height);
     return height;
 }
@@ -446,10 +474,13 @@ QSize ChatBubble::minimumSizeHint() const {
 }
 
 void ChatBubble::applyTheme() {
-    m_heightCache.clear();
-    updateGeometry();
-    if (m_bound) {
+    if (!m_bound) {
+        return;
+    }
+    // Texts and colours are taken when the views are made, so a new theme or a first scope makes them again.
+    const bool themeChanged = m_appliedTheme && *m_appliedTheme != ZunoContextExtension::theme(this);
+    if (themeChanged || (m_waitsForScope && LocalizationScope::find(this))) {
+        rebuild();
         Q_EMIT heightChanged();
     }
-    ZunoWidget::applyTheme();
 }

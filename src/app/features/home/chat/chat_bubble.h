@@ -2,8 +2,12 @@
 
 #include "data/models/unified_chat_message_model.h"
 #include "shared/widgets/zuno_widget.h"
+#include "start/theme/zuno_theme_data.h"
 
+#include <QCoroTask>
 #include <QHash>
+
+#include <optional>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -19,7 +23,8 @@ class ChatPicture;
 /// A list that recycles rows makes a bubble once and re-binds it with setMessage. The bubble fills the
 /// width it is given; its height follows from that width and the message (heightForWidth), so a list may
 /// cache it by message id, content and width. A picture that arrives later changes the height: the
-/// bubble then emits heightChanged and its cached height must be dropped.
+/// bubble then emits heightChanged and its cached height must be dropped. A bubble bound outside the
+/// window makes its views once it is placed in it.
 class ChatBubble : public ZunoWidget {
     Q_OBJECT
 
@@ -34,7 +39,7 @@ public:
     void setMessage(const UnifiedChatMessageModel& message);
     const UnifiedChatMessageModel& message() const { return m_message; }
 
-    bool hasHeightForWidth() const override { return true; }
+    /// The height at `width`, also when nothing in the bubble wraps.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -73,4 +78,6 @@ private:
     QVBoxLayout* m_column = nullptr;
     ChatBubbleCard* m_card = nullptr;
     mutable QHash<int, int> m_heightCache;
+    std::optional<ZunoThemeData> m_appliedTheme;
+    bool m_waitsForScope = false;
 };

@@ -26,10 +26,6 @@ QColor ChatBubbleCard::fill() const {
     return ChatBubbleStyle::cardFill(this, m_isMine);
 }
 
-int ChatBubbleCard::heightForWidth(int width) const {
-    return m_lines->heightForWidth(width);
-}
-
 void ChatBubbleCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -19,9 +19,6 @@ public:
     /// The card's fill, which tells the user's messages from the others.
     QColor fill() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
