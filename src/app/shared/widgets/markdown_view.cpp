@@ -132,7 +132,14 @@ void MarkdownView::renderDocument() {
 }
 
 int MarkdownView::naturalWidth() const {
-    return static_cast<int>(std::ceil(document()->idealWidth())) + 2;
+    // The ideal width of a document wrapped at its current width is no wider than that width: measured
+    // unwrapped, a view first laid out narrow still asks for the room its text needs.
+    QTextDocument* doc = document();
+    const qreal before = doc->textWidth();
+    doc->setTextWidth(-1);
+    const int width = static_cast<int>(std::ceil(doc->idealWidth())) + 2;
+    doc->setTextWidth(before);
+    return width;
 }
 
 int MarkdownView::heightForWidth(int width) const {

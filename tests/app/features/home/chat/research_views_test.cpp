@@ -183,7 +183,7 @@ TEST_F(ResearchProgressTest, ShowsStagesPercentageAndStepChips) {
     QStringList labels;
     QList<bool> selection;
     for (QWidget* chip : shown(widget, QStringLiteral("researchStepChip"))) {
-        labels.append(chip->findChild<QLabel*>()->text());
+        labels.append(static_cast<ResearchTapArea*>(chip)->caption());
         selection.append(chip->property("selected").toBool());
     }
     EXPECT_EQ(labels,

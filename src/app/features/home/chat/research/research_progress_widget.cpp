@@ -415,12 +415,8 @@ QWidget* ResearchProgressWidget::buildStepChips() {
                 m_callbacks.onStepSelected(index);
             }
         });
-        auto* chipRow = new QHBoxLayout(chip);
-        chipRow->setContentsMargins(12, 6, 12, 6);
-        QLabel* label = researchLabel(chipLabel(m_inputs.stepTitles.at(index), index), font,
-                                      selected ? colors.surface : colors.onSurface, chip);
-        label->setObjectName(QStringLiteral("researchStepChipLabel"));
-        chipRow->addWidget(label);
+        chip->setCaption(chipLabel(m_inputs.stepTitles.at(index), index), font,
+                         selected ? colors.surface : colors.onSurface, QMargins(12, 6, 12, 6));
         row->addWidget(chip);
         chipHeight = std::max(chipHeight, chip->sizeHint().height());
     }

@@ -2,8 +2,11 @@
 
 #include "platform/time/clock.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 ResearchTapArea::ResearchTapArea(QWidget* parent, Clock* clock) : QWidget(parent), m_clock(clock) {
     setCursor(Qt::PointingHandCursor);
@@ -31,6 +34,26 @@ void ResearchTapArea::setLook(const QColor& fill, const QColor& border, double r
     update();
 }
 
+void ResearchTapArea::setCaption(const QString& text, const QFont& font, const QColor& color,
+                                 QMargins padding) {
+    m_caption = text;
+    m_captionFont = font;
+    m_captionColor = color;
+    m_captionPadding = padding;
+    updateGeometry();
+    update();
+}
+
+QSize ResearchTapArea::sizeHint() const {
+    if (m_caption.isEmpty()) {
+        return QWidget::sizeHint();
+    }
+    const QFontMetricsF metrics(m_captionFont);
+    return {int(std::ceil(metrics.horizontalAdvance(m_caption))) + 1 + m_captionPadding.left() +
+                m_captionPadding.right(),
+            int(std::ceil(metrics.height())) + m_captionPadding.top() + m_captionPadding.bottom()};
+}
+
 void ResearchTapArea::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     QPainter painter(this);
@@ -39,6 +62,12 @@ void ResearchTapArea::paintEvent(QPaintEvent* event) {
     painter.setPen(m_border.alpha() > 0 ? QPen(m_border, m_borderWidth) : QPen(Qt::NoPen));
     painter.setBrush(m_fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
+    if (!m_caption.isEmpty()) {
+        painter.setFont(m_captionFont);
+        painter.setPen(m_captionColor);
+        painter.drawText(QRectF(rect()).marginsRemoved(m_captionPadding.toMarginsF()), Qt::AlignCenter,
+                         m_caption);
+    }
 }
 
 void ResearchTapArea::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QMargins>
 #include <QWidget>
 
 #include <chrono>
@@ -23,6 +25,10 @@ public:
     void setOnTap(std::function<void()> onTap);
     void setOnLongPress(std::function<void()> onLongPress);
     void setLook(const QColor& fill, const QColor& border, double radius, double borderWidth = 1);
+    /// A caption drawn centred in the box itself, with `padding` around it in the size hint.
+    void setCaption(const QString& text, const QFont& font, const QColor& color, QMargins padding);
+    QString caption() const { return m_caption; }
+    QSize sizeHint() const override;
     QColor fill() const { return m_fill; }
     QColor border() const { return m_border; }
 
@@ -44,4 +50,8 @@ private:
     QColor m_border = Qt::transparent;
     double m_radius = 8;
     double m_borderWidth = 1;
+    QString m_caption;
+    QFont m_captionFont;
+    QColor m_captionColor;
+    QMargins m_captionPadding;
 };
