@@ -47,8 +47,21 @@ ChatList::~ChatList() = default;
 void ChatList::setMessages(QList<UnifiedChatMessageModel> messages) {
     m_messages = std::move(messages);
     m_items = ChatListItems::decide(m_messages);
-    for (const qsizetype index : m_realised.keys()) {
-        release(index);
+    // A row that still shows the same message keeps its widget, so appending re-binds no bubble.
+    for (auto it = m_realised.begin(); it != m_realised.end();) {
+        const auto* bubble = qobject_cast<const ChatBubble*>(it.value());
+        const bool same = bubble && it.key() < m_messages.size() &&
+                          m_items.at(it.key()).kind == ChatListItems::Kind::bubble &&
+                          m_messages.at(it.key()).id == bubble->message().id;
+        if (same) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        if (auto* freed = qobject_cast<ChatBubble*>(it.value())) {
+            m_freeBubbles.append(freed);
+        }
+        it = m_realised.erase(it);
     }
     QSet<QString> kept;
     for (const ChatListItems::Item& item : m_items) {
@@ -250,6 +263,9 @@ void ChatList::layoutRows() {
 
 QWidget* ChatList::realise(qsizetype index) {
     if (QWidget* existing = m_realised.value(index)) {
+        if (auto* bubble = qobject_cast<ChatBubble*>(existing)) {
+            bubble->setMessage(m_messages.at(index));
+        }
         return existing;
     }
     QWidget* widget = nullptr;
