@@ -1,34 +1,22 @@
 #include "features/home/chat/research/clamped_text_view.h"
-#include "features/home/chat/research/deep_research_timeline_widget.h"
 #include "features/home/chat/research/research_action_button.h"
 #include "features/home/chat/research/research_progress_widget.h"
 #include "features/home/chat/research/research_sources_bottom_sheet.h"
 #include "features/home/chat/research/research_tap_area.h"
 
-#include "platform/desktop/xdg_url_launcher.h"
-#include "shared/services/global_message_service.h"
 #include "shared/services/sheets.h"
-#include "shared/services/toast_host.h"
-#include "shared/widgets/zuno_loading.h"
-#include "shared/widgets/zuno_message_toast.h"
 
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
-#include "support/fake_xdg_tools.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {

@@ -1,6 +1,7 @@
 #include "features/home/chat/research/deep_research_timeline_widget.h"
 
 #include "features/home/chat/research/clamped_text_view.h"
+#include "features/home/chat/research/research_label.h"
 #include "features/home/chat/research/research_tap_area.h"
 #include "features/home/chat/research/research_vocabulary.h"
 #include "platform/time/clock.h"
@@ -27,15 +28,6 @@ constexpr int kTimelineTileGap = 6;
 constexpr int kTimelineStripMargin = 12;
 constexpr int kTimelineCircle = 40;
 constexpr double kTimelineRadius = 16;
-
-QLabel* timelineLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 class ResearchTimelineCircle final : public QWidget {
 public:
@@ -342,11 +334,11 @@ QWidget* DeepResearchTimelineWidget::buildHeader() {
     row->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(timelineLabel(QStringLiteral("🔬 Deep Research in Progress"),
+    titles->addWidget(researchLabel(QStringLiteral("🔬 Deep Research in Progress"),
                                     ZunoContextExtension::font(this, text.titleSmall.withWeight(600)),
                                     colors.primary, header));
     QLabel* count =
-        timelineLabel(QStringLiteral("Step %1 of %2").arg(m_selected + 1).arg(m_steps.size()),
+        researchLabel(QStringLiteral("Step %1 of %2").arg(m_selected + 1).arg(m_steps.size()),
                       ZunoContextExtension::font(this, text.bodySmall), colors.onSurfaceVariant, header);
     count->setObjectName(QStringLiteral("timelineStepCount"));
     titles->addWidget(count);
@@ -449,12 +441,12 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
     icon->setObjectName(QStringLiteral("timelineStepIcon"));
     icon->setColor(tone);
     row->addWidget(icon);
-    QLabel* title = timelineLabel(
+    QLabel* title = researchLabel(
         step.title(), ZunoContextExtension::font(this, text.bodyMedium.withWeight(600)), tone, details);
     title->setObjectName(QStringLiteral("timelineStepTitle"));
     row->addWidget(title, 1);
     QLabel* time =
-        timelineLabel(formatTime(step.timestamp), ZunoContextExtension::font(this, text.labelSmall),
+        researchLabel(formatTime(step.timestamp), ZunoContextExtension::font(this, text.labelSmall),
                       colors.onSurfaceVariant, details);
     time->setObjectName(QStringLiteral("timelineStepTime"));
     row->addWidget(time);
@@ -465,7 +457,7 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 10, 12, 10);
     QLabel* content =
-        timelineLabel(step.content, ZunoContextExtension::font(this, text.bodySmall), colors.onSurface, box);
+        researchLabel(step.content, ZunoContextExtension::font(this, text.bodySmall), colors.onSurface, box);
     content->setObjectName(QStringLiteral("timelineStepContent"));
     content->setWordWrap(true);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -486,7 +478,7 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
             auto* glyph = new ResearchIconView(chipIcon, 14, chip);
             glyph->setColor(colors.primary);
             chipRow->addWidget(glyph);
-            chipRow->addWidget(timelineLabel(label, ZunoContextExtension::font(this, text.labelSmall),
+            chipRow->addWidget(researchLabel(label, ZunoContextExtension::font(this, text.labelSmall),
                                              colors.primary, chip));
             flow->addChip(chip);
         }

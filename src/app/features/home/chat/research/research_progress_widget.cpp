@@ -2,6 +2,7 @@
 
 #include "features/home/chat/research/clamped_text_view.h"
 #include "features/home/chat/research/research_action_button.h"
+#include "features/home/chat/research/research_label.h"
 #include "features/home/chat/research/research_sources_bottom_sheet.h"
 #include "features/home/chat/research/research_tap_area.h"
 #include "l10n/app_localizations.h"
@@ -118,15 +119,6 @@ private:
     bool m_done;
     ZunoColorScheme m_colors;
 };
-
-QLabel* researchLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "features/home/chat/research/clamped_text_view.h"
 #include "features/home/chat/research/research_action_button.h"
 #include "features/home/chat/research/research_icon.h"
+#include "features/home/chat/research/research_label.h"
 #include "features/home/chat/research/research_tap_area.h"
 #include "platform/desktop/url_launcher.h"
 #include "shared/services/global_message_service.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QUrl>
@@ -29,15 +29,6 @@ namespace {
 
 constexpr int kSourcesSideMargin = 16;
 constexpr int kSourceBadgeSize = 32;
-
-QLabel* sourcesLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QString sourceText(const QJsonObject& source, QStringView key) {
     const QJsonValue value = source.value(key);
@@ -158,7 +149,7 @@ QWidget* ResearchSourcesBottomSheet::buildHeader() {
     auto* icon = new ResearchIconView(ResearchIcon::source, 24, header);
     icon->setColor(colors.primary);
     row->addWidget(icon);
-    QLabel* title = sourcesLabel(
+    QLabel* title = researchLabel(
         QStringLiteral("Discovered Sources"),
         ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).titleLarge.withWeight(600)),
         colors.onSurface, header);
@@ -192,13 +183,13 @@ QWidget* ResearchSourcesBottomSheet::buildEmptyState() {
     icon->setColor(withOpacity(colors.onSurfaceVariant, 0.5));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title =
-        sourcesLabel(QStringLiteral("No sources discovered yet"),
-                     ZunoContextExtension::font(this, text.titleMedium), colors.onSurfaceVariant, empty);
+        researchLabel(QStringLiteral("No sources discovered yet"),
+                      ZunoContextExtension::font(this, text.titleMedium), colors.onSurfaceVariant, empty);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     QLabel* hint =
-        sourcesLabel(QStringLiteral("Sources will appear here as research progresses"),
-                     ZunoContextExtension::font(this, text.bodySmall), colors.onSurfaceVariant, empty);
+        researchLabel(QStringLiteral("Sources will appear here as research progresses"),
+                      ZunoContextExtension::font(this, text.bodySmall), colors.onSurfaceVariant, empty);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -232,9 +223,9 @@ QWidget* ResearchSourcesBottomSheet::buildSourceItem(const QJsonObject& source, 
     badge->setLook(withOpacity(colors.primary, 0.12), Qt::transparent, 8);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(0, 0, 0, 0);
-    QLabel* number = sourcesLabel(QString::number(index + 1),
-                                  ZunoContextExtension::font(this, text.labelLarge.withWeight(600)),
-                                  colors.primary, badge);
+    QLabel* number = researchLabel(QString::number(index + 1),
+                                   ZunoContextExtension::font(this, text.labelLarge.withWeight(600)),
+                                   colors.primary, badge);
     number->setAlignment(Qt::AlignCenter);
     badgeRow->addWidget(number);
     row->addWidget(badge, 0, Qt::AlignTop);
@@ -264,9 +255,9 @@ QWidget* ResearchSourcesBottomSheet::buildSourceItem(const QJsonObject& source, 
     relevanceBadge->setLook(withOpacity(tone, 0.15), Qt::transparent, 8);
     auto* relevanceRow = new QHBoxLayout(relevanceBadge);
     relevanceRow->setContentsMargins(8, 4, 8, 4);
-    QLabel* percent = sourcesLabel(relevanceText(relevance),
-                                   ZunoContextExtension::font(this, text.labelMedium.withWeight(600)), tone,
-                                   relevanceBadge);
+    QLabel* percent = researchLabel(relevanceText(relevance),
+                                    ZunoContextExtension::font(this, text.labelMedium.withWeight(600)), tone,
+                                    relevanceBadge);
     percent->setObjectName(QStringLiteral("researchSourceRelevanceText"));
     relevanceRow->addWidget(percent);
     row->addWidget(relevanceBadge, 0, Qt::AlignTop);
