@@ -91,6 +91,7 @@ void ChatList::rebuildRows() {
     const int width = rowWidth();
     m_rows.resize(m_items.size());
     for (qsizetype i = 0; i < m_items.size(); ++i) {
+        updateHeightKey(i);
         Row& row = m_rows[i];
         row.measured = false;
         if (m_items.at(i).kind == ChatListItems::Kind::hidden) {
@@ -107,13 +108,20 @@ void ChatList::rebuildRows() {
     recomputeOffsets();
 }
 
-size_t ChatList::heightKey(qsizetype index) const {
+void ChatList::updateHeightKey(qsizetype index) {
     const UnifiedChatMessageModel& m = m_messages.at(index);
-    return qHashMulti(0, m.id, m.content, m.isLoading, m.hasError, m.isMine, int(m.contentType),
-                      m.generatedImages ? m.generatedImages->size() : -1, m.images ? m.images->size() : -1,
-                      m.attachments.size(), m.hasAttachments, m.isBattleMode, m.isBattleRevealed,
-                      m.battleVoteResult.value_or(QString()), m.battleResponseA.value_or(QString()),
-                      m.battleResponseB.value_or(QString()));
+    Row& row = m_rows[index];
+    const bool sameText =
+        row.keyedContent.constData() == m.content.constData() && row.keyedContent.size() == m.content.size();
+    if (!sameText) {
+        row.keyedContent = m.content;
+        row.contentHash = qHash(m.content);
+    }
+    row.key = qHashMulti(row.contentHash, m.id, m.isLoading, m.hasError, m.isMine, int(m.contentType),
+                         m.generatedImages ? m.generatedImages->size() : -1, m.images ? m.images->size() : -1,
+                         m.attachments.size(), m.hasAttachments, m.isBattleMode, m.isBattleRevealed,
+                         m.battleVoteResult.value_or(QString()), m.battleResponseA.value_or(QString()),
+                         m.battleResponseB.value_or(QString()));
 }
 
 int ChatList::estimate(qsizetype index) const {

@@ -83,6 +83,11 @@ private:
     struct Row {
         int height = 0;
         bool measured = false;
+        /// The message text the key below was made from; it shares the message's data, so an unchanged
+        /// text is recognised without reading it.
+        QString keyedContent;
+        size_t contentHash = 0;
+        size_t key = 0;
     };
 
     void rebuildRows();
@@ -91,7 +96,8 @@ private:
     void layoutRows();
     int measure(qsizetype index);
     int estimate(qsizetype index) const;
-    size_t heightKey(qsizetype index) const;
+    size_t heightKey(qsizetype index) const { return m_rows.at(index).key; }
+    void updateHeightKey(qsizetype index);
     QWidget* realise(qsizetype index);
     void release(qsizetype index);
     ChatBubble* takeBubble();
