@@ -91,14 +91,21 @@ void ChatList::rebuildRows() {
     const int width = rowWidth();
     m_rows.resize(m_items.size());
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        updateHeightKey(i);
+        const bool keyChanged = updateHeightKey(i);
         Row& row = m_rows[i];
+        const ChatListItems::Kind kind = m_items.at(i).kind;
+        // A bubble row whose message, kind and width stayed keeps its height, measured or estimated.
+        if (!keyChanged && row.kind == kind && row.width == width && kind == ChatListItems::Kind::bubble) {
+            continue;
+        }
+        row.kind = kind;
+        row.width = width;
         row.measured = false;
-        if (m_items.at(i).kind == ChatListItems::Kind::hidden) {
+        if (kind == ChatListItems::Kind::hidden) {
             row.height = 0;
             row.measured = true;
-        } else if (m_items.at(i).kind == ChatListItems::Kind::bubble) {
-            const auto cached = m_heightCache.constFind({heightKey(i), width});
+        } else if (kind == ChatListItems::Kind::bubble) {
+            const auto cached = m_heightCache.constFind({row.key, width});
             row.measured = cached != m_heightCache.cend();
             row.height = row.measured ? *cached : estimate(i);
         } else {
@@ -108,7 +115,7 @@ void ChatList::rebuildRows() {
     recomputeOffsets();
 }
 
-void ChatList::updateHeightKey(qsizetype index) {
+bool ChatList::updateHeightKey(qsizetype index) {
     const UnifiedChatMessageModel& m = m_messages.at(index);
     Row& row = m_rows[index];
     const bool sameText =
@@ -117,11 +124,13 @@ void ChatList::updateHeightKey(qsizetype index) {
         row.keyedContent = m.content;
         row.contentHash = qHash(m.content);
     }
+    const size_t before = row.key;
     row.key = qHashMulti(row.contentHash, m.id, m.isLoading, m.hasError, m.isMine, int(m.contentType),
                          m.generatedImages ? m.generatedImages->size() : -1, m.images ? m.images->size() : -1,
                          m.attachments.size(), m.hasAttachments, m.isBattleMode, m.isBattleRevealed,
                          m.battleVoteResult.value_or(QString()), m.battleResponseA.value_or(QString()),
                          m.battleResponseB.value_or(QString()));
+    return row.key != before;
 }
 
 int ChatList::estimate(qsizetype index) const {
@@ -192,8 +201,8 @@ int ChatList::measure(qsizetype index) {
     ChatBubble* bubble = qobject_cast<ChatBubble*>(m_realised.value(index));
     if (!bubble) {
         bubble = m_measuringBubble;
-        bubble->setMessage(m_messages.at(index));
     }
+    bubble->setMessage(m_messages.at(index));
     const int height = preferredHeight(bubble, width);
     m_heightCache.insert(key, height);
     return height;

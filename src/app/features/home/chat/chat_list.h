@@ -88,6 +88,8 @@ private:
         QString keyedContent;
         size_t contentHash = 0;
         size_t key = 0;
+        ChatListItems::Kind kind = ChatListItems::Kind::hidden;
+        int width = 0;
     };
 
     void rebuildRows();
@@ -97,7 +99,8 @@ private:
     int measure(qsizetype index);
     int estimate(qsizetype index) const;
     size_t heightKey(qsizetype index) const { return m_rows.at(index).key; }
-    void updateHeightKey(qsizetype index);
+    /// Whether the row's key changed.
+    bool updateHeightKey(qsizetype index);
     QWidget* realise(qsizetype index);
     void release(qsizetype index);
     ChatBubble* takeBubble();
