@@ -49,6 +49,9 @@ inline constexpr char kBubblesEmojiUrl[] = "emoji_bubbles_url";
 inline constexpr char kRocketEmojiUrl[] = "emoji_rocket_url";
 /// Address of the how-to video the Ask empty state links to; without it the button is not shown.
 inline constexpr char kHowToVideoUrl[] = "how_to_video_url";
+/// Address of the thinking-face picture in front of an answer still being written; without one, or when
+/// it cannot be loaded, the face is drawn from the colour emoji font.
+inline constexpr char kThinkingFaceUrl[] = "thinking_face_url";
 /// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
 inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 /// System-wide hot key that starts dictation into the App.

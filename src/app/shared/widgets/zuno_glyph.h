@@ -44,6 +44,20 @@ enum class ZunoGlyph {
     bookmark,
     swords,
     columns,
+    // Attachment tiles and the image viewers.
+    file,
+    pdfDocument,
+    tableChart,
+    slideShow,
+    textSnippet,
+    openInNew,
+    cloudOff,
+    imageNotSupported,
+    brokenImage,
+    syncProblem,
+    errorOutline,
+    save,
+    copy,
 };
 
 namespace ZunoGlyphs {
