@@ -71,10 +71,7 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
         clear.icon = ZunoGlyph::close;
         clear.iconSize = 16;
         clear.padded = false;
-        // Queued: dropping the focus rebuilds the field's affixes, this button among them.
-        clear.onPressed = [this] {
-            QMetaObject::invokeMethod(this, &ListOfModelsContent::clearSearch, Qt::QueuedConnection);
-        };
+        clear.onPressed = [this] { clearSearch(); };
         m_clearSearch = new ZunoIconButton(std::move(clear));
         m_clearSearch->setObjectName(QStringLiteral("modelSearchClear"));
         m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
