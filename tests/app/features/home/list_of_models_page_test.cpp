@@ -209,6 +209,21 @@ protected:
     ListOfModelsPage* m_page = nullptr;
 };
 
+TEST(ListOfModelsPageLists, TheRecipeScreenListsImageModelsWhenThereAreSome) {
+    HomeState state;
+    state.models = {OpenRouterModelModel::fromJson(pageCatalogue().at(0).toObject())};
+    state.cachedAskModels = state.models;
+    state.favoriteModels = state.models;
+    state.cachedImageModels = QList<OpenRouterModelModel>{};
+    EXPECT_EQ(ListOfModelsPage::recipeLists(state).models, state.filteredModels()) << "none: the chat lists";
+    const OpenRouterModelModel painter = OpenRouterModelModel::fromJson(LocalGateway::model(
+        QStringLiteral("openai/gpt-image-1"), QStringLiteral("GPT Image"), {"text"}, {"image"}));
+    state.cachedImageModels = QList<OpenRouterModelModel>{painter};
+    const ListOfModelsPage::Lists lists = ListOfModelsPage::recipeLists(state);
+    EXPECT_EQ(lists.models, QList<OpenRouterModelModel>{painter});
+    EXPECT_EQ(lists.favoriteModels, state.favoriteModels);
+}
+
 TEST_F(ListOfModelsPageTest, AFailedLoadOffersRetryAndTheSheetStartsOverWithTheNewCatalogue) {
     makeEngine();
     m_gateway.setModelsReply(LocalGateway::errorReply(503, QStringLiteral("busy")));
