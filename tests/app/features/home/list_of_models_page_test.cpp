@@ -37,6 +37,7 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -385,8 +386,10 @@ TEST_P(ListOfModelsFavoriteTest, MarksAndUnmarksAFavouriteWithAToastAndMovesItTo
     ModelRowSwipe* swipe = list()->rowSwipe();
     ASSERT_EQ(swipe->paneFraction(), 0.25);
 
+    QSignalSpy rebuilt(list()->model(), &QAbstractItemModel::modelReset);
     GetParam().use(*this, list(), rowOf(id));
     settleFavorite();
+    EXPECT_EQ(rebuilt.size(), 1) << "the refresh's loading step rebuilds nothing";
     EXPECT_TRUE(m_locator.get<FavoritesStorageService>()->isFavorite(id));
     EXPECT_EQ(toastTexts(), QStringList{"Added to favorites"});
     EXPECT_EQ(shownIds().mid(0, 2), (QStringList{"openai/gpt-4.1", id}))
