@@ -15,7 +15,6 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFontMetrics>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -178,7 +177,9 @@ void ModelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!layout.provider.isEmpty()) {
         const QRectF logo(left, top + (layout.headerHeight - kModelRowLogoSize) / 2.0, kModelRowLogoSize,
                           kModelRowLogoSize);
+        painter->save();
         paintLogo(*painter, m_rows->modelAt(index.row()), layout.provider, logo);
+        painter->restore();
         nameLeft += kModelRowLogoSize + kModelRowGap;
     }
     const QFontMetrics smallMetrics(layout.smallFont);
