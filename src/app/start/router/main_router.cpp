@@ -10,9 +10,14 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
+#include "features/home/cubit/persona_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/page/camera_page.h"
+#include "features/home/page/home_page.h"
+
+#include "core/di/service_locator.h"
 #include "features/home/widgets/system_message_editor_screen.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
@@ -86,9 +91,36 @@ GoRoute systemMessageEditorRoute() {
     return route;
 }
 
-// The home tab's root with the pages above it.
+// The home tab: the chat screen with its own personas and knowledge contexts, made new for each page;
+// `?text=` is the input bar's first text. The pages above it hang below.
 GoRoute homeRoute() {
-    GoRoute route = tabRoute(MainTabs::home, MainRouteName::home);
+    GoRoute route;
+    route.path = RouterHelper::routePathFromMainTab(MainTabs::home);
+    route.name = MainRouteName::home;
+    route.pageBuilder = [](QWidget* context, const RouterState& state) {
+        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
+            tabs->tabReload(MainTabs::home);
+        }
+        HomePageDependencies dependencies;
+        dependencies.home = CubitScope::of<HomeCubit>(context);
+        dependencies.attachments = CubitScope::of<FileAttachmentCubit>(context);
+        std::optional<QString> text;
+        if (state.queryParameters.contains(QStringLiteral("text"))) {
+            text = state.queryParameters.value(QStringLiteral("text"));
+        }
+        return MultiplatformPage::create(
+            [dependencies, text]() mutable -> QWidget* {
+                if (!dependencies.home || !dependencies.attachments) {
+                    logError(QStringLiteral("The home page was opened without the chat engine"));
+                    return new EmptyStateWidget(std::nullopt, 24, true);
+                }
+                ServiceLocator& locator = serviceLocator();
+                dependencies.personas = locator.get<PersonaCubit>();
+                dependencies.contexts = locator.get<ContextCubit>();
+                return new HomePage(dependencies, text);
+            },
+            toString(MainTabs::home), state.path);
+    };
     route.routes.append(systemMessageEditorRoute());
     return route;
 }

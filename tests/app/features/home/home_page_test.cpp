@@ -1,0 +1,304 @@
+#include "features/home/page/home_page.h"
+
+#include "features/home/chat/chat_list.h"
+#include "features/home/cubit/context_cubit.h"
+#include "features/home/cubit/persona_cubit.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
+#include "features/home/widgets/ai_input.h"
+#include "features/home/widgets/clear_chat_header_button.h"
+#include "features/home/widgets/empty_ask_chat_state.h"
+#include "features/home/widgets/empty_imagine_chat_state.h"
+#include "features/home/widgets/empty_write_chat_state.h"
+#include "features/home/widgets/persona/persona_header.h"
+
+#include "core/errors/detached_task.h"
+#include "core/services/file_validation_service.h"
+#include "core/services/permission_service.h"
+#include "data/local/persona_storage_service.h"
+#include "data/services/context_analysis_service.h"
+#include "data/services/file_picker_service.h"
+#include "shared/services/global_message_service.h"
+#include "shared/services/toast_host.h"
+#include "shared/widgets/tab_controller.h"
+#include "shared/widgets/zuno_loading.h"
+#include "shared/widgets/zuno_message_toast.h"
+#include "shared/widgets/zuno_text_field.h"
+
+#include "app/features/home/home_cubit_fixture.h"
+#include "app/shared/kit_harness.h"
+#include "support/settle_events.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+class HomePageTest : public HomeCubitFixture {
+protected:
+    HomePageTest() {
+        m_toasts = new ToastHost(m_harness.root.get(), clock);
+        GlobalMessageService::setNavigator(m_harness.root.get());
+        m_harness.layout->setContentsMargins(0, 0, 0, 0);
+    }
+    ~HomePageTest() override {
+        GlobalMessageService::setNavigator(nullptr);
+        m_harness.root.reset();
+        settleEvents();
+    }
+
+    // A text model and an image model, so every chat mode has its models.
+    void loadCatalogue() {
+        gateway.setModels(
+            {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+             LocalGateway::model(QStringLiteral("google/gemini-2.5-flash-image"),
+                                 QStringLiteral("Google Image"),
+                                 {QStringLiteral("text"), QStringLiteral("image")},
+                                 {QStringLiteral("image"), QStringLiteral("text")})});
+        awaitTask(cubit->init());
+    }
+
+    HomePage* showPage(std::optional<QString> text = std::nullopt) {
+        HomePageDependencies dependencies;
+        dependencies.home = cubit;
+        dependencies.attachments = m_attachments;
+        dependencies.personas = m_personas;
+        dependencies.contexts = m_contexts;
+        dependencies.clock = &clock;
+        m_page = m_harness.add(new HomePage(dependencies, std::move(text)));
+        m_harness.root->show();
+        settleEvents();
+        return m_page;
+    }
+
+    AssistantHomeContent* content() const { return m_page->view()->content(); }
+
+    void tapTab(int index) {
+        QWidget* tab = content()->tabBar()->findChild<QWidget*>(QStringLiteral("tabButton%1").arg(index));
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+        settleEvents();
+    }
+
+    QStringList toastTexts() const {
+        QStringList texts;
+        for (const ZunoMessageToast* toast : m_toasts->toasts()) {
+            texts.append(toast->options().message.value_or(QString()));
+        }
+        return texts;
+    }
+
+    // A chat long enough to scroll.
+    QList<UnifiedChatMessageModel> longChat(int exchanges) {
+        QList<UnifiedChatMessageModel> messages;
+        for (int index = 0; index < exchanges; ++index) {
+            messages.append(userMessage(QStringLiteral("Question %1").arg(index), clock));
+            messages.append(
+                answerMessage(QStringLiteral("Answer %1, long enough to take a few lines in the bubble "
+                                             "when the window is narrow, and then some more words.")
+                                  .arg(index),
+                              clock));
+        }
+        return messages;
+    }
+
+    std::shared_ptr<FileAttachmentCubit> m_attachments = std::make_shared<FileAttachmentCubit>(
+        std::make_shared<FilePickerService>(), std::make_shared<FileValidationService>(),
+        std::make_shared<PermissionService>());
+    std::shared_ptr<PersonaCubit> m_personas =
+        std::make_shared<PersonaCubit>(std::make_shared<PersonaStorageService>(locator), clock);
+    std::shared_ptr<ContextCubit> m_contexts =
+        std::make_shared<ContextCubit>(std::make_shared<ContextAnalysisService>(gatewayService), clock);
+    KitHarness m_harness{{800, 1000}};
+    ToastHost* m_toasts = nullptr;
+    HomePage* m_page = nullptr;
+};
+
+TEST_F(HomePageTest, TabsAndChatModesFollowEachOtherWithoutEchoes) {
+    loadCatalogue();
+    showPage();
+    struct Tap {
+        int tab;
+        ChatMode mode;
+        const char* emptyState;
+    };
+    const QList<Tap> taps{{1, ChatMode::imagine, "emptyImagineChatState"},
+                          {2, ChatMode::write, "emptyWriteChatState"},
+                          {0, ChatMode::ask, "emptyAskChatState"}};
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.emptyState);
+        int switches = 0;
+        ChatMode last = cubit->state().chatMode;
+        const QMetaObject::Connection counting = QObject::connect(cubit.get(), &CubitBase::stateChanged, [&] {
+            if (cubit->state().chatMode != last) {
+                ++switches;
+                last = cubit->state().chatMode;
+            }
+        });
+        tapTab(tap.tab);
+        QObject::disconnect(counting);
+        EXPECT_EQ(cubit->state().chatMode, tap.mode);
+        EXPECT_EQ(switches, 1) << "one switch per tap";
+        ASSERT_NE(content()->emptyState(), nullptr);
+        EXPECT_EQ(content()->emptyState()->objectName(), QLatin1String(tap.emptyState));
+        EXPECT_EQ(content()->editorButton()->isVisible(), tap.mode == ChatMode::write);
+    }
+
+    struct EngineMove {
+        ChatMode mode;
+        int tab;
+        const char* emptyState;
+    };
+    for (const EngineMove& move : {EngineMove{ChatMode::imagine, 1, "emptyImagineChatState"},
+                                   EngineMove{ChatMode::mix, 2, "emptyAskChatState"},
+                                   EngineMove{ChatMode::ask, 0, "emptyAskChatState"}}) {
+        SCOPED_TRACE(move.emptyState);
+        cubit->switchToChatMode(move.mode);
+        settleEvents();
+        EXPECT_EQ(content()->tabController()->index(), move.tab);
+        EXPECT_EQ(cubit->state().chatMode, move.mode) << "the tabs never send the move back";
+        EXPECT_EQ(content()->emptyState()->objectName(), QLatin1String(move.emptyState));
+    }
+}
+
+TEST_F(HomePageTest, AFlagChangeLeavesTheAreaAndTheFirstMessageTakesTheTabsAway) {
+    loadCatalogue();
+    showPage();
+    cubit->switchToChatMode(ChatMode::write);
+    settleEvents();
+    const QPointer<QWidget> emptyState = content()->emptyState();
+    ASSERT_TRUE(emptyState);
+    cubit->toggleWebSearch();
+    settleEvents();
+    EXPECT_EQ(content()->emptyState(), emptyState.data()) << "a flag does not rebuild the area";
+
+    showChat(QStringLiteral("chat-1"), {userMessage(QStringLiteral("First"), clock)});
+    settleEvents();
+    EXPECT_FALSE(content()->tabBar()->isVisible());
+    EXPECT_FALSE(content()->editorButton()->isVisible());
+    EXPECT_TRUE(content()->chatList()->isVisible());
+    EXPECT_NE(content()->chatList()->findChild<ClearChatHeaderButton*>(), nullptr);
+    EXPECT_EQ(content()->chatList()->findChild<PersonaHeader*>() != nullptr,
+              cubit->state().chatMode == ChatMode::write)
+        << "the persona header stands above a Write chat only";
+
+    awaitTask(cubit->clearChat());
+    settleEvents();
+    EXPECT_TRUE(content()->tabBar()->isVisible()) << "the tabs come back with an empty chat";
+    EXPECT_FALSE(content()->chatList()->isVisible());
+}
+
+TEST_F(HomePageTest, TheViewFollowsTheNewestMessageOnlyFromTheBottom) {
+    showChat(QStringLiteral("chat-long"), longChat(20));
+    showPage();
+    ChatList* list = content()->chatList();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isAtBottom(0); }, 2000))
+        << "opening a chat shows its last message at once";
+
+    for (const int above : {8, 9}) {
+        SCOPED_TRACE(above);
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() - above);
+        settleEvents();
+        ASSERT_EQ(list->distanceFromBottom(), above);
+        QList<UnifiedChatMessageModel> grown = cubit->state().unifiedMessages;
+        grown.append(answerMessage(QStringLiteral("One more answer"), clock));
+        showChat(QStringLiteral("chat-long"), grown);
+        if (above <= AssistantHomeContent::kFollowWithinPixels) {
+            EXPECT_TRUE(QTest::qWaitFor([list] { return list->isAtBottom(0); }, 2000)) << "follows";
+        } else {
+            QTest::qWait(AssistantHomeContent::kScrollMs + 50);
+            EXPECT_GT(list->distanceFromBottom(), 0) << "stays where the reader is";
+        }
+    }
+}
+
+TEST_F(HomePageTest, TheSelectedPersonasContextsBecomeTheActiveOnes) {
+    QList<ContextModel> contexts;
+    for (const char* name : {"One", "Two", "Three"}) {
+        clock.advance(std::chrono::milliseconds(1));
+        contexts.append(ContextModel::create(QStringLiteral("content"), QLatin1String(name),
+                                             QStringLiteral("s"), ContextType::text, clock));
+    }
+    awaitTask(m_personas->addPersona(QStringLiteral("Ada"), QStringLiteral("Writes"), contexts));
+    showPage();
+    settleEvents();
+    EXPECT_EQ(m_contexts->state().activeContexts, contexts);
+    m_contexts->addContext(ContextModel::create(QStringLiteral("x"), QStringLiteral("Stray"),
+                                                QStringLiteral("s"), ContextType::text, clock));
+    awaitTask(m_personas->deletePersona(m_personas->state().personas.first().id));
+    settleEvents();
+    EXPECT_TRUE(m_contexts->state().activeContexts.isEmpty()) << "no persona, no active contexts";
+}
+
+TEST_F(HomePageTest, LoadingShowsOnlyTheSpinnerAndAFailedLoadOneToast) {
+    gateway.setModelsReply(LocalGateway::slow(LocalGateway::errorReply(500, QStringLiteral("down")),
+                                              std::chrono::milliseconds(300)));
+    showPage(QStringLiteral("word"));
+    EXPECT_EQ(m_page->view()->input()->text(), QStringLiteral("word")) << "the route's text is typed";
+    detach(cubit->getProvidersAndModels());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cubit->state().status == ZunoStatus::loading; }, 2000));
+    settleEvents();
+    EXPECT_TRUE(m_page->view()->loading()->isVisible());
+    EXPECT_FALSE(m_page->view()->content()->isVisible());
+    EXPECT_FALSE(m_page->view()->input()->isVisible());
+    m_harness.snap(QStringLiteral("home_loading_800"));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cubit->state().status == ZunoStatus::error; }, 5000));
+    settleEvents();
+    EXPECT_TRUE(m_page->view()->input()->isVisible());
+    EXPECT_EQ(m_page->view()->input()->text(), QStringLiteral("word")) << "nothing typed is lost";
+    ASSERT_EQ(toastTexts().size(), 1);
+    EXPECT_EQ(toastTexts().first(), cubit->state().error);
+    m_toasts->dismissAll();
+    cubit->toggleWebSearch();
+    settleEvents();
+    EXPECT_TRUE(toastTexts().isEmpty()) << "a later state still in error shows no second toast";
+}
+
+TEST_F(HomePageTest, ScreenshotsOfTheEmptyStatesAndAChat) {
+    loadCatalogue();
+    showPage();
+    struct Shot {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const QList<Shot> shots{
+        {"home_empty_ask", [this] { cubit->switchToChatMode(ChatMode::ask); }},
+        {"home_empty_imagine", [this] { cubit->switchToChatMode(ChatMode::imagine); }},
+        {"home_empty_write", [this] { cubit->switchToChatMode(ChatMode::write); }},
+        {"home_empty_write_persona",
+         [this] {
+             awaitTask(
+                 m_personas->addPersona(QStringLiteral("Release Notes"), QStringLiteral("Crisp notes."), {}));
+         }},
+        {"home_chat_write", [this] { showChat(QStringLiteral("chat-shot"), longChat(2)); }},
+    };
+    for (const Shot& shot : shots) {
+        shot.arrange();
+        clock.advance(std::chrono::milliseconds(400));  // the tab indicator has slid to its tab
+        settleEvents();
+        for (const int width : {800, 480}) {
+            m_harness.root->resize(width, 1000);
+            settleEvents();
+            m_harness.snap(QStringLiteral("%1_%2").arg(QLatin1String(shot.name)).arg(width));
+            const QRect input = m_page->view()->input()->geometry();
+            EXPECT_EQ(input.bottom(), m_page->view()->height() - 1)
+                << shot.name << ": the bar sits on the bottom";
+            EXPECT_EQ(input.width(), m_page->view()->width()) << shot.name;
+            QWidget* editor = content()->editorButton();
+            if (editor->isVisible()) {
+                EXPECT_TRUE(m_page->view()->rect().contains(
+                    QRect(editor->mapTo(m_page->view(), QPoint()), editor->size())))
+                    << shot.name << ": the editor button shows whole";
+                EXPECT_GT(editor->width(), 0);
+            }
+        }
+    }
+    EXPECT_NE(content()->chatList()->findChild<PersonaHeader*>(), nullptr);
+    EXPECT_TRUE(content()->chatList()->findChild<PersonaHeader*>()->speakingAsLabel()->isVisible());
+}
+
+}  // namespace
