@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -102,7 +103,7 @@ void MarkdownView::applyTheme() {
         QStringLiteral(
             "a { color: %1; text-decoration: none; }"
             "code { font-family: 'DejaVu Sans Mono', monospace; background-color: %2; }"
-            "pre { font-family: 'DejaVu Sans Mono', monospace; margin: 0; }"
+            "pre { font-family: 'DejaVu Sans Mono', monospace; margin: 0; white-space: pre-wrap; }"
             "table.code { background-color: %2; margin-top: 6px; margin-bottom: 6px; }"
             "table.grid { border-collapse: collapse; border-color: %3; border-style: solid;"
             " margin-top: 6px; margin-bottom: 6px; }"
@@ -128,11 +129,26 @@ void MarkdownView::renderDocument() {
     alignment.setAlignment(m_alignment);
     cursor.mergeBlockFormat(alignment);
     m_heights.clear();
+    m_naturalWidth = -1;
+    m_measured.reset();
     updateGeometry();
 }
 
+QTextDocument& MarkdownView::measured() const {
+    // Measured on a copy: the view lays its own document out at the view's width.
+    if (!m_measured) {
+        m_measured.reset(document()->clone());
+    }
+    return *m_measured;
+}
+
 int MarkdownView::naturalWidth() const {
-    return static_cast<int>(std::ceil(document()->idealWidth())) + 2;
+    if (m_naturalWidth < 0) {
+        QTextDocument& copy = measured();
+        copy.setTextWidth(-1);
+        m_naturalWidth = static_cast<int>(std::ceil(copy.idealWidth())) + 2;
+    }
+    return m_naturalWidth;
 }
 
 int MarkdownView::heightForWidth(int width) const {
@@ -140,13 +156,9 @@ int MarkdownView::heightForWidth(int width) const {
     if (known != m_heights.constEnd()) {
         return *known;
     }
-    QTextDocument* doc = document();
-    const qreal before = doc->textWidth();
-    doc->setTextWidth(width);
-    const int height = static_cast<int>(std::ceil(doc->size().height()));
-    if (before != width) {
-        doc->setTextWidth(before);
-    }
+    QTextDocument& copy = measured();
+    copy.setTextWidth(width);
+    const int height = static_cast<int>(std::ceil(copy.size().height()));
     m_heights.insert(width, height);
     return height;
 }

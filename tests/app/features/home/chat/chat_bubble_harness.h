@@ -60,7 +60,7 @@ struct BubbleHarness {
     void fit() {
         const int width = kit.root->width();
         const int height = kit.layout->hasHeightForWidth() ? kit.layout->totalHeightForWidth(width)
-                                                            : kit.layout->totalSizeHint().height();
+                                                           : kit.layout->totalSizeHint().height();
         kit.root->resize(width, height);
         KitHarness::settle();
     }

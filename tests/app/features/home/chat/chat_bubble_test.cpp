@@ -386,3 +386,111 @@ TEST_F(ChatBubbleActionsTest, ButtonsTintWhileHoveredAndNameThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+QString gradientPng(QSize size, QColor from, QColor to) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const double t = double(y) / size.height();
+        image.fill(Qt::black);
+        for (int x = 0; x < size.width(); ++x) {
+            const double s = (t + double(x) / size.width()) / 2;
+            image.setPixelColor(x, y,
+                                QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * s),
+                                                 float(from.greenF() + (to.greenF() - from.greenF()) * s),
+                                                 float(from.blueF() + (to.blueF() - from.blueF()) * s)));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+const char kAnswerMarkdown[] =
+    "## Sorting in C++\n\nUse `std::sort` with a comparator:\n\n```cpp\nstd::vector<int> v{3, 1, 2};\n"
+    "std::sort(v.begin(), v.end());\n```\n\n| Container | Sorted? | Lookup |\n|---|---|---|\n"
+    "| `std::vector` | no | O(n) |\n| `std::set` | yes | O(log n) |\n\n- Stable: `std::stable_sort`\n"
+    "- Partial: `std::partial_sort`\n  1. nested step\n\nSee [the reference](https://en.cppreference.com) "
+    "and <b>raw html stays text</b>.";
+
+struct SceneCase {
+    const char* name;
+    std::function<QList<UnifiedChatMessageModel>()> messages;
+};
+
+class ChatBubbleScreens : public ::testing::TestWithParam<std::tuple<SceneCase, int>> {};
+
+TEST_P(ChatBubbleScreens, DrawEveryPartWhole) {
+    const auto& [scene, width] = GetParam();
+    BubbleHarness h(width);
+    for (const UnifiedChatMessageModel& message : scene.messages()) {
+        h.add(message);
+    }
+    h.show();
+    for (const ChatBubble* bubble : h.bubbles) {
+        EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()));
+        EXPECT_LE(bubble->findChild<ChatBubbleCard*>()->geometry().right(), bubble->width())
+            << "the card fits";
+        for (const MarkdownView* text : bubble->findChildren<MarkdownView*>()) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no text is cut";
+        }
+        for (const ZunoButton* button : bubble->findChildren<ZunoButton*>()) {
+            EXPECT_TRUE(captionFits(*button)) << button->options().text.toStdString();
+        }
+    }
+    h.kit.snap(QStringLiteral("chat_bubble_") + QString::fromLatin1(scene.name) + QStringLiteral("_") +
+               QString::number(width));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ChatBubbleScreens,
+    ::testing::Combine(
+        ::testing::Values(
+            SceneCase{"conversation",
+                      [] {
+                          UnifiedChatMessageModel answer = assistant(QString::fromUtf8(kAnswerMarkdown));
+                          answer.modelUsed = QStringLiteral("anthropic/claude-sonnet-4");
+                          return QList{UnifiedChatMessageModel::fromUser(
+                                           QStringLiteral("How do I sort a **vector**? Show a table too.")),
+                                       answer};
+                      }},
+            SceneCase{"states",
+                      [] {
+                          UnifiedChatMessageModel call = assistant(QString());
+                          call.contentType = MessageContentType::toolCall;
+                          call.toolCalls = QList{bubbleToolCall(QStringLiteral("search_web"))};
+                          return QList{
+                              UnifiedChatMessageModel::fromUser(QStringLiteral("What's the weather?")), call,
+                              UnifiedChatMessageModel::fromAssistant(
+                                  QStringLiteral("Error: the gateway did not answer in time."), false, true,
+                                  QStringLiteral("timeout")),
+                              UnifiedChatMessageModel::fromAssistant(QString(), true)};
+                      }},
+            SceneCase{
+                "pictures",
+                [] {
+                    UnifiedChatMessageModel asked =
+                        UnifiedChatMessageModel::fromUser(QStringLiteral("Make this warmer"));
+                    asked.contentType = MessageContentType::mixed;
+                    OpenRouterImageContentModel part;
+                    part.imageUrl.url = QStringLiteral("data:image/png;base64,") +
+                                        gradientPng({160, 120}, QColor(30, 60, 200), QColor(40, 200, 220));
+                    asked.images = QList{part};
+                    UnifiedChatMessageModel made = assistant(QStringLiteral("Here are two variations:"));
+                    made.modelUsed = QStringLiteral("google/gemini-2.5-flash-image");
+                    made.generatedImages = QList{
+                        generatedImage(gradientPng({640, 480}, QColor(250, 120, 40), QColor(250, 220, 90))),
+                        generatedImage(QStringLiteral("data:image/png;base64,") +
+                                       gradientPng({480, 640}, QColor(200, 40, 90), QColor(250, 160, 60))),
+                        generatedImage(QStringLiteral("broken"))};
+                    return QList{asked, made};
+                }}),
+        ::testing::Values(800, 480)),
+    [](const ::testing::TestParamInfo<std::tuple<SceneCase, int>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
+    });
+
+}  // namespace
