@@ -101,7 +101,7 @@ void MarkdownView::applyTheme() {
     const QColor gridHead = markdownBlend(colors.onSurface, card, 0.06);
     const QString styleSheet =
         QStringLiteral(
-            "a { color: %1; text-decoration: none; }"
+            "a { color: %1; text-decoration: underline; }"
             "code { font-family: 'DejaVu Sans Mono', monospace; background-color: %2; }"
             "pre { font-family: 'DejaVu Sans Mono', monospace; margin: 0; white-space: pre-wrap; }"
             "table.code { background-color: %2; margin-top: 6px; margin-bottom: 6px; }"

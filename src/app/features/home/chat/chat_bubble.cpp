@@ -181,6 +181,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         icon.color = red;
         markRow->addWidget(new ZunoSVGIcon(icon, mark));
         auto* label = new QLabel(QStringLiteral("Error"), mark);
+        label->setFont(ZunoContextExtension::font(this, text.bodySmall));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, red);
         label->setPalette(palette);
@@ -235,7 +236,7 @@ void ChatBubble::addBody(QVBoxLayout* lines) {
     if (m.contentType == MessageContentType::toolCall && m.toolCalls && !m.toolCalls->isEmpty()) {
         auto* call = new QLabel(QStringLiteral("Tool call: ") + m.toolCalls->first().function.name, m_card);
         call->setObjectName(QStringLiteral("toolCall"));
-        QFont italic = call->font();
+        QFont italic = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyMedium);
         italic.setItalic(true);
         call->setFont(italic);
         lines->addWidget(call, 0, sideAlignment());

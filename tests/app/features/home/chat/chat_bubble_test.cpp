@@ -393,7 +393,6 @@ QString gradientPng(QSize size, QColor from, QColor to) {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         const double t = double(y) / size.height();
-        image.fill(Qt::black);
         for (int x = 0; x < size.width(); ++x) {
             const double s = (t + double(x) / size.width()) / 2;
             image.setPixelColor(x, y,
