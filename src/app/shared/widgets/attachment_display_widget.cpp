@@ -5,6 +5,7 @@
 #include "core/helpers/log_helper.h"
 #include "data/services/attachment_display_service.h"
 #include "l10n/app_localizations.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/utils/url_utils.h"
@@ -114,7 +115,7 @@ void AttachmentDisplayWidget::requestDecision() {
     spinner->setObjectName(QStringLiteral("attachmentLoadingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* text =
-        tileText(QStringLiteral("attachmentLoadingText"), AppLocalizations::of(this).attachmentLoading(),
+        tileText(QStringLiteral("attachmentLoadingText"), kitTexts(this).attachmentLoading(),
                  {12, 400, false, AttachmentTileStyle::onSurfaceVariantColor}, loading);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -137,7 +138,7 @@ void AttachmentDisplayWidget::requestDecision() {
         }
         if (failure) {
             self->showUnavailable(attachment,
-                                  AppLocalizations::of(self).attachmentErrorLoading(exceptionText(failure)));
+                                  kitTexts(self).attachmentErrorLoading(exceptionText(failure)));
             co_return;
         }
         self->showDecision(*decision);
@@ -158,7 +159,7 @@ void AttachmentDisplayWidget::showDecision(const AttachmentDisplayData& decision
         case AttachmentDisplayState::error:
             showUnavailable(attachment, decision.reason && !decision.reason->isEmpty()
                                             ? *decision.reason
-                                            : AppLocalizations::of(this).attachmentUnknownError());
+                                            : kitTexts(this).attachmentUnknownError());
             return;
     }
     const QString source = decision.displayUrl.value_or(QString());
@@ -237,7 +238,7 @@ void AttachmentDisplayWidget::handleDocumentTap(const AttachmentModel& attachmen
                                                 const QString& displayUrl) {
     HapticUtils::lightFeedback();
     UrlLauncher& launcher = m_options.launcher ? *m_options.launcher : UrlLauncher::platformDefault();
-    const QString opening = AppLocalizations::of(this).attachmentOpening(attachment.name);
+    const QString opening = kitTexts(this).attachmentOpening(attachment.name);
     [](QUrl address, UrlLauncher& launcher, QString opening, QString name) -> QCoro::Task<void> {
         bool opened = false;
         if (address.isValid()) {
@@ -255,7 +256,7 @@ void AttachmentDisplayWidget::handleDocumentTap(const AttachmentModel& attachmen
 
 void AttachmentDisplayWidget::handleOtherAttachmentTap(const AttachmentModel& attachment) {
     HapticUtils::lightFeedback();
-    GlobalMessageService::show(MessageType::info, AppLocalizations::of(this).attachmentName(attachment.name));
+    GlobalMessageService::show(MessageType::info, kitTexts(this).attachmentName(attachment.name));
 }
 
 ZunoGlyph AttachmentDisplayWidget::getDocumentIcon(const QString& mimeType) {
