@@ -5,9 +5,9 @@
 #include "core/helpers/log_helper.h"
 #include "data/services/attachment_display_service.h"
 #include "l10n/app_localizations.h"
-#include "shared/utils/kit_texts.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/attachment_thumbnail_widget.h"
 #include "shared/widgets/attachment_tile_icon.h"
@@ -114,9 +114,8 @@ void AttachmentDisplayWidget::requestDecision() {
     auto* spinner = new ZunoLoading(10, loading);
     spinner->setObjectName(QStringLiteral("attachmentLoadingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* text =
-        tileText(QStringLiteral("attachmentLoadingText"), kitTexts(this).attachmentLoading(),
-                 {12, 400, false, AttachmentTileStyle::onSurfaceVariantColor}, loading);
+    auto* text = tileText(QStringLiteral("attachmentLoadingText"), kitTexts(this).attachmentLoading(),
+                          {12, 400, false, AttachmentTileStyle::onSurfaceVariantColor}, loading);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch();
@@ -137,8 +136,7 @@ void AttachmentDisplayWidget::requestDecision() {
             co_return;
         }
         if (failure) {
-            self->showUnavailable(attachment,
-                                  kitTexts(self).attachmentErrorLoading(exceptionText(failure)));
+            self->showUnavailable(attachment, kitTexts(self).attachmentErrorLoading(exceptionText(failure)));
             co_return;
         }
         self->showDecision(*decision);
@@ -183,8 +181,8 @@ void AttachmentDisplayWidget::showDecision(const AttachmentDisplayData& decision
             : std::function<void()>([this, attachment] { handleOtherAttachmentTap(attachment); }),
         this);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
     row->addWidget(document ? new AttachmentTileIcon(QStringLiteral("attachmentIcon"),
                                                      getDocumentIcon(attachment.mimeType), 32,
                                                      AttachmentTileStyle::primaryColor, box)
@@ -192,12 +190,14 @@ void AttachmentDisplayWidget::showDecision(const AttachmentDisplayData& decision
                                                      24, AttachmentTileStyle::onSurfaceVariantColor, box));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch();
     texts->addWidget(tileText(QStringLiteral("attachmentName"), attachment.name,
                               {12, 500, false, AttachmentTileStyle::onSurfaceColor}, box));
     texts->addWidget(tileText(QStringLiteral("attachmentSize"), attachment.formattedSize(),
                               {document ? 11 : AttachmentTileStyle::kSmallTextSize, 400, false,
                                AttachmentTileStyle::onSurfaceVariantColor},
                               box));
+    texts->addStretch();
     row->addLayout(texts, 1);
     if (document) {
         row->addWidget(new AttachmentTileIcon(QStringLiteral("attachmentOpenIcon"), ZunoGlyph::openInNew, 16,

@@ -1,8 +1,8 @@
 #include "shared/widgets/full_screen_image_viewer.h"
 
 #include "l10n/app_localizations.h"
-#include "shared/utils/kit_texts.h"
 #include "shared/services/network_image_loader.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/widgets/attachment_tile_icon.h"
 #include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_tile_style.h"

@@ -650,6 +650,10 @@ TEST_P(AttachmentTilesScreenshot, TilesFitTheirBoxesInEachTheme) {
             }
         }
         EXPECT_EQ(notice->info().title, QStringLiteral("Cloud Image Unavailable"));
+        for (const auto* title :
+             harness.root->findChildren<AttachmentTileLabel*>(QStringLiteral("unavailableTitle"))) {
+            EXPECT_TRUE(title->isWhole()) << "the heading is cut: " << title->text().toStdString();
+        }
         TestScreenshots::save(harness.root.get(),
                               QStringLiteral("attachment_tiles_%1%2").arg(width).arg(theme));
     });
