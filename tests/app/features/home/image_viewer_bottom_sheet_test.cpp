@@ -88,6 +88,19 @@ protected:
         return viewer({.imageUrl = server.baseUrl().toString() + path});
     }
 
+    // Opens the viewer on the second of three pictures through the sheets; `closed` turns true when the
+    // sheet ends.
+    ZunoBottomSheet* openSecondOfThree(bool& closed) {
+        [](bool& closed, QWidget* context, QByteArray bytes) -> QCoro::Task<void> {
+            QCoro::Task<void> showing =
+                ImageViewerBottomSheet::show(context, {.imageData = bytes, .index = 1, .total = 3});
+            co_await showing;
+            closed = true;
+        }(closed, harness.root.get(), png);
+        settleEvents();
+        return harness.root->findChild<ZunoBottomSheet*>(QStringLiteral("imageViewerSheet"));
+    }
+
     QString savedName() const {
         return QStringLiteral("quillox_image_%1").arg(clock.now().microsecondsSinceEpoch() / 1000);
     }
@@ -266,14 +279,7 @@ TEST_F(ImageViewerTest, OpensThroughTheSheetsAndTheCloseButtonEndsIt) {
     EXPECT_EQ(Sheets::history().front().contentName, QStringLiteral("imageViewerBottomSheet"));
 
     bool closed = false;
-    [](bool& closed, QWidget* context, QByteArray bytes) -> QCoro::Task<void> {
-        QCoro::Task<void> showing =
-            ImageViewerBottomSheet::show(context, {.imageData = bytes, .index = 1, .total = 3});
-        co_await showing;
-        closed = true;
-    }(closed, harness.root.get(), png);
-    settleEvents();
-    auto* sheet = harness.root->findChild<ZunoBottomSheet*>(QStringLiteral("imageViewerSheet"));
+    ZunoBottomSheet* sheet = openSecondOfThree(closed);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->panelGeometry().height(), harness.root->height()) << "the sheet takes the full height";
     QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("imageViewerClose")), Qt::LeftButton);
@@ -288,14 +294,7 @@ TEST_P(ImageViewerScreenshot, CounterPictureAndButtonsInEachTheme) {
     harness.root->resize(width, 640);
     settleEvents();
     bool closed = false;
-    [](bool& closed, QWidget* context, QByteArray bytes) -> QCoro::Task<void> {
-        QCoro::Task<void> showing =
-            ImageViewerBottomSheet::show(context, {.imageData = bytes, .index = 1, .total = 3});
-        co_await showing;
-        closed = true;
-    }(closed, harness.root.get(), png);
-    settleEvents();
-    auto* sheet = harness.root->findChild<ZunoBottomSheet*>(QStringLiteral("imageViewerSheet"));
+    ZunoBottomSheet* sheet = openSecondOfThree(closed);
     ASSERT_NE(sheet, nullptr);
     auto* viewerSheet = qobject_cast<ImageViewerBottomSheet*>(sheet->content());
     ASSERT_NE(viewerSheet, nullptr);

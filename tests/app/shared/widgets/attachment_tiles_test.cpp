@@ -247,6 +247,20 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"zip", "application/zip", ZunoGlyph::file}),
     [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
 
+// Every file glyph is drawn on the outline of a sheet: its left edge runs down the middle of the left side.
+TEST(FileGlyphs, StandOnTheOutlineOfASheet) {
+    for (const ZunoGlyph glyph : {ZunoGlyph::file, ZunoGlyph::document, ZunoGlyph::pdfDocument}) {
+        QImage canvas(100, 100, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        ZunoGlyphs::paint(painter, glyph, QRectF(0, 0, 100, 100), Qt::black);
+        painter.end();
+        EXPECT_GT(qAlpha(canvas.pixel(22, 40)), 128) << int(glyph);
+        EXPECT_GT(qAlpha(canvas.pixel(22, 88)), 128) << int(glyph);
+        EXPECT_GT(qAlpha(canvas.pixel(40, 10)), 128) << int(glyph);
+    }
+}
+
 TEST_F(AttachmentTilesTest, DocumentTileShowsTheIconOfItsMimeTypeInThePrimaryColour) {
     AttachmentDisplayWidget* widget =
         tile(attachment(QStringLiteral("slides.ppt"), QStringLiteral("application/vnd.ms-powerpoint"),

@@ -260,12 +260,13 @@ void ImageViewerBottomSheet::close() {
     }
 }
 
-QCoro::Task<QByteArray> ImageViewerBottomSheet::imageBytes() {
+QCoro::Task<std::optional<QByteArray>> ImageViewerBottomSheet::actionBytes(QString noDataText) {
     if (m_options.imageData && !m_options.imageData->isEmpty()) {
         co_return *m_options.imageData;
     }
     if (!m_options.imageUrl || m_options.imageUrl->isEmpty()) {
-        co_return QByteArray();
+        GlobalMessageService::show(MessageType::error, noDataText);
+        co_return std::nullopt;
     }
     if (!m_client) {
         m_client = std::make_unique<HttpClient>();
@@ -273,8 +274,12 @@ QCoro::Task<QByteArray> ImageViewerBottomSheet::imageBytes() {
     HttpRequest request = HttpRequest::get(*m_options.imageUrl);
     request.maxBodyBytes = m_options.maxDownloadBytes;
     request.timeouts.total = kDownloadTimeout;
+    QPointer self(this);
     QCoro::Task<HttpResponse> sending = m_client->send(std::move(request));
     const HttpResponse response = co_await sending;
+    if (!self) {
+        co_return std::nullopt;
+    }
     if (response.error) {
         throw std::runtime_error(response.error->message.toStdString());
     }
@@ -289,20 +294,15 @@ QCoro::Task<void> ImageViewerBottomSheet::copyToClipboard() {
     const AppLocalizations& texts = kitTexts(this);
     const QString copied = texts.imageCopiedToClipboard();
     const QString failed = texts.failedToCopyImage();
-    QPointer self(this);
     std::exception_ptr failure;
     try {
-        QCoro::Task<QByteArray> getting = imageBytes();
-        const QByteArray bytes = co_await getting;
-        if (!self) {
-            co_return;
-        }
-        if (bytes.isEmpty()) {
-            GlobalMessageService::show(MessageType::error, QStringLiteral("No image data to copy"));
+        QCoro::Task<std::optional<QByteArray>> getting = actionBytes(QStringLiteral("No image data to copy"));
+        const std::optional<QByteArray> bytes = co_await getting;
+        if (!bytes) {
             co_return;
         }
         // Re-encoded, so what lands on the clipboard as PNG is a PNG whatever the bytes' own format.
-        const QImage image = QImage::fromData(bytes);
+        const QImage image = QImage::fromData(*bytes);
         if (image.isNull()) {
             throw std::runtime_error("The bytes are not a picture");
         }
@@ -328,21 +328,16 @@ QCoro::Task<void> ImageViewerBottomSheet::copyToClipboard() {
 QCoro::Task<void> ImageViewerBottomSheet::saveImage() {
     HapticUtils::lightFeedback();
     const Clock& clock = m_options.clock ? *m_options.clock : Clock::system();
-    QPointer self(this);
     std::exception_ptr failure;
     try {
-        QCoro::Task<QByteArray> getting = imageBytes();
-        const QByteArray bytes = co_await getting;
-        if (!self) {
-            co_return;
-        }
-        if (bytes.isEmpty()) {
-            GlobalMessageService::show(MessageType::error, QStringLiteral("No image data to save"));
+        QCoro::Task<std::optional<QByteArray>> getting = actionBytes(QStringLiteral("No image data to save"));
+        const std::optional<QByteArray> bytes = co_await getting;
+        if (!bytes) {
             co_return;
         }
         const qint64 milliseconds = clock.now().microsecondsSinceEpoch() / 1000;
         const QString suggested =
-            QStringLiteral("quillox_image_%1.%2").arg(milliseconds).arg(savedImageExtension(bytes));
+            QStringLiteral("quillox_image_%1.%2").arg(milliseconds).arg(savedImageExtension(*bytes));
         QCoro::Task<QString> asking =
             FilePicker::saveFile(QStringLiteral("Save Image"), FilePicker::Kind::images, suggested);
         const QString path = co_await asking;
@@ -350,7 +345,7 @@ QCoro::Task<void> ImageViewerBottomSheet::saveImage() {
             co_return;
         }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
             throw std::runtime_error(file.errorString().toStdString());
         }
         GlobalMessageService::show(MessageType::success, QStringLiteral("Image saved successfully"));

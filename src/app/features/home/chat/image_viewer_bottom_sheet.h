@@ -68,7 +68,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCoro::Task<QByteArray> imageBytes();
+    /// The picture's bytes for Save or Copy: the given ones, else downloaded. Nothing, after the toast
+    /// `noDataText`, when there is no picture; nothing when the sheet went away meanwhile. Throws when
+    /// the download fails.
+    QCoro::Task<std::optional<QByteArray>> actionBytes(QString noDataText);
     void showPicture(const QImage& image);
     void close();
 
