@@ -16,6 +16,7 @@
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/chat_wrap_row.h"
+#include "features/home/chat/image_viewer_bottom_sheet.h"
 #include "features/home/chat/thinking_face.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
@@ -351,9 +352,11 @@ void ChatBubble::openGeneratedImage(int index) {
         ChatPictureCache::find(generatedImageKey(m_message.id, index));
     const QByteArray bytes =
         picture ? picture->bytes : ChatPictureCache::generatedImageBytes(images.at(index).imageUrl.url);
-    // ATTACHMENT TILES SLOT: ImageViewerBottomSheet::show(this, bytes, index, images.size()) once the viewer
-    // sheet is merged.
-    Q_UNUSED(bytes);
+    ImageViewerBottomSheet::Options viewer;
+    viewer.imageData = bytes;
+    viewer.index = index;
+    viewer.total = static_cast<int>(images.size());
+    detach(ImageViewerBottomSheet::show(this, std::move(viewer)));
 }
 
 void ChatBubble::addAttachmentTiles(QVBoxLayout* lines) {

@@ -58,6 +58,7 @@ public:
     /// Puts the picture on the clipboard as PNG; every outcome ends in a toast.
     QCoro::Task<void> copyToClipboard();
 
+    const Options& options() const { return m_options; }
     ZoomableImageView* imageView() const { return m_view; }
     /// Whether the error box shows in place of the picture.
     bool showsError() const;

@@ -6,6 +6,7 @@
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
+#include "features/home/chat/image_viewer_bottom_sheet.h"
 #include "features/home/chat/thinking_face.h"
 #include "platform/boxstore/box_store.h"
 #include "shared/widgets/markdown_view.h"
@@ -292,6 +293,31 @@ TEST(ChatBubbleTest, ALargeGeneratedPictureArrivesLaterAndChangesTheHeight) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(picture->sizeHint(), QSize(300, 225));
     EXPECT_NE(bubble->heightForWidth(700), before);
+}
+
+TEST(ChatBubbleTest, TappingAGeneratedPictureOpensTheViewerOnIt) {
+    BubbleHarness h;
+    UnifiedChatMessageModel m = assistant(QString());
+    const QList<QString> pictures{pngBase64({20, 20}, Qt::red), pngBase64({30, 20}, Qt::green),
+                                  pngBase64({40, 20}, Qt::blue)};
+    m.generatedImages = QList{generatedImage(pictures[0]),
+                              generatedImage(QStringLiteral("data:image/png;base64,") + pictures[1]),
+                              generatedImage(pictures[2])};
+    ChatBubble* bubble = h.add(m);
+    h.show();
+    ChatPicture* second = bubble->findChildren<ChatPicture*>(QStringLiteral("generatedImage"))[1];
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 5));
+    KitHarness::settle();
+    auto* viewer = h.kit.root->findChild<ImageViewerBottomSheet*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->options().index, 1);
+    EXPECT_EQ(viewer->options().total, 3);
+    EXPECT_EQ(ImageViewerBottomSheet::counterText(viewer->options().index, viewer->options().total),
+              QStringLiteral("2 / 3"));
+    EXPECT_EQ(viewer->options().imageData, QByteArray::fromBase64(pictures[1].toLatin1()))
+        << "the decoded bytes";
+    QTest::mouseClick(viewer->findChild<QWidget*>(QStringLiteral("imageViewerClose")), Qt::LeftButton);
+    KitHarness::settle();
 }
 
 class ChatBubbleActionsTest : public ::testing::Test {
