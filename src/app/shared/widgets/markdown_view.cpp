@@ -27,13 +27,6 @@ QString cssColor(const QColor& color) {
         .arg(color.alphaF(), 0, 'f', 2);
 }
 
-// Rich text takes no alpha for cell backgrounds, so translucent theme colours are mixed over the card.
-QColor markdownBlend(const QColor& over, const QColor& base, double amount) {
-    return QColor::fromRgbF(static_cast<float>(base.redF() + (over.redF() - base.redF()) * amount),
-                            static_cast<float>(base.greenF() + (over.greenF() - base.greenF()) * amount),
-                            static_cast<float>(base.blueF() + (over.blueF() - base.blueF()) * amount));
-}
-
 QCoro::Task<> launchMarkdownLink(QString url, UrlLauncher* launcher) {
     co_await UrlUtils::launchURL(url, *launcher);
 }
@@ -95,10 +88,11 @@ void MarkdownView::applyTheme() {
     setPalette(palette);
     const QFont font = ZunoContextExtension::font(this, text.bodyMedium);
 
+    // Rich text takes no alpha for cell backgrounds, so the shades are mixed over the card.
     const QColor card = ZunoContextExtension::theme(this).cardColor;
-    const QColor codeBackground = markdownBlend(colors.onSurface, card, colors.isDark ? 0.08 : 0.05);
-    const QColor gridLine = markdownBlend(colors.outline, card, 0.45);
-    const QColor gridHead = markdownBlend(colors.onSurface, card, 0.06);
+    const QColor codeBackground = blendOver(colors.onSurface, card, colors.isDark ? 0.08 : 0.05);
+    const QColor gridLine = blendOver(colors.outline, card, 0.45);
+    const QColor gridHead = blendOver(colors.onSurface, card, 0.06);
     const QString styleSheet =
         QStringLiteral(
             "a { color: %1; text-decoration: underline; }"

@@ -47,6 +47,12 @@ AttachmentModel goneImage() {
     return attachment;
 }
 
+OpenRouterImageContentModel dataImagePart() {
+    OpenRouterImageContentModel part;
+    part.imageUrl.url = QStringLiteral("data:image/png;base64,") + kRedPng;
+    return part;
+}
+
 UnifiedChatMessageModel assistant(const QString& content) {
     return UnifiedChatMessageModel::fromAssistant(content);
 }
@@ -174,9 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                        UnifiedChatMessageModel m =
                            UnifiedChatMessageModel::fromUser(QStringLiteral("ignored"));
                        m.contentType = MessageContentType::image;
-                       OpenRouterImageContentModel part;
-                       part.imageUrl.url = QStringLiteral("data:image/png;base64,") + kRedPng;
-                       m.images = QList{part};
+                       m.images = QList{dataImagePart()};
                        return m;
                    },
                    nullptr,
@@ -202,9 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        UnifiedChatMessageModel m = UnifiedChatMessageModel::fromUser(QStringLiteral("Look"));
                        m.contentType = MessageContentType::mixed;
-                       OpenRouterImageContentModel part;
-                       part.imageUrl.url = QStringLiteral("data:image/png;base64,") + kRedPng;
-                       m.images = QList{part};
+                       m.images = QList{dataImagePart()};
                        return m;
                    },
                    nullptr,
@@ -274,11 +276,7 @@ TEST(ChatBubbleTest, ALargeGeneratedPictureArrivesLaterAndChangesTheHeight) {
             noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    noise.save(&buffer, "PNG");
-    const QString address = QString::fromLatin1(bytes.toBase64());
+    const QString address = pngBase64(noise);
     ASSERT_GT(address.size(), ChatPictureCache::kLargeAddress);
     UnifiedChatMessageModel m = assistant(QString());
     m.id = QStringLiteral("large-picture");
@@ -427,11 +425,7 @@ QString gradientPng(QSize size, QColor from, QColor to) {
                                                  float(from.blueF() + (to.blueF() - from.blueF()) * s)));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return pngBase64(image);
 }
 
 const char kAnswerMarkdown[] =
