@@ -90,7 +90,7 @@ void MarkdownView::applyTheme() {
 
     // Rich text takes no alpha for cell backgrounds, so the shades are mixed over the card.
     const QColor card = ZunoContextExtension::theme(this).cardColor;
-    const QColor codeBackground = blendOver(colors.onSurface, card, colors.isDark ? 0.08 : 0.05);
+    const QColor codeBackground = blendOver(colors.onSurface, card, colors.isDark ? 0.12 : 0.05);
     const QColor gridLine = blendOver(colors.outline, card, 0.45);
     const QColor gridHead = blendOver(colors.onSurface, card, 0.06);
     const QString styleSheet =
