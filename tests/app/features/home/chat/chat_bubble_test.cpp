@@ -1,5 +1,7 @@
 #include "features/home/chat/chat_bubble.h"
 
+#include "core/config/app_config.h"
+#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "data/local/box_registrar.h"
 #include "data/local/saved_messages_storage_service.h"
@@ -13,10 +15,12 @@
 #include "shared/widgets/zuno_button.h"
 
 #include "app/features/home/chat/chat_bubble_harness.h"
+#include "support/local_http_server.h"
 
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -511,5 +515,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<SceneCase, int>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
     });
+
+}  // namespace
+
+namespace {
+
+// The face's picture is loaded once a process, so each case runs in a process of its own.
+class ThinkingFacePicture : public ::testing::Test {
+protected:
+    ~ThinkingFacePicture() override { AppConfig::setCurrent(m_previous); }
+
+    void configure(const QString& address) {
+        QProcessEnvironment environment;
+        if (!address.isEmpty()) {
+            environment.insert(AppConfig::environmentVariable(ConfigKeys::kThinkingFaceUrl), address);
+        }
+        AppConfig::setCurrent(AppConfig::load(environment, m_dir.filePath(QStringLiteral("config.json"))));
+    }
+
+    static bool hasColour(const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 0 && pixel.hsvSaturation() > 80) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    AppConfig m_previous = AppConfig::current();
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ThinkingFacePicture, WithoutAnAddressTheEmojiIsDrawn) {
+    configure(QString());
+    BubbleHarness h;
+    h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
+    h.show();
+    ThinkingFace* face = h.bubbles.first()->findChild<ThinkingFace*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_FALSE(face->showsPicture());
+    EXPECT_EQ(face->size(), QSize(40, 40));
+    EXPECT_TRUE(hasColour(face->grab().toImage())) << "the colour emoji";
+}
+
+TEST_F(ThinkingFacePicture, TheConfiguredPictureReplacesTheEmojiOnceLoaded) {
+    LocalHttpServer server;
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 200, 90));
+    server.on(QStringLiteral("GET"), QStringLiteral("/thinking.png"),
+              ScriptedReply::raw(200, QByteArray::fromBase64(pngBase64(picture).toLatin1())));
+    configure(server.baseUrl().toString() + QStringLiteral("/thinking.png"));
+    BubbleHarness h;
+    h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
+    h.show();
+    ThinkingFace* face = h.bubbles.first()->findChild<ThinkingFace*>();
+    ASSERT_TRUE(QTest::qWaitFor([face] { return face->showsPicture(); }, 10000));
+    EXPECT_EQ(face->grab().toImage().pixelColor(20, 20), QColor(20, 200, 90));
+    ChatBubble* later = h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
+    EXPECT_TRUE(later->findChild<ThinkingFace*>()->showsPicture()) << "loaded once for every face";
+}
 
 }  // namespace
