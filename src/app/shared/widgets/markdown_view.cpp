@@ -19,7 +19,7 @@
 
 namespace {
 
-QString cssColor(const QColor& color) {
+QString markdownCssColor(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
         .arg(color.green())
@@ -105,8 +105,9 @@ void MarkdownView::applyTheme() {
             "table.grid td { border-color: %3; }"
             "blockquote { color: %5; margin-left: 12px; }"
             "h1 { font-size: x-large; } h2 { font-size: large; } h3 { font-size: medium; }")
-            .arg(cssColor(colors.primary), cssColor(codeBackground), cssColor(gridLine), cssColor(gridHead),
-                 cssColor(colors.onSurfaceVariant));
+            .arg(markdownCssColor(colors.primary), markdownCssColor(codeBackground),
+                 markdownCssColor(gridLine), markdownCssColor(gridHead),
+                 markdownCssColor(colors.onSurfaceVariant));
     if (styleSheet == document()->defaultStyleSheet() && font == document()->defaultFont()) {
         return;
     }
