@@ -107,7 +107,7 @@ QString stripMarkdown(const QString& text) {
     return result.isEmpty() ? text : result;
 }
 
-QString orDefault(const QString& text, const char* fallback) {
+QString textOrFallback(const QString& text, const char* fallback) {
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
@@ -130,11 +130,11 @@ void appendImageSection(QString& buffer, const UnifiedChatMessageModel& message,
         for (const AttachmentModel& attachment : message.imageAttachments()) {
             try {
                 if (plain) {
-                    buffer += QStringLiteral("[Image: ") + orDefault(attachment.name, "Unknown") +
+                    buffer += QStringLiteral("[Image: ") + textOrFallback(attachment.name, "Unknown") +
                               QStringLiteral("]\n");
                     continue;
                 }
-                const QString name = orDefault(attachment.name, "Image");
+                const QString name = textOrFallback(attachment.name, "Image");
                 const QString url = attachment.displayUrl();
                 buffer +=
                     url.isEmpty()
@@ -160,8 +160,8 @@ void appendToolCallSection(QString& buffer, const UnifiedChatMessageModel& messa
         buffer += plain ? QStringLiteral("Tool Calls:\n\n") : QStringLiteral("**Tool Calls:**\n\n");
         for (const OpenRouterToolCallModel& call : *message.toolCalls) {
             try {
-                const QString name = orDefault(call.function.name, "Unknown Function");
-                const QString arguments = orDefault(call.function.arguments, "{}");
+                const QString name = textOrFallback(call.function.name, "Unknown Function");
+                const QString arguments = textOrFallback(call.function.arguments, "{}");
                 buffer += plain ? QStringLiteral("Function: ") + name + QStringLiteral("\nArguments: ") +
                                       arguments + QStringLiteral("\n\n")
                                 : QStringLiteral("### ") + name + QStringLiteral("\n\n```json\n") +
@@ -198,10 +198,10 @@ void appendAttachmentSection(QString& buffer, const UnifiedChatMessageModel& mes
         buffer += plain ? QStringLiteral("Attachments:\n") : QStringLiteral("**Attachments:**\n\n");
         for (const AttachmentModel& file : files) {
             try {
-                const QString name = orDefault(file.name, "Unknown File");
+                const QString name = textOrFallback(file.name, "Unknown File");
                 if (plain) {
                     buffer += QStringLiteral("- ") + name + QStringLiteral(" (") +
-                              orDefault(FileConstraints::formatFileSize(file.size), "Unknown size") +
+                              textOrFallback(FileConstraints::formatFileSize(file.size), "Unknown size") +
                               QStringLiteral(")\n");
                     continue;
                 }
@@ -223,7 +223,7 @@ void appendAttachmentSection(QString& buffer, const UnifiedChatMessageModel& mes
     }
 }
 
-QString render(const UnifiedChatMessageModel& message, Rendering rendering) {
+QString renderMessage(const UnifiedChatMessageModel& message, Rendering rendering) {
     const RenderingTexts& texts = textsOf(rendering);
     const bool plain = rendering == Rendering::plain;
     const auto body = [plain](const QString& content) { return plain ? stripMarkdown(content) : content; };
@@ -262,7 +262,8 @@ QString render(const UnifiedChatMessageModel& message, Rendering rendering) {
                                                          : stripMarkdown(message.content));
                 } else {
                     buffer += QStringLiteral("**Tool Response:**\n\n```\n") +
-                              orDefault(message.content, "[No response content]") + QStringLiteral("\n```");
+                              textOrFallback(message.content, "[No response content]") +
+                              QStringLiteral("\n```");
                 }
                 break;
         }
@@ -276,7 +277,7 @@ QString render(const UnifiedChatMessageModel& message, Rendering rendering) {
     }
 }
 
-void showError(const QString& text) {
+void showCopyError(const QString& text) {
     GlobalMessageService::show(MessageType::error, text);
 }
 
@@ -303,11 +304,11 @@ void putOnClipboard(const QString& text) {
             failure = QStringLiteral("Failed to access clipboard");
         }
     } catch (...) {
-        showError(QStringLiteral("Copy operation failed"));
+        showCopyError(QStringLiteral("Copy operation failed"));
         throw ClipboardException(QStringLiteral("Failed to copy to clipboard: ") +
                                  exceptionText(std::current_exception()));
     }
-    showError(failure);
+    showCopyError(failure);
     throw ClipboardException(failure);
 }
 
@@ -315,11 +316,11 @@ void putOnClipboard(const QString& text) {
 void copyRendering(const UnifiedChatMessageModel& message, Rendering rendering) {
     const bool plain = rendering == Rendering::plain;
     try {
-        putOnClipboard(render(message, rendering));
+        putOnClipboard(renderMessage(message, rendering));
     } catch (const ClipboardException&) {
         throw;
     } catch (...) {
-        showError(QStringLiteral("Failed to copy message"));
+        showCopyError(QStringLiteral("Failed to copy message"));
         throw ClipboardException((plain ? QStringLiteral("Failed to convert message to plain text: ")
                                         : QStringLiteral("Failed to convert message to markdown: ")) +
                                  exceptionText(std::current_exception()));
@@ -341,11 +342,11 @@ QCoro::Task<> ClipboardService::copyAsMarkdown(UnifiedChatMessageModel message) 
 }
 
 QString ClipboardService::convertToPlainText(const UnifiedChatMessageModel& message) {
-    return render(message, Rendering::plain);
+    return renderMessage(message, Rendering::plain);
 }
 
 QString ClipboardService::convertToMarkdown(const UnifiedChatMessageModel& message) {
-    return render(message, Rendering::markdown);
+    return renderMessage(message, Rendering::markdown);
 }
 
 QCoro::Task<> ClipboardService::copyToClipboard(QString text) {
