@@ -49,12 +49,11 @@ FullScreenImageViewer::FullScreenImageViewer(const AttachmentModel& attachment, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* title = new AttachmentTileLabel(QStringLiteral("fullScreenImageTitle"), 1,
-                                          {16, 500, false, AttachmentTileStyle::whiteColor});
-    title->setFullText(attachment.name);
-    title->setMaximumWidth(qMax(120, window->width() - 120));
+    m_title = new AttachmentTileLabel(QStringLiteral("fullScreenImageTitle"), 1,
+                                      {16, 500, false, AttachmentTileStyle::whiteColor});
+    m_title->setFullText(attachment.name);
     column->addWidget(new ZunoMobileAppBar(
-        title, [this] { goBack(); }, {}, ZunoGlyph::back, this));
+        m_title, [this] { goBack(); }, {}, ZunoGlyph::back, this));
 
     auto* body = new QWidget(this);
     auto* stack = new QStackedLayout(body);
@@ -86,7 +85,7 @@ FullScreenImageViewer::FullScreenImageViewer(const AttachmentModel& attachment, 
     stack->addWidget(m_errorView);
     column->addWidget(body, 1);
 
-    setGeometry(window->rect());
+    fitWindow();
     window->installEventFilter(this);
     raise();
     QWidget::show();
@@ -124,6 +123,12 @@ void FullScreenImageViewer::show(Content content, const QImage& image) {
     }
 }
 
+// The page covers the window; the title leaves room for the back arrow on both sides, so it stays centred.
+void FullScreenImageViewer::fitWindow() {
+    setGeometry(parentWidget()->rect());
+    m_title->setMaximumWidth(qMax(0, width() - 2 * 72));
+}
+
 void FullScreenImageViewer::goBack() {
     hide();
     deleteLater();
@@ -131,7 +136,7 @@ void FullScreenImageViewer::goBack() {
 
 bool FullScreenImageViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
+        fitWindow();
     }
     return ZunoWidget::eventFilter(watched, event);
 }

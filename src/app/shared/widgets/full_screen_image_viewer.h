@@ -38,10 +38,12 @@ protected:
 
 private:
     FullScreenImageViewer(const AttachmentModel& attachment, const QString& displayUrl, QWidget* window);
+    void fitWindow();
     void loadFromNetwork(NetworkImageLoader& loader);
     void show(Content content, const QImage& image = {});
 
     QString m_displayUrl;
+    AttachmentTileLabel* m_title = nullptr;
     Content m_content = Content::loading;
     ZoomableImageView* m_view = nullptr;
     ZunoLoading* m_spinner = nullptr;

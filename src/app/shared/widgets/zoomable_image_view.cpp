@@ -10,8 +10,6 @@
 
 ZoomableImageView::ZoomableImageView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("zoomableImage"));
-    setMouseTracking(false);
-    setAttribute(Qt::WA_AcceptTouchEvents);
 }
 
 void ZoomableImageView::setImage(const QImage& image) {

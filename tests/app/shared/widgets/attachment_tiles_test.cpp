@@ -478,9 +478,12 @@ TEST_F(AttachmentTilesTest, TappingAnImageOpensItFullScreenAndBackClosesThePage)
     EXPECT_EQ(page->imageView()->image().size(), QSize(300, 300));
     EXPECT_EQ(labelText(page, "fullScreenImageTitle"), QStringLiteral("holiday.png"));
 
+    settleEvents();
+    EXPECT_EQ(page->imageView()->imageRect(), QRectF(124, 0, 552, 552))
+        << "the picture is centred and fitted below the bar";
+    TestScreenshots::save(harness.root.get(), QStringLiteral("attachment_full_screen_image"));
     page->imageView()->zoomBy(10, page->imageView()->rect().center());
     EXPECT_EQ(page->imageView()->scale(), ZoomableImageView::kMaxScale);
-    TestScreenshots::save(harness.root.get(), QStringLiteral("attachment_full_screen_image"));
 
     QTest::keyClick(page, Qt::Key_Escape);
     settleEvents();
