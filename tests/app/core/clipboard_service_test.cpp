@@ -6,17 +6,15 @@
 #include "data/models/unified_chat_message_model.h"
 #include "engine/platform_exception.h"
 #include "shared/services/global_message_service.h"
-#include "shared/services/toast_host.h"
-#include "shared/widgets/zuno_message_toast.h"
 
 #include "app/shared/kit_harness.h"
+#include "app/shared/toast_texts.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/task_outcome.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -250,16 +248,7 @@ protected:
         serviceLocator().reset();
     }
 
-    /// The toasts on screen as "<kind>: <text>".
-    QStringList toasts() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList shown;
-        for (const ZunoMessageToast* toast : host->toasts()) {
-            shown.append(toString(toast->options().type) + QStringLiteral(": ") +
-                         toast->findChild<QLabel*>(QStringLiteral("toastMessage"))->text());
-        }
-        return shown;
-    }
+    QStringList toasts() const { return toastTexts(*host); }
 
     FakeClock clock;
     KitHarness harness{{700, 400}};

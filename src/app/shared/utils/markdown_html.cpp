@@ -35,6 +35,9 @@ QString adaptForRichText(QString html) {
         from = match.capturedEnd();
     }
     result += QStringView(html).mid(from);
+    result.replace(QStringLiteral("\n</code></pre>"), QStringLiteral("</code></pre>"));
+    result.replace(QStringLiteral("<del>"), QStringLiteral("<s>"));
+    result.replace(QStringLiteral("</del>"), QStringLiteral("</s>"));
     result.replace(QStringLiteral("<pre>"),
                    QStringLiteral("<table class=\"code\" width=\"100%\" cellspacing=\"0\" cellpadding=\"10\">"
                                   "<tr><td><pre>"));

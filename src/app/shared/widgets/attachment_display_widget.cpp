@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/attachment_thumbnail_widget.h"
 #include "shared/widgets/attachment_tile_icon.h"
@@ -113,9 +114,8 @@ void AttachmentDisplayWidget::requestDecision() {
     auto* spinner = new ZunoLoading(10, loading);
     spinner->setObjectName(QStringLiteral("attachmentLoadingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* text =
-        tileText(QStringLiteral("attachmentLoadingText"), AppLocalizations::of(this).attachmentLoading(),
-                 {12, 400, false, AttachmentTileStyle::onSurfaceVariantColor}, loading);
+    auto* text = tileText(QStringLiteral("attachmentLoadingText"), kitTexts(this).attachmentLoading(),
+                          {12, 400, false, AttachmentTileStyle::onSurfaceVariantColor}, loading);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch();
@@ -136,8 +136,7 @@ void AttachmentDisplayWidget::requestDecision() {
             co_return;
         }
         if (failure) {
-            self->showUnavailable(attachment,
-                                  AppLocalizations::of(self).attachmentErrorLoading(exceptionText(failure)));
+            self->showUnavailable(attachment, kitTexts(self).attachmentErrorLoading(exceptionText(failure)));
             co_return;
         }
         self->showDecision(*decision);
@@ -158,7 +157,7 @@ void AttachmentDisplayWidget::showDecision(const AttachmentDisplayData& decision
         case AttachmentDisplayState::error:
             showUnavailable(attachment, decision.reason && !decision.reason->isEmpty()
                                             ? *decision.reason
-                                            : AppLocalizations::of(this).attachmentUnknownError());
+                                            : kitTexts(this).attachmentUnknownError());
             return;
     }
     const QString source = decision.displayUrl.value_or(QString());
@@ -182,8 +181,8 @@ void AttachmentDisplayWidget::showDecision(const AttachmentDisplayData& decision
             : std::function<void()>([this, attachment] { handleOtherAttachmentTap(attachment); }),
         this);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
     row->addWidget(document ? new AttachmentTileIcon(QStringLiteral("attachmentIcon"),
                                                      getDocumentIcon(attachment.mimeType), 32,
                                                      AttachmentTileStyle::primaryColor, box)
@@ -191,12 +190,14 @@ void AttachmentDisplayWidget::showDecision(const AttachmentDisplayData& decision
                                                      24, AttachmentTileStyle::onSurfaceVariantColor, box));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch();
     texts->addWidget(tileText(QStringLiteral("attachmentName"), attachment.name,
                               {12, 500, false, AttachmentTileStyle::onSurfaceColor}, box));
     texts->addWidget(tileText(QStringLiteral("attachmentSize"), attachment.formattedSize(),
                               {document ? 11 : AttachmentTileStyle::kSmallTextSize, 400, false,
                                AttachmentTileStyle::onSurfaceVariantColor},
                               box));
+    texts->addStretch();
     row->addLayout(texts, 1);
     if (document) {
         row->addWidget(new AttachmentTileIcon(QStringLiteral("attachmentOpenIcon"), ZunoGlyph::openInNew, 16,
@@ -237,7 +238,7 @@ void AttachmentDisplayWidget::handleDocumentTap(const AttachmentModel& attachmen
                                                 const QString& displayUrl) {
     HapticUtils::lightFeedback();
     UrlLauncher& launcher = m_options.launcher ? *m_options.launcher : UrlLauncher::platformDefault();
-    const QString opening = AppLocalizations::of(this).attachmentOpening(attachment.name);
+    const QString opening = kitTexts(this).attachmentOpening(attachment.name);
     [](QUrl address, UrlLauncher& launcher, QString opening, QString name) -> QCoro::Task<void> {
         bool opened = false;
         if (address.isValid()) {
@@ -255,7 +256,7 @@ void AttachmentDisplayWidget::handleDocumentTap(const AttachmentModel& attachmen
 
 void AttachmentDisplayWidget::handleOtherAttachmentTap(const AttachmentModel& attachment) {
     HapticUtils::lightFeedback();
-    GlobalMessageService::show(MessageType::info, AppLocalizations::of(this).attachmentName(attachment.name));
+    GlobalMessageService::show(MessageType::info, kitTexts(this).attachmentName(attachment.name));
 }
 
 ZunoGlyph AttachmentDisplayWidget::getDocumentIcon(const QString& mimeType) {

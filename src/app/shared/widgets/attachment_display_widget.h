@@ -25,11 +25,11 @@ public:
     enum class Tile { loading, image, document, other, unavailable };
 
     struct Options {
-        AttachmentModel attachment;
+        AttachmentModel attachment{};
         QSize size{150, 150};
         Qt::AspectRatioMode fit = Qt::KeepAspectRatioByExpanding;
         /// Who decides how the attachment shows; the container's service, else a service of its own.
-        std::shared_ptr<AttachmentDisplayService> service;
+        std::shared_ptr<AttachmentDisplayService> service{};
         /// The loader pictures come through; the process-wide one when null.
         NetworkImageLoader* loader = nullptr;
         /// What opens documents; the desktop's launcher when null.

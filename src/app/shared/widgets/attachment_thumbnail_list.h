@@ -21,10 +21,10 @@ public:
     static constexpr int kSpacing = 6;
 
     struct Options {
-        QList<AttachmentModel> attachments;
+        QList<AttachmentModel> attachments{};
         QSize thumbnailSize{40, 40};
         int maxThumbnails = 3;
-        std::function<void(const AttachmentModel&)> onTap;
+        std::function<void(const AttachmentModel&)> onTap{};
         /// The loader pictures come through; the process-wide one when null.
         NetworkImageLoader* loader = nullptr;
     };

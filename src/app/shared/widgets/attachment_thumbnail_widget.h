@@ -22,13 +22,13 @@ public:
     enum class Content { loading, image, error };
 
     struct Options {
-        AttachmentModel attachment;
+        AttachmentModel attachment{};
         /// A local path or an address.
-        QString displayUrl;
+        QString displayUrl{};
         QSize size{150, 150};
         /// Cover (KeepAspectRatioByExpanding) fills the square and crops; KeepAspectRatio shows it all.
         Qt::AspectRatioMode fit = Qt::KeepAspectRatioByExpanding;
-        std::function<void()> onTap;
+        std::function<void()> onTap{};
         /// The loader to fetch through; the process-wide one when null.
         NetworkImageLoader* loader = nullptr;
     };

@@ -89,14 +89,14 @@ AttachmentUnavailableWidget::AttachmentUnavailableWidget(Options options, QWidge
     setFixedSize(m_options.size);
     const bool image = m_options.attachment.type == AttachmentType::image;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 8, 10, 8);
+    column->setContentsMargins(6, 8, 6, 8);
     column->setSpacing(3);
     column->addStretch();
     m_icon = new AttachmentTileIcon(QStringLiteral("unavailableIcon"), m_info.icon, image ? 32 : 24,
                                     m_info.iconColor, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_title = new AttachmentTileLabel(QStringLiteral("unavailableTitle"), 1,
-                                      {12, 500, false, m_info.textColor}, this);
+                                      {11, 500, false, m_info.textColor}, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFullText(m_info.title);
     column->addWidget(m_title);

@@ -31,10 +31,10 @@ class AttachmentUnavailableWidget : public ZunoWidget {
 
 public:
     struct Options {
-        AttachmentModel attachment;
+        AttachmentModel attachment{};
         QSize size{150, 150};
         /// Why it cannot be shown; an empty or missing reason picks the notice by the attachment's kind.
-        std::optional<QString> reason;
+        std::optional<QString> reason{};
     };
 
     explicit AttachmentUnavailableWidget(Options options, QWidget* parent = nullptr);

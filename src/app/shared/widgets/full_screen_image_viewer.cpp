@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/services/network_image_loader.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/widgets/attachment_tile_icon.h"
 #include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_tile_style.h"
@@ -114,7 +115,7 @@ void FullScreenImageViewer::show(Content content, const QImage& image) {
     m_spinner->parentWidget()->setVisible(content == Content::loading);
     m_errorView->setVisible(content == Content::error);
     if (content == Content::error) {
-        const AppLocalizations& texts = AppLocalizations::of(this);
+        const AppLocalizations& texts = kitTexts(this);
         m_errorText->setFullText(m_displayUrl.startsWith(u"http") ? texts.attachmentFailedToLoadImage()
                                                                   : texts.attachmentFailedToLoadImageFile());
     }

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -24,13 +25,6 @@ QString cssColor(const QColor& color) {
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alphaF(), 0, 'f', 2);
-}
-
-// Rich text takes no alpha for cell backgrounds, so translucent theme colours are mixed over the card.
-QColor markdownBlend(const QColor& over, const QColor& base, double amount) {
-    return QColor::fromRgbF(static_cast<float>(base.redF() + (over.redF() - base.redF()) * amount),
-                            static_cast<float>(base.greenF() + (over.greenF() - base.greenF()) * amount),
-                            static_cast<float>(base.blueF() + (over.blueF() - base.blueF()) * amount));
 }
 
 QCoro::Task<> launchMarkdownLink(QString url, UrlLauncher* launcher) {
@@ -94,15 +88,16 @@ void MarkdownView::applyTheme() {
     setPalette(palette);
     const QFont font = ZunoContextExtension::font(this, text.bodyMedium);
 
+    // Rich text takes no alpha for cell backgrounds, so the shades are mixed over the card.
     const QColor card = ZunoContextExtension::theme(this).cardColor;
-    const QColor codeBackground = markdownBlend(colors.onSurface, card, colors.isDark ? 0.08 : 0.05);
-    const QColor gridLine = markdownBlend(colors.outline, card, 0.45);
-    const QColor gridHead = markdownBlend(colors.onSurface, card, 0.06);
+    const QColor codeBackground = blendOver(colors.onSurface, card, colors.isDark ? 0.12 : 0.05);
+    const QColor gridLine = blendOver(colors.outline, card, 0.45);
+    const QColor gridHead = blendOver(colors.onSurface, card, 0.06);
     const QString styleSheet =
         QStringLiteral(
-            "a { color: %1; text-decoration: none; }"
+            "a { color: %1; text-decoration: underline; }"
             "code { font-family: 'DejaVu Sans Mono', monospace; background-color: %2; }"
-            "pre { font-family: 'DejaVu Sans Mono', monospace; margin: 0; }"
+            "pre { font-family: 'DejaVu Sans Mono', monospace; margin: 0; white-space: pre-wrap; }"
             "table.code { background-color: %2; margin-top: 6px; margin-bottom: 6px; }"
             "table.grid { border-collapse: collapse; border-color: %3; border-style: solid;"
             " margin-top: 6px; margin-bottom: 6px; }"
@@ -128,18 +123,26 @@ void MarkdownView::renderDocument() {
     alignment.setAlignment(m_alignment);
     cursor.mergeBlockFormat(alignment);
     m_heights.clear();
+    m_naturalWidth = -1;
+    m_measured.reset();
     updateGeometry();
 }
 
+QTextDocument& MarkdownView::measured() const {
+    // Measured on a copy: the view lays its own document out at the view's width.
+    if (!m_measured) {
+        m_measured.reset(document()->clone());
+    }
+    return *m_measured;
+}
+
 int MarkdownView::naturalWidth() const {
-    // The ideal width of a document wrapped at its current width is no wider than that width: measured
-    // unwrapped, a view first laid out narrow still asks for the room its text needs.
-    QTextDocument* doc = document();
-    const qreal before = doc->textWidth();
-    doc->setTextWidth(-1);
-    const int width = static_cast<int>(std::ceil(doc->idealWidth())) + 2;
-    doc->setTextWidth(before);
-    return width;
+    if (m_naturalWidth < 0) {
+        QTextDocument& copy = measured();
+        copy.setTextWidth(-1);
+        m_naturalWidth = static_cast<int>(std::ceil(copy.idealWidth())) + 2;
+    }
+    return m_naturalWidth;
 }
 
 int MarkdownView::heightForWidth(int width) const {
@@ -147,13 +150,9 @@ int MarkdownView::heightForWidth(int width) const {
     if (known != m_heights.constEnd()) {
         return *known;
     }
-    QTextDocument* doc = document();
-    const qreal before = doc->textWidth();
-    doc->setTextWidth(width);
-    const int height = static_cast<int>(std::ceil(doc->size().height()));
-    if (before != width) {
-        doc->setTextWidth(before);
-    }
+    QTextDocument& copy = measured();
+    copy.setTextWidth(width);
+    const int height = static_cast<int>(std::ceil(copy.size().height()));
     m_heights.insert(width, height);
     return height;
 }

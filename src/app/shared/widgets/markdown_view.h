@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QTextBrowser>
 
+#include <memory>
+
 class UrlLauncher;
 
 /// Read-only, selectable Markdown text in the theme's colours, as tall as its text at the width it is
@@ -45,10 +47,13 @@ private:
     void applyTheme();
     void renderDocument();
     void openLink(const QUrl& url);
+    QTextDocument& measured() const;
 
     QString m_markdown;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QColor m_textColor;
     UrlLauncher* m_launcher = nullptr;
     mutable QHash<int, int> m_heights;
+    mutable int m_naturalWidth = -1;
+    mutable std::unique_ptr<QTextDocument> m_measured;
 };

@@ -38,18 +38,22 @@ QPen outlinePen(const QRectF& box, const QColor& color, double width = 0.07) {
     return QPen(color, box.width() * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// The closed outline through `corners`, given as fractions of the box.
+QPainterPath closedPath(const QRectF& box, std::initializer_list<QPointF> corners) {
+    QPainterPath path;
+    for (const QPointF& corner : corners) {
+        path.elementCount() == 0 ? path.moveTo(at(box, corner.x(), corner.y()))
+                                 : path.lineTo(at(box, corner.x(), corner.y()));
+    }
+    path.closeSubpath();
+    return path;
+}
+
 // A sheet of paper with its top right corner folded, the shape every file glyph starts from.
 void paintSheet(QPainter& painter, const QRectF& box, const QColor& color) {
-    QPainterPath sheet;
-    sheet.moveTo(at(box, 0.22, 0.1));
-    sheet.lineTo(at(box, 0.6, 0.1));
-    sheet.lineTo(at(box, 0.8, 0.3));
-    sheet.lineTo(at(box, 0.8, 0.9));
-    sheet.lineTo(at(box, 0.22, 0.9));
-    sheet.closeSubpath();
     painter.setPen(outlinePen(box, color));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(sheet);
+    painter.drawPath(closedPath(box, {{0.22, 0.1}, {0.6, 0.1}, {0.8, 0.3}, {0.8, 0.9}, {0.22, 0.9}}));
     strokeLines(painter, box, color, {QLineF(0.6, 0.1, 0.6, 0.3), QLineF(0.6, 0.3, 0.8, 0.3)}, 0.07);
 }
 
@@ -146,26 +150,20 @@ void paintAttachmentGlyph(QPainter& painter, ZunoGlyph glyph, const QRectF& box,
             // A frame torn along a zigzag, its two halves set slightly apart.
             painter.setPen(outlinePen(box, color, 0.08));
             painter.setBrush(Qt::NoBrush);
-            QPainterPath upper;
-            upper.moveTo(at(box, 0.12, 0.56));
-            upper.lineTo(at(box, 0.12, 0.16));
-            upper.lineTo(at(box, 0.88, 0.16));
-            upper.lineTo(at(box, 0.88, 0.4));
-            upper.lineTo(at(box, 0.7, 0.52));
-            upper.lineTo(at(box, 0.5, 0.38));
-            upper.lineTo(at(box, 0.3, 0.52));
-            upper.closeSubpath();
-            painter.drawPath(upper);
-            QPainterPath lower;
-            lower.moveTo(at(box, 0.12, 0.72));
-            lower.lineTo(at(box, 0.3, 0.66));
-            lower.lineTo(at(box, 0.5, 0.54));
-            lower.lineTo(at(box, 0.7, 0.68));
-            lower.lineTo(at(box, 0.88, 0.56));
-            lower.lineTo(at(box, 0.88, 0.84));
-            lower.lineTo(at(box, 0.12, 0.84));
-            lower.closeSubpath();
-            painter.drawPath(lower);
+            painter.drawPath(closedPath(box, {{0.12, 0.56},
+                                              {0.12, 0.16},
+                                              {0.88, 0.16},
+                                              {0.88, 0.4},
+                                              {0.7, 0.52},
+                                              {0.5, 0.38},
+                                              {0.3, 0.52}}));
+            painter.drawPath(closedPath(box, {{0.12, 0.72},
+                                              {0.3, 0.66},
+                                              {0.5, 0.54},
+                                              {0.7, 0.68},
+                                              {0.88, 0.56},
+                                              {0.88, 0.84},
+                                              {0.12, 0.84}}));
             break;
         }
         case ZunoGlyph::syncProblem: {
@@ -347,23 +345,13 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             painter.restore();
             break;
         }
-        case ZunoGlyph::document: {
-            QPainterPath sheet;
-            sheet.moveTo(at(box, 0.22, 0.1));
-            sheet.lineTo(at(box, 0.6, 0.1));
-            sheet.lineTo(at(box, 0.8, 0.3));
-            sheet.lineTo(at(box, 0.8, 0.9));
-            sheet.lineTo(at(box, 0.22, 0.9));
-            sheet.closeSubpath();
-            painter.setPen(QPen(color, box.width() * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(sheet);
+        case ZunoGlyph::document:
+            paintSheet(painter, box, color);
             strokeLines(painter, box, color,
-                        {QLineF(0.6, 0.1, 0.6, 0.3), QLineF(0.6, 0.3, 0.8, 0.3), QLineF(0.35, 0.5, 0.67, 0.5),
-                         QLineF(0.35, 0.64, 0.67, 0.64), QLineF(0.35, 0.78, 0.55, 0.78)},
+                        {QLineF(0.35, 0.5, 0.67, 0.5), QLineF(0.35, 0.64, 0.67, 0.64),
+                         QLineF(0.35, 0.78, 0.55, 0.78)},
                         0.07);
             break;
-        }
         case ZunoGlyph::textFields:
             // A "T" beside a smaller one.
             strokeLines(painter, box, color,

@@ -28,13 +28,28 @@ bool sideFailed(const UnifiedChatMessageModel& message, const QString& side) {
            message.metadata->value(QLatin1String(kFailedSidesKey)).toArray().contains(side);
 }
 
-QLabel* battleHeader(QWidget* parent, const QString& icon, const QString& title, Qt::Alignment alignment) {
-    auto* header = new QLabel(icon + QStringLiteral("  ") + title, parent);
-    header->setObjectName(QStringLiteral("battleTitle"));
+// The bold title of the comparison with its emoji in front, as one row.
+QWidget* battleHeader(QWidget* parent, const QString& emoji, const QString& title, Qt::Alignment alignment) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (alignment & Qt::AlignHCenter) {
+        row->addStretch();
+    }
     QFont font = ZunoContextExtension::font(parent, ZunoContextExtension::textTheme(parent).titleMedium);
     font.setWeight(QFont::Bold);
-    header->setFont(font);
-    header->setAlignment(alignment);
+    auto* icon = new QLabel(emoji, header);
+    icon->setObjectName(QStringLiteral("battleIcon"));
+    QFont emojiFont(QStringLiteral("Noto Color Emoji"));
+    emojiFont.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() : 16);
+    icon->setFont(emojiFont);
+    row->addWidget(icon);
+    auto* label = new QLabel(title, header);
+    label->setObjectName(QStringLiteral("battleTitle"));
+    label->setFont(font);
+    row->addWidget(label);
+    row->addStretch();
     return header;
 }
 

@@ -66,6 +66,9 @@ BattleResponseCard::BattleResponseCard(const Content& content, QWidget* parent)
         if (content.isWinner) {
             auto* trophy = new QLabel(QStringLiteral("\U0001F3C6"), this);
             trophy->setObjectName(QStringLiteral("winnerTrophy"));
+            QFont emoji(QStringLiteral("Noto Color Emoji"));
+            emoji.setPixelSize(16);
+            trophy->setFont(emoji);
             top->addWidget(trophy);
         }
     }

@@ -16,6 +16,7 @@
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/chat_wrap_row.h"
+#include "features/home/chat/image_viewer_bottom_sheet.h"
 #include "features/home/chat/thinking_face.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
@@ -39,10 +40,18 @@ namespace {
 
 constexpr int kCardMargin = 8;
 constexpr int kBodyGap = 6;
+constexpr int kCardLineGap = 6;
+constexpr int kChipGap = 4;
 constexpr int kChipHeight = 20;
 constexpr int kTileSize = 150;
 constexpr QSize kImagePartBox{300, 400};
 constexpr QSize kBrokenImageBox{200, 100};
+
+// Adds one line of the card with the gap below it.
+void addCardLine(QVBoxLayout* lines, QWidget* line, Qt::Alignment alignment, int gapBelow = kCardLineGap) {
+    lines->addWidget(line, 0, alignment);
+    lines->addSpacing(gapBelow);
+}
 
 QString generatedImageKey(const QString& messageId, int index) {
     return messageId + QStringLiteral("#generated#") + QString::number(index);
@@ -153,7 +162,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         QFont bold = ZunoContextExtension::font(this, text.labelLarge);
         bold.setWeight(QFont::Bold);
         sender->setFont(bold);
-        lines->addWidget(sender, 0, side);
+        addCardLine(lines, sender, side);
     }
     if (!mine && m_message.modelUsed) {
         ZunoButton::Options chip;
@@ -164,8 +173,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         auto* model = new ZunoButton(chip, m_card);
         model->setObjectName(QStringLiteral("modelChip"));
         model->setFocusPolicy(Qt::NoFocus);
-        lines->addWidget(model, 0, side);
-        lines->addSpacing(4 - lines->spacing());
+        addCardLine(lines, model, side, kChipGap);
     }
     addBody(lines);
     if (m_message.hasError) {
@@ -181,11 +189,12 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         icon.color = red;
         markRow->addWidget(new ZunoSVGIcon(icon, mark));
         auto* label = new QLabel(QStringLiteral("Error"), mark);
+        label->setFont(ZunoContextExtension::font(this, text.bodySmall));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, red);
         label->setPalette(palette);
         markRow->addWidget(label);
-        lines->addWidget(mark, 0, side);
+        addCardLine(lines, mark, side);
     }
     auto* time =
         new QLabel(m_message.timestamp.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm")), m_card);
@@ -194,7 +203,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
     QPalette timePalette = time->palette();
     timePalette.setColor(QPalette::WindowText, ZunoContextExtension::colorScheme(this).onSurfaceVariant);
     time->setPalette(timePalette);
-    lines->addWidget(time, 0, side);
+    addCardLine(lines, time, side, 0);
 }
 
 void ChatBubble::addBody(QVBoxLayout* lines) {
@@ -203,19 +212,23 @@ void ChatBubble::addBody(QVBoxLayout* lines) {
     if (m.isBattleMode) {
         const QString id = m.id;
         QPointer self(this);
-        lines->addWidget(new BattleModeContent(
-            m,
-            [self, id](BattleVoteResult vote) {
-                if (!self) {
-                    return;
-                }
-                if (const std::shared_ptr<HomeCubit> cubit = CubitScope::of<HomeCubit>(self)) {
-                    cubit->submitBattleVoteInChat(id, vote);
-                } else {
-                    logError(QStringLiteral("ChatBubble: No chat engine is provided for the vote on ") + id);
-                }
-            },
-            m_card));
+        addCardLine(
+            lines,
+            new BattleModeContent(
+                m,
+                [self, id](BattleVoteResult vote) {
+                    if (!self) {
+                        return;
+                    }
+                    if (const std::shared_ptr<HomeCubit> cubit = CubitScope::of<HomeCubit>(self)) {
+                        cubit->submitBattleVoteInChat(id, vote);
+                    } else {
+                        logError(QStringLiteral("ChatBubble: No chat engine is provided for the vote on ") +
+                                 id);
+                    }
+                },
+                m_card),
+            {});
         return;
     }
     if (m.contentType == MessageContentType::image && (hasImageParts || m.hasAvailableImages())) {
@@ -227,7 +240,6 @@ void ChatBubble::addBody(QVBoxLayout* lines) {
     }
     if (m.contentType == MessageContentType::mixed && (hasImageParts || m.hasAttachments)) {
         addMarkdown(lines, m.content);
-        lines->addSpacing(kBodyGap - lines->spacing());
         addImageColumn(lines);
         addAttachmentTiles(lines);
         return;
@@ -235,10 +247,10 @@ void ChatBubble::addBody(QVBoxLayout* lines) {
     if (m.contentType == MessageContentType::toolCall && m.toolCalls && !m.toolCalls->isEmpty()) {
         auto* call = new QLabel(QStringLiteral("Tool call: ") + m.toolCalls->first().function.name, m_card);
         call->setObjectName(QStringLiteral("toolCall"));
-        QFont italic = call->font();
+        QFont italic = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyMedium);
         italic.setItalic(true);
         call->setFont(italic);
-        lines->addWidget(call, 0, sideAlignment());
+        addCardLine(lines, call, sideAlignment());
         return;
     }
     if (!m.content.isEmpty()) {
@@ -255,7 +267,7 @@ void ChatBubble::addMarkdown(QVBoxLayout* lines, const QString& markdown) {
     view->setObjectName(QStringLiteral("messageText"));
     view->setTextAlignment(sideAlignment());
     view->setMarkdownText(markdown);
-    lines->addWidget(view);
+    addCardLine(lines, view, {});
 }
 
 void ChatBubble::addImageColumn(QVBoxLayout* lines) {
@@ -264,7 +276,7 @@ void ChatBubble::addImageColumn(QVBoxLayout* lines) {
     for (int index = 0; index < images.size(); ++index) {
         auto* picture = new ChatPicture(kImagePartBox, m_card);
         picture->setObjectName(QStringLiteral("imagePart"));
-        lines->addWidget(picture, 0, sideAlignment());
+        addCardLine(lines, picture, sideAlignment());
         const QString url = images.at(index).imageUrl.url;
         const QString key = url.startsWith(u"data:") ? imagePartKey(m_message.id, index) : url;
         if (const std::optional<ChatPictureData> known = ChatPictureCache::find(key)) {
@@ -312,7 +324,7 @@ void ChatBubble::addGeneratedImages(QVBoxLayout* lines) {
     for (int index = 0; index < images.size(); ++index) {
         auto* picture = new ChatPicture(kGeneratedImageBox, m_card);
         picture->setObjectName(QStringLiteral("generatedImage"));
-        lines->addWidget(picture, 0, sideAlignment());
+        addCardLine(lines, picture, sideAlignment());
         connect(picture, &ChatPicture::tapped, this, [this, index] {
             HapticUtils::lightFeedback();
             openGeneratedImage(index);
@@ -350,9 +362,11 @@ void ChatBubble::openGeneratedImage(int index) {
         ChatPictureCache::find(generatedImageKey(m_message.id, index));
     const QByteArray bytes =
         picture ? picture->bytes : ChatPictureCache::generatedImageBytes(images.at(index).imageUrl.url);
-    // ATTACHMENT TILES SLOT: ImageViewerBottomSheet::show(this, bytes, index, images.size()) once the viewer
-    // sheet is merged.
-    Q_UNUSED(bytes);
+    ImageViewerBottomSheet::Options viewer;
+    viewer.imageData = bytes;
+    viewer.index = index;
+    viewer.total = static_cast<int>(images.size());
+    detach(ImageViewerBottomSheet::show(this, std::move(viewer)));
 }
 
 void ChatBubble::addAttachmentTiles(QVBoxLayout* lines) {
@@ -368,7 +382,7 @@ void ChatBubble::addAttachmentTiles(QVBoxLayout* lines) {
         tile.fit = Qt::KeepAspectRatioByExpanding;
         tiles->addItem(new AttachmentDisplayWidget(tile, tiles));
     }
-    lines->addWidget(tiles);
+    addCardLine(lines, tiles, {});
 }
 
 void ChatBubble::addActions() {

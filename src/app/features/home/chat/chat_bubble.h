@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 class ChatBubbleCard;

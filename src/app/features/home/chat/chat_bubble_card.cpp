@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kCardPaddingX = 14;
 constexpr int kCardPaddingY = 12;
-constexpr int kCardLineGap = 6;
 
 }  // namespace
 
@@ -19,7 +18,7 @@ ChatBubbleCard::ChatBubbleCard(bool isMine, QWidget* parent) : QWidget(parent), 
     m_lines = new QVBoxLayout(this);
     m_lines->setContentsMargins(kCardPaddingX + kShadow, kCardPaddingY + kShadow, kCardPaddingX + kShadow,
                                 kCardPaddingY + kShadow);
-    m_lines->setSpacing(kCardLineGap);
+    m_lines->setSpacing(0);
 }
 
 QColor ChatBubbleCard::fill() const {

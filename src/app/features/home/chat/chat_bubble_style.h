@@ -21,7 +21,4 @@ QColor bothGreatColor(const QWidget* context);
 /// The low surface that the two answer cards of a comparison sit on.
 QColor answerCardFill(const QWidget* context);
 
-/// `over` laid over `base` with the share `amount` (0 to 1), as an opaque colour.
-QColor blend(const QColor& over, const QColor& base, double amount);
-
 }  // namespace ChatBubbleStyle

@@ -1,6 +1,7 @@
 #include "features/home/chat/chat_picture.h"
 
 #include "features/home/chat/chat_bubble_style.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QMouseEvent>
@@ -103,7 +104,7 @@ void ChatPicture::paintEvent(QPaintEvent*) {
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, m_errorText);
             break;
         case Mode::placeholder:
-            painter.fillPath(rounded, ChatBubbleStyle::blend(colors.onSurface, colors.surface, 0.1));
+            painter.fillPath(rounded, blendOver(colors.onSurface, colors.surface, 0.1));
             break;
     }
 }

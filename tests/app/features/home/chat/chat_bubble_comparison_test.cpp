@@ -191,7 +191,7 @@ TEST_F(ChatBubbleComparisonTest, AFailedAnswerIsMarkedAndTakesNoVote) {
     EXPECT_EQ(find(QStringLiteral("voteButtons")), nullptr);
 }
 
-TEST_F(ChatBubbleComparisonTest, TheBattleBeforeTheVoteFitsANarrowWindow) {
+TEST_F(ChatBubbleComparisonTest, TheBattleBeforeAndAfterTheVoteFitsANarrowWindow) {
     for (const int width : {800, 480}) {
         showComparison(false, false, QStringLiteral("Beta says no"), width);
         for (const ZunoButton* button : bubble->findChildren<ZunoButton*>()) {
@@ -201,6 +201,10 @@ TEST_F(ChatBubbleComparisonTest, TheBattleBeforeTheVoteFitsANarrowWindow) {
                 << button->objectName().toStdString() << " inside the bubble";
         }
         harness->kit.snap(QStringLiteral("chat_bubble_battle_vote_") + QString::number(width));
+        vote("voteB");
+        ASSERT_NE(find<ChatFitLabel>(QStringLiteral("battleResult")), nullptr);
+        EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()));
+        harness->kit.snap(QStringLiteral("chat_bubble_battle_voted_") + QString::number(width));
     }
 }
 

@@ -6,9 +6,9 @@
 #include "features/home/chat/chat_bubble_card.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
-#include "shared/widgets/zuno_message_toast.h"
 
 #include "app/shared/kit_harness.h"
+#include "app/shared/toast_texts.h"
 #include "support/fake_clock.h"
 
 #include <QBuffer>
@@ -17,15 +17,20 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-/// A PNG picture of `size` in `color`, as standard Base64.
-inline QString pngBase64(QSize size, QColor color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
+/// `image` as a PNG file in standard Base64.
+inline QString pngBase64(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return QString::fromLatin1(bytes.toBase64());
+}
+
+/// A PNG picture of `size` in `color`, as standard Base64.
+inline QString pngBase64(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return pngBase64(image);
 }
 
 inline OpenRouterImageModel generatedImage(const QString& url) {
@@ -60,21 +65,12 @@ struct BubbleHarness {
     void fit() {
         const int width = kit.root->width();
         const int height = kit.layout->hasHeightForWidth() ? kit.layout->totalHeightForWidth(width)
-                                                            : kit.layout->totalSizeHint().height();
+                                                           : kit.layout->totalSizeHint().height();
         kit.root->resize(width, height);
         KitHarness::settle();
     }
 
-    /// The toasts on screen as "<kind>: <text>".
-    QStringList toasts() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList shown;
-        for (const ZunoMessageToast* toast : host->toasts()) {
-            shown.append(toString(toast->options().type) + QStringLiteral(": ") +
-                         toast->findChild<QLabel*>(QStringLiteral("toastMessage"))->text());
-        }
-        return shown;
-    }
+    QStringList toasts() const { return toastTexts(*host); }
 
     FakeClock clock;
     KitHarness kit;

@@ -1,21 +1,26 @@
 #include "features/home/chat/chat_bubble.h"
 
+#include "core/config/app_config.h"
+#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "data/local/box_registrar.h"
 #include "data/local/saved_messages_storage_service.h"
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
+#include "features/home/chat/image_viewer_bottom_sheet.h"
 #include "features/home/chat/thinking_face.h"
 #include "platform/boxstore/box_store.h"
 #include "shared/widgets/markdown_view.h"
 #include "shared/widgets/zuno_button.h"
 
 #include "app/features/home/chat/chat_bubble_harness.h"
+#include "support/local_http_server.h"
 
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +49,12 @@ AttachmentModel goneImage() {
     attachment.type = AttachmentType::image;
     attachment.isAvailable = false;
     return attachment;
+}
+
+OpenRouterImageContentModel dataImagePart() {
+    OpenRouterImageContentModel part;
+    part.imageUrl.url = QStringLiteral("data:image/png;base64,") + kRedPng;
+    return part;
 }
 
 UnifiedChatMessageModel assistant(const QString& content) {
@@ -173,9 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                        UnifiedChatMessageModel m =
                            UnifiedChatMessageModel::fromUser(QStringLiteral("ignored"));
                        m.contentType = MessageContentType::image;
-                       OpenRouterImageContentModel part;
-                       part.imageUrl.url = QStringLiteral("data:image/png;base64,") + kRedPng;
-                       m.images = QList{part};
+                       m.images = QList{dataImagePart()};
                        return m;
                    },
                    nullptr,
@@ -201,9 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        UnifiedChatMessageModel m = UnifiedChatMessageModel::fromUser(QStringLiteral("Look"));
                        m.contentType = MessageContentType::mixed;
-                       OpenRouterImageContentModel part;
-                       part.imageUrl.url = QStringLiteral("data:image/png;base64,") + kRedPng;
-                       m.images = QList{part};
+                       m.images = QList{dataImagePart()};
                        return m;
                    },
                    nullptr,
@@ -273,11 +280,7 @@ TEST(ChatBubbleTest, ALargeGeneratedPictureArrivesLaterAndChangesTheHeight) {
             noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    noise.save(&buffer, "PNG");
-    const QString address = QString::fromLatin1(bytes.toBase64());
+    const QString address = pngBase64(noise);
     ASSERT_GT(address.size(), ChatPictureCache::kLargeAddress);
     UnifiedChatMessageModel m = assistant(QString());
     m.id = QStringLiteral("large-picture");
@@ -292,6 +295,31 @@ TEST(ChatBubbleTest, ALargeGeneratedPictureArrivesLaterAndChangesTheHeight) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(picture->sizeHint(), QSize(300, 225));
     EXPECT_NE(bubble->heightForWidth(700), before);
+}
+
+TEST(ChatBubbleTest, TappingAGeneratedPictureOpensTheViewerOnIt) {
+    BubbleHarness h;
+    UnifiedChatMessageModel m = assistant(QString());
+    const QList<QString> pictures{pngBase64({20, 20}, Qt::red), pngBase64({30, 20}, Qt::green),
+                                  pngBase64({40, 20}, Qt::blue)};
+    m.generatedImages = QList{generatedImage(pictures[0]),
+                              generatedImage(QStringLiteral("data:image/png;base64,") + pictures[1]),
+                              generatedImage(pictures[2])};
+    ChatBubble* bubble = h.add(m);
+    h.show();
+    ChatPicture* second = bubble->findChildren<ChatPicture*>(QStringLiteral("generatedImage"))[1];
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 5));
+    KitHarness::settle();
+    auto* viewer = h.kit.root->findChild<ImageViewerBottomSheet*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->options().index, 1);
+    EXPECT_EQ(viewer->options().total, 3);
+    EXPECT_EQ(ImageViewerBottomSheet::counterText(viewer->options().index, viewer->options().total),
+              QStringLiteral("2 / 3"));
+    EXPECT_EQ(viewer->options().imageData, QByteArray::fromBase64(pictures[1].toLatin1()))
+        << "the decoded bytes";
+    QTest::mouseClick(viewer->findChild<QWidget*>(QStringLiteral("imageViewerClose")), Qt::LeftButton);
+    KitHarness::settle();
 }
 
 class ChatBubbleActionsTest : public ::testing::Test {
@@ -383,6 +411,171 @@ TEST_F(ChatBubbleActionsTest, ButtonsTintWhileHoveredAndNameThemselves) {
     EXPECT_EQ(first->grab().toImage(), plain);
     EXPECT_GT(buttons.first()->mapTo(bubble, QPoint()).x(), bubble->width() / 2)
         << "the user's row sits right";
+}
+
+}  // namespace
+
+namespace {
+
+QString gradientPng(QSize size, QColor from, QColor to) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const double t = double(y) / size.height();
+        for (int x = 0; x < size.width(); ++x) {
+            const double s = (t + double(x) / size.width()) / 2;
+            image.setPixelColor(x, y,
+                                QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * s),
+                                                 float(from.greenF() + (to.greenF() - from.greenF()) * s),
+                                                 float(from.blueF() + (to.blueF() - from.blueF()) * s)));
+        }
+    }
+    return pngBase64(image);
+}
+
+const char kAnswerMarkdown[] =
+    "## Sorting in C++\n\nUse `std::sort` with a comparator:\n\n```cpp\nstd::vector<int> v{3, 1, 2};\n"
+    "std::sort(v.begin(), v.end());\n```\n\n| Container | Sorted? | Lookup |\n|---|---|---|\n"
+    "| `std::vector` | no | O(n) |\n| `std::set` | yes | O(log n) |\n\n- Stable: `std::stable_sort`\n"
+    "- Partial: `std::partial_sort`\n  1. nested step\n\nSee [the reference](https://en.cppreference.com) "
+    "and <b>raw html stays text</b>.";
+
+struct SceneCase {
+    const char* name;
+    std::function<QList<UnifiedChatMessageModel>()> messages;
+};
+
+class ChatBubbleScreens : public ::testing::TestWithParam<std::tuple<SceneCase, int>> {};
+
+TEST_P(ChatBubbleScreens, DrawEveryPartWhole) {
+    const auto& [scene, width] = GetParam();
+    BubbleHarness h(width);
+    for (const UnifiedChatMessageModel& message : scene.messages()) {
+        h.add(message);
+    }
+    h.show();
+    for (const ChatBubble* bubble : h.bubbles) {
+        EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()));
+        EXPECT_LE(bubble->findChild<ChatBubbleCard*>()->geometry().right(), bubble->width())
+            << "the card fits";
+        for (const MarkdownView* text : bubble->findChildren<MarkdownView*>()) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no text is cut";
+        }
+        for (const ZunoButton* button : bubble->findChildren<ZunoButton*>()) {
+            EXPECT_TRUE(captionFits(*button)) << button->options().text.toStdString();
+        }
+    }
+    h.kit.snap(QStringLiteral("chat_bubble_") + QString::fromLatin1(scene.name) + QStringLiteral("_") +
+               QString::number(width));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ChatBubbleScreens,
+    ::testing::Combine(
+        ::testing::Values(
+            SceneCase{"conversation",
+                      [] {
+                          UnifiedChatMessageModel answer = assistant(QString::fromUtf8(kAnswerMarkdown));
+                          answer.modelUsed = QStringLiteral("anthropic/claude-sonnet-4");
+                          return QList{UnifiedChatMessageModel::fromUser(
+                                           QStringLiteral("How do I sort a **vector**? Show a table too.")),
+                                       answer};
+                      }},
+            SceneCase{"states",
+                      [] {
+                          UnifiedChatMessageModel call = assistant(QString());
+                          call.contentType = MessageContentType::toolCall;
+                          call.toolCalls = QList{bubbleToolCall(QStringLiteral("search_web"))};
+                          return QList{
+                              UnifiedChatMessageModel::fromUser(QStringLiteral("What's the weather?")), call,
+                              UnifiedChatMessageModel::fromAssistant(
+                                  QStringLiteral("Error: the gateway did not answer in time."), false, true,
+                                  QStringLiteral("timeout")),
+                              UnifiedChatMessageModel::fromAssistant(QString(), true)};
+                      }},
+            SceneCase{
+                "pictures",
+                [] {
+                    UnifiedChatMessageModel asked =
+                        UnifiedChatMessageModel::fromUser(QStringLiteral("Make this warmer"));
+                    asked.contentType = MessageContentType::mixed;
+                    OpenRouterImageContentModel part;
+                    part.imageUrl.url = QStringLiteral("data:image/png;base64,") +
+                                        gradientPng({160, 120}, QColor(30, 60, 200), QColor(40, 200, 220));
+                    asked.images = QList{part};
+                    UnifiedChatMessageModel made = assistant(QStringLiteral("Here are two variations:"));
+                    made.modelUsed = QStringLiteral("google/gemini-2.5-flash-image");
+                    made.generatedImages = QList{
+                        generatedImage(gradientPng({640, 480}, QColor(250, 120, 40), QColor(250, 220, 90))),
+                        generatedImage(QStringLiteral("data:image/png;base64,") +
+                                       gradientPng({480, 640}, QColor(200, 40, 90), QColor(250, 160, 60))),
+                        generatedImage(QStringLiteral("broken"))};
+                    return QList{asked, made};
+                }}),
+        ::testing::Values(800, 480)),
+    [](const ::testing::TestParamInfo<std::tuple<SceneCase, int>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
+    });
+
+}  // namespace
+
+namespace {
+
+// The face's picture is loaded once a process, so each case runs in a process of its own.
+class ThinkingFacePicture : public ::testing::Test {
+protected:
+    ~ThinkingFacePicture() override { AppConfig::setCurrent(m_previous); }
+
+    void configure(const QString& address) {
+        QProcessEnvironment environment;
+        if (!address.isEmpty()) {
+            environment.insert(AppConfig::environmentVariable(ConfigKeys::kThinkingFaceUrl), address);
+        }
+        AppConfig::setCurrent(AppConfig::load(environment, m_dir.filePath(QStringLiteral("config.json"))));
+    }
+
+    static bool hasColour(const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 0 && pixel.hsvSaturation() > 80) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    AppConfig m_previous = AppConfig::current();
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ThinkingFacePicture, WithoutAnAddressTheEmojiIsDrawn) {
+    configure(QString());
+    BubbleHarness h;
+    h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
+    h.show();
+    ThinkingFace* face = h.bubbles.first()->findChild<ThinkingFace*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_FALSE(face->showsPicture());
+    EXPECT_EQ(face->size(), QSize(40, 40));
+    EXPECT_TRUE(hasColour(face->grab().toImage())) << "the colour emoji";
+}
+
+TEST_F(ThinkingFacePicture, TheConfiguredPictureReplacesTheEmojiOnceLoaded) {
+    LocalHttpServer server;
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 200, 90));
+    server.on(QStringLiteral("GET"), QStringLiteral("/thinking.png"),
+              ScriptedReply::raw(200, QByteArray::fromBase64(pngBase64(picture).toLatin1())));
+    configure(server.baseUrl().toString() + QStringLiteral("/thinking.png"));
+    BubbleHarness h;
+    h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
+    h.show();
+    ThinkingFace* face = h.bubbles.first()->findChild<ThinkingFace*>();
+    ASSERT_TRUE(QTest::qWaitFor([face] { return face->showsPicture(); }, 10000));
+    EXPECT_EQ(face->grab().toImage().pixelColor(20, 20), QColor(20, 200, 90));
+    ChatBubble* later = h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
+    EXPECT_TRUE(later->findChild<ThinkingFace*>()->showsPicture()) << "loaded once for every face";
 }
 
 }  // namespace
