@@ -308,7 +308,7 @@ void DeepResearchTimelineWidget::renderSelection() {
     for (QWidget** part : {&m_header, &m_details}) {
         QWidget* old = *part;
         *part = part == &m_header ? buildHeader() : buildDetails();
-        m_column->replaceWidget(old, *part);
+        delete m_column->replaceWidget(old, *part);
         old->hide();
         old->deleteLater();
     }
