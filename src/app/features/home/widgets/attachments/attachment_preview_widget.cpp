@@ -67,7 +67,6 @@ AttachmentPreviewWidget::AttachmentPreviewWidget(std::shared_ptr<FileAttachmentC
                                                  Options options, Clock& clock, QWidget* parent)
     : QWidget(parent), m_attachments(std::move(attachments)), m_options(std::move(options)), m_clock(clock) {
     setObjectName(QStringLiteral("attachmentPreviewWidget"));
-    setMaximumHeight(m_options.maxHeight);
     setFixedHeight(m_options.maxHeight);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(kInnerMargin, kInnerMargin, kInnerMargin, kInnerMargin);
@@ -192,7 +191,6 @@ QWidget* AttachmentPreviewWidget::buildCard(const AttachmentModel& attachment) {
         card = new FilePreviewCard(attachment, std::move(onRemove), m_busy, kRequestedCardHeight,
                                    fileCardWidth(windowWidth), m_row);
     }
-    card->setProperty("attachmentId", id);
     return card;
 }
 
