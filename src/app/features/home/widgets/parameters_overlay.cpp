@@ -335,6 +335,9 @@ bool ParametersOverlay::isParameterValid(double value, const ParameterRange& ran
 }
 
 QString ParametersOverlay::badgeText(double value, const ParameterRange& range) {
+    if (std::isnan(value)) {
+        return QStringLiteral("NaN");
+    }
     return QString::number(value, 'f', range.width() <= 2 ? 2 : 1);
 }
 
