@@ -243,10 +243,17 @@ TEST_F(AttachmentPreviewTest, CardsTheListDropsLeaveWithoutAnyRemovalCall) {
     EXPECT_FALSE(strip->isVisible()) << "an empty list shows nothing";
     EXPECT_TRUE(removals.isEmpty());
 
-    // A new attachment brings the strip back, its card growing in.
+    EXPECT_EQ(strip->stripProgress(), 0.0);
+
+    // A new attachment brings the strip back, growing in with its card.
     attach({writeFile(QStringLiteral("c.txt"), "third")});
     EXPECT_TRUE(strip->isVisible());
     EXPECT_EQ(strip->shownIds().size(), 1);
+    clock.advance(150ms);
+    EXPECT_GT(strip->stripProgress(), 0.3);
+    EXPECT_LT(strip->stripProgress(), 0.7);
+    clock.advance(200ms);
+    EXPECT_EQ(strip->stripProgress(), 1.0);
 }
 
 TEST_F(AttachmentPreviewTest, EveryCardIsBusyWhileAPickerIsOpen) {

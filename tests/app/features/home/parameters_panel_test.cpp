@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {0, 1},
                                     kNotANumber,
                                     100,
-                                    QStringLiteral("nan"),
+                                    QStringLiteral("NaN"),
                                     false,
                                     QStringLiteral("Value must be between 0.0 and 1.0")}),
     [](const auto& info) { return std::string(info.param.name); });

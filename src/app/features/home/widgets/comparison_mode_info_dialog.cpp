@@ -1,5 +1,6 @@
 #include "features/home/widgets/comparison_mode_info_dialog.h"
 
+#include "features/home/widgets/label_text_color.h"
 #include "shared/utils/haptic_utils.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -59,12 +60,6 @@ ModeTexts textsOfMode(ComparisonMode mode) {
          QStringLiteral("3. Evaluates information confidence"),
          QStringLiteral("4. Provides comprehensive, sourced answer")},
         QStringLiteral("Disable Deep Research")};
-}
-
-void setModeLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 /// A text action of the information dialog, acting on a click.
@@ -145,18 +140,18 @@ void ComparisonModeInfoDialog::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
     m_title->setFont(ZunoContextExtension::font(this, text.titleMedium.withWeight(600)));
-    setModeLabelColor(m_title, colors.onSurface);
+    setLabelTextColor(m_title, colors.onSurface);
     m_description->setFont(ZunoContextExtension::font(this, text.bodyMedium));
-    setModeLabelColor(m_description, colors.onSurface);
+    setLabelTextColor(m_description, colors.onSurface);
     m_howItWorks->setFont(ZunoContextExtension::font(this, text.bodyMedium.withWeight(600)));
-    setModeLabelColor(m_howItWorks, colors.primary);
+    setLabelTextColor(m_howItWorks, colors.primary);
     m_steps->setFont(ZunoContextExtension::font(this, text.bodySmall));
-    setModeLabelColor(m_steps, withOpacity(colors.onSurface, 0.8));
+    setLabelTextColor(m_steps, withOpacity(colors.onSurface, 0.8));
     const QFont action = ZunoContextExtension::font(this, text.labelLarge.withWeight(600));
     m_exit->setFont(action);
-    setModeLabelColor(m_exit, colors.error);
+    setLabelTextColor(m_exit, colors.error);
     m_gotIt->setFont(action);
-    setModeLabelColor(m_gotIt, colors.primary);
+    setLabelTextColor(m_gotIt, colors.primary);
     ZunoModalDialog::applyTheme();
 }
 

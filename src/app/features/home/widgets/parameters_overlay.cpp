@@ -1,6 +1,7 @@
 #include "features/home/widgets/parameters_overlay.h"
 
 #include "features/home/widgets/anchored_portal.h"
+#include "features/home/widgets/label_text_color.h"
 #include "l10n/app_localizations.h"
 #include "shared/widgets/zuno_slider.h"
 #include "start/theme/color_opacity.h"
@@ -147,17 +148,17 @@ protected:
         const bool valid = isParameterValid(m_value, m_range);
         m_titleFont = ZunoContextExtension::font(this, text.titleSmall.withWeight(600));
         m_subtitleFont = ZunoContextExtension::font(this, text.bodySmall);
-        setTextColor(m_titleLabel, colors.onSurface);
-        setTextColor(m_subtitleLabel, colors.onSurfaceVariant);
+        setLabelTextColor(m_titleLabel, colors.onSurface);
+        setLabelTextColor(m_subtitleLabel, colors.onSurfaceVariant);
         m_badge->setFont(ZunoContextExtension::font(this, text.labelMedium.withWeight(600)));
         // The theme's primary container carries the primary colour itself, so a valid badge is a tint of it.
-        setTextColor(m_badge, valid ? colors.primary : colors.onErrorContainer);
+        setLabelTextColor(m_badge, valid ? colors.primary : colors.onErrorContainer);
         m_badgeFill = valid ? withOpacity(colors.primary, 0.15) : colors.errorContainer;
         const QFontMetricsF badgeMetrics(m_badge->font());
         m_badge->setFixedSize(int(std::ceil(badgeMetrics.horizontalAdvance(m_badge->text()))) + 16,
                               int(std::ceil(badgeMetrics.height())) + 6);
         m_message->setFont(ZunoContextExtension::font(this, text.labelSmall));
-        setTextColor(m_message, colors.error);
+        setLabelTextColor(m_message, colors.error);
         fitHeader();
         update();
     }
@@ -178,12 +179,6 @@ protected:
     }
 
 private:
-    static void setTextColor(QLabel* label, const QColor& color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-
     // Title and subtitle shrink rather than lose letters when the badge leaves them little room.
     void fitHeader() {
         const double room = std::max(0, width() - m_badge->width() - 8);
@@ -340,6 +335,9 @@ bool ParametersOverlay::isParameterValid(double value, const ParameterRange& ran
 }
 
 QString ParametersOverlay::badgeText(double value, const ParameterRange& range) {
+    if (std::isnan(value)) {
+        return QStringLiteral("NaN");
+    }
     return QString::number(value, 'f', range.width() <= 2 ? 2 : 1);
 }
 

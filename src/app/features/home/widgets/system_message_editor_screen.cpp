@@ -1,6 +1,7 @@
 #include "features/home/widgets/system_message_editor_screen.h"
 
 #include "features/home/cubit/home_cubit.h"
+#include "features/home/widgets/label_text_color.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/services/global_message_service.h"
@@ -48,15 +49,7 @@ private:
     std::function<void()> m_onPressed;
 };
 
-namespace {
-
-void setEditorLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SystemMessageEditorScreen::SystemMessageEditorScreen(std::shared_ptr<HomeCubit> cubit,
                                                      std::optional<QString> initialText, QWidget* parent)
@@ -188,15 +181,15 @@ void SystemMessageEditorScreen::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
     m_title->setFont(ZunoContextExtension::font(this, text.titleMedium.withWeight(600)));
-    setEditorLabelColor(m_title, colors.onSurface);
+    setLabelTextColor(m_title, colors.onSurface);
     const QFont action = ZunoContextExtension::font(this, text.labelLarge.withWeight(600));
     m_clear->setFont(action);
-    setEditorLabelColor(m_clear, colors.error);
+    setLabelTextColor(m_clear, colors.error);
     m_done->setFont(action);
-    setEditorLabelColor(m_done, colors.primary);
+    setLabelTextColor(m_done, colors.primary);
     m_infoIcon->setColor(colors.primary);
     m_infoText->setFont(ZunoContextExtension::font(this, text.bodySmall));
-    setEditorLabelColor(m_infoText, colors.onSurfaceVariant);
+    setLabelTextColor(m_infoText, colors.onSurfaceVariant);
     m_field->setFont(ZunoContextExtension::font(this, text.bodyMedium));
     QPalette field = m_field->palette();
     field.setColor(QPalette::Base, Qt::transparent);
@@ -207,7 +200,7 @@ void SystemMessageEditorScreen::applyTheme() {
     const QColor statusColor = m_hasSavedMessage ? colors.primary : withOpacity(colors.onSurfaceVariant, 0.7);
     m_statusIcon->setColor(statusColor);
     m_statusText->setFont(ZunoContextExtension::font(this, text.labelMedium));
-    setEditorLabelColor(m_statusText, statusColor);
+    setLabelTextColor(m_statusText, statusColor);
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "features/home/widgets/system_message_preview_widget.h"
 
 #include "core/helpers/log_helper.h"
+#include "features/home/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
@@ -17,13 +18,7 @@ namespace {
 const QColor kPreviewCardInk(0x20, 0x22, 0x26);
 const QColor kPreviewCardMuted(0x6B, 0x70, 0x78);
 const QColor kPreviewTextBox(0xF1, 0xF2, 0xF4);
-constexpr double kPreviewCardRadius = 12;
-
-void setPreviewLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+constexpr double kSystemMessageCardRadius = 12;
 
 // The theme's primary is light in the dark theme, so the tag takes the indigo of the extra colours.
 QColor tagColor(const QWidget* context) {
@@ -50,7 +45,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()), kPreviewCardRadius, kPreviewCardRadius);
+        painter.drawRoundedRect(QRectF(rect()), kSystemMessageCardRadius, kSystemMessageCardRadius);
         painter.setBrush(kPreviewTextBox);
         painter.drawRoundedRect(QRectF(textBox->geometry()), 6, 6);
         QColor pill = tagColor(this);
@@ -153,10 +148,10 @@ void SystemMessagePreviewWidget::setMessage(const QString& message) {
 void SystemMessagePreviewWidget::applyTheme() {
     const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
     m_count->setFont(ZunoContextExtension::font(this, text.labelSmall.withWeight(600)));
-    setPreviewLabelColor(m_count, kPreviewCardMuted);
+    setLabelTextColor(m_count, kPreviewCardMuted);
     m_text->setFont(ZunoContextExtension::font(this, text.bodySmall));
-    setPreviewLabelColor(m_text, kPreviewCardInk);
+    setLabelTextColor(m_text, kPreviewCardInk);
     m_tag->setFont(ZunoContextExtension::font(this, text.labelSmall.withWeight(700).withSize(9)));
-    setPreviewLabelColor(m_tag, tagColor(this));
+    setLabelTextColor(m_tag, tagColor(this));
     m_card->update();
 }

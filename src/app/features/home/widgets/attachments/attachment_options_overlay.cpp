@@ -1,6 +1,7 @@
 #include "features/home/widgets/attachments/attachment_options_overlay.h"
 
 #include "features/home/widgets/anchored_portal.h"
+#include "features/home/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -52,9 +53,7 @@ protected:
         m_icon->setColor(withOpacity(colors.onSurface, 0.7));
         m_label->setFont(ZunoContextExtension::font(
             this, ZunoContextExtension::textTheme(this).bodyMedium.withWeight(500)));
-        QPalette palette = m_label->palette();
-        palette.setColor(QPalette::WindowText, colors.primary);
-        m_label->setPalette(palette);
+        setLabelTextColor(m_label, colors.primary);
         update();
     }
 

@@ -67,7 +67,6 @@ AttachmentPreviewWidget::AttachmentPreviewWidget(std::shared_ptr<FileAttachmentC
                                                  Options options, Clock& clock, QWidget* parent)
     : QWidget(parent), m_attachments(std::move(attachments)), m_options(std::move(options)), m_clock(clock) {
     setObjectName(QStringLiteral("attachmentPreviewWidget"));
-    setMaximumHeight(m_options.maxHeight);
     setFixedHeight(m_options.maxHeight);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(kInnerMargin, kInnerMargin, kInnerMargin, kInnerMargin);
@@ -87,6 +86,15 @@ AttachmentPreviewWidget::AttachmentPreviewWidget(std::shared_ptr<FileAttachmentC
     // After setWidget, which turns the background filling on.
     m_row->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
+    m_stripEffect = new ScaleFadeEffect(Qt::AlignCenter, m_scroll);
+    m_scroll->setGraphicsEffect(m_stripEffect);
+    m_stripTransition = std::make_unique<TransitionController>(
+        m_clock, m_options.animationDuration,
+        [this](double value) { applyPreviewCardProgress(m_stripEffect, value); });
+    applyPreviewCardProgress(m_stripEffect, 0);
+    if (!m_options.attachments.isEmpty()) {
+        m_stripTransition->forward();
+    }
 
     m_busy = pickerOpen();
     if (m_attachments) {
@@ -155,6 +163,13 @@ void AttachmentPreviewWidget::setAttachments(const QList<AttachmentModel>& attac
                        std::move(m_entries[std::size_t(index)]));
     }
     m_entries = std::move(ordered);
+    if (m_options.attachments.isEmpty() != attachments.isEmpty()) {
+        if (attachments.isEmpty()) {
+            m_stripTransition->reverse();
+        } else {
+            m_stripTransition->forward();
+        }
+    }
     m_options.attachments = attachments;
     relayout();
 }
@@ -192,7 +207,6 @@ QWidget* AttachmentPreviewWidget::buildCard(const AttachmentModel& attachment) {
         card = new FilePreviewCard(attachment, std::move(onRemove), m_busy, kRequestedCardHeight,
                                    fileCardWidth(windowWidth), m_row);
     }
-    card->setProperty("attachmentId", id);
     return card;
 }
 
@@ -298,6 +312,10 @@ QStringList AttachmentPreviewWidget::shownIds() const {
         ids.append(entry->id);
     }
     return ids;
+}
+
+double AttachmentPreviewWidget::stripProgress() const {
+    return m_stripTransition->value();
 }
 
 bool AttachmentPreviewWidget::isLeaving(const QString& id) const {

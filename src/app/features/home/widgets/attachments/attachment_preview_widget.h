@@ -17,7 +17,9 @@ class Clock;
 class FileAttachmentCubit;
 class QHBoxLayout;
 class QScrollArea;
+class ScaleFadeEffect;
 class ScheduledCall;
+class TransitionController;
 
 /// The strip of pending attachments above the prompt: one card each (image or file), growing and
 /// fading in as they arrive and out as they go. A removal reaches the pending list only after the
@@ -57,6 +59,8 @@ public:
     QStringList shownIds() const;
     /// Whether the card of `id` is playing its exit.
     bool isLeaving(const QString& id) const;
+    /// The strip's own transition, 0 hidden to 1 shown.
+    double stripProgress() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +89,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_row = nullptr;
     QHBoxLayout* m_rowLayout = nullptr;
+    /// The whole strip grows and fades in with its first card and out with its last.
+    ScaleFadeEffect* m_stripEffect = nullptr;
+    std::unique_ptr<TransitionController> m_stripTransition;
     std::vector<std::unique_ptr<Entry>> m_entries;
     /// The pending calls of the removal callback, by id; dropped with the strip.
     std::map<QString, std::unique_ptr<ScheduledCall>> m_removals;

@@ -1,6 +1,7 @@
 #include "features/home/widgets/attachments/file_preview_card.h"
 
 #include "features/home/widgets/attachments/preview_card_parts.h"
+#include "features/home/widgets/label_text_color.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr int kFileCardPadding = 10;
 constexpr int kFileTypeChipPaddingX = 6;
 constexpr int kFileTypeChipPaddingY = 2;
-
-void setFileLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -86,12 +81,12 @@ void FilePreviewCard::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
     m_name->setFont(ZunoContextExtension::font(this, text.bodySmall.withWeight(500)));
-    setFileLabelColor(m_name, colors.onSurface);
+    setLabelTextColor(m_name, colors.onSurface);
     m_size->setFont(ZunoContextExtension::font(this, text.bodySmall.withSize(10)));
-    setFileLabelColor(m_size, withOpacity(colors.onSurface, 0.7));
+    setLabelTextColor(m_size, withOpacity(colors.onSurface, 0.7));
     m_typeColor = fileTypeColor(m_attachment, ZunoContextExtension::colorExtension(this), colors.onSurface);
     m_type->setFont(ZunoContextExtension::font(this, text.labelSmall.withWeight(600)));
-    setFileLabelColor(m_type, m_typeColor);
+    setLabelTextColor(m_type, m_typeColor);
     m_veil->setSpinnerColor(colors.primary);
     placeParts();
     update();

@@ -1,6 +1,7 @@
 #include "features/home/widgets/attachments/image_preview_card.h"
 
 #include "features/home/widgets/attachments/preview_card_parts.h"
+#include "features/home/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -29,12 +30,6 @@ QImage decodePreviewPicture(QImageReader& reader) {
             full.scaled(kImagePreviewDecodeLimit, kImagePreviewDecodeLimit, Qt::KeepAspectRatio));
     }
     return reader.read();
-}
-
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -99,14 +94,14 @@ void ImagePreviewCard::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
     m_name->setFont(ZunoContextExtension::font(this, text.bodySmall.withWeight(500)));
-    setLabelColor(m_name, Qt::white);
+    setLabelTextColor(m_name, Qt::white);
     m_size->setFont(ZunoContextExtension::font(this, text.bodySmall.withSize(10)));
-    setLabelColor(m_size, withOpacity(Qt::white, 0.8));
+    setLabelTextColor(m_size, withOpacity(Qt::white, 0.8));
     if (m_stateText) {
         const QColor stateColor = m_content == Content::error ? colors.error : colors.onSurfaceVariant;
         static_cast<ZunoSVGIcon*>(m_stateIcon)->setColor(stateColor);
         m_stateText->setFont(ZunoContextExtension::font(this, text.labelSmall));
-        setLabelColor(m_stateText, stateColor);
+        setLabelTextColor(m_stateText, stateColor);
     }
     placeParts();
     update();
