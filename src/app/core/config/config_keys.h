@@ -41,6 +41,9 @@ inline constexpr char kFeedbackApiKey[] = "feedback_api_key";
 inline constexpr char kWelcomeWritingHandEmojiUrl[] = "welcome_emoji_writing_hand_url";
 inline constexpr char kWelcomeArtistEmojiUrl[] = "welcome_emoji_artist_url";
 inline constexpr char kWelcomeCrystalBallEmojiUrl[] = "welcome_emoji_crystal_ball_url";
+/// Address of the small emoji picture beside the chat-history tab's title; without one the title stands
+/// alone.
+inline constexpr char kChatHistoryEmojiUrl[] = "chat_history_emoji_url";
 /// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
 inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 /// System-wide hot key that starts dictation into the App.
