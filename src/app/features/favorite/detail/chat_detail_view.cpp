@@ -18,6 +18,7 @@
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_alert_dialog.h"
+#include "shared/widgets/zuno_image.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 #include "shared/widgets/zuno_scaffold.h"
@@ -407,6 +408,19 @@ void ChatDetailView::buildContent() {
         row->setWordWrap(true);
         row->setTextFormat(Qt::PlainText);
         rows->addWidget(row);
+        for (const AttachmentModel& attachment : message.attachments) {
+            if (attachment.type != AttachmentType::image) {
+                continue;
+            }
+            ZunoImage::Options picture;
+            picture.imageUrl = attachment.displayUrl();
+            picture.radius = 10;
+            auto* image = new ZunoImage(picture, column);
+            image->setObjectName(QStringLiteral("chatDetailAttachment"));
+            image->setToolTip(attachment.name);
+            image->setFixedSize(160, 120);
+            rows->addWidget(image, 0, message.isMine ? Qt::AlignRight : Qt::AlignLeft);
+        }
     }
     rows->addStretch(1);
     list->setWidget(column);

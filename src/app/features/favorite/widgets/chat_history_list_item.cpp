@@ -10,7 +10,9 @@
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -71,6 +73,31 @@ QString elideToLines(const QString& text, const QFont& font, int width, int line
     return shown;
 }
 
+// A picture kept on this device, scaled to cover its rounded square.
+class LocalThumbnail : public QWidget {
+public:
+    LocalThumbnail(const QString& path, QWidget* parent) : QWidget(parent), m_image(path) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.setClipPath(shape);
+        if (!m_image.isNull()) {
+            const QSize covered = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2),
+                               covered);
+            painter.drawImage(target, m_image);
+        }
+    }
+
+private:
+    QImage m_image;
+};
+
 }  // namespace
 
 PrivacyColors PrivacyColors::of(bool isPrivate, const QWidget* context) {
@@ -94,7 +121,7 @@ PrivacyColors PrivacyColors::of(bool isPrivate, const QWidget* context) {
     } else {
         colors.nameColor = scheme.onSurface;
         colors.nameWeight = 500;
-        colors.badgeForeground = scheme.outline;
+        colors.badgeForeground = scheme.onSurfaceVariant;
         colors.badgeBackground = scheme.surface;
         colors.badgeBorder = scheme.outlineVariant;
         colors.cardBorder = scheme.outlineVariant;
@@ -134,9 +161,9 @@ protected:
         if (colors.gradient) {
             QLinearGradient wash(card.topLeft(), card.bottomRight());
             QColor start = colors.accent;
-            start.setAlphaF(0.08f);
+            start.setAlphaF(0.05f);
             QColor end = colors.accent;
-            end.setAlphaF(0.02f);
+            end.setAlphaF(0.0f);
             wash.setColorAt(0, start);
             wash.setColorAt(1, end);
             painter.fillPath(shape, wash);
@@ -214,7 +241,9 @@ ChatHistoryListItem::ChatHistoryListItem(ChatHistory chat, std::function<void()>
     }
     column->addLayout(top);
 
+    m_name->installEventFilter(this);
     m_preview = historyCardLabel("chatPreview", m_face);
+    m_preview->installEventFilter(this);
     m_preview->setWordWrap(true);
     m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_preview->setTextFormat(Qt::PlainText);
@@ -363,11 +392,17 @@ QWidget* ChatHistoryListItem::buildThumbnails() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kThumbnailGap);
     for (const AttachmentModel& image : images.mid(0, kThumbnailLimit)) {
-        ZunoImage::Options options;
-        options.imageUrl = image.displayUrl();
-        options.radius = 6;
-        options.borderWidth = 1;
-        auto* thumbnail = new ZunoImage(options, row);
+        const QString address = image.displayUrl();
+        QWidget* thumbnail = nullptr;
+        if (QFileInfo::exists(address)) {
+            thumbnail = new LocalThumbnail(address, row);
+        } else {
+            ZunoImage::Options options;
+            options.imageUrl = address;
+            options.radius = 6;
+            options.borderWidth = 1;
+            thumbnail = new ZunoImage(options, row);
+        }
         thumbnail->setObjectName(QStringLiteral("chatThumbnail"));
         thumbnail->setFixedSize(kThumbnailSide, kThumbnailSide);
         thumbnail->setProperty(kThumbnailNameProperty, image.name);
@@ -379,6 +414,9 @@ QWidget* ChatHistoryListItem::buildThumbnails() {
 }
 
 bool ChatHistoryListItem::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_name || watched == m_preview) && event->type() == QEvent::Resize) {
+        elideTexts();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const QVariant name = watched->property(kThumbnailNameProperty);
         if (name.isValid()) {

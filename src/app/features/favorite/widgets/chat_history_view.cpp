@@ -74,6 +74,16 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
+    const auto boxSlot = [this](const char* name) {
+        auto* slot = new QWidget(m_content);
+        slot->setObjectName(QString::fromLatin1(name));
+        auto* margins = new QVBoxLayout(slot);
+        margins->setContentsMargins(kHistoryPageMargin, 0, kHistoryPageMargin, 0);
+        slot->hide();
+        return slot;
+    };
+    m_emptySlot = boxSlot("chatHistoryEmptySlot");
+    column->addWidget(m_emptySlot);
     m_search = new ChatSearchField([this](const QString& query) { m_cubit->searchChats(query); },
                                    m_cubit->state().searchQuery, m_content);
     auto* searchRow = new QHBoxLayout;
@@ -84,6 +94,8 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     m_pinnedSlot = new QWidget(m_content);
     m_pinnedSlot->setObjectName(QStringLiteral("pinnedHeaderSlot"));
     column->addWidget(m_pinnedSlot);
+    m_noMatchSlot = boxSlot("chatHistoryNoMatchSlot");
+    column->addWidget(m_noMatchSlot);
     m_cardsBox = new QWidget(m_content);
     m_cardsLayout = new QVBoxLayout(m_cardsBox);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +107,7 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     // The pinned header lies over the list: it follows its slot and stops at the top edge.
     m_pinned = new QWidget(m_scroll->viewport());
     m_pinned->setObjectName(QStringLiteral("pinnedHeader"));
-    m_pinned->setAutoFillBackground(true);
+    m_pinned->setAttribute(Qt::WA_StyledBackground);
     auto* pinnedColumn = new QVBoxLayout(m_pinned);
     pinnedColumn->setContentsMargins(kHistoryPageMargin, 0, kHistoryPageMargin, 0);
     pinnedColumn->setSpacing(0);
@@ -149,18 +161,16 @@ void ChatHistoryView::render() {
         if (!m_empty || m_emptyMessage != message) {
             delete m_empty;
             m_emptyMessage = message;
-            m_empty = new EmptyStateWidget(message, 24, true, m_content);
+            m_empty = new EmptyStateWidget(message, 24, true, m_emptySlot);
             m_empty->setObjectName(QStringLiteral("chatHistoryEmpty"));
-            static_cast<QVBoxLayout*>(m_content->layout())->insertWidget(0, m_empty);
+            m_emptySlot->layout()->addWidget(m_empty);
         }
-        m_empty->show();
+        m_emptySlot->show();
         rebuildCards({});
         placePinned();
         return;
     }
-    if (m_empty) {
-        m_empty->hide();
-    }
+    m_emptySlot->hide();
     m_controls->render();
     m_stats->render();
     const bool noMatch = !state.searchQuery.isEmpty() && state.filteredChatHistories.isEmpty();
@@ -169,17 +179,14 @@ void ChatHistoryView::render() {
             delete m_noMatch;
             m_noMatchQuery = state.searchQuery;
             m_noMatch = new EmptyStateWidget(kitTexts(this).noChatsFoundMatching(state.searchQuery), 24, true,
-                                             m_content);
+                                             m_noMatchSlot);
             m_noMatch->setObjectName(QStringLiteral("chatHistoryNoMatch"));
-            static_cast<QVBoxLayout*>(m_content->layout())
-                ->insertWidget(m_content->layout()->indexOf(m_cardsBox), m_noMatch);
+            m_noMatchSlot->layout()->addWidget(m_noMatch);
         }
-        m_noMatch->show();
+        m_noMatchSlot->show();
         rebuildCards({});
     } else {
-        if (m_noMatch) {
-            m_noMatch->hide();
-        }
+        m_noMatchSlot->hide();
         rebuildCards(state.hasActiveFilters() ? state.filteredChatHistories : state.savedChatHistories);
     }
     placePinned();
@@ -206,7 +213,7 @@ void ChatHistoryView::rebuildCards(const QList<ChatHistory>& shown) {
 
 void ChatHistoryView::placePinned() {
     const int viewportHeight = m_scroll->viewport()->height();
-    if (m_empty && m_empty->isVisible()) {
+    if (m_empty && m_emptySlot->isVisible()) {
         m_empty->setMinimumHeight(qMax(0, viewportHeight - 16));
     }
     if (!m_pinned->isVisible()) {
@@ -219,7 +226,7 @@ void ChatHistoryView::placePinned() {
     if (m_pinnedSlot->height() != height) {
         m_pinnedSlot->setFixedHeight(height);
     }
-    if (m_noMatch && m_noMatch->isVisible()) {
+    if (m_noMatch && m_noMatchSlot->isVisible()) {
         const int below = m_pinnedSlot->y() + height;
         m_noMatch->setMinimumHeight(qMax(120, viewportHeight - below - 16));
     }
@@ -284,9 +291,9 @@ QCoro::Task<> ChatHistoryView::confirmDelete(QPointer<ChatHistoryListItem> card)
 }
 
 void ChatHistoryView::applyTheme() {
-    QPalette palette = m_pinned->palette();
-    palette.setColor(QPalette::Window, ZunoContextExtension::scaffoldBackgroundColor(this));
-    m_pinned->setPalette(palette);
+    m_pinned->setStyleSheet(
+        QStringLiteral("QWidget#pinnedHeader { background: %1; }")
+            .arg(ZunoContextExtension::scaffoldBackgroundColor(this).name(QColor::HexArgb)));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#chatHistoryScroll { background: transparent; }"));

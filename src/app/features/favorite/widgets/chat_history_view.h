@@ -62,6 +62,7 @@ private:
     ZunoHeader* m_header = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_emptySlot = nullptr;
     EmptyStateWidget* m_empty = nullptr;
     QString m_emptyMessage;
     ChatSearchField* m_search = nullptr;
@@ -71,6 +72,7 @@ private:
     ChatHistoryStatsLine* m_stats = nullptr;
     QWidget* m_cardsBox = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
+    QWidget* m_noMatchSlot = nullptr;
     EmptyStateWidget* m_noMatch = nullptr;
     QString m_noMatchQuery;
     PullToRefresh* m_pull = nullptr;
