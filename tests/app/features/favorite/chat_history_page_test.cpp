@@ -106,7 +106,7 @@ TEST_P(ChatHistoryPageSizes, ShowsTheSpinnerWhileLoadingThenNothingToShowAndPull
     EXPECT_TRUE(shown(world.find<ZunoLoading>(QStringLiteral("chatHistorySpinner"))));
     EXPECT_FALSE(shown(world.find<ChatSearchField>(QStringLiteral("chatSearchField"))));
     EXPECT_FALSE(shown(world.find<QWidget>(QStringLiteral("chatHistoryHeader"))));
-    TestScreenshots::save(world.root.get(), QStringLiteral("chat_history_loading_%1").arg(size));
+    world.snapInBothThemes(QStringLiteral("chat_history_loading_%1").arg(size), [] {});
 
     ASSERT_TRUE(world.waitFor([page] { return !page->cubit().state().isLoading; }));
     settleEvents();
@@ -117,6 +117,7 @@ TEST_P(ChatHistoryPageSizes, ShowsTheSpinnerWhileLoadingThenNothingToShowAndPull
          {"chatHistoryHeader", "chatSearchField", "pinnedHeader", "chatHistorySpinner"}) {
         EXPECT_FALSE(shown(world.find<QWidget>(QString::fromLatin1(hidden)))) << hidden;
     }
+    EXPECT_FALSE(shown(page->view()->scrollArea()->verticalScrollBar())) << "no stray scroll bar";
     world.snapInBothThemes(QStringLiteral("chat_history_empty_%1").arg(size),
                            [&] { expectHistoryTextsWhole(world.root.get()); });
 

@@ -456,15 +456,20 @@ void ChatDetailView::applyTheme() {
         }
         row->setFont(ZunoContextExtension::font(this, type.bodyMedium));
         row->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 10px; }")
+            QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
+                           "padding: 10px; }")
                 .arg(scheme.onSurface.name(QColor::HexArgb),
-                     (user ? scheme.primaryContainer : scheme.surfaceVariant).name(QColor::HexArgb)));
+                     user ? scheme.surfaceVariant.name(QColor::HexArgb) : QStringLiteral("transparent"),
+                     scheme.outlineVariant.name(QColor::HexArgb)));
     }
     if (auto* proceed = findChild<QPushButton*>(QStringLiteral("proceedButton"))) {
-        proceed->setIcon(HistoryIcon::toIcon(HistoryGlyph::play, 18, scheme.onPrimary, devicePixelRatioF()));
+        // The filled look of the kit's buttons: the text colour as the fill, the page colour on it.
+        const QColor fill = scheme.onPrimary;
+        const QColor ink = ZunoContextExtension::scaffoldBackgroundColor(this);
+        proceed->setIcon(HistoryIcon::toIcon(HistoryGlyph::play, 18, ink, devicePixelRatioF()));
         proceed->setFont(ZunoContextExtension::font(this, type.labelLarge.withWeight(600)));
         proceed->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 14px; }")
-                .arg(scheme.onPrimary.name(QColor::HexArgb), scheme.primary.name(QColor::HexArgb)));
+                .arg(ink.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
     }
 }

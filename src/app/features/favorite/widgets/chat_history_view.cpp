@@ -78,7 +78,7 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
         auto* slot = new QWidget(m_content);
         slot->setObjectName(QString::fromLatin1(name));
         auto* margins = new QVBoxLayout(slot);
-        margins->setContentsMargins(kHistoryPageMargin, 0, kHistoryPageMargin, 0);
+        margins->setContentsMargins(kHistoryPageMargin, kHistoryPageMargin, kHistoryPageMargin, 0);
         slot->hide();
         return slot;
     };
@@ -154,6 +154,8 @@ void ChatHistoryView::render() {
     m_search->setVisible(!nothingSaved);
     m_pinnedSlot->setVisible(!nothingSaved);
     m_pinned->setVisible(!nothingSaved);
+    // The empty box fills the view exactly; it is still pulled down to refresh.
+    m_scroll->setVerticalScrollBarPolicy(nothingSaved ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (nothingSaved) {
         // A failed load lists nothing too: then the box says why instead of claiming there are no chats.
         const QString message =
@@ -214,7 +216,7 @@ void ChatHistoryView::rebuildCards(const QList<ChatHistory>& shown) {
 void ChatHistoryView::placePinned() {
     const int viewportHeight = m_scroll->viewport()->height();
     if (m_empty && m_emptySlot->isVisible()) {
-        m_empty->setMinimumHeight(qMax(0, viewportHeight - 16));
+        m_empty->setMinimumHeight(qMax(0, viewportHeight - 3 * kHistoryPageMargin - 12));
     }
     if (!m_pinned->isVisible()) {
         return;
