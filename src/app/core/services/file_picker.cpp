@@ -86,6 +86,27 @@ QCoro::Task<QStringList> FilePicker::pick(Kind kind, bool allowMultiple) {
     co_return paths;
 }
 
+QCoro::Task<QString> FilePicker::saveFile(const QString& title, Kind kind, const QString& suggestedName) {
+    pickerRequests().append(Request{kind, false, title, suggestedName});
+    if (!queuedPickerAnswers().isEmpty()) {
+        const QStringList answer = queuedPickerAnswers().takeFirst();
+        co_return answer.isEmpty() ? QString() : answer.first();
+    }
+    auto* dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("fileSaveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowTitle(title);
+    if (kind == Kind::images) {
+        dialog->setNameFilter(imageNameFilter());
+    }
+    dialog->selectFile(suggestedName);
+    dialog->open();
+    const QStringList paths = co_await FileDialogClosed(dialog);
+    co_return paths.isEmpty() ? QString() : paths.first();
+}
+
 void FilePicker::setNextPaths(const QStringList& paths) {
     queuedPickerAnswers().append(paths);
 }

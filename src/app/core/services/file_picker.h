@@ -13,6 +13,9 @@ public:
     struct Request {
         Kind kind = Kind::anyFile;
         bool allowMultiple = false;
+        /// Set for a save dialog: its title and the file name it suggests.
+        QString saveTitle{};
+        QString suggestedName{};
         bool operator==(const Request&) const = default;
     };
 
@@ -20,8 +23,12 @@ public:
     /// window; completes with their paths, or an empty list when the dialog was cancelled or closed.
     static QCoro::Task<QStringList> pick(Kind kind, bool allowMultiple);
 
+    /// Lets the user choose where to save a file of `kind`, titled `title` and suggesting `suggestedName`;
+    /// completes with the chosen path, or an empty text when the dialog was cancelled or closed.
+    static QCoro::Task<QString> saveFile(const QString& title, Kind kind, const QString& suggestedName);
+
     /// Test hook: the next dialog is not shown but answered at once with `paths` (an empty list cancels
-    /// it); answers queue up.
+    /// it; a save dialog takes the first path); answers queue up.
     static void setNextPaths(const QStringList& paths);
     /// Every dialog asked for since the last clearHistory, answered by the hook or shown.
     static const QList<Request>& history();

@@ -34,6 +34,182 @@ void ringWith(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
 }
 
+QPen outlinePen(const QRectF& box, const QColor& color, double width = 0.07) {
+    return QPen(color, box.width() * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A sheet of paper with its top right corner folded, the shape every file glyph starts from.
+void paintSheet(QPainter& painter, const QRectF& box, const QColor& color) {
+    QPainterPath sheet;
+    sheet.moveTo(at(box, 0.22, 0.1));
+    sheet.lineTo(at(box, 0.6, 0.1));
+    sheet.lineTo(at(box, 0.8, 0.3));
+    sheet.lineTo(at(box, 0.8, 0.9));
+    sheet.lineTo(at(box, 0.22, 0.9));
+    sheet.closeSubpath();
+    painter.setPen(outlinePen(box, color));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(sheet);
+    strokeLines(painter, box, color, {QLineF(0.6, 0.1, 0.6, 0.3), QLineF(0.6, 0.3, 0.8, 0.3)}, 0.07);
+}
+
+// A picture frame with a mountain, as the image glyph draws it.
+void paintPictureFrame(QPainter& painter, const QRectF& box, const QColor& color) {
+    painter.setPen(outlinePen(box, color, 0.08));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(at(box, 0.12, 0.18), at(box, 0.88, 0.82)), box.width() * 0.1,
+                            box.width() * 0.1);
+}
+
+// A cloud outline over the lower two thirds of the box.
+QPainterPath cloudPath(const QRectF& box) {
+    QPainterPath cloud;
+    cloud.moveTo(at(box, 0.26, 0.76));
+    cloud.arcTo(QRectF(at(box, 0.08, 0.46), at(box, 0.38, 0.76)), 270, -180);
+    cloud.arcTo(QRectF(at(box, 0.28, 0.24), at(box, 0.66, 0.62)), 160, -150);
+    cloud.arcTo(QRectF(at(box, 0.58, 0.44), at(box, 0.92, 0.76)), 90, -180);
+    cloud.closeSubpath();
+    return cloud;
+}
+
+void paintAttachmentGlyph(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& color) {
+    switch (glyph) {
+        case ZunoGlyph::file:
+            paintSheet(painter, box, color);
+            break;
+        case ZunoGlyph::pdfDocument: {
+            paintSheet(painter, box, color);
+            // A filled band across the sheet, the mark of a printable document.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(at(box, 0.12, 0.5), at(box, 0.7, 0.74)), box.width() * 0.04,
+                                    box.width() * 0.04);
+            strokeLines(painter, box, color, {QLineF(0.35, 0.82, 0.67, 0.82)}, 0.07);
+            break;
+        }
+        case ZunoGlyph::tableChart:
+            painter.setPen(outlinePen(box, color));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.14, 0.16), at(box, 0.86, 0.84)), box.width() * 0.06,
+                                    box.width() * 0.06);
+            strokeLines(painter, box, color,
+                        {QLineF(0.14, 0.38, 0.86, 0.38), QLineF(0.14, 0.61, 0.86, 0.61),
+                         QLineF(0.4, 0.16, 0.4, 0.84)},
+                        0.07);
+            break;
+        case ZunoGlyph::slideShow: {
+            painter.setPen(outlinePen(box, color));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.12, 0.18), at(box, 0.88, 0.82)), box.width() * 0.06,
+                                    box.width() * 0.06);
+            QPainterPath play;
+            play.moveTo(at(box, 0.42, 0.36));
+            play.lineTo(at(box, 0.64, 0.5));
+            play.lineTo(at(box, 0.42, 0.64));
+            play.closeSubpath();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawPath(play);
+            break;
+        }
+        case ZunoGlyph::textSnippet:
+            painter.setPen(outlinePen(box, color));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.16, 0.14), at(box, 0.84, 0.86)), box.width() * 0.08,
+                                    box.width() * 0.08);
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.3, 0.34, 0.7, 0.34), QLineF(0.3, 0.5, 0.7, 0.5), QLineF(0.3, 0.66, 0.56, 0.66)},
+                0.07);
+            break;
+        case ZunoGlyph::openInNew:
+            // A box open at its top right with an arrow leaving through the gap.
+            strokeLines(painter, box, color,
+                        {QLineF(0.46, 0.18, 0.18, 0.18), QLineF(0.18, 0.18, 0.18, 0.82),
+                         QLineF(0.18, 0.82, 0.82, 0.82), QLineF(0.82, 0.82, 0.82, 0.54),
+                         QLineF(0.46, 0.54, 0.84, 0.16), QLineF(0.6, 0.16, 0.84, 0.16),
+                         QLineF(0.84, 0.16, 0.84, 0.4)},
+                        0.09);
+            break;
+        case ZunoGlyph::cloudOff:
+            painter.setPen(outlinePen(box, color));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(cloudPath(box));
+            strokeLines(painter, box, color, {QLineF(0.14, 0.14, 0.86, 0.9)}, 0.08);
+            break;
+        case ZunoGlyph::imageNotSupported:
+            paintPictureFrame(painter, box, color);
+            painter.drawEllipse(QRectF(at(box, 0.34, 0.32), at(box, 0.66, 0.68)));
+            strokeLines(painter, box, color, {QLineF(0.38, 0.64, 0.62, 0.36)}, 0.07);
+            break;
+        case ZunoGlyph::brokenImage: {
+            // A frame torn along a zigzag, its two halves set slightly apart.
+            painter.setPen(outlinePen(box, color, 0.08));
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath upper;
+            upper.moveTo(at(box, 0.12, 0.56));
+            upper.lineTo(at(box, 0.12, 0.16));
+            upper.lineTo(at(box, 0.88, 0.16));
+            upper.lineTo(at(box, 0.88, 0.4));
+            upper.lineTo(at(box, 0.7, 0.52));
+            upper.lineTo(at(box, 0.5, 0.38));
+            upper.lineTo(at(box, 0.3, 0.52));
+            upper.closeSubpath();
+            painter.drawPath(upper);
+            QPainterPath lower;
+            lower.moveTo(at(box, 0.12, 0.72));
+            lower.lineTo(at(box, 0.3, 0.66));
+            lower.lineTo(at(box, 0.5, 0.54));
+            lower.lineTo(at(box, 0.7, 0.68));
+            lower.lineTo(at(box, 0.88, 0.56));
+            lower.lineTo(at(box, 0.88, 0.84));
+            lower.lineTo(at(box, 0.12, 0.84));
+            lower.closeSubpath();
+            painter.drawPath(lower);
+            break;
+        }
+        case ZunoGlyph::syncProblem: {
+            // Two arrows chasing each other around an exclamation mark.
+            painter.setPen(outlinePen(box, color, 0.08));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF ring(at(box, 0.16, 0.16), at(box, 0.84, 0.84));
+            painter.drawArc(ring, 20 * 16, 140 * 16);
+            painter.drawArc(ring, 200 * 16, 140 * 16);
+            strokeLines(
+                painter, box, color,
+                {QLineF(0.18, 0.3, 0.2, 0.46), QLineF(0.2, 0.46, 0.36, 0.42), QLineF(0.82, 0.7, 0.8, 0.54),
+                 QLineF(0.8, 0.54, 0.64, 0.58), QLineF(0.5, 0.36, 0.5, 0.54), QLineF(0.5, 0.66, 0.5, 0.66)},
+                0.08);
+            break;
+        }
+        case ZunoGlyph::errorOutline:
+            ringWith(painter, box, color);
+            strokeLines(painter, box, color, {QLineF(0.5, 0.3, 0.5, 0.53), QLineF(0.5, 0.69, 0.5, 0.69)},
+                        0.09);
+            break;
+        case ZunoGlyph::save:
+            // A tray with an arrow coming down into it.
+            strokeLines(painter, box, color,
+                        {QLineF(0.5, 0.14, 0.5, 0.62), QLineF(0.3, 0.44, 0.5, 0.64),
+                         QLineF(0.7, 0.44, 0.5, 0.64), QLineF(0.16, 0.62, 0.16, 0.84),
+                         QLineF(0.16, 0.84, 0.84, 0.84), QLineF(0.84, 0.84, 0.84, 0.62)},
+                        0.09);
+            break;
+        case ZunoGlyph::copy:
+            // Two overlapping sheets.
+            painter.setPen(outlinePen(box, color, 0.08));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.34, 0.3), at(box, 0.84, 0.88)), box.width() * 0.08,
+                                    box.width() * 0.08);
+            strokeLines(painter, box, color, {QLineF(0.66, 0.12, 0.24, 0.12), QLineF(0.16, 0.2, 0.16, 0.7)},
+                        0.08);
+            painter.drawArc(QRectF(at(box, 0.16, 0.12), at(box, 0.32, 0.28)), 90 * 16, 90 * 16);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 namespace ZunoGlyphs {
@@ -259,6 +435,21 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
                 {QLineF(0.3, 0.28, 0.1, 0.5), QLineF(0.1, 0.5, 0.3, 0.72), QLineF(0.7, 0.28, 0.9, 0.5),
                  QLineF(0.9, 0.5, 0.7, 0.72), QLineF(0.58, 0.2, 0.42, 0.8)},
                 0.08);
+            break;
+        case ZunoGlyph::file:
+        case ZunoGlyph::pdfDocument:
+        case ZunoGlyph::tableChart:
+        case ZunoGlyph::slideShow:
+        case ZunoGlyph::textSnippet:
+        case ZunoGlyph::openInNew:
+        case ZunoGlyph::cloudOff:
+        case ZunoGlyph::imageNotSupported:
+        case ZunoGlyph::brokenImage:
+        case ZunoGlyph::syncProblem:
+        case ZunoGlyph::errorOutline:
+        case ZunoGlyph::save:
+        case ZunoGlyph::copy:
+            paintAttachmentGlyph(painter, glyph, box, color);
             break;
     }
     painter.restore();

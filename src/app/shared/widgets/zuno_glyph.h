@@ -28,6 +28,20 @@ enum class ZunoGlyph {
     video,
     code,
     star,
+    // Attachment tiles and the image viewers.
+    file,
+    pdfDocument,
+    tableChart,
+    slideShow,
+    textSnippet,
+    openInNew,
+    cloudOff,
+    imageNotSupported,
+    brokenImage,
+    syncProblem,
+    errorOutline,
+    save,
+    copy,
 };
 
 namespace ZunoGlyphs {
