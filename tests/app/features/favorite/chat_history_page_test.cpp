@@ -10,9 +10,11 @@
 #include "features/favorite/widgets/history_chip.h"
 #include "features/favorite/widgets/pull_to_refresh.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_header.h"
 #include "shared/widgets/zuno_loading.h"
 
 #include "app/features/favorite/chat_history_screens_world.h"
@@ -298,7 +300,9 @@ TEST_P(ChatHistoryPageSizes, ShowsTheDevicesChatsWithThumbnailsPrivacyAndActiveF
     EXPECT_EQ(shownText(photos, QStringLiteral("messageCountLabel")), QStringLiteral("3 Messages"));
     EXPECT_EQ(shownText(photos, QStringLiteral("attachmentCount")), QStringLiteral("2"));
     EXPECT_NE(photos->findChild<QWidget*>(QStringLiteral("attachmentImageIcon")), nullptr);
-    EXPECT_EQ(photos->findChildren<QWidget*>(QStringLiteral("chatThumbnail")).size(), 2);
+    auto* thumbnails = photos->findChild<AttachmentThumbnailList*>(QStringLiteral("chatThumbnails"));
+    ASSERT_NE(thumbnails, nullptr);
+    EXPECT_EQ(thumbnails->shownAttachments().size(), 2);
     EXPECT_EQ(diary->findChild<QWidget*>(QStringLiteral("attachmentIndicator")), nullptr);
     EXPECT_EQ(diary->findChild<QWidget*>(QStringLiteral("chatThumbnails")), nullptr);
     const PrivacyColors privateStyle = PrivacyColors::of(true, diary);
@@ -307,7 +311,7 @@ TEST_P(ChatHistoryPageSizes, ShowsTheDevicesChatsWithThumbnailsPrivacyAndActiveF
     EXPECT_EQ(privateStyle.nameColor, privateStyle.accent);
     EXPECT_EQ(PrivacyColors::of(false, diary).elevation, 1);
 
-    tap(photos->findChildren<QWidget*>(QStringLiteral("chatThumbnail")).first());
+    tap(thumbnails->slotWidgets().first());
     EXPECT_EQ(world.toastMessages(), QStringList({"Image: beach.png"}));
     EXPECT_EQ(world.location(), QStringLiteral("/chat-history")) << "a thumbnail tap does not open the chat";
 
@@ -321,18 +325,51 @@ TEST_P(ChatHistoryPageSizes, ShowsTheDevicesChatsWithThumbnailsPrivacyAndActiveF
     EXPECT_EQ(shownText(world.root.get(), QStringLiteral("statsAttachmentCount")), QStringLiteral("1"));
     EXPECT_TRUE(shown(chip(world, "resetFiltersButton")));
     world.toasts->dismissAll();
+    EXPECT_EQ(page->view()->scrollArea()->verticalScrollBar()->maximum(), 0)
+        << "three cards fit without scrolling";
     world.snapInBothThemes(QStringLiteral("chat_history_three_cards_%1").arg(size),
                            [&] { expectHistoryTextsWhole(world.root.get()); });
 
-    // The pinned header stays at the top while the cards scroll under it.
-    QScrollBar* bar = page->view()->scrollArea()->verticalScrollBar();
-    if (bar->maximum() > 0) {
-        bar->setValue(bar->maximum());
-        settleEvents();
-        EXPECT_EQ(world.find<QWidget>(QStringLiteral("pinnedHeader"))->y(), 0);
-    }
     EXPECT_LE(world.find<QWidget>(QStringLiteral("pinnedHeader"))->height(),
               ChatHistoryView::kPinnedMaxExtent);
+}
+
+TEST(ChatHistoryPage, PinsTheFiltersAtTheTopWhileALongListScrolls) {
+    ChatHistoryScreensWorld world(ChatHistoryScreensWorld::kNarrow);
+    for (int n = 0; n < 12; ++n) {
+        world.storeLocally(world.localChat(QStringLiteral("local-%1").arg(n, 2, 10, QLatin1Char('0')),
+                                           QStringLiteral("Chat %1").arg(n), n % 3 == 0, 2,
+                                           world.ago(std::chrono::hours(n))));
+    }
+    ChatHistoryPage* page = world.openHistoryTab();
+    ASSERT_NE(page, nullptr);
+    QWidget* viewport = page->view()->scrollArea()->viewport();
+    ChatHistoryScreensWorld::drag(viewport, QPoint(viewport->width() / 2, 30), QPoint(0, 120));
+    ASSERT_TRUE(world.waitFor([page] { return page->cubit().state().savedChatHistories.size() == 12; }));
+    settleEvents();
+    QScrollBar* bar = page->view()->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto* pinned = world.find<QWidget>(QStringLiteral("pinnedHeader"));
+    const int restingTop = pinned->y();
+    EXPECT_GT(restingTop, 0) << "below the search field at first";
+    bar->setValue(bar->maximum());
+    settleEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "folding the header does not move the end of the list";
+    EXPECT_EQ(world.find<ZunoHeader>(QStringLiteral("chatHistoryHeader"))->visibleExtent(), 0);
+    EXPECT_EQ(pinned->y(), 0);
+    const ChatHistoryListItem* last = page->view()->cards().last();
+    const QRect lastOnScreen(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    EXPECT_LE(lastOnScreen.bottom(), viewport->height()) << "the last card can be scrolled fully into view";
+    world.snapInBothThemes(QStringLiteral("chat_history_scrolled_420"),
+                           [&] { expectHistoryTextsWhole(world.root.get()); });
+    // Scrolling back up a little brings the header back over the list, the filters pinned below it.
+    bar->setValue(bar->maximum() - 200);
+    settleEvents();
+    EXPECT_EQ(pinned->y(), world.find<ZunoHeader>(QStringLiteral("chatHistoryHeader"))->visibleExtent());
+    EXPECT_GT(pinned->y(), 0);
+    bar->setValue(0);
+    settleEvents();
+    EXPECT_EQ(pinned->y(), restingTop);
 }
 
 TEST_P(ChatHistoryPageSizes, DeletingAsksFirstAndReportsTheOutcome) {

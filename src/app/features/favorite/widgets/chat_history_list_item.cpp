@@ -6,13 +6,11 @@
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
-#include "shared/widgets/zuno_image.h"
+#include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -30,11 +28,7 @@ namespace {
 constexpr double kCardRadius = 12;
 constexpr int kCardMarginX = 16;
 constexpr int kCardMarginY = 6;
-constexpr int kThumbnailSide = 40;
-constexpr int kThumbnailGap = 6;
-constexpr int kThumbnailLimit = 3;
 constexpr int kDragSlop = 6;
-constexpr char kThumbnailNameProperty[] = "attachmentName";
 
 QString colorCss(const QColor& color) {
     return color.name(QColor::HexArgb);
@@ -72,31 +66,6 @@ QString elideToLines(const QString& text, const QFont& font, int width, int line
     layout.endLayout();
     return shown;
 }
-
-// A picture kept on this device, scaled to cover its rounded square.
-class LocalThumbnail : public QWidget {
-public:
-    LocalThumbnail(const QString& path, QWidget* parent) : QWidget(parent), m_image(path) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.setClipPath(shape);
-        if (!m_image.isNull()) {
-            const QSize covered = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-            const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2),
-                               covered);
-            painter.drawImage(target, m_image);
-        }
-    }
-
-private:
-    QImage m_image;
-};
 
 }  // namespace
 
@@ -183,7 +152,8 @@ ChatHistoryListItem::ChatHistoryListItem(ChatHistory chat, std::function<void()>
     setObjectName(QStringLiteral("chatHistoryListItem"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its height follows its width; a fixed one would take the height of a stale width as its minimum.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
@@ -376,58 +346,29 @@ void ChatHistoryListItem::applyTheme() {
 }
 
 QWidget* ChatHistoryListItem::buildThumbnails() {
-    QList<AttachmentModel> images;
-    for (const AttachmentModel& attachment : m_chat.allAttachments()) {
-        if (attachment.type == AttachmentType::image && attachment.isAvailable) {
-            images.append(attachment);
-        }
-    }
-    if (images.isEmpty()) {
+    AttachmentThumbnailList::Options options;
+    options.attachments = m_chat.allAttachments();
+    options.onTap = [](const AttachmentModel& attachment) {
+        GlobalMessageService::show(MessageType::info, QStringLiteral("Image: ") + attachment.name);
+    };
+    auto* row = new AttachmentThumbnailList(options, m_face);
+    if (row->shownAttachments().isEmpty()) {
+        delete row;
         return nullptr;
     }
-    auto* row = new QWidget(m_face);
     row->setObjectName(QStringLiteral("chatThumbnails"));
-    row->setFixedHeight(kThumbnailSide);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kThumbnailGap);
-    for (const AttachmentModel& image : images.mid(0, kThumbnailLimit)) {
-        const QString address = image.displayUrl();
-        QWidget* thumbnail = nullptr;
-        if (QFileInfo::exists(address)) {
-            thumbnail = new LocalThumbnail(address, row);
-        } else {
-            ZunoImage::Options options;
-            options.imageUrl = address;
-            options.radius = 6;
-            options.borderWidth = 1;
-            thumbnail = new ZunoImage(options, row);
-        }
-        thumbnail->setObjectName(QStringLiteral("chatThumbnail"));
-        thumbnail->setFixedSize(kThumbnailSide, kThumbnailSide);
-        thumbnail->setProperty(kThumbnailNameProperty, image.name);
-        thumbnail->installEventFilter(this);
-        layout->addWidget(thumbnail);
+    // The card's surface shows through the row.
+    row->setFrameShape(QFrame::NoFrame);
+    row->viewport()->setAutoFillBackground(false);
+    if (row->widget()) {
+        row->widget()->setAutoFillBackground(false);
     }
-    layout->addStretch(1);
     return row;
 }
 
 bool ChatHistoryListItem::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_name || watched == m_preview) && event->type() == QEvent::Resize) {
         elideTexts();
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const QVariant name = watched->property(kThumbnailNameProperty);
-        if (name.isValid()) {
-            m_pressAt.reset();
-            m_dragging = false;
-            GlobalMessageService::show(MessageType::info, QStringLiteral("Image: ") + name.toString());
-            return true;
-        }
-    }
-    if (event->type() == QEvent::MouseButtonPress && watched->property(kThumbnailNameProperty).isValid()) {
-        return true;
     }
     return ZunoWidget::eventFilter(watched, event);
 }

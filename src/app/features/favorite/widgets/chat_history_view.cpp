@@ -59,7 +59,6 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     header.imageUrl = AppConfig::current().value(ConfigKeys::kChatHistoryEmojiUrl);
     m_header = new ZunoHeader(header, m_main);
     m_header->setObjectName(QStringLiteral("chatHistoryHeader"));
-    mainColumn->addWidget(m_header);
 
     m_scroll = new QScrollArea(m_main);
     m_scroll->setObjectName(QStringLiteral("chatHistoryScroll"));
@@ -68,12 +67,17 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_header->attachTo(m_scroll);
     mainColumn->addWidget(m_scroll, 1);
+    // The header floats over the top of the list, so folding it never changes the list's height.
+    m_header->raise();
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("chatHistoryContent"));
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
+    m_headerSpace = new QWidget(m_content);
+    m_headerSpace->setFixedHeight(ZunoHeader::kExpandedHeight);
+    column->addWidget(m_headerSpace);
     const auto boxSlot = [this](const char* name) {
         auto* slot = new QWidget(m_content);
         slot->setObjectName(QString::fromLatin1(name));
@@ -151,6 +155,7 @@ void ChatHistoryView::render() {
     m_pages->setCurrentWidget(m_main);
     const bool nothingSaved = state.savedChatHistories.isEmpty();
     m_header->setVisible(!nothingSaved);
+    m_headerSpace->setVisible(!nothingSaved);
     m_search->setVisible(!nothingSaved);
     m_pinnedSlot->setVisible(!nothingSaved);
     m_pinned->setVisible(!nothingSaved);
@@ -232,8 +237,10 @@ void ChatHistoryView::placePinned() {
         const int below = m_pinnedSlot->y() + height;
         m_noMatch->setMinimumHeight(qMax(120, viewportHeight - below - 16));
     }
+    m_header->setGeometry(0, 0, m_main->width(), m_header->height());
+    // Pinned below whatever of the floating header shows.
     const int top = m_pinnedSlot->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
-    m_pinned->setGeometry(0, qMax(0, top), width, height);
+    m_pinned->setGeometry(0, qMax(m_header->isVisible() ? m_header->visibleExtent() : 0, top), width, height);
     m_pinned->raise();
 }
 

@@ -62,6 +62,7 @@ private:
     ZunoHeader* m_header = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_headerSpace = nullptr;
     QWidget* m_emptySlot = nullptr;
     EmptyStateWidget* m_empty = nullptr;
     QString m_emptyMessage;
