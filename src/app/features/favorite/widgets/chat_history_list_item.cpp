@@ -128,9 +128,10 @@ protected:
         shape.addRoundedRect(card, kCardRadius, kCardRadius);
         painter.fillPath(shape, scheme.surfaceVariant);
         if (colors.gradient) {
-            QLinearGradient wash(card.topLeft(), card.bottomRight());
+            // Across the card's leading square only: spread over a wide card, the faint steps would show as bands.
+            QLinearGradient wash(card.topLeft(), card.topLeft() + QPointF(card.height(), card.height()));
             QColor start = colors.accent;
-            start.setAlphaF(0.05f);
+            start.setAlphaF(0.08f);
             QColor end = colors.accent;
             end.setAlphaF(0.0f);
             wash.setColorAt(0, start);
