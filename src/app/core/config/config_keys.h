@@ -44,6 +44,9 @@ inline constexpr char kWelcomeCrystalBallEmojiUrl[] = "welcome_emoji_crystal_bal
 /// Address of the small emoji picture beside the chat-history tab's title; without one the title stands
 /// alone.
 inline constexpr char kChatHistoryEmojiUrl[] = "chat_history_emoji_url";
+/// Address of the thinking-face picture in front of an answer still being written; without one, or when
+/// it cannot be loaded, the face is drawn from the colour emoji font.
+inline constexpr char kThinkingFaceUrl[] = "thinking_face_url";
 /// System-wide hot key that shows or hides the overlay panel, as "Super+Shift+B".
 inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 /// System-wide hot key that starts dictation into the App.

@@ -1,0 +1,486 @@
+#include "features/home/chat/chat_bubble.h"
+
+#include "core/di/service_locator.h"
+#include "core/errors/detached_task.h"
+#include "core/exceptions/clipboard_exception.h"
+#include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
+#include "core/services/clipboard_service.h"
+#include "core/state/cubit_scope.h"
+#include "data/local/saved_messages_storage_service.h"
+#include "features/home/chat/battle_mode_content.h"
+#include "features/home/chat/chat_bubble_action_buttons.h"
+#include "features/home/chat/chat_bubble_card.h"
+#include "features/home/chat/chat_bubble_style.h"
+#include "features/home/chat/chat_layout_height.h"
+#include "features/home/chat/chat_picture.h"
+#include "features/home/chat/chat_picture_cache.h"
+#include "features/home/chat/chat_wrap_row.h"
+#include "features/home/chat/thinking_face.h"
+#include "features/home/cubit/home_cubit.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "shared/services/global_message_service.h"
+#include "shared/services/network_image_loader.h"
+#include "shared/utils/haptic_utils.h"
+#include "shared/widgets/attachment_display_widget.h"
+#include "shared/widgets/markdown_view.h"
+#include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_svg_icon.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCardMargin = 8;
+constexpr int kBodyGap = 6;
+constexpr int kChipHeight = 20;
+constexpr int kTileSize = 150;
+constexpr QSize kImagePartBox{300, 400};
+constexpr QSize kBrokenImageBox{200, 100};
+
+QString generatedImageKey(const QString& messageId, int index) {
+    return messageId + QStringLiteral("#generated#") + QString::number(index);
+}
+
+QString imagePartKey(const QString& messageId, int index) {
+    return messageId + QStringLiteral("#image#") + QString::number(index);
+}
+
+}  // namespace
+
+ChatBubble::ChatBubble(QWidget* parent) : ZunoWidget(parent) {
+    setObjectName(QStringLiteral("chatBubble"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+}
+
+ChatBubble::~ChatBubble() = default;
+
+void ChatBubble::setMessage(const UnifiedChatMessageModel& message) {
+    if (m_bound && message == m_message) {
+        return;
+    }
+    m_message = message;
+    m_bound = true;
+    rebuild();
+}
+
+Qt::Alignment ChatBubble::sideAlignment() const {
+    return m_message.isMine ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void ChatBubble::clear() {
+    const auto empty = [](QLayout* layout, const auto& self) -> void {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                // A vote or an action may be running inside the old views: they go once it is over.
+                widget->hide();
+                widget->setParent(nullptr);
+                widget->deleteLater();
+            }
+            if (QLayout* inner = item->layout()) {
+                self(inner, self);
+            }
+            delete item;
+        }
+    };
+    empty(m_row, empty);
+    m_column = nullptr;
+    m_card = nullptr;
+}
+
+void ChatBubble::rebuild() {
+    clear();
+    m_appliedTheme = ZunoContextExtension::theme(this);
+    m_waitsForScope = LocalizationScope::find(this) == nullptr;
+    if (m_waitsForScope) {
+        return;
+    }
+    const bool mine = m_message.isMine;
+    m_row->setContentsMargins(mine ? 0 : kOuterGap, 0, mine ? kOuterGap : 0, 0);
+    if (m_message.isLoading && !mine) {
+        auto* face = new ThinkingFace(this);
+        m_row->addWidget(face, 0, Qt::AlignBottom);
+        m_row->addSpacing(4);
+    }
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, kCardMargin, 0, kCardMargin);
+    m_column->setSpacing(kCardMargin);
+    m_row->addLayout(m_column, 1);
+
+    m_card = new ChatBubbleCard(mine, this);
+    m_card->setSizePolicy(m_message.isBattleMode ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                          QSizePolicy::Preferred);
+    addCardLines(m_card->lines());
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    if (mine) {
+        cardRow->addStretch();
+    }
+    cardRow->addWidget(m_card, m_message.isBattleMode ? 1 : 0);
+    if (!mine) {
+        cardRow->addStretch();
+    }
+    m_column->addLayout(cardRow);
+    if (!m_message.isLoading && !m_message.hasError) {
+        addActions();
+    }
+    // Views added to a shown bubble would only appear at the next event and count as absent until then.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->show();
+        }
+    }
+    m_heightCache.clear();
+    updateGeometry();
+}
+
+void ChatBubble::addCardLines(QVBoxLayout* lines) {
+    const ZunoTextTheme& text = ZunoContextExtension::textTheme(this);
+    const Qt::Alignment side = sideAlignment();
+    const bool mine = m_message.isMine;
+    if (!mine && m_message.senderName && !m_message.isLoading) {
+        auto* sender = new QLabel(*m_message.senderName, m_card);
+        sender->setObjectName(QStringLiteral("senderName"));
+        QFont bold = ZunoContextExtension::font(this, text.labelLarge);
+        bold.setWeight(QFont::Bold);
+        sender->setFont(bold);
+        lines->addWidget(sender, 0, side);
+    }
+    if (!mine && m_message.modelUsed) {
+        ZunoButton::Options chip;
+        chip.text = *m_message.modelUsed;
+        chip.height = kChipHeight;
+        chip.padding = QMargins(8, 0, 8, 0);
+        chip.textStyle = text.labelSmall.withColor(QColor());
+        auto* model = new ZunoButton(chip, m_card);
+        model->setObjectName(QStringLiteral("modelChip"));
+        model->setFocusPolicy(Qt::NoFocus);
+        lines->addWidget(model, 0, side);
+        lines->addSpacing(4 - lines->spacing());
+    }
+    addBody(lines);
+    if (m_message.hasError) {
+        const QColor red = ChatBubbleStyle::errorRed(this);
+        auto* mark = new QWidget(m_card);
+        mark->setObjectName(QStringLiteral("errorMark"));
+        auto* markRow = new QHBoxLayout(mark);
+        markRow->setContentsMargins(0, 0, 0, 0);
+        markRow->setSpacing(4);
+        ZunoSVGIcon::Options icon;
+        icon.glyph = ZunoGlyph::error;
+        icon.size = 14;
+        icon.color = red;
+        markRow->addWidget(new ZunoSVGIcon(icon, mark));
+        auto* label = new QLabel(QStringLiteral("Error"), mark);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, red);
+        label->setPalette(palette);
+        markRow->addWidget(label);
+        lines->addWidget(mark, 0, side);
+    }
+    auto* time =
+        new QLabel(m_message.timestamp.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm")), m_card);
+    time->setObjectName(QStringLiteral("messageTime"));
+    time->setFont(ZunoContextExtension::font(this, text.bodySmall.withSize(10)));
+    QPalette timePalette = time->palette();
+    timePalette.setColor(QPalette::WindowText, ZunoContextExtension::colorScheme(this).onSurfaceVariant);
+    time->setPalette(timePalette);
+    lines->addWidget(time, 0, side);
+}
+
+void ChatBubble::addBody(QVBoxLayout* lines) {
+    const UnifiedChatMessageModel& m = m_message;
+    const bool hasImageParts = m.images && !m.images->isEmpty();
+    if (m.isBattleMode) {
+        const QString id = m.id;
+        QPointer self(this);
+        lines->addWidget(new BattleModeContent(
+            m,
+            [self, id](BattleVoteResult vote) {
+                if (!self) {
+                    return;
+                }
+                if (const std::shared_ptr<HomeCubit> cubit = CubitScope::of<HomeCubit>(self)) {
+                    cubit->submitBattleVoteInChat(id, vote);
+                } else {
+                    logError(QStringLiteral("ChatBubble: No chat engine is provided for the vote on ") + id);
+                }
+            },
+            m_card));
+        return;
+    }
+    if (m.contentType == MessageContentType::image && (hasImageParts || m.hasAvailableImages())) {
+        addImageColumn(lines);
+        if (m.hasAvailableImages()) {
+            addAttachmentTiles(lines);
+        }
+        return;
+    }
+    if (m.contentType == MessageContentType::mixed && (hasImageParts || m.hasAttachments)) {
+        addMarkdown(lines, m.content);
+        lines->addSpacing(kBodyGap - lines->spacing());
+        addImageColumn(lines);
+        addAttachmentTiles(lines);
+        return;
+    }
+    if (m.contentType == MessageContentType::toolCall && m.toolCalls && !m.toolCalls->isEmpty()) {
+        auto* call = new QLabel(QStringLiteral("Tool call: ") + m.toolCalls->first().function.name, m_card);
+        call->setObjectName(QStringLiteral("toolCall"));
+        QFont italic = call->font();
+        italic.setItalic(true);
+        call->setFont(italic);
+        lines->addWidget(call, 0, sideAlignment());
+        return;
+    }
+    if (!m.content.isEmpty()) {
+        addMarkdown(lines, m.content);
+    }
+    if (m.generatedImages && !m.generatedImages->isEmpty()) {
+        addGeneratedImages(lines);
+    }
+    addAttachmentTiles(lines);
+}
+
+void ChatBubble::addMarkdown(QVBoxLayout* lines, const QString& markdown) {
+    auto* view = new MarkdownView(m_card);
+    view->setObjectName(QStringLiteral("messageText"));
+    view->setTextAlignment(sideAlignment());
+    view->setMarkdownText(markdown);
+    lines->addWidget(view);
+}
+
+void ChatBubble::addImageColumn(QVBoxLayout* lines) {
+    const QList<OpenRouterImageContentModel> images =
+        m_message.images.value_or(QList<OpenRouterImageContentModel>());
+    for (int index = 0; index < images.size(); ++index) {
+        auto* picture = new ChatPicture(kImagePartBox, m_card);
+        picture->setObjectName(QStringLiteral("imagePart"));
+        lines->addWidget(picture, 0, sideAlignment());
+        const QString url = images.at(index).imageUrl.url;
+        const QString key = url.startsWith(u"data:") ? imagePartKey(m_message.id, index) : url;
+        if (const std::optional<ChatPictureData> known = ChatPictureCache::find(key)) {
+            showPicture(picture, known->image, false);
+        } else {
+            detach(loadImagePart(picture, url, key));
+        }
+    }
+}
+
+QCoro::Task<> ChatBubble::loadImagePart(ChatPicture* picture, QString url, QString key) {
+    QPointer self(this);
+    QPointer target(picture);
+    QImage image;
+    if (url.startsWith(u"data:")) {
+        const ChatPictureData decoded = co_await ChatPictureCache::decodeGenerated(key, url);
+        image = decoded.image;
+    } else {
+        const NetworkImage loaded = co_await NetworkImageLoader::shared().load(QUrl(url));
+        image = loaded.image;
+        if (loaded.isOk()) {
+            ChatPictureCache::insert(key, ChatPictureData{loaded.bytes, loaded.image});
+        }
+    }
+    if (!self || !target) {
+        co_return;
+    }
+    showPicture(target, image, false);
+    pictureChanged();
+}
+
+void ChatBubble::showPicture(ChatPicture* picture, const QImage& image, bool isGenerated) {
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    if (!image.isNull()) {
+        picture->setImage(image);
+    } else if (isGenerated) {
+        picture->showErrorBox(texts.error(), kBrokenImageBox);
+    } else {
+        picture->showErrorText(texts.attachmentFailedToLoadImage());
+    }
+}
+
+void ChatBubble::addGeneratedImages(QVBoxLayout* lines) {
+    const QList<OpenRouterImageModel>& images = *m_message.generatedImages;
+    for (int index = 0; index < images.size(); ++index) {
+        auto* picture = new ChatPicture(kGeneratedImageBox, m_card);
+        picture->setObjectName(QStringLiteral("generatedImage"));
+        lines->addWidget(picture, 0, sideAlignment());
+        connect(picture, &ChatPicture::tapped, this, [this, index] {
+            HapticUtils::lightFeedback();
+            openGeneratedImage(index);
+        });
+        const QString key = generatedImageKey(m_message.id, index);
+        const QString& url = images.at(index).imageUrl.url;
+        if (const std::optional<ChatPictureData> known = ChatPictureCache::find(key)) {
+            showPicture(picture, known->image, true);
+        } else if (url.size() <= ChatPictureCache::kLargeAddress) {
+            showPicture(picture, ChatPictureCache::decodeGeneratedNow(key, url).image, true);
+        } else {
+            detach(decodeGeneratedImage(picture, key, url));
+        }
+    }
+}
+
+QCoro::Task<> ChatBubble::decodeGeneratedImage(ChatPicture* picture, QString key, QString url) {
+    QPointer self(this);
+    QPointer target(picture);
+    const ChatPictureData decoded = co_await ChatPictureCache::decodeGenerated(key, url);
+    if (!self || !target) {
+        co_return;
+    }
+    showPicture(target, decoded.image, true);
+    pictureChanged();
+}
+
+void ChatBubble::openGeneratedImage(int index) {
+    const QList<OpenRouterImageModel> images =
+        m_message.generatedImages.value_or(QList<OpenRouterImageModel>());
+    if (index < 0 || index >= images.size()) {
+        return;
+    }
+    const std::optional<ChatPictureData> picture =
+        ChatPictureCache::find(generatedImageKey(m_message.id, index));
+    const QByteArray bytes =
+        picture ? picture->bytes : ChatPictureCache::generatedImageBytes(images.at(index).imageUrl.url);
+    // ATTACHMENT TILES SLOT: ImageViewerBottomSheet::show(this, bytes, index, images.size()) once the viewer
+    // sheet is merged.
+    Q_UNUSED(bytes);
+}
+
+void ChatBubble::addAttachmentTiles(QVBoxLayout* lines) {
+    if (!m_message.hasAttachments || m_message.attachments.isEmpty()) {
+        return;
+    }
+    auto* tiles = new ChatWrapRow(kBodyGap, sideAlignment(), m_card);
+    tiles->setObjectName(QStringLiteral("attachmentTiles"));
+    for (const AttachmentModel& attachment : m_message.attachments) {
+        AttachmentDisplayWidget::Options tile;
+        tile.attachment = attachment;
+        tile.size = QSize(kTileSize, kTileSize);
+        tile.fit = Qt::KeepAspectRatioByExpanding;
+        tiles->addItem(new AttachmentDisplayWidget(tile, tiles));
+    }
+    lines->addWidget(tiles);
+}
+
+void ChatBubble::addActions() {
+    QPointer self(this);
+    ChatBubbleActionButtons::Actions actions;
+    actions.copyAsMarkdown = [self] {
+        if (self) {
+            detach(self->copyMessage(true));
+        }
+    };
+    actions.copyAsText = [self] {
+        if (self) {
+            detach(self->copyMessage(false));
+        }
+    };
+    actions.saveMessage = [self] {
+        if (self) {
+            detach(self->saveMessage());
+        }
+    };
+    actions.saveAsBuildingBlock = [self] {
+        if (self) {
+            self->saveAsBuildingBlock();
+        }
+    };
+    m_column->addWidget(new ChatBubbleActionButtons(actions, m_message.isMine, this));
+}
+
+QCoro::Task<> ChatBubble::copyMessage(bool asMarkdown) {
+    const UnifiedChatMessageModel message = m_message;
+    try {
+        if (asMarkdown) {
+            co_await ClipboardService::copyAsMarkdown(message);
+        } else {
+            co_await ClipboardService::copyAsPlainText(message);
+        }
+    } catch (const ClipboardException&) {
+        // The clipboard service has already shown why.
+    }
+}
+
+QCoro::Task<> ChatBubble::saveMessage() {
+    const QString saved = AppLocalizations::of(this).saveMessage();
+    const QString content = m_message.content;
+    const QString id = m_message.id;
+    bool stored = false;
+    try {
+        const std::shared_ptr<SavedMessagesStorageService> store =
+            serviceLocator().get<SavedMessagesStorageService>();
+        co_await store->save(content, id);
+        stored = true;
+    } catch (...) {
+        logError(QStringLiteral("ChatBubble: Failed to save message: ") +
+                 exceptionText(std::current_exception()));
+    }
+    GlobalMessageService::show(stored ? MessageType::success : MessageType::error,
+                               stored ? saved : QStringLiteral("Failed to save message"));
+}
+
+void ChatBubble::saveAsBuildingBlock() {
+    // The building blocks holder of the editor is not provided above the chat yet.
+    logError(QStringLiteral("ChatBubble: Failed to save block: no building blocks holder is provided"));
+    GlobalMessageService::show(MessageType::error, QStringLiteral("Failed to save block"));
+}
+
+void ChatBubble::pictureChanged() {
+    m_heightCache.clear();
+    // Layouts keep the heights they computed; every one between the picture and the bubble drops them.
+    const auto invalidate = [](QLayout* layout, const auto& self) -> void {
+        layout->invalidate();
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QLayout* inner = layout->itemAt(i)->layout()) {
+                self(inner, self);
+            }
+        }
+    };
+    if (m_card) {
+        invalidate(m_card->lines(), invalidate);
+        m_card->updateGeometry();
+    }
+    invalidate(m_row, invalidate);
+    updateGeometry();
+    Q_EMIT heightChanged();
+}
+
+int ChatBubble::heightForWidth(int width) const {
+    const auto cached = m_heightCache.constFind(width);
+    if (cached != m_heightCache.constEnd()) {
+        return *cached;
+    }
+    const int height = chatLayoutHeight(m_row, width);
+    m_heightCache.insert(width, height);
+    return height;
+}
+
+QSize ChatBubble::sizeHint() const {
+    const int width = qMax(m_row->sizeHint().width(), 1);
+    return {width, heightForWidth(width)};
+}
+
+QSize ChatBubble::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void ChatBubble::applyTheme() {
+    if (!m_bound) {
+        return;
+    }
+    // Texts and colours are taken when the views are made, so a new theme or a first scope makes them again.
+    const bool themeChanged = m_appliedTheme && *m_appliedTheme != ZunoContextExtension::theme(this);
+    if (themeChanged || (m_waitsForScope && LocalizationScope::find(this))) {
+        rebuild();
+        Q_EMIT heightChanged();
+    }
+}
