@@ -80,7 +80,7 @@ GoRoute accountRoute() {
 }
 
 // The history tab, and above the tab scaffold the detail view of one of its chats.
-GoRoute chatHistoryRoute(const Clock& clock) {
+GoRoute chatHistoryRoute(Clock& clock) {
     GoRoute detail;
     detail.path = QStringLiteral("chat-:chatId");
     detail.name = MainRouteName::chatHistoryDetail;

@@ -3,6 +3,8 @@
 
 #include "features/favorite/detail/chat_detail_view.h"
 
+#include "features/home/chat/chat_list.h"
+#include "shared/widgets/attachment_display_widget.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_image.h"
 #include "shared/widgets/zuno_loading.h"
@@ -90,9 +92,18 @@ TEST_P(ChatDetailViewSizes, ShowsTheLoadThenTheChatWithItsPictureAndProceedsToTh
     EXPECT_TRUE(detailShown(world.find<ZunoLoading>(QStringLiteral("chatDetailSpinner"))));
     world.snapInBothThemes(QStringLiteral("chat_detail_loading_%1").arg(size), [] {});
     ASSERT_TRUE(world.waitFor([view] { return !view->isLoading(); }));
+    // The answer's picture comes from the backend's storage into its tile.
     ASSERT_TRUE(world.waitFor([&] {
-        auto* image = world.find<ZunoImage>(QStringLiteral("chatDetailAttachment"));
-        return image && image->state() != ZunoImage::State::loading;
+        const auto* tile = world.root->findChild<AttachmentDisplayWidget*>();
+        if (!tile || tile->tile() == AttachmentDisplayWidget::Tile::loading) {
+            return false;
+        }
+        for (const ZunoImage* image : tile->findChildren<ZunoImage*>()) {
+            if (image->state() == ZunoImage::State::loading) {
+                return false;
+            }
+        }
+        return true;
     }));
     settleEvents();
 
@@ -110,8 +121,9 @@ TEST_P(ChatDetailViewSizes, ShowsTheLoadThenTheChatWithItsPictureAndProceedsToTh
     EXPECT_EQ(fox.thumbnailPath, world.adaId + QStringLiteral("/chat-fox/fox_thumb.jpg"));
     EXPECT_TRUE(fox.isValid()) << fox.validationErrors().join(u", ").toStdString();
     EXPECT_TRUE(shown.at(1).hasAttachments);
-    EXPECT_EQ(world.find<ZunoImage>(QStringLiteral("chatDetailAttachment"))->state(),
-              ZunoImage::State::loaded);
+    EXPECT_EQ(world.root->findChild<AttachmentDisplayWidget*>()->tile(),
+              AttachmentDisplayWidget::Tile::image);
+    EXPECT_EQ(world.find<ChatList>(QStringLiteral("chatDetailMessages"))->messages(), shown);
     auto* proceed = world.find<QPushButton>(QStringLiteral("proceedButton"));
     ASSERT_TRUE(detailShown(proceed));
     EXPECT_EQ(proceed->text(), QStringLiteral("Proceed from here"));

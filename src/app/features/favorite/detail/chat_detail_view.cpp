@@ -9,6 +9,7 @@
 #include "data/models/cloud/cloud_attachment.h"
 #include "data/services/supabase_service.h"
 #include "features/favorite/widgets/history_icon.h"
+#include "features/home/chat/chat_list.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
 #include "platform/backend/backend_client.h"
@@ -18,7 +19,6 @@
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_alert_dialog.h"
-#include "shared/widgets/zuno_image.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 #include "shared/widgets/zuno_scaffold.h"
@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,7 +77,7 @@ QString detailPreview(const QString& content) {
 
 }  // namespace
 
-ChatDetailView::ChatDetailView(QString chatId, const Clock& clock, QWidget* parent)
+ChatDetailView::ChatDetailView(QString chatId, Clock& clock, QWidget* parent)
     : ZunoWidget(parent), m_chatId(std::move(chatId)), m_clock(clock) {
     setObjectName(QStringLiteral("chatDetailView"));
     const AppLocalizations& texts = kitTexts(this);
@@ -393,37 +392,11 @@ void ChatDetailView::buildContent() {
     headline->setWordWrap(true);
     m_contentLayout->addWidget(headline);
 
-    // Until the chat screen's message list is part of the app, the messages show as plain text.
-    auto* list = new QScrollArea(m_content);
+    ChatList::Options listOptions;
+    listOptions.readOnly = true;
+    auto* list = new ChatList(nullptr, listOptions, &m_clock, m_content);
     list->setObjectName(QStringLiteral("chatDetailMessages"));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setWidgetResizable(true);
-    auto* column = new QWidget;
-    auto* rows = new QVBoxLayout(column);
-    rows->setSpacing(10);
-    for (const UnifiedChatMessageModel& message : shown) {
-        auto* row = new QLabel(message.content, column);
-        row->setObjectName(message.isMine ? QStringLiteral("chatDetailUserMessage")
-                                          : QStringLiteral("chatDetailAssistantMessage"));
-        row->setWordWrap(true);
-        row->setTextFormat(Qt::PlainText);
-        rows->addWidget(row);
-        for (const AttachmentModel& attachment : message.attachments) {
-            if (attachment.type != AttachmentType::image) {
-                continue;
-            }
-            ZunoImage::Options picture;
-            picture.imageUrl = attachment.displayUrl();
-            picture.radius = 10;
-            auto* image = new ZunoImage(picture, column);
-            image->setObjectName(QStringLiteral("chatDetailAttachment"));
-            image->setToolTip(attachment.name);
-            image->setFixedSize(160, 120);
-            rows->addWidget(image, 0, message.isMine ? Qt::AlignRight : Qt::AlignLeft);
-        }
-    }
-    rows->addStretch(1);
-    list->setWidget(column);
+    list->setMessages(shown);
     m_contentLayout->addWidget(list, 1);
 
     auto* proceed = new QPushButton(texts.proceedFromHere(), m_content);
@@ -448,19 +421,6 @@ void ChatDetailView::applyTheme() {
     if (auto* headline = findChild<QLabel*>(QStringLiteral("chatDetailTitle"))) {
         headline->setFont(ZunoContextExtension::font(this, type.headlineSmall));
         headline->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name(QColor::HexArgb)));
-    }
-    for (QLabel* row : findChildren<QLabel*>()) {
-        const bool user = row->objectName() == QLatin1String("chatDetailUserMessage");
-        if (!user && row->objectName() != QLatin1String("chatDetailAssistantMessage")) {
-            continue;
-        }
-        row->setFont(ZunoContextExtension::font(this, type.bodyMedium));
-        row->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
-                           "padding: 10px; }")
-                .arg(scheme.onSurface.name(QColor::HexArgb),
-                     user ? scheme.surfaceVariant.name(QColor::HexArgb) : QStringLiteral("transparent"),
-                     scheme.outlineVariant.name(QColor::HexArgb)));
     }
     if (auto* proceed = findChild<QPushButton*>(QStringLiteral("proceedButton"))) {
         // The filled look of the kit's buttons: the text colour as the fill, the page colour on it.

@@ -26,7 +26,7 @@ class ChatDetailView : public ZunoWidget {
 public:
     static constexpr int kMessageLimit = 1000;
 
-    ChatDetailView(QString chatId, const Clock& clock, QWidget* parent = nullptr);
+    ChatDetailView(QString chatId, Clock& clock, QWidget* parent = nullptr);
     ~ChatDetailView() override;
 
     const QString& chatId() const { return m_chatId; }
@@ -71,7 +71,7 @@ private:
     void buildContent();
 
     QString m_chatId;
-    const Clock& m_clock;
+    Clock& m_clock;
     std::optional<CloudChatSession> m_session;
     std::optional<QList<CloudChatMessage>> m_messages;
     bool m_loading = true;
