@@ -147,7 +147,7 @@ QCoro::Task<> ChatDetailView::loadChatHistory() {
         m_loading = false;
     }
     if (self) {
-        finishLoad();
+        buildContent();
     }
 }
 
@@ -204,11 +204,6 @@ QCoro::Task<> ChatDetailView::loadFromCloud() {
         m_error = QStringLiteral("Error loading chat history: ") + error;
         m_loading = false;
     }
-}
-
-void ChatDetailView::finishLoad() {
-    buildContent();
-    Q_EMIT loadFinished();
 }
 
 QList<UnifiedChatMessageModel> ChatDetailView::displayMessages() const {

@@ -57,17 +57,12 @@ public:
     /// Warns when there is nothing to publish; otherwise builds the post for the post-creation page.
     std::optional<CommunityPost> navigateToCreatePost();
 
-Q_SIGNALS:
-    /// The load has ended, in any outcome.
-    void loadFinished();
-
 protected:
     void applyTheme() override;
 
 private:
     QCoro::Task<> loadChatHistory();
     QCoro::Task<> loadFromCloud();
-    void finishLoad();
     void buildContent();
 
     QString m_chatId;

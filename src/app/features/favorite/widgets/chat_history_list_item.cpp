@@ -106,7 +106,6 @@ class ChatHistoryListItem::Face : public QWidget {
 public:
     Face(bool isPrivate, QWidget* parent) : QWidget(parent), m_private(isPrivate) {
         setObjectName(QStringLiteral("chatCardFace"));
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
 
 protected:
@@ -128,7 +127,8 @@ protected:
         shape.addRoundedRect(card, kCardRadius, kCardRadius);
         painter.fillPath(shape, scheme.surfaceVariant);
         if (colors.gradient) {
-            // Across the card's leading square only: spread over a wide card, the faint steps would show as bands.
+            // Across the card's leading square only: spread over a wide card, the faint steps would show as
+            // bands.
             QLinearGradient wash(card.topLeft(), card.topLeft() + QPointF(card.height(), card.height()));
             QColor start = colors.accent;
             start.setAlphaF(0.08f);

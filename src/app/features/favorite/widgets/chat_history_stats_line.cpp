@@ -59,10 +59,6 @@ void ChatHistoryStatsLine::render() {
     m_attachments->setText(QString::number(stats.chatsWithAttachments));
 }
 
-QString ChatHistoryStatsLine::summaryText() const {
-    return m_summary->text();
-}
-
 void ChatHistoryStatsLine::applyTheme() {
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
     const QFont font = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).labelMedium);

@@ -15,7 +15,6 @@ public:
     explicit ChatHistoryStatsLine(const ChatHistoryCubit& cubit, QWidget* parent = nullptr);
 
     void render();
-    QString summaryText() const;
 
 protected:
     void applyTheme() override;

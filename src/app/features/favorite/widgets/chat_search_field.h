@@ -19,7 +19,6 @@ public:
     ChatSearchField(std::function<void(const QString&)> onSearch, const QString& initialQuery,
                     QWidget* parent = nullptr);
 
-    QLineEdit* edit() const { return m_edit; }
     void clear();
 
 protected:

@@ -30,9 +30,7 @@ public:
 
     explicit HistoryChip(Options options, QWidget* parent = nullptr);
 
-    const Options& options() const { return m_options; }
     bool isSelected() const { return m_options.selected; }
-    QString label() const { return m_options.label; }
     Arrow arrow() const { return m_options.arrow; }
     void setState(bool selected, Arrow arrow = Arrow::none);
     void setTapHandler(std::function<void()> onTap) { m_options.onTap = std::move(onTap); }
