@@ -200,6 +200,7 @@ TEST_P(ChatHistoryPageSizes, SearchesFiltersSortsAndResetsTheCloudChats) {
     EXPECT_TRUE(cardIds(view).isEmpty());
     EXPECT_TRUE(shown(world.find<ChatSearchField>(QStringLiteral("chatSearchField"))));
     EXPECT_TRUE(shown(world.find<QWidget>(QStringLiteral("filterAndSortControls"))));
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->maximum(), 0) << "the box fills the rest of the view";
     world.snapInBothThemes(QStringLiteral("chat_history_no_match_%1").arg(size),
                            [&] { expectHistoryTextsWhole(world.root.get()); });
 

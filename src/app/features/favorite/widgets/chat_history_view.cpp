@@ -235,7 +235,7 @@ void ChatHistoryView::placePinned() {
     }
     if (m_noMatch && m_noMatchSlot->isVisible()) {
         const int below = m_pinnedSlot->y() + height;
-        m_noMatch->setMinimumHeight(qMax(120, viewportHeight - below - 16));
+        m_noMatch->setMinimumHeight(qMax(120, viewportHeight - below - 2 * kHistoryPageMargin));
     }
     m_header->setGeometry(0, 0, m_main->width(), m_header->height());
     // Pinned below whatever of the floating header shows.
