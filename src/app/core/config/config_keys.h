@@ -49,6 +49,9 @@ inline constexpr char kBubblesEmojiUrl[] = "emoji_bubbles_url";
 inline constexpr char kRocketEmojiUrl[] = "emoji_rocket_url";
 /// Address of the how-to video the Ask empty state links to; without it the button is not shown.
 inline constexpr char kHowToVideoUrl[] = "how_to_video_url";
+/// Address of the small emoji picture beside the chat-history tab's title; without one the title stands
+/// alone.
+inline constexpr char kChatHistoryEmojiUrl[] = "chat_history_emoji_url";
 /// Address of the thinking-face picture in front of an answer still being written; without one, or when
 /// it cannot be loaded, the face is drawn from the colour emoji font.
 inline constexpr char kThinkingFaceUrl[] = "thinking_face_url";

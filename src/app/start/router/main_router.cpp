@@ -10,19 +10,21 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/favorite/detail/chat_detail_view.h"
+#include "features/favorite/page/chat_history_page.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/page/camera_page.h"
 #include "features/home/page/home_page.h"
-
-#include "core/di/service_locator.h"
 #include "features/home/widgets/system_message_editor_screen.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "features/tab/page/tab_page.h"
 #include "features/tab/router_helper.h"
+
+#include "core/di/service_locator.h"
 #include "platform/time/clock.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "start/router/main_route_name.h"
@@ -142,6 +144,31 @@ GoRoute accountRoute() {
     return route;
 }
 
+// The history tab, and above the tab scaffold the detail view of one of its chats.
+GoRoute chatHistoryRoute(Clock& clock) {
+    GoRoute detail;
+    detail.path = QStringLiteral("chat-:chatId");
+    detail.name = MainRouteName::chatHistoryDetail;
+    detail.rootNavigator = true;
+    detail.pageBuilder = [&clock](QWidget*, const RouterState& state) {
+        const QString chatId = state.pathParameters.value(QStringLiteral("chatId"));
+        return MultiplatformPage::create([chatId, &clock] { return new ChatDetailView(chatId, clock); },
+                                         state.pageKey, state.path);
+    };
+    GoRoute route;
+    route.path = RouterHelper::routePathFromMainTab(MainTabs::chatHistory);
+    route.name = MainRouteName::chatHistory;
+    route.pageBuilder = [&clock](QWidget* context, const RouterState& state) {
+        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
+            tabs->tabReload(MainTabs::chatHistory);
+        }
+        return MultiplatformPage::create([&clock] { return new ChatHistoryPage(clock); },
+                                         toString(MainTabs::chatHistory), state.path);
+    };
+    route.routes = {detail};
+    return route;
+}
+
 }  // namespace
 
 MainRouter::MainRouter(std::shared_ptr<AuthStateSource> auth, std::shared_ptr<OnboardingService> onboarding,
@@ -223,7 +250,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     };
     shell.branches = {
         ShellBranch{{homeRoute()}},
-        ShellBranch{{tabRoute(MainTabs::chatHistory, MainRouteName::chatHistory)}},
+        ShellBranch{{chatHistoryRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
         ShellBranch{{accountRoute()}},
     };

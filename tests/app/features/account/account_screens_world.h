@@ -34,6 +34,7 @@
 #include "support/local_backend/local_backend.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
+#include "support/theme_screenshots.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -311,13 +312,7 @@ struct AccountScreensWorld {
 
     QString location() const { return router->router().currentLocation(); }
 
-    QStringList toastMessages() const {
-        QStringList messages;
-        for (ZunoMessageToast* toast : toasts->toasts()) {
-            messages.append(toast->options().message.value_or(QString()));
-        }
-        return messages;
-    }
+    QStringList toastMessages() const { return shownToastMessages(*toasts); }
 
     template <typename W>
     W* find(const QString& name) const {
@@ -328,15 +323,7 @@ struct AccountScreensWorld {
     /// `check` in each theme.
     template <typename Check>
     void snapInBothThemes(const QString& name, Check check) {
-        settleEvents();
-        TestScreenshots::save(root.get(), name);
-        check();
-        theme->setTheme(ZunoTheme::lightThemeData(root.get()));
-        settleEvents();
-        TestScreenshots::save(root.get(), name + QStringLiteral("_light"));
-        check();
-        theme->setTheme(ZunoTheme::darkThemeData());
-        settleEvents();
+        ::snapInBothThemes(root.get(), theme, name, check);
     }
 
     FakeClock clock;

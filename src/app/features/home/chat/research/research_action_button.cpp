@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double kActionIconSize = 16;
-constexpr int kActionPadding = 12;
-constexpr int kActionGap = 6;
+constexpr double kResearchActionIconSize = 16;
+constexpr int kResearchActionPadding = 12;
+constexpr int kResearchActionGap = 6;
 
 }  // namespace
 
@@ -39,8 +39,8 @@ QFont ResearchActionButton::captionFont() const {
 
 QSize ResearchActionButton::sizeHint() const {
     const QFontMetricsF metrics(captionFont());
-    const double width =
-        kActionPadding * 2 + kActionIconSize + kActionGap + metrics.horizontalAdvance(m_text);
+    const double width = kResearchActionPadding * 2 + kResearchActionIconSize + kResearchActionGap +
+                         metrics.horizontalAdvance(m_text);
     const double height = std::max<double>(kMinHeight, metrics.height() + 12);
     return {int(std::ceil(width)) + 1, int(std::ceil(height))};
 }
@@ -58,13 +58,14 @@ void ResearchActionButton::paintEvent(QPaintEvent* event) {
     painter.setPen(QPen(m_border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame, 8, 8);
-    const double iconTop = (height() - kActionIconSize) / 2;
-    ResearchIcons::paint(painter, m_icon, QRectF(kActionPadding, iconTop, kActionIconSize, kActionIconSize),
-                         m_content);
+    const double iconTop = (height() - kResearchActionIconSize) / 2;
+    ResearchIcons::paint(
+        painter, m_icon,
+        QRectF(kResearchActionPadding, iconTop, kResearchActionIconSize, kResearchActionIconSize), m_content);
     painter.setPen(m_content);
     painter.setFont(captionFont());
-    const double textLeft = kActionPadding + kActionIconSize + kActionGap;
-    painter.drawText(QRectF(textLeft, 0, width() - textLeft - kActionPadding + 1, height()),
+    const double textLeft = kResearchActionPadding + kResearchActionIconSize + kResearchActionGap;
+    painter.drawText(QRectF(textLeft, 0, width() - textLeft - kResearchActionPadding + 1, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
 
