@@ -92,7 +92,7 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
     }
 
     layout.priceLines = m_rows->priceLines(model);
-    layout.badges = CombinedModalityIcons::layoutBadges(model.supportedModalities(),
+    layout.badges = CombinedModalityIcons::layoutBadges(m_rows->badgeInputs(model),
                                                         model.supportedOutputModalities(), inner / 2);
     const int priceHeight =
         static_cast<int>(layout.priceLines.size()) * QFontMetrics(layout.smallFont).lineSpacing();
@@ -103,6 +103,10 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
     layout.bottomTop = y;
     layout.height = y + bottomHeight + kModelRowPadding;
     return layout;
+}
+
+void ModelRowDelegate::paintLogo(QPainter& painter, const QString& provider, const QRectF& box) const {
+    ProviderLogoMark::paint(painter, LogoFuzzyMatcherService::assetPathFor(provider.toLower()), box, 6);
 }
 
 QSize ModelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -133,8 +137,7 @@ void ModelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!layout.provider.isEmpty()) {
         const QRectF logo(left, top + (layout.headerHeight - kModelRowLogoSize) / 2.0, kModelRowLogoSize,
                           kModelRowLogoSize);
-        ProviderLogoMark::paint(*painter, LogoFuzzyMatcherService::assetPathFor(layout.provider.toLower()),
-                                logo, 6);
+        paintLogo(*painter, layout.provider, logo);
         nameLeft += kModelRowLogoSize + kModelRowGap;
     }
     const QFontMetrics smallMetrics(layout.smallFont);

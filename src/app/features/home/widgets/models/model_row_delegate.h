@@ -18,6 +18,10 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    /// Draws the provider's logo into `box`; the app's own mark of the provider by default.
+    virtual void paintLogo(QPainter& painter, const QString& provider, const QRectF& box) const;
+
 private:
     struct RowLayout;
     RowLayout layoutRow(int row, int width) const;
