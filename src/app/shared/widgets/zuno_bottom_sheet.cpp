@@ -54,6 +54,14 @@ void ZunoBottomSheet::finish(bool answer) {
     deleteLater();
 }
 
+void ZunoBottomSheet::finishWith(const QVariant& result) {
+    if (m_finished) {
+        return;
+    }
+    m_result = result;
+    finish(true);
+}
+
 ZunoBottomSheet* ZunoBottomSheet::of(const QWidget* widget) {
     for (const QWidget* at = widget; at; at = at->parentWidget()) {
         if (auto* sheet = qobject_cast<ZunoBottomSheet*>(const_cast<QWidget*>(at))) {

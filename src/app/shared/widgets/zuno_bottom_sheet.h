@@ -3,6 +3,7 @@
 #include "shared/widgets/zuno_widget.h"
 
 #include <QPointer>
+#include <QVariant>
 
 /// A modal sheet over the whole window: a dimmed backdrop and a panel along the bottom edge with
 /// rounded top corners holding one content widget. A tap on the backdrop or Escape closes it with
@@ -31,6 +32,10 @@ public:
 
     /// Closes with `answer`; only the first call counts.
     void finish(bool answer);
+    /// Closes with true and `result`, which result() then gives; only the first close counts.
+    void finishWith(const QVariant& result);
+    /// The value the sheet was closed with through finishWith; invalid otherwise.
+    const QVariant& result() const { return m_result; }
 
     /// The sheet whose content holds `widget`; null outside every sheet.
     static ZunoBottomSheet* of(const QWidget* widget);
@@ -52,4 +57,5 @@ private:
     Options m_options;
     QWidget* m_content;
     bool m_finished = false;
+    QVariant m_result;
 };

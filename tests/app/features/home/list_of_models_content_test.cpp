@@ -57,7 +57,7 @@ protected:
         };
         m_cubit = std::make_shared<ListOfModelsCubit>(m_locator,
                                                       ListOfModelsState::initial({catalogue[1]}, catalogue));
-        m_content = m_harness.add(new ListOfModelsContent(m_cubit, m_clock, m_harness.root.get()));
+        m_content = m_harness.add(new ListOfModelsContent(m_cubit, m_locator, m_clock, m_harness.root.get()));
         m_harness.root->show();
         settleEvents();
     }

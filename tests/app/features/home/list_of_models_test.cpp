@@ -2,8 +2,9 @@
 
 #include "features/home/widgets/models/detail_model.h"
 #include "features/home/widgets/models/model_list_model.h"
+#include "features/home/widgets/models/model_list_view.h"
 #include "features/home/widgets/models/model_peek_preview.h"
-#include "features/home/widgets/models/picker_list_view.h"
+#include "features/home/widgets/models/model_row_swipe.h"
 
 #include "core/config/app_config.h"
 #include "shared/widgets/empty_state_widget.h"
@@ -60,6 +61,13 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
+    /// Where action `slot` (0 info, 1 favourite) of `row`'s open pane sits in the viewport.
+    static QPoint paneActionCentre(const ListOfModels& picker, int row, int slot) {
+        const QRect box = picker.listView()->visualRect(picker.listView()->rows()->index(row, 0));
+        const int pane = picker.rowSwipe()->paneWidth(box.width());
+        return {box.right() + 1 - pane + pane / 4 + slot * pane / 2, box.center().y()};
+    }
+
     static QWidget* shownBody(const ListOfModels& picker) {
         return picker.findChild<QStackedWidget*>()->currentWidget();
     }
@@ -68,7 +76,8 @@ protected:
 TEST_F(ListOfModelsTest, ASwipeRevealsInfoAndFavouriteAndATapPicksTheRow) {
     loadCatalogue();
     ListOfModels* picker = makePicker();
-    PickerListView* list = picker->listView();
+    ModelListView* list = picker->listView();
+    ModelRowSwipe* swipe = picker->rowSwipe();
     ASSERT_EQ(shownNames(*picker).size(), 6);
     EXPECT_TRUE(picker->findChild<QWidget*>(QStringLiteral("modelsBanner"))->isVisible());
     EXPECT_EQ(shownNames(*picker).front(), QStringLiteral("OpenAI: GPT-4.1")) << "the favourite first";
@@ -78,15 +87,15 @@ TEST_F(ListOfModelsTest, ASwipeRevealsInfoAndFavouriteAndATapPicksTheRow) {
 
     const QRect first = list->visualRect(list->rows()->index(0, 0));
     drag(list->viewport(), first.center(), first.center() - QPoint(first.width() * 3 / 10, 0));
-    EXPECT_EQ(list->swipeRow(), 0);
-    EXPECT_EQ(list->revealed(), list->paneWidth()) << "past half of the pane it stays open";
-    EXPECT_EQ(list->paneWidth(), list->viewport()->width() / 2);
+    EXPECT_EQ(swipe->openRow(), 0);
+    EXPECT_EQ(swipe->offsetOf(0), swipe->paneWidth(first.width())) << "past half of the pane it stays open";
+    EXPECT_EQ(swipe->paneWidth(first.width()), qRound(first.width() * 0.5));
     harness.snap(QStringLiteral("picker_banner_swipe_pane"));
 
     QSignalSpy chosen(picker, &ListOfModels::modelChosen);
     const QRect second = list->visualRect(list->rows()->index(2, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    EXPECT_EQ(list->swipeRow(), -1) << "the first tap only closes the pane";
+    EXPECT_EQ(swipe->openRow(), -1) << "the first tap only closes the pane";
     EXPECT_EQ(chosen.size(), 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     ASSERT_EQ(chosen.size(), 1);
@@ -94,20 +103,20 @@ TEST_F(ListOfModelsTest, ASwipeRevealsInfoAndFavouriteAndATapPicksTheRow) {
               QStringLiteral("deepseek/deepseek-r1"));
 
     drag(list->viewport(), second.center(), second.center() - QPoint(20, 0));
-    EXPECT_EQ(list->swipeRow(), -1) << "a short drag springs back";
+    EXPECT_EQ(swipe->openRow(), -1) << "a short drag springs back";
 }
 
 TEST_F(ListOfModelsTest, TheInfoActionPeeksAtTheCardBelowAnUpperRowAndAboveALowerOne) {
     loadCatalogue();
     ListOfModels* picker = makePicker();
-    PickerListView* list = picker->listView();
+    ModelListView* list = picker->listView();
+    ModelRowSwipe* swipe = picker->rowSwipe();
     const int rich = static_cast<int>(shownNames(*picker).indexOf(QStringLiteral("OpenAI: GPT-4.1")));
     ASSERT_GE(rich, 0);
     list->scrollTo(list->rows()->index(rich, 0), QAbstractItemView::PositionAtTop);
     settleEvents();
-    list->openPane(rich);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->actionRect(rich, PickerListView::SwipeAction::info).center());
+    swipe->openPane(rich);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, paneActionCentre(*picker, rich, 0));
     ModelPeekPreview* preview = picker->peekPreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->animation()->duration(), 200);
@@ -222,11 +231,12 @@ TEST_F(ListOfModelsTest, SearchAndFiltersNarrowOnlyThePickersCopy) {
 TEST_F(ListOfModelsTest, TheFavouriteActionMarksAndUnmarksWithAToast) {
     loadCatalogue();
     ListOfModels* picker = makePicker();
-    PickerListView* list = picker->listView();
+    ModelListView* list = picker->listView();
+    ModelRowSwipe* swipe = picker->rowSwipe();
     const int nemo = static_cast<int>(shownNames(*picker).indexOf(QStringLiteral("Mistral: Nemo")));
     list->setCurrentIndex(list->rows()->index(nemo, 0));
     list->setFocus();
-    QTest::keyClick(list, Qt::Key_F);
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return favoriteIds().size() == 2; }, 10000));
     settleEvents();
     EXPECT_EQ(favoriteIds(), (QStringList{"mistralai/mistral-nemo", "openai/gpt-4.1"}))
@@ -236,9 +246,8 @@ TEST_F(ListOfModelsTest, TheFavouriteActionMarksAndUnmarksWithAToast) {
         << "favourites come first";
     EXPECT_TRUE(list->rows()->isFavorite(0));
 
-    list->openPane(0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->actionRect(0, PickerListView::SwipeAction::favorite).center());
+    swipe->openPane(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, paneActionCentre(*picker, 0, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return favoriteIds().size() == 1; }, 10000));
     settleEvents();
     EXPECT_EQ(toastMessages(), QStringList{"Removed from favorites"});

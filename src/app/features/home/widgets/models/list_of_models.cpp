@@ -3,18 +3,24 @@
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/cubit/list_of_models_state.h"
 #include "features/home/widgets/models/model_list_model.h"
+#include "features/home/widgets/models/model_list_view.h"
 #include "features/home/widgets/models/model_peek_preview.h"
+#include "features/home/widgets/models/model_row_actions.h"
+#include "features/home/widgets/models/model_row_swipe.h"
 #include "features/home/widgets/models/output_modality_filter_bar.h"
-#include "features/home/widgets/models/picker_list_view.h"
-#include "features/home/widgets/models/picker_logo_cache.h"
+#include "features/home/widgets/models/remote_logo_cache.h"
 
 #include "core/config/app_config.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "data/local/favorites_storage_service.h"
+#include "data/services/logo/isolate_logo_service.h"
+#include "data/services/logo/logo_asset_table.h"
+#include "data/services/logo/logo_fuzzy_matcher_service.h"
 #include "l10n/app_localizations.h"
 #include "shared/services/global_message_service.h"
+#include "shared/services/network_image_loader.h"
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/logo_loading_widget.h"
@@ -49,8 +55,7 @@ ListOfModels::ListOfModels(std::shared_ptr<HomeCubit> cubit, Clock& clock, QWidg
       m_cubit(std::move(cubit)),
       m_locator(locator),
       m_launcher(launcher != nullptr ? launcher : &UrlLauncher::platformDefault()),
-      m_searchDebauncer(clock),
-      m_logos(new PickerLogoCache(locator, this)) {
+      m_searchDebauncer(clock) {
     setObjectName(QStringLiteral("listOfModels"));
     const AppLocalizations& texts = AppLocalizations::of(parent);
     auto* column = new QVBoxLayout(this);
@@ -152,17 +157,27 @@ void ListOfModels::buildBanner(QWidget* column) {
 void ListOfModels::buildBody() {
     const AppLocalizations& texts = AppLocalizations::of(parentWidget());
     m_body = new QStackedWidget(this);
-    m_list = new PickerListView(m_logos, m_body);
-    connect(m_list, &PickerListView::rowTapped, this,
+    m_list = new ModelListView(m_body);
+    m_list->setObjectName(QStringLiteral("pickerListView"));
+    m_list->rows()->setRowStyle(ModelListModel::RowStyle::picker);
+    m_swipe = new ModelRowSwipe(m_list, kSwipePaneFraction, [this](int row) { return rowActions(row); });
+    connect(m_list, &ModelListView::rowChosen, this,
             [this](int row) { Q_EMIT modelChosen(m_shown.at(row)); });
-    connect(m_list, &PickerListView::actionTriggered, this,
-            [this](int row, PickerListView::SwipeAction action) {
-                if (action == PickerListView::SwipeAction::info) {
-                    showPeekPreview(row);
-                } else {
-                    detach(toggleFavorite(row));
-                }
-            });
+    connect(m_swipe, &ModelRowSwipe::triggered, this, [this](int row, const QString& actionId) {
+        if (actionId == QLatin1String(ModelRowActions::kInfoActionId)) {
+            showPeekPreview(row);
+        } else if (actionId == QLatin1String(ModelRowActions::kFavoriteActionId)) {
+            detach(toggleFavorite(row));
+        }
+    });
+    if (m_locator.isRegistered<IsolateLogoService>()) {
+        const std::shared_ptr<IsolateLogoService> search = m_locator.get<IsolateLogoService>();
+        m_logos = new RemoteLogoCache(
+            [search](QString provider) { return search->searchLogos(std::move(provider)); },
+            NetworkImageLoader::shared(), this);
+        m_list->rows()->setLogoCache(
+            m_logos, [this](const OpenRouterModelModel& model) { return remoteLogoKey(model); });
+    }
     m_body->addWidget(m_list);
 
     m_emptyFilterState = new QWidget(m_body);
@@ -213,6 +228,29 @@ void ListOfModels::buildBody() {
     failureLayout->addWidget(retryButton, 0, Qt::AlignHCenter);
     failureLayout->addStretch();
     m_body->addWidget(m_failure);
+}
+
+QList<ModelRowAction> ListOfModels::rowActions(int row) const {
+    return {ModelRowActions::info(this), ModelRowActions::favorite(m_list->rows()->isFavorite(row), this)};
+}
+
+QString ListOfModels::remoteLogoKey(const OpenRouterModelModel& model) {
+    const QString provider = ModelListModel::providerOf(model);
+    if (provider.isEmpty()) {
+        return {};
+    }
+    auto known = m_localLogos.find(provider);
+    if (known == m_localLogos.end()) {
+        bool local = false;
+        try {
+            local = LogoFuzzyMatcherService::findBestMatch(provider, LogoAssetTable::shared()).score >=
+                    LogoFuzzyMatcherService::kMinimumScore;
+        } catch (...) {
+            logDebug(QStringLiteral("Local logo match failed: ") + exceptionText(std::current_exception()));
+        }
+        known = m_localLogos.insert(provider, local);
+    }
+    return *known ? QString() : provider;
 }
 
 void ListOfModels::onState() {

@@ -9,15 +9,19 @@
 #include "shared/widgets/zuno_widget.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
 
+struct ModelRowAction;
+
 class HomeCubit;
+class ModelListView;
 class ModelPeekPreview;
+class ModelRowSwipe;
 class OutputModalityFilterBar;
-class PickerListView;
-class PickerLogoCache;
+class RemoteLogoCache;
 class QLabel;
 class QStackedWidget;
 class UrlLauncher;
@@ -36,6 +40,7 @@ class ListOfModels : public ZunoWidget {
 public:
     static constexpr int kHandleWidth = 40;
     static constexpr int kHandleHeight = 4;
+    static constexpr double kSwipePaneFraction = 0.5;
 
     /// `parent` must lie in a localization scope: the texts are read at construction.
     ListOfModels(std::shared_ptr<HomeCubit> cubit, Clock& clock, QWidget* parent,
@@ -44,7 +49,8 @@ public:
 
     /// The rows shown: the engine's list after search and filters.
     const QList<OpenRouterModelModel>& shownModels() const { return m_shown; }
-    PickerListView* listView() const { return m_list; }
+    ModelListView* listView() const { return m_list; }
+    ModelRowSwipe* rowSwipe() const { return m_swipe; }
     /// The open peek preview, or null.
     ModelPeekPreview* peekPreview() const { return m_preview; }
 
@@ -65,6 +71,10 @@ protected:
 private:
     void buildBanner(QWidget* column);
     void buildBody();
+    QList<ModelRowAction> rowActions(int row) const;
+    /// The key a row's remote logo is searched under: its provider when the app has no mark of its own
+    /// for it, else none.
+    QString remoteLogoKey(const OpenRouterModelModel& model);
     void onState();
     void render(const HomeState& state);
     void placeClearButton();
@@ -74,14 +84,17 @@ private:
     ServiceLocator& m_locator;
     UrlLauncher* m_launcher;
     Debauncer m_searchDebauncer;
-    PickerLogoCache* m_logos;
+    RemoteLogoCache* m_logos = nullptr;
+    /// Whether the local matcher knows each provider asked so far.
+    QHash<QString, bool> m_localLogos;
     QWidget* m_banner = nullptr;
     QLabel* m_bannerText = nullptr;
     OutputModalityFilterBar* m_filterBar = nullptr;
     ZunoTextField* m_searchField = nullptr;
     ZunoSVGIcon* m_clearButton = nullptr;
     QStackedWidget* m_body = nullptr;
-    PickerListView* m_list = nullptr;
+    ModelListView* m_list = nullptr;
+    ModelRowSwipe* m_swipe = nullptr;
     QWidget* m_emptyFilterState = nullptr;
     QWidget* m_blank = nullptr;
     QWidget* m_loading = nullptr;

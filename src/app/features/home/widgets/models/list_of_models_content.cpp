@@ -3,27 +3,48 @@
 #include "features/home/cubit/list_of_models_cubit.h"
 #include "features/home/widgets/models/model_list_model.h"
 #include "features/home/widgets/models/model_list_view.h"
+#include "features/home/widgets/models/model_row_swipe.h"
 #include "features/home/widgets/models/output_modality_filter_bar.h"
+#include "features/home/widgets/models/remote_logo_cache.h"
+
+#include "data/local/favorites_storage_service.h"
+#include "data/services/logo/logo_finder_service.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/services/global_message_service.h"
+#include "shared/services/network_image_loader.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_focus_node.h"
+#include "shared/widgets/zuno_icon_button.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
+#include "start/theme/zuno_context_extension.h"
 
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubit, Clock& clock,
-                                         QWidget* parent)
+namespace {
+
+// The catalogue sheet's swipe pane is a quarter of the row.
+constexpr double kCatalogueSwipePaneFraction = 0.25;
+constexpr char kFavoriteActionId[] = "favoriteAction";
+
+}  // namespace
+
+ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubit, ServiceLocator& locator,
+                                         Clock& clock, QWidget* parent)
     : QWidget(parent),
       m_cubit(std::move(cubit)),
+      m_locator(locator),
       m_searchDebauncer(clock),
       m_filterBar(new OutputModalityFilterBar(this)),
       m_body(new QStackedWidget(this)),
       m_list(new ModelListView(m_body)),
-      m_emptyFilterState(new QWidget(m_body)) {
+      m_emptyFilterState(new QWidget(m_body)),
+      m_swipe(new ModelRowSwipe(m_list, kCatalogueSwipePaneFraction,
+                                [this](int row) { return rowActions(row); })) {
     setObjectName(QStringLiteral("listOfModelsContent"));
     const AppLocalizations& texts = AppLocalizations::of(parent);
     auto* layout = new QVBoxLayout(this);
@@ -37,6 +58,28 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
     search.hintText = texts.searchModels();
     search.onChanged = [this](const QString& text) {
         m_searchDebauncer.debounce([this, text] { m_cubit->updateSearchQuery(text); });
+    };
+    search.prefixBuilder = [this](bool) {
+        ZunoSVGIcon::Options glyph;
+        glyph.size = 18;
+        glyph.glyph = ZunoGlyph::search;
+        glyph.color = ZunoContextExtension::colorScheme(this).onSurfaceVariant;
+        return new ZunoSVGIcon(std::move(glyph));
+    };
+    search.suffixBuilder = [this](bool) {
+        ZunoIconButton::Options clear;
+        clear.icon = ZunoGlyph::close;
+        clear.iconSize = 16;
+        clear.padded = false;
+        // Queued: dropping the focus rebuilds the field's affixes, this button among them.
+        clear.onPressed = [this] {
+            QMetaObject::invokeMethod(this, &ListOfModelsContent::clearSearch, Qt::QueuedConnection);
+        };
+        m_clearSearch = new ZunoIconButton(std::move(clear));
+        m_clearSearch->setObjectName(QStringLiteral("modelSearchClear"));
+        m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
+        m_clearSearch->setVisible(m_searchHasText);
+        return m_clearSearch.data();
     };
     m_searchField = new ZunoTextField(std::move(search), nullptr, this);
     m_searchField->setObjectName(QStringLiteral("modelSearchField"));
@@ -63,14 +106,29 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
     m_body->addWidget(m_emptyFilterState);
     m_body->addWidget(new QWidget(m_body));
     layout->addWidget(m_body, 1);
-    connect(m_list, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { Q_EMIT modelChosen(m_list->rows()->modelAt(index.row())); });
+    connect(m_list, &ModelListView::rowChosen, this,
+            [this](int row) { Q_EMIT modelChosen(m_list->rows()->modelAt(row)); });
+    connect(m_swipe, &ModelRowSwipe::triggered, this, [this](int row, const QString& actionId) {
+        if (actionId == QLatin1String(kFavoriteActionId)) {
+            toggleFavorite(row);
+        }
+    });
+
+    if (m_locator.isRegistered<LogoFinderService>()) {
+        m_logos = new RemoteLogoCache(RemoteLogoCache::finderSearch(m_locator.get<LogoFinderService>()),
+                                      NetworkImageLoader::shared(), this);
+        m_list->rows()->setLogoCache(m_logos, &ModelListModel::providerOf);
+    }
 
     connect(m_cubit.get(), &ListOfModelsCubit::stateChanged, this, [this] { render(m_cubit->state()); });
     render(m_cubit->state());
 }
 
 void ListOfModelsContent::render(const ListOfModelsState& state) {
+    m_searchHasText = !m_searchField->text().isEmpty();
+    if (m_clearSearch) {
+        m_clearSearch->setVisible(m_searchHasText);
+    }
     m_filterBar->setSelectedFilters(state.selectedModalityFilters);
     const QList<OpenRouterModelModel> shown = state.filteredModels();
     QSet<QString> favoriteIds;
@@ -85,5 +143,65 @@ void ListOfModelsContent::render(const ListOfModelsState& state) {
         m_body->setCurrentWidget(m_emptyFilterState);
     } else {
         m_body->setCurrentIndex(2);
+    }
+}
+
+void ListOfModelsContent::clearSearch() {
+    m_searchField->setText(QString());
+    // The clear takes effect at once: the pending search of the emptied text changes nothing more.
+    m_cubit->updateSearchQuery(QString());
+    render(m_cubit->state());
+    m_searchField->editor()->clearFocus();
+}
+
+QList<ModelRowAction> ListOfModelsContent::rowActions(int row) const {
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
+    ModelRowAction favorite;
+    favorite.id = QString::fromLatin1(kFavoriteActionId);
+    favorite.shortcut = QKeySequence(Qt::CTRL | Qt::Key_D);
+    if (m_list->rows()->isFavorite(row)) {
+        favorite.text = texts.remove();
+        favorite.glyph = ZunoGlyph::close;
+        favorite.background = scheme.errorContainer;
+        favorite.foreground = QColor(Qt::white);
+    } else {
+        favorite.text = texts.favorite();
+        favorite.glyph = ZunoGlyph::star;
+        favorite.background = scheme.primary;
+        // The surface colour stands out from the primary one: black on the dark theme's white, white on the
+        // light theme's black.
+        favorite.foreground = scheme.surface;
+    }
+    return {favorite};
+}
+
+QCoro::Task<> ListOfModelsContent::toggleFavorite(int row) {
+    QPointer self(this);
+    const QString id = m_list->rows()->modelAt(row).id.value_or(QString());
+    const bool wasFavorite = m_list->rows()->isFavorite(row);
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    const QString added = texts.favoritesAdded();
+    const QString removed = texts.favoritesRemoved();
+    const QString failed = texts.favoritesUpdateFailed();
+    bool stored = false;
+    try {
+        const std::shared_ptr<FavoritesStorageService> favorites = m_locator.get<FavoritesStorageService>();
+        if (wasFavorite) {
+            co_await favorites->removeFavorite(id);
+        } else {
+            co_await favorites->saveFavorite(id);
+        }
+        stored = true;
+    } catch (...) {
+        // The store has logged the failure.
+    }
+    if (!stored) {
+        GlobalMessageService::show(MessageType::error, failed);
+        co_return;
+    }
+    GlobalMessageService::show(MessageType::success, wasFavorite ? removed : added);
+    if (self) {
+        self->m_cubit->refreshFavorites();
     }
 }

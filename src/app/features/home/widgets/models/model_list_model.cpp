@@ -1,6 +1,7 @@
 #include "features/home/widgets/models/model_list_model.h"
 
 #include "features/home/widgets/models/model_list_formats.h"
+#include "features/home/widgets/models/remote_logo_cache.h"
 
 void ModelListModel::setModels(QList<OpenRouterModelModel> models, QSet<QString> favoriteIds) {
     beginResetModel();
@@ -40,6 +41,29 @@ QString ModelListModel::shownName(const OpenRouterModelModel& model, const QStri
         return *model.name;
     }
     return model.id && !model.id->isEmpty() ? *model.id : unknownText;
+}
+
+QString ModelListModel::providerOf(const OpenRouterModelModel& model) {
+    const QString id = model.id.value_or(QString());
+    const qsizetype slash = id.indexOf(u'/');
+    return slash > 0 ? id.left(slash) : QString();
+}
+
+void ModelListModel::setLogoCache(RemoteLogoCache* cache, LogoKeyOf keyOf) {
+    m_logoCache = cache;
+    m_logoKeyOf = std::move(keyOf);
+    connect(cache, &RemoteLogoCache::entryChanged, this, [this](const QString& key) {
+        for (int row = 0; row < m_models.size(); ++row) {
+            if (m_logoKeyOf(m_models.at(row)) == key) {
+                const QModelIndex changed = index(row, 0);
+                Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
+            }
+        }
+    });
+}
+
+RemoteLogoCache* ModelListModel::logoCache() const {
+    return m_logoCache;
 }
 
 QStringList ModelListModel::priceLines(const OpenRouterModelModel& model) const {

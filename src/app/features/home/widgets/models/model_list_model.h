@@ -3,7 +3,12 @@
 #include "data/models/open_router_model_model.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QSet>
+
+#include <functional>
+
+class RemoteLogoCache;
 
 /// The rows of a model sheet: the models in the order given and which of them are favourites.
 class ModelListModel : public QAbstractListModel {
@@ -30,6 +35,17 @@ public:
 
     /// `name`, else `id`, else `unknownText`.
     static QString shownName(const OpenRouterModelModel& model, const QString& unknownText);
+    /// The part of the id before its first "/", case kept; empty when there is none.
+    static QString providerOf(const OpenRouterModelModel& model);
+
+    using LogoKeyOf = std::function<QString(const OpenRouterModelModel&)>;
+    /// The remote logos of the rows, looked up under `keyOf` of each row's model; a change of an entry
+    /// repaints the rows of its key. Without a cache the rows show the local marks only.
+    void setLogoCache(RemoteLogoCache* cache, LogoKeyOf keyOf);
+    RemoteLogoCache* logoCache() const;
+    QString logoKeyOf(const OpenRouterModelModel& model) const {
+        return m_logoKeyOf ? m_logoKeyOf(model) : QString();
+    }
 
     /// Texts the rows show, in the reader's language; set by the view's owner.
     struct Texts {
@@ -52,4 +68,6 @@ private:
     QSet<QString> m_favoriteIds;
     Texts m_texts;
     RowStyle m_style = RowStyle::catalogue;
+    QPointer<RemoteLogoCache> m_logoCache;
+    LogoKeyOf m_logoKeyOf;
 };

@@ -7,6 +7,7 @@
 #include "start/theme/theme_scope.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace {
 
@@ -27,6 +28,16 @@ ModelListView::ModelListView(QWidget* parent) : QListView(parent), m_rows(new Mo
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setSelectionMode(QAbstractItemView::NoSelection);
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { Q_EMIT rowChosen(index.row()); });
+}
+
+void ModelListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        Q_EMIT rowChosen(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 bool ModelListView::event(QEvent* event) {

@@ -3,6 +3,9 @@
 #include "features/home/widgets/models/combined_modality_icons.h"
 #include "features/home/widgets/models/model_list_formats.h"
 #include "features/home/widgets/models/model_list_model.h"
+#include "features/home/widgets/models/model_list_view.h"
+#include "features/home/widgets/models/model_row_swipe.h"
+#include "features/home/widgets/models/remote_logo_cache.h"
 
 #include "data/services/logo/logo_fuzzy_matcher_service.h"
 
@@ -13,6 +16,7 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 namespace {
@@ -24,10 +28,14 @@ constexpr int kModelRowFavoriteSize = 14;
 constexpr int kModelRowDescriptionLines = 5;
 constexpr int kModelRowRadius = 12;
 
-QString modelRowProvider(const OpenRouterModelModel& model) {
-    const QString id = model.id.value_or(QString());
-    const qsizetype slash = id.indexOf(u'/');
-    return slash > 0 ? id.left(slash) : QString();
+constexpr int kModelRowLogoRadius = 4;
+constexpr int kModelRowLogoFallbackGlyph = 16;
+
+void paintModelRowSpinner(QPainter& painter, const QRectF& box, const QColor& color) {
+    const QRectF ring = QRectF(0, 0, 14, 14).translated(box.center() - QPointF(7, 7));
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(ring, 90 * 16, -270 * 16);
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ struct ModelRowDelegate::RowLayout {
     int height = 0;
 };
 
-ModelRowDelegate::ModelRowDelegate(const ModelListModel* rows, QListView* view)
+ModelRowDelegate::ModelRowDelegate(const ModelListModel* rows, ModelListView* view)
     : QStyledItemDelegate(view), m_rows(rows), m_context(view) {}
 
 ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) const {
@@ -58,7 +66,7 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
     layout.nameFont = ZunoContextExtension::font(m_context, text.titleSmall.withWeight(600));
     layout.descriptionFont = ZunoContextExtension::font(m_context, text.bodySmall);
     layout.smallFont = ZunoContextExtension::font(m_context, text.labelSmall);
-    layout.provider = modelRowProvider(model);
+    layout.provider = ModelListModel::providerOf(model);
     layout.name = ModelListModel::shownName(model, m_rows->texts().unknownModel);
     if (model.contextLength) {
         layout.context = ModelListFormats::contextLength(*model.contextLength, m_rows->texts().tokens);
@@ -105,8 +113,50 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
     return layout;
 }
 
-void ModelRowDelegate::paintLogo(QPainter& painter, const QString& provider, const QRectF& box) const {
-    ProviderLogoMark::paint(painter, LogoFuzzyMatcherService::assetPathFor(provider.toLower()), box, 6);
+void ModelRowDelegate::paintLogo(QPainter& painter, const OpenRouterModelModel& model,
+                                 const QString& provider, const QRectF& box) const {
+    const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(m_context);
+    RemoteLogoCache* cache = m_rows->logoCache();
+    const RemoteLogoCache::Entry entry = cache != nullptr
+                                             ? cache->entryFor(m_rows->logoKeyOf(model))
+                                             : RemoteLogoCache::entryIn(RemoteLogoCache::Phase::noLogo);
+    switch (entry.phase) {
+        case RemoteLogoCache::Phase::searching:
+            paintModelRowSpinner(painter, box, scheme.primary);
+            return;
+        case RemoteLogoCache::Phase::noLogo:
+            // Without a remote logo the row keeps the app's own mark of the provider.
+            ProviderLogoMark::paint(painter, LogoFuzzyMatcherService::assetPathFor(provider.toLower()), box,
+                                    6);
+            return;
+        case RemoteLogoCache::Phase::loadingImage:
+        case RemoteLogoCache::Phase::loaded:
+        case RemoteLogoCache::Phase::imageFailed:
+            break;
+    }
+    const QRectF frame = box.adjusted(0.75, 0.75, -0.75, -0.75);
+    painter.setPen(QPen(scheme.surfaceContainerHighest(), 1.5));
+    painter.setBrush(scheme.surface);
+    painter.drawRoundedRect(frame, kModelRowLogoRadius, kModelRowLogoRadius);
+    if (entry.phase == RemoteLogoCache::Phase::imageFailed) {
+        const QRectF glyph(box.center().x() - kModelRowLogoFallbackGlyph / 2.0,
+                           box.center().y() - kModelRowLogoFallbackGlyph / 2.0, kModelRowLogoFallbackGlyph,
+                           kModelRowLogoFallbackGlyph);
+        ZunoGlyphs::paint(painter, ZunoGlyph::image, glyph,
+                          scheme.surfaceTint.isValid() ? scheme.surfaceTint : scheme.primary);
+        return;
+    }
+    if (entry.phase == RemoteLogoCache::Phase::loaded) {
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(frame, kModelRowLogoRadius, kModelRowLogoRadius);
+        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF covered = QSizeF(entry.image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(box.center() - QPointF(covered.width() / 2, covered.height() / 2), covered),
+                          entry.image);
+        painter.restore();
+    }
 }
 
 QSize ModelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -119,9 +169,15 @@ void ModelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const {
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(m_context);
     const RowLayout layout = layoutRow(index.row(), option.rect.width());
-    const QRect box = option.rect;
+    const ModelRowSwipe* swipe = m_context->rowSwipe();
+    const int pushedAside = swipe != nullptr ? swipe->offsetOf(index.row()) : 0;
+    const QRect box = option.rect.translated(-pushedAside, 0);
     const int inner = box.width() - 2 * kModelRowPadding;
     painter->save();
+    if (pushedAside > 0) {
+        swipe->paintPane(*painter, option.rect, index.row());
+        painter->setClipRect(option.rect);
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     QColor fill = scheme.surfaceVariant;
     if (option.state & QStyle::State_MouseOver) {
@@ -137,7 +193,7 @@ void ModelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!layout.provider.isEmpty()) {
         const QRectF logo(left, top + (layout.headerHeight - kModelRowLogoSize) / 2.0, kModelRowLogoSize,
                           kModelRowLogoSize);
-        paintLogo(*painter, layout.provider, logo);
+        paintLogo(*painter, m_rows->modelAt(index.row()), layout.provider, logo);
         nameLeft += kModelRowLogoSize + kModelRowGap;
     }
     const QFontMetrics smallMetrics(layout.smallFont);

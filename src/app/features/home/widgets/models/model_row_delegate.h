@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 class ModelListModel;
-class QListView;
+class ModelListView;
+struct OpenRouterModelModel;
 
 /// Paints a catalogue row without widgets: logo, name, favourite mark and context length; up to five lines
 /// of description; the price lines and the modality badges.
@@ -12,20 +13,19 @@ class ModelRowDelegate : public QStyledItemDelegate {
 
 public:
     /// `view` gives the theme, fonts and row width; `rows` the data behind the indexes.
-    ModelRowDelegate(const ModelListModel* rows, QListView* view);
+    ModelRowDelegate(const ModelListModel* rows, ModelListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-protected:
-    /// Draws the provider's logo into `box`; the app's own mark of the provider by default.
-    virtual void paintLogo(QPainter& painter, const QString& provider, const QRectF& box) const;
-
 private:
     struct RowLayout;
     RowLayout layoutRow(int row, int width) const;
+    /// The provider's logo: the remote one while it is searched and once found, else the local mark.
+    void paintLogo(QPainter& painter, const OpenRouterModelModel& model, const QString& provider,
+                   const QRectF& box) const;
 
     const ModelListModel* m_rows;
-    QListView* m_context;
+    ModelListView* m_context;
 };
