@@ -111,6 +111,10 @@ ListOfModels::~ListOfModels() {
     delete m_preview.data();
 }
 
+ModelPeekPreview* ListOfModels::peekPreview() const {
+    return m_preview.data();
+}
+
 void ListOfModels::buildBanner(QWidget* column) {
     const AppLocalizations& texts = AppLocalizations::of(parentWidget());
     m_banner = new QWidget(column);
@@ -269,18 +273,22 @@ void ListOfModels::onState() {
     m_rendered = true;
 }
 
+QList<OpenRouterModelModel> ListOfModels::modelsShownFor(const HomeState& state) {
+    // The catalogue sheet's search and kind rules, on a copy, so the catalogue sheet's input list stays
+    // whole. Both keep the order, so the engine's list stays favourites first without ordering it again.
+    const QList<OutputModality> filters(state.selectedModalityFilters.begin(),
+                                        state.selectedModalityFilters.end());
+    return modelsMatchingModalities(modelsMatchingSearch(state.filteredModels(), state.searchQuery), filters);
+}
+
 void ListOfModels::render(const HomeState& state) {
     m_banner->setVisible(state.showModelsBanner);
     const QList<OutputModality> filters(state.selectedModalityFilters.begin(),
                                         state.selectedModalityFilters.end());
     m_filterBar->setSelectedFilters(filters);
 
-    // The engine's list is narrowed here, on a copy, so the catalogue sheet's input stays whole.
-    const QList<OpenRouterModelModel> available = state.filteredModels();
-    ListOfModelsState narrowed = ListOfModelsState::initial(state.favoriteModels, available);
-    narrowed.selectedModalityFilters = filters;
-    narrowed.searchQuery = state.searchQuery;
-    QList<OpenRouterModelModel> shown = narrowed.filteredModels();
+    const bool noModels = state.filteredModels().isEmpty();
+    QList<OpenRouterModelModel> shown = modelsShownFor(state);
     if (shown != m_shown || !m_rendered) {
         m_shown = std::move(shown);
         QSet<QString> favoriteIds;
@@ -290,9 +298,9 @@ void ListOfModels::render(const HomeState& state) {
         m_list->rows()->setModels(m_shown, favoriteIds);
     }
 
-    if (state.status == ZunoStatus::loading || (available.isEmpty() && state.status == ZunoStatus::initial)) {
+    if (state.status == ZunoStatus::loading || (noModels && state.status == ZunoStatus::initial)) {
         m_body->setCurrentWidget(m_loading);
-    } else if (available.isEmpty()) {
+    } else if (noModels) {
         m_failureText->setText(state.error.isEmpty() ? QStringLiteral("Failed to load AI models")
                                                      : state.error);
         m_body->setCurrentWidget(m_failure);

@@ -47,12 +47,16 @@ public:
                  ServiceLocator& locator = serviceLocator(), UrlLauncher* launcher = nullptr);
     ~ListOfModels() override;
 
+    /// The engine's favourites-first list narrowed by its search text and filters, by the catalogue
+    /// sheet's rule; the engine's own list stays whole.
+    static QList<OpenRouterModelModel> modelsShownFor(const HomeState& state);
+
     /// The rows shown: the engine's list after search and filters.
     const QList<OpenRouterModelModel>& shownModels() const { return m_shown; }
     ModelListView* listView() const { return m_list; }
     ModelRowSwipe* rowSwipe() const { return m_swipe; }
     /// The open peek preview, or null.
-    ModelPeekPreview* peekPreview() const { return m_preview; }
+    ModelPeekPreview* peekPreview() const;
 
     /// Shows the detail card of `row` over the window, closing an open preview first.
     void showPeekPreview(int row);
