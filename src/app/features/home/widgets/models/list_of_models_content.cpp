@@ -71,10 +71,7 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
         clear.icon = ZunoGlyph::close;
         clear.iconSize = 16;
         clear.padded = false;
-        // Queued: dropping the focus rebuilds the field's affixes, this button among them.
-        clear.onPressed = [this] {
-            QMetaObject::invokeMethod(this, &ListOfModelsContent::clearSearch, Qt::QueuedConnection);
-        };
+        clear.onPressed = [this] { clearSearch(); };
         m_clearSearch = new ZunoIconButton(std::move(clear));
         m_clearSearch->setObjectName(QStringLiteral("modelSearchClear"));
         m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
@@ -120,11 +117,22 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
         m_list->rows()->setLogoCache(m_logos, &ModelListModel::providerOf);
     }
 
-    connect(m_cubit.get(), &ListOfModelsCubit::stateChanged, this, [this] { render(m_cubit->state()); });
+    connect(m_cubit.get(), &ListOfModelsCubit::stateChanged, this, [this] {
+        const ListOfModelsState& state = m_cubit->state();
+        // A change of status alone, such as the loading step of a favourites refresh, shows nothing new.
+        if (m_rendered && m_rendered->models == state.models &&
+            m_rendered->favoriteModels == state.favoriteModels &&
+            m_rendered->selectedModalityFilters == state.selectedModalityFilters &&
+            m_rendered->searchQuery == state.searchQuery) {
+            return;
+        }
+        render(state);
+    });
     render(m_cubit->state());
 }
 
 void ListOfModelsContent::render(const ListOfModelsState& state) {
+    m_rendered = state;
     m_searchHasText = !m_searchField->text().isEmpty();
     if (m_clearSearch) {
         m_clearSearch->setVisible(m_searchHasText);

@@ -14,7 +14,6 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFontMetrics>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -193,7 +192,9 @@ void ModelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!layout.provider.isEmpty()) {
         const QRectF logo(left, top + (layout.headerHeight - kModelRowLogoSize) / 2.0, kModelRowLogoSize,
                           kModelRowLogoSize);
+        painter->save();
         paintLogo(*painter, m_rows->modelAt(index.row()), layout.provider, logo);
+        painter->restore();
         nameLeft += kModelRowLogoSize + kModelRowGap;
     }
     const QFontMetrics smallMetrics(layout.smallFont);
