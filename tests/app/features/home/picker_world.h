@@ -16,6 +16,7 @@
 #include "shared/widgets/zuno_message_toast.h"
 
 #include "app/data/gateway_test_support.h"
+#include "app/features/home/catalogue_test_helpers.h"
 #include "app/shared/kit_harness.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -24,7 +25,6 @@
 
 #include <QJsonArray>
 #include <QTemporaryDir>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -142,14 +142,9 @@ protected:
         return ids;
     }
 
-    /// Runs every running animation below `root` to its end.
-    static void finishAnimations(QObject* root) {
-        for (QVariantAnimation* animation : root->findChildren<QVariantAnimation*>()) {
-            if (animation->state() == QAbstractAnimation::Running) {
-                animation->setCurrentTime(
-                    animation->direction() == QAbstractAnimation::Forward ? animation->duration() : 0);
-            }
-        }
+    /// Runs the animations below `root` to their end and lets their endings take effect.
+    static void finishAnimations(QWidget* root) {
+        finishCatalogueAnimations(root);
         settleEvents();
     }
 
