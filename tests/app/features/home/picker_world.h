@@ -10,7 +10,6 @@
 #include "data/local/model_selection_storage_service.h"
 #include "data/services/open_router_service.h"
 #include "platform/boxstore/box_store.h"
-#include "platform/desktop/url_launcher.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
 #include "shared/widgets/zuno_message_toast.h"
@@ -21,24 +20,13 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/local_gateway.h"
+#include "support/recording_url_launcher.h"
 #include "support/settle_events.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-/// Plays the browser: remembers the addresses it was asked to open.
-class PickerBrowser final : public UrlLauncher {
-public:
-    QList<QUrl> opened;
-
-    QCoro::Task<bool> canLaunch(const QUrl&) override { co_return true; }
-    bool launch(const QUrl& url) override {
-        opened.append(url);
-        return true;
-    }
-};
 
 /// A catalogue model of the gateway with every field the detail card shows.
 inline QJsonObject pickerRichModel() {
@@ -153,7 +141,7 @@ protected:
     ServiceLocator locator;
     FakeClock clock;
     LocalGateway gateway;
-    PickerBrowser browser;
+    RecordingUrlLauncher browser;
     std::shared_ptr<FavoritesStorageService> favorites = std::make_shared<FavoritesStorageService>(locator);
     std::shared_ptr<HomeCubit> cubit;
     KitHarness harness{{800, 1000}};

@@ -2,6 +2,8 @@
 
 #include "features/home/widgets/models/modality_style.h"
 
+#include "start/theme/color_opacity.h"
+
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
@@ -35,11 +37,6 @@ QSize badgeTagSize(bool input) {
 QSize badgeSize(bool input, int iconSize) {
     return {kBadgePaddingX * 2 + iconSize + kBadgeTagGap + badgeTagSize(input).width(),
             kBadgePaddingY * 2 + iconSize};
-}
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(opacity);
-    return color;
 }
 
 }  // namespace

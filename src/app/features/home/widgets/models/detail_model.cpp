@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QDate>
@@ -97,16 +98,25 @@ QString detailElidedLines(const QString& text, const QFont& font, int width, int
     return shown.join(u'\n');
 }
 
-QColor detailAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
+// A painted part of the card whose size follows its fonts, which the theme sets once it is shown.
+class DetailPaintedPart : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange) {
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+};
 
 // A small bordered box: a glyph and, beside it, a muted label above a semi-bold value.
-class DetailMetricTile : public QWidget {
+class DetailMetricTile : public DetailPaintedPart {
 public:
     DetailMetricTile(QString label, QString value, DetailIconSpec icon, QWidget* parent)
-        : QWidget(parent), m_label(std::move(label)), m_value(std::move(value)), m_icon(icon) {
+        : DetailPaintedPart(parent), m_label(std::move(label)), m_value(std::move(value)), m_icon(icon) {
         setAccessibleName(m_label + QStringLiteral(": ") + m_value);
     }
 
@@ -126,7 +136,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(scheme.outlineVariant, 1));
-        painter.setBrush(detailAlpha(scheme.surfaceVariant, 0.35));
+        painter.setBrush(withOpacity(scheme.surfaceVariant, 0.35));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         paintDetailIcon(painter, m_icon, QRectF(10, (height() - 18) / 2.0, 18, 18), scheme.primary);
         const QFontMetrics label(labelFont());
@@ -140,12 +150,6 @@ protected:
         painter.drawText(
             QRect(left, 8 + label.height(), width() - left - 8, QFontMetrics(valueFont()).height()),
             Qt::AlignLeft | Qt::AlignVCenter, m_value);
-    }
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange) {
-            updateGeometry();
-        }
-        return QWidget::event(event);
     }
 
 private:
@@ -163,13 +167,13 @@ private:
 };
 
 // A rounded chip with a label above a two-line description, tinted by `tint`, its tooltip the description.
-class DetailModalityChip : public QWidget {
+class DetailModalityChip : public DetailPaintedPart {
 public:
     /// Fill and text colour for the chip's theme.
     using Tint = std::function<std::pair<QColor, QColor>(const QWidget*)>;
 
     DetailModalityChip(QString label, QString description, Tint tint, QWidget* parent)
-        : QWidget(parent),
+        : DetailPaintedPart(parent),
           m_label(std::move(label)),
           m_description(std::move(description)),
           m_tint(std::move(tint)) {
@@ -190,7 +194,7 @@ protected:
         const auto [fill, ink] = m_tint(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(detailAlpha(ink, 0.25), 1));
+        painter.setPen(QPen(withOpacity(ink, 0.25), 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         const int labelHeight = QFontMetrics(labelFont()).height();
@@ -200,12 +204,6 @@ protected:
         painter.setFont(descriptionFont());
         painter.drawText(QRect(10, 8 + labelHeight + 2, width() - 20, descriptionHeight()),
                          Qt::AlignLeft | Qt::AlignTop, shownDescription());
-    }
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange) {
-            updateGeometry();
-        }
-        return QWidget::event(event);
     }
 
 private:
@@ -230,9 +228,9 @@ private:
 };
 
 // A plain rounded chip of one parameter name.
-class DetailPlainChip : public QWidget {
+class DetailPlainChip : public DetailPaintedPart {
 public:
-    DetailPlainChip(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
+    DetailPlainChip(QString text, QWidget* parent) : DetailPaintedPart(parent), m_text(std::move(text)) {
         setAccessibleName(m_text);
     }
 
@@ -255,12 +253,6 @@ protected:
         painter.setPen(scheme.onSurfaceVariant);
         painter.drawText(rect(), Qt::AlignCenter, m_text);
     }
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange) {
-            updateGeometry();
-        }
-        return QWidget::event(event);
-    }
 
 private:
     QFont chipFont() const {
@@ -271,9 +263,9 @@ private:
 };
 
 // One line of the limits section: a rule glyph and "key: value".
-class DetailLimitLine : public QWidget {
+class DetailLimitLine : public DetailPaintedPart {
 public:
-    DetailLimitLine(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
+    DetailLimitLine(QString text, QWidget* parent) : DetailPaintedPart(parent), m_text(std::move(text)) {
         setAccessibleName(m_text);
     }
 
@@ -333,17 +325,17 @@ std::pair<QColor, QColor> rawChipColors(ModelListFormats::RawModalityChip::Tint 
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(context);
     switch (tint) {
         case Tint::primary:
-            return {detailAlpha(scheme.primaryContainer, 0.1), scheme.onPrimaryContainer};
+            return {withOpacity(scheme.primaryContainer, 0.1), scheme.onPrimaryContainer};
         case Tint::secondary:
-            return {detailAlpha(scheme.secondaryContainer, 0.1), scheme.onSecondaryContainer};
+            return {withOpacity(scheme.secondaryContainer, 0.1), scheme.onSecondaryContainer};
         case Tint::tertiary:
-            return {detailAlpha(scheme.tertiaryContainer, 0.1), scheme.onTertiaryContainer};
+            return {withOpacity(scheme.tertiaryContainer, 0.1), scheme.onTertiaryContainer};
         case Tint::error:
-            return {detailAlpha(scheme.errorContainer, 0.1), scheme.onErrorContainer};
+            return {withOpacity(scheme.errorContainer, 0.1), scheme.onErrorContainer};
         case Tint::neutral:
             break;
     }
-    return {detailAlpha(scheme.surfaceVariant, 0.1), scheme.onSurfaceVariant};
+    return {withOpacity(scheme.surfaceVariant, 0.1), scheme.onSurfaceVariant};
 }
 
 }  // namespace
@@ -535,8 +527,8 @@ void DetailModel::buildBody(QVBoxLayout* body) {
                     label(kind), description(kind),
                     [kind](const QWidget* context) {
                         const QColor color = modalityColor(kind, context);
-                        return std::pair{detailAlpha(color, 0.1),
-                                         modalityInk(detailAlpha(color, 0.9), context)};
+                        return std::pair{withOpacity(color, 0.1),
+                                         modalityInk(withOpacity(color, 0.9), context)};
                     },
                     chipBox));
             }
@@ -586,33 +578,37 @@ void DetailModel::buildBody(QVBoxLayout* body) {
     }
 }
 
-QStringList DetailModel::metricLabels() const {
-    QStringList labels;
-    for (const QWidget* box : {findChild<QWidget*>(QStringLiteral("detailModelMetrics")),
-                               findChild<QWidget*>(QStringLiteral("detailModelPrices"))}) {
-        if (box == nullptr) {
-            continue;
-        }
-        for (QObject* child : box->children()) {
-            if (const auto* tile = dynamic_cast<const DetailMetricTile*>(child)) {
-                labels.append(tile->label());
+namespace {
+
+// The metric and price tiles of `card` in the order shown.
+QList<const DetailMetricTile*> detailTilesOf(const DetailModel& card) {
+    QList<const DetailMetricTile*> tiles;
+    for (const QString& name : {QStringLiteral("detailModelMetrics"), QStringLiteral("detailModelPrices")}) {
+        if (const QWidget* box = card.findChild<QWidget*>(name)) {
+            for (QObject* child : box->children()) {
+                if (const auto* tile = dynamic_cast<const DetailMetricTile*>(child)) {
+                    tiles.append(tile);
+                }
             }
         }
+    }
+    return tiles;
+}
+
+}  // namespace
+
+QStringList DetailModel::metricLabels() const {
+    QStringList labels;
+    for (const DetailMetricTile* tile : detailTilesOf(*this)) {
+        labels.append(tile->label());
     }
     return labels;
 }
 
 QString DetailModel::metricValue(const QString& label) const {
-    for (const QWidget* box : {findChild<QWidget*>(QStringLiteral("detailModelMetrics")),
-                               findChild<QWidget*>(QStringLiteral("detailModelPrices"))}) {
-        if (box == nullptr) {
-            continue;
-        }
-        for (QObject* child : box->children()) {
-            if (const auto* tile = dynamic_cast<const DetailMetricTile*>(child);
-                tile && tile->label() == label) {
-                return tile->value();
-            }
+    for (const DetailMetricTile* tile : detailTilesOf(*this)) {
+        if (tile->label() == label) {
+            return tile->value();
         }
     }
     return {};
@@ -680,7 +676,7 @@ void DetailModel::paintEvent(QPaintEvent*) {
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(detailAlpha(scheme.primary, 0.25), 1));
+    painter.setPen(QPen(withOpacity(scheme.primary, 0.25), 1));
     painter.setBrush(scheme.surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }

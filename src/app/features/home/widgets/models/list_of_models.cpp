@@ -2,6 +2,7 @@
 
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/cubit/list_of_models_state.h"
+#include "features/home/widgets/models/empty_filter_state.h"
 #include "features/home/widgets/models/model_list_model.h"
 #include "features/home/widgets/models/model_list_view.h"
 #include "features/home/widgets/models/model_peek_preview.h"
@@ -28,6 +29,7 @@
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QEvent>
@@ -41,11 +43,6 @@ namespace {
 
 constexpr int kPickerPadding = 16;
 constexpr int kPickerClearSize = 18;
-
-QColor pickerAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 }  // namespace
 
@@ -159,7 +156,6 @@ void ListOfModels::buildBanner(QWidget* column) {
 }
 
 void ListOfModels::buildBody() {
-    const AppLocalizations& texts = AppLocalizations::of(parentWidget());
     m_body = new QStackedWidget(this);
     m_list = new ModelListView(m_body);
     m_list->setObjectName(QStringLiteral("pickerListView"));
@@ -184,23 +180,7 @@ void ListOfModels::buildBody() {
     }
     m_body->addWidget(m_list);
 
-    m_emptyFilterState = new QWidget(m_body);
-    auto* emptyLayout = new QVBoxLayout(m_emptyFilterState);
-    emptyLayout->setContentsMargins(0, 16, 0, 0);
-    emptyLayout->setSpacing(16);
-    auto* emptyMessage = new EmptyStateWidget(texts.modelsNoMatch(), 24, true, m_emptyFilterState);
-    emptyMessage->setObjectName(QStringLiteral("modelsNoMatch"));
-    emptyMessage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    emptyLayout->addWidget(emptyMessage);
-    ZunoButton::Options clearFilters;
-    clearFilters.onPressed = [this] { m_cubit->clearModalityFilters(); };
-    clearFilters.text = texts.clearFilters();
-    clearFilters.icon = ZunoGlyph::close;
-    clearFilters.iconSize = 18;
-    auto* clearButton = new ZunoButton(std::move(clearFilters), m_emptyFilterState);
-    clearButton->setObjectName(QStringLiteral("clearFiltersAction"));
-    emptyLayout->addWidget(clearButton);
-    emptyLayout->addStretch();
+    m_emptyFilterState = new EmptyFilterState([this] { m_cubit->clearModalityFilters(); }, m_body);
     m_body->addWidget(m_emptyFilterState);
 
     m_blank = new QWidget(m_body);
@@ -382,8 +362,8 @@ bool ListOfModels::eventFilter(QObject* watched, QEvent* event) {
         QPainter painter(m_banner);
         painter.setRenderHint(QPainter::Antialiasing);
         const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
-        painter.setPen(QPen(pickerAlpha(scheme.primary, 0.35), 1));
-        painter.setBrush(pickerAlpha(scheme.primaryContainer, 0.3));
+        painter.setPen(QPen(withOpacity(scheme.primary, 0.35), 1));
+        painter.setBrush(withOpacity(scheme.primaryContainer, 0.3));
         painter.drawRoundedRect(QRectF(m_banner->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
     return ZunoWidget::eventFilter(watched, event);
@@ -416,11 +396,11 @@ void ListOfModels::paintEvent(QPaintEvent*) {
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(pickerAlpha(scheme.outline, 0.2), 1));
+    painter.setPen(QPen(withOpacity(scheme.outline, 0.2), 1));
     painter.setBrush(scheme.surface);
     // Rounded at the top; the bottom corners lie past the window's edge.
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, 20), 16, 16);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(pickerAlpha(scheme.onSurfaceVariant, 0.4));
+    painter.setBrush(withOpacity(scheme.onSurfaceVariant, 0.4));
     painter.drawRoundedRect(QRectF((width() - kHandleWidth) / 2.0, 12, kHandleWidth, kHandleHeight), 2, 2);
 }

@@ -17,6 +17,7 @@
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_modal_dialog.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -32,11 +33,6 @@ namespace {
 
 constexpr int kSlotCardPadding = 16;
 constexpr int kSlotCardIconSize = 20;
-
-QColor slotAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 // One model slot of the selector, painted: its label and mark, then the chosen model's name and context
 // length, or the invitation to tap.
@@ -93,8 +89,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double border = m_model ? 2 : 1;
-        painter.setPen(QPen(m_model ? scheme.primary : slotAlpha(scheme.outline, 0.3), border));
-        painter.setBrush(slotAlpha(scheme.surfaceVariant, 0.5));
+        painter.setPen(QPen(m_model ? scheme.primary : withOpacity(scheme.outline, 0.3), border));
+        painter.setBrush(withOpacity(scheme.surfaceVariant, 0.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12,
                                 12);
 
