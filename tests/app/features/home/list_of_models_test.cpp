@@ -226,6 +226,15 @@ TEST_F(ListOfModelsTest, SearchAndFiltersNarrowOnlyThePickersCopy) {
     settleEvents();
     EXPECT_TRUE(cubit->state().selectedModalityFilters.empty());
     EXPECT_EQ(shownBody(*picker), picker->listView());
+
+    // The engine keeps the search text: a picker opened later shows it in its field.
+    cubit->updateSearchQuery(QStringLiteral("nemo"));
+    delete picker;
+    ListOfModels* reopened = makePicker();
+    EXPECT_EQ(reopened->findChild<ZunoTextField*>(QStringLiteral("pickerSearchField"))->text(),
+              QStringLiteral("nemo"));
+    EXPECT_TRUE(reopened->findChild<ZunoSVGIcon*>(QStringLiteral("pickerSearchClear"))->isVisible());
+    EXPECT_EQ(shownNames(*reopened), QStringList{"Mistral: Nemo"});
 }
 
 TEST_F(ListOfModelsTest, TheFavouriteActionMarksAndUnmarksWithAToast) {

@@ -23,7 +23,6 @@
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/url_utils.h"
-#include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/logo_loading_widget.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_loading.h"
@@ -60,7 +59,7 @@ ListOfModels::ListOfModels(std::shared_ptr<HomeCubit> cubit, Clock& clock, QWidg
     column->setContentsMargins(kPickerPadding, 12 + kHandleHeight + 12, kPickerPadding, 0);
     column->setSpacing(8);
 
-    buildBanner(this);
+    buildBanner();
     column->addWidget(m_banner);
 
     m_filterBar = new OutputModalityFilterBar(this);
@@ -69,6 +68,8 @@ ListOfModels::ListOfModels(std::shared_ptr<HomeCubit> cubit, Clock& clock, QWidg
     column->addWidget(m_filterBar);
 
     ZunoTextField::Options search;
+    // The engine keeps the search text between openings, so the field shows what the rows are narrowed by.
+    search.text = m_cubit->state().searchQuery;
     search.hintText = texts.searchModels();
     search.onChanged = [this](const QString& text) {
         m_clearButton->setVisible(!text.isEmpty());
@@ -92,7 +93,7 @@ ListOfModels::ListOfModels(std::shared_ptr<HomeCubit> cubit, Clock& clock, QWidg
     m_clearButton = new ZunoSVGIcon(clear, m_searchField);
     m_clearButton->setObjectName(QStringLiteral("pickerSearchClear"));
     m_clearButton->setAccessibleName(QStringLiteral("Clear search"));
-    m_clearButton->hide();
+    m_clearButton->setVisible(!m_cubit->state().searchQuery.isEmpty());
     m_searchField->installEventFilter(this);
     column->addWidget(m_searchField);
 
@@ -112,9 +113,9 @@ ModelPeekPreview* ListOfModels::peekPreview() const {
     return m_preview.data();
 }
 
-void ListOfModels::buildBanner(QWidget* column) {
+void ListOfModels::buildBanner() {
     const AppLocalizations& texts = AppLocalizations::of(parentWidget());
-    m_banner = new QWidget(column);
+    m_banner = new QWidget(this);
     m_banner->setObjectName(QStringLiteral("modelsBanner"));
     auto* layout = new QVBoxLayout(m_banner);
     layout->setContentsMargins(12, 10, 12, 6);

@@ -73,7 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildBanner(QWidget* column);
+    void buildBanner();
     void buildBody();
     QList<ModelRowAction> rowActions(int row) const;
     /// The key a row's remote logo is searched under: its provider when the app has no mark of its own
