@@ -291,6 +291,26 @@ TEST_F(ListOfModelsTest, AFailedLoadOffersRetry) {
     EXPECT_EQ(shownBody(*picker), picker->listView());
 }
 
+TEST(PickerRows, ShowOnePriceLineOnlyWithBothPricesAndOutputBadgesAlone) {
+    ModelListModel rows;
+    rows.setRowStyle(ModelListModel::RowStyle::picker);
+    rows.setTexts({.unknownModel = QStringLiteral("Unknown Model"),
+                   .tokens = QStringLiteral("tokens"),
+                   .priceInput = QStringLiteral("Input"),
+                   .priceOutput = QStringLiteral("Output")});
+    OpenRouterModelModel model;
+    model.architecture = OpenRouterModelArchitectureModel{.inputModalities = QStringList{"text", "image"},
+                                                          .outputModalities = QStringList{"text"}};
+    model.pricing = OpenRouterModelPricingModel{.prompt = QStringLiteral("0.000002")};
+    EXPECT_TRUE(rows.priceLines(model).isEmpty()) << "a prompt price alone shows no price";
+    model.pricing->completion = QStringLiteral("0.000008");
+    EXPECT_EQ(rows.priceLines(model), QStringList{"$2.000/M Input | $8.000/M Output"});
+    EXPECT_TRUE(rows.badgeInputs(model).isEmpty());
+    rows.setRowStyle(ModelListModel::RowStyle::catalogue);
+    EXPECT_EQ(rows.priceLines(model).size(), 2);
+    EXPECT_EQ(rows.badgeInputs(model).size(), 2);
+}
+
 struct BannerCase {
     const char* name;
     QString comparisonUrl;
