@@ -255,11 +255,14 @@ void ListOfModels::onState() {
 }
 
 QList<OpenRouterModelModel> ListOfModels::modelsShownFor(const HomeState& state) {
-    // The catalogue sheet's search and kind rules, on a copy, so the catalogue sheet's input list stays
-    // whole. Both keep the order, so the engine's list stays favourites first without ordering it again.
-    const QList<OutputModality> filters(state.selectedModalityFilters.begin(),
-                                        state.selectedModalityFilters.end());
-    return modelsMatchingModalities(modelsMatchingSearch(state.filteredModels(), state.searchQuery), filters);
+    // The catalogue sheet's rule over a copy of the engine's list, whose own favourites-first list stays
+    // whole for the catalogue sheet. Searching and filtering keep the order, so narrowing the mode's list
+    // before putting the favourites first gives the engine's list narrowed, at less cost.
+    ListOfModelsState narrowed = ListOfModelsState::initial(state.favoriteModels, state.modeModels());
+    narrowed.selectedModalityFilters =
+        QList<OutputModality>(state.selectedModalityFilters.begin(), state.selectedModalityFilters.end());
+    narrowed.searchQuery = state.searchQuery;
+    return narrowed.filteredModels();
 }
 
 void ListOfModels::render(const HomeState& state) {
@@ -268,7 +271,7 @@ void ListOfModels::render(const HomeState& state) {
                                         state.selectedModalityFilters.end());
     m_filterBar->setSelectedFilters(filters);
 
-    const bool noModels = state.filteredModels().isEmpty();
+    const bool noModels = state.modeModels().isEmpty();
     QList<OpenRouterModelModel> shown = modelsShownFor(state);
     if (shown != m_shown || !m_rendered) {
         m_shown = std::move(shown);
