@@ -117,16 +117,23 @@ void ModelPeekPreview::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), m_blurredBackdrop);
     painter.setOpacity(1.0);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(kDarkening * m_progress)));
-    if (m_card->isVisible()) {
-        return;
-    }
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(qBound(0.0, cardOpacity(), 1.0));
     const QPointF centre = QRectF(m_cardGeometry).center();
     painter.translate(centre);
     painter.scale(cardScale(), cardScale());
     painter.translate(-centre);
-    painter.drawPixmap(m_cardGeometry.topLeft(), m_cardPicture);
+    // A soft shadow: rings of faint black that widen and fade around the card, a little lower than it.
+    painter.setPen(Qt::NoPen);
+    for (int ring = 1; ring <= kShadowRings; ++ring) {
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.05f));
+        const QRectF shadow = QRectF(m_cardGeometry).adjusted(-ring, -ring + 3, ring, ring + 3);
+        painter.drawRoundedRect(shadow, DetailModel::kRadius + ring, DetailModel::kRadius + ring);
+    }
+    if (!m_card->isVisible()) {
+        painter.drawPixmap(m_cardGeometry.topLeft(), m_cardPicture);
+    }
 }
 
 void ModelPeekPreview::mousePressEvent(QMouseEvent* event) {

@@ -24,6 +24,7 @@ public:
     /// The blur's strength and the darkening at the end of the opening.
     static constexpr double kBlurSigma = 8;
     static constexpr double kDarkening = 0.5;
+    static constexpr int kShadowRings = 8;
 
     /// Covers `window`; `row` is the row's place in the window.
     ModelPeekPreview(const OpenRouterModelModel& model, const QRect& row,
