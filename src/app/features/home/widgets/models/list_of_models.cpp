@@ -273,8 +273,10 @@ void ListOfModels::render(const HomeState& state) {
 
     const bool noModels = state.modeModels().isEmpty();
     QList<OpenRouterModelModel> shown = modelsShownFor(state);
-    if (shown != m_shown || !m_rendered) {
+    // Rows are laid out again only when they or their favourite marks change.
+    if (shown != m_shown || state.favoriteModels != m_shownFavorites || !m_rendered) {
         m_shown = std::move(shown);
+        m_shownFavorites = state.favoriteModels;
         QSet<QString> favoriteIds;
         for (const OpenRouterModelModel& favorite : state.favoriteModels) {
             favoriteIds.insert(favorite.id.value_or(QString()));

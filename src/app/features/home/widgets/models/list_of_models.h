@@ -105,6 +105,7 @@ private:
     QWidget* m_failure = nullptr;
     QLabel* m_failureText = nullptr;
     QList<OpenRouterModelModel> m_shown;
+    QList<OpenRouterModelModel> m_shownFavorites;
     QPointer<ModelPeekPreview> m_preview;
     bool m_rendered = false;
     ZunoStatus m_lastStatus = ZunoStatus::initial;
