@@ -3,8 +3,11 @@
 #include "data/models/favorites_first.h"
 
 QList<OpenRouterModelModel> HomeState::filteredModels() const {
+    return favoritesFirst(modeModels(), favoriteModels);
+}
+
+const QList<OpenRouterModelModel>& HomeState::modeModels() const {
     const std::optional<QList<OpenRouterModelModel>>& modeList =
         chatMode == ChatMode::imagine ? cachedImageModels : cachedAskModels;
-    const QList<OpenRouterModelModel>& list = modeList ? *modeList : models;
-    return favoritesFirst(list, favoriteModels);
+    return modeList ? *modeList : models;
 }

@@ -82,6 +82,8 @@ struct HomeState {
     /// The current mode's model list (the whole catalogue before the first load), favourites first, each
     /// group in the list's order.
     QList<OpenRouterModelModel> filteredModels() const;
+    /// The current mode's model list (the whole catalogue before the first load), in the gateway's order.
+    const QList<OpenRouterModelModel>& modeModels() const;
 
     bool operator==(const HomeState&) const = default;
 };

@@ -84,7 +84,7 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
     }
 
     layout.priceLines = m_rows->priceLines(model);
-    layout.badges = CombinedModalityIcons::layoutBadges(model.supportedModalities(),
+    layout.badges = CombinedModalityIcons::layoutBadges(m_rows->badgeInputs(model),
                                                         model.supportedOutputModalities(), inner / 2);
     const int priceHeight =
         static_cast<int>(layout.priceLines.size()) * QFontMetrics(layout.smallFont).lineSpacing();
