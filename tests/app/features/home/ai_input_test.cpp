@@ -533,7 +533,7 @@ TEST_F(AIInputTest, HeightGrowsBy120PerSectionCollapsedAndExpanded) {
     cubit->setSystemMessage(QStringLiteral("Be brief"));
     EXPECT_EQ(bar->targetHeight(), 480);
     bar->toggleExpanded();
-    EXPECT_EQ(bar->targetHeight(), harness.root->height() - 180 + 360);
+    EXPECT_EQ(bar->targetHeight(), harness.root->height() - 180) << "the sections share the expanded height";
     bar->toggleExpanded();
     cubit->setSystemMessage(QStringLiteral("   "));
     EXPECT_EQ(bar->targetHeight(), 360) << "a blank system message takes no room";
@@ -599,6 +599,7 @@ TEST_F(AIInputTest, ADropHandsEveryFileOnInOneCallAndAnEmptyDropOnlyHidesTheOver
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(bar->editor()->viewport(), &enter);
     EXPECT_TRUE(bar->isDragging()) << "the field hands file drags to the bar";
+    EXPECT_EQ(bar->height(), 120);
     harness.snap(QStringLiteral("ai_input_drop_overlay"));
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(bar->editor()->viewport(), &drop);
@@ -656,5 +657,81 @@ TEST_F(AIInputTourTest, IsOfferedOnceMarkedAtItsStartAndSkipsHiddenControls) {
     settleEvents();
     EXPECT_EQ(harness.root->findChild<AIInputTour*>(), nullptr);
 }
+
+}  // namespace
+
+namespace {
+
+struct ShotCase {
+    const char* name;
+    int width;
+    bool dark;
+};
+
+void PrintTo(const ShotCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class AIInputScreens : public AIInputTest, public ::testing::WithParamInterface<ShotCase> {
+protected:
+    AIInputScreens()
+        : AIInputTest({GetParam().width, 900},
+                      GetParam().dark ? ZunoTheme::darkThemeData() : ZunoTheme::lightThemeData()) {}
+
+    QString shot(const char* what) const {
+        return QStringLiteral("ai_input_%1_%2")
+            .arg(QString::fromLatin1(what), QString::fromLatin1(GetParam().name));
+    }
+
+    /// Every shown label and control of the bar lies inside it and has room for its text.
+    void expectNothingCut(const QString& where) {
+        for (QWidget* widget : bar->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(bar) || widget->width() == 0) {
+                continue;
+            }
+            const QRect inBar(widget->mapTo(bar, QPoint()), widget->size());
+            EXPECT_TRUE(bar->rect().contains(inBar))
+                << qPrintable(where + u' ' + widget->objectName() + u' ' + widget->metaObject()->className());
+            if (const auto* label = qobject_cast<QLabel*>(widget);
+                label && !label->wordWrap() && !label->text().endsWith(u'…')) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 1)
+                    << qPrintable(where + u' ' + label->text());
+            }
+        }
+    }
+};
+
+TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
+    makeBar();
+    settleEvents();
+    QTest::qWait(900);  // the height animation's own time; only the picture waits for it
+    TestScreenshots::save(harness.root.get(), shot("collapsed"));
+    expectNothingCut(QStringLiteral("collapsed"));
+
+    attachTextFile(QStringLiteral("report.txt"));
+    attachTextFile(QStringLiteral("budget.txt"));
+    cubit->addSavedContextIds({saveSnippet(QStringLiteral("Always cite the source of a figure.")),
+                               saveSnippet(QStringLiteral("Answer in British English, with short sentences "
+                                                          "and no jargon at all, please."))});
+    cubit->setSystemMessage(QStringLiteral("You are a careful analyst."));
+    bar->setText(QStringLiteral("Summarise the two files."));
+    settleEvents();
+    clock.advance(300ms);  // the preview cards' entrance
+    QTest::qWait(900);
+    EXPECT_EQ(bar->height(), 480);
+    TestScreenshots::save(harness.root.get(), shot("full"));
+    expectNothingCut(QStringLiteral("full"));
+
+    bar->toggleExpanded();
+    QTest::qWait(900);
+    EXPECT_EQ(bar->height(), harness.root->height() - 180);
+    TestScreenshots::save(harness.root.get(), shot("expanded"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AIInputTest, AIInputScreens,
+                         ::testing::Values(ShotCase{"800_dark", 800, true}, ShotCase{"800_light", 800, false},
+                                           ShotCase{"480_dark", 480, true},
+                                           ShotCase{"480_light", 480, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,7 @@ class AIParametersPortal;
 class AppContextChip;
 class AttachmentOptionsPortal;
 class AttachmentPreviewWidget;
+class BattleModeSection;
 class Clock;
 class ContextCubit;
 class FileAttachmentCubit;
@@ -32,6 +33,7 @@ class SavedSnippetChips;
 class ScheduledCall;
 class ScreenContextService;
 class SendButtonWidget;
+class SystemMessagePreviewWidget;
 class ShowcaseScope;
 class ShowcaseService;
 class ZunoButton;
@@ -147,6 +149,8 @@ private:
     SendButtonWidget* m_send = nullptr;
     QWidget* m_controlRow = nullptr;
     ZunoButton* m_modelButton = nullptr;
+    /// The banners of battle, side by side and deep research, one of which may stand for the model button.
+    QList<BattleModeSection*> m_banners;
     ActionButtonWidget* m_webSearch = nullptr;
     ActionButtonWidget* m_attach = nullptr;
     AttachmentOptionsPortal* m_attachPortal = nullptr;
@@ -158,7 +162,7 @@ private:
     ActionButtonWidget* m_expand = nullptr;
     AttachmentPreviewWidget* m_previews = nullptr;
     SavedSnippetChips* m_snippets = nullptr;
-    QWidget* m_systemMessage = nullptr;
+    SystemMessagePreviewWidget* m_systemMessage = nullptr;
     QWidget* m_dropOverlay = nullptr;
     QVariantAnimation* m_height = nullptr;
 
