@@ -1,4 +1,6 @@
+#include "features/home/cubit/home_state.h"
 #include "features/home/cubit/list_of_models_state.h"
+#include "features/home/widgets/models/list_of_models.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,5 +43,21 @@ void BM_CatalogueUnfilteredFavouritesFirst(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CatalogueUnfilteredFavouritesFirst)->Unit(benchmark::kMicrosecond);
+
+// The side-by-side picker's list: the engine's favourites-first list of the ask mode, narrowed by one
+// keystroke's search and two kind filters.
+void BM_PickerKeystrokeSearchFilterAndFavourites(benchmark::State& state) {
+    const ListOfModelsState catalogue = catalogueBenchState();
+    HomeState home;
+    home.models = catalogue.models;
+    home.cachedAskModels = catalogue.models;
+    home.favoriteModels = catalogue.favoriteModels;
+    home.searchQuery = QStringLiteral("model 1");
+    home.selectedModalityFilters = {OutputModality::image, OutputModality::audio};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ListOfModels::modelsShownFor(home));
+    }
+}
+BENCHMARK(BM_PickerKeystrokeSearchFilterAndFavourites)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

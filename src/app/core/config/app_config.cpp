@@ -112,6 +112,10 @@ QString AppConfig::privacyPolicyUrl() const {
     return value(ConfigKeys::kPrivacyPolicyUrl);
 }
 
+QString AppConfig::modelsComparisonUrl() const {
+    return value(ConfigKeys::kModelsComparisonUrl);
+}
+
 QString AppConfig::gatewayUrl() const {
     const QString url = value(ConfigKeys::kGatewayUrl);
     return url.isEmpty() ? QString::fromLatin1(ConfigDefaults::kGatewayUrl) : url;

@@ -25,6 +25,8 @@ public:
     /// The value named `name`; empty when neither source has it.
     QString value(const char* name) const;
     QString privacyPolicyUrl() const;
+    /// The page that compares AI models; empty when none is set, and then the picker offers no link.
+    QString modelsComparisonUrl() const;
     /// The AI model gateway's API base address; the public address when none is set.
     QString gatewayUrl() const;
     /// The AI model gateway's key; empty when none is set.

@@ -4,6 +4,8 @@
 /// "QUILLOX_" the environment variable that overrides it.
 namespace ConfigKeys {
 inline constexpr char kPrivacyPolicyUrl[] = "privacy_policy_url";
+/// Address of an outside web page that compares AI models, opened by the model picker's "Learn More".
+inline constexpr char kModelsComparisonUrl[] = "models_comparison_url";
 /// Base address of the AI model gateway's API; the paths of its calls are appended to it.
 inline constexpr char kGatewayUrl[] = "gateway_url";
 /// Bearer key of the AI model gateway.

@@ -137,8 +137,14 @@ void ZunoTextField::setHasFocus(bool hasFocus) {
 }
 
 void ZunoTextField::rebuildAffixes() {
-    delete m_prefix;
-    delete m_suffix;
+    // Later: the focus change that rebuilds them may come from a press on one of them.
+    for (QWidget* affix : {m_prefix.data(), m_suffix.data()}) {
+        if (affix != nullptr) {
+            affix->hide();
+            m_row->removeWidget(affix);
+            affix->deleteLater();
+        }
+    }
     if (m_options.prefixBuilder) {
         if ((m_prefix = m_options.prefixBuilder(m_hasFocus))) {
             m_row->insertWidget(0, m_prefix);

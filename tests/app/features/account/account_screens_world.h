@@ -32,6 +32,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_secure_store.h"
 #include "support/local_backend/local_backend.h"
+#include "support/recording_url_launcher.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 
@@ -47,18 +48,6 @@
 #include <coroutine>
 #include <memory>
 #include <stdexcept>
-
-/// Plays the browser of the sign-in: remembers the addresses it was asked to open.
-class AccountScreensBrowser final : public UrlLauncher {
-public:
-    QList<QUrl> opened;
-
-    QCoro::Task<bool> canLaunch(const QUrl&) override { co_return true; }
-    bool launch(const QUrl& url) override {
-        opened.append(url);
-        return true;
-    }
-};
 
 /// Resumes after the events queued before it, as the backend's answers let the real service's events
 /// through before its results.
@@ -342,7 +331,8 @@ struct AccountScreensWorld {
     FakeClock clock;
     LocalBackend backend;
     FakeSecureStore store;
-    AccountScreensBrowser browser;
+    /// Plays the browser of the sign-in.
+    RecordingUrlLauncher browser;
     std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
     std::unique_ptr<BackendClient> ownClient;
     BackendClient* client = nullptr;

@@ -7,6 +7,7 @@
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_text_field.h"
 
+#include "app/features/home/catalogue_test_helpers.h"
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -32,16 +32,6 @@ OpenRouterModelModel contentTestModel(const QString& id, const QString& name, QS
     model.architecture =
         OpenRouterModelArchitectureModel{.inputModalities = kinds, .outputModalities = QStringList{"text"}};
     return model;
-}
-
-// Runs the chips' fill animations to their end, so a picture shows the state the user sees a moment later.
-void finishContentAnimations(QWidget* root) {
-    for (QVariantAnimation* animation : root->findChildren<QVariantAnimation*>()) {
-        if (animation->state() == QAbstractAnimation::Running) {
-            animation->setCurrentTime(
-                animation->direction() == QAbstractAnimation::Forward ? animation->duration() : 0);
-        }
-    }
 }
 
 class ListOfModelsContentTest : public ::testing::Test {
@@ -111,7 +101,7 @@ TEST_F(ListOfModelsContentTest, AFilterWithoutMatchesOffersToClearIt) {
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->options().text, QStringLiteral("Clear Filters"));
     EXPECT_TRUE(captionFits(*clear));
-    finishContentAnimations(m_harness.root.get());
+    finishCatalogueAnimations(m_harness.root.get());
     m_harness.snap(QStringLiteral("catalogue_empty_filter"));
 
     QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
@@ -124,7 +114,7 @@ TEST_F(ListOfModelsContentTest, ATappedRowIsTheChosenModel) {
     m_cubit->toggleModalityFilter(OutputModality::image);
     settleEvents();
     EXPECT_EQ(shownNames(), (QStringList{"GPT-4.1", "Claude Sonnet 4"}));
-    finishContentAnimations(m_harness.root.get());
+    finishCatalogueAnimations(m_harness.root.get());
     m_harness.snap(QStringLiteral("catalogue_filtered"));
     QSignalSpy chosen(m_content, &ListOfModelsContent::modelChosen);
     auto* view = m_content->findChild<ModelListView*>(QStringLiteral("modelListView"));

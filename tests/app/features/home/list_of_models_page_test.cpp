@@ -26,6 +26,7 @@
 
 #include "app/data/gateway_test_support.h"
 #include "app/data/local_store_fixture.h"
+#include "app/features/home/catalogue_test_helpers.h"
 #include "app/shared/kit_harness.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
@@ -36,10 +37,9 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
-#include <QVariantAnimation>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -96,30 +96,6 @@ ScriptedReply pngReply(QByteArray bytes) {
     reply.body = std::move(bytes);
     reply.contentType = "image/png";
     return reply;
-}
-
-// Runs the chips' fill animations to their end, so a picture shows the state the user sees a moment later.
-void finishPageAnimations(QWidget* root) {
-    for (QVariantAnimation* animation : root->findChildren<QVariantAnimation*>()) {
-        if (animation->state() == QAbstractAnimation::Running && animation->loopCount() == 1) {
-            animation->setCurrentTime(
-                animation->direction() == QAbstractAnimation::Forward ? animation->duration() : 0);
-        }
-    }
-}
-
-// The contrast of two colours as WCAG defines it, from 1 (none) to 21.
-double contrastRatio(const QColor& first, const QColor& second) {
-    auto luminance = [](const QColor& color) {
-        auto channel = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-               0.0722 * channel(color.blueF());
-    };
-    const double light = std::max(luminance(first), luminance(second));
-    const double dark = std::min(luminance(first), luminance(second));
-    return (light + 0.05) / (dark + 0.05);
 }
 
 /// What an open catalogue sheet ended with.
@@ -233,6 +209,21 @@ protected:
     std::shared_ptr<HomeCubit> m_home;
     ListOfModelsPage* m_page = nullptr;
 };
+
+TEST(ListOfModelsPageLists, TheRecipeScreenListsImageModelsWhenThereAreSome) {
+    HomeState state;
+    state.models = {OpenRouterModelModel::fromJson(pageCatalogue().at(0).toObject())};
+    state.cachedAskModels = state.models;
+    state.favoriteModels = state.models;
+    state.cachedImageModels = QList<OpenRouterModelModel>{};
+    EXPECT_EQ(ListOfModelsPage::recipeLists(state).models, state.filteredModels()) << "none: the chat lists";
+    const OpenRouterModelModel painter = OpenRouterModelModel::fromJson(LocalGateway::model(
+        QStringLiteral("openai/gpt-image-1"), QStringLiteral("GPT Image"), {"text"}, {"image"}));
+    state.cachedImageModels = QList<OpenRouterModelModel>{painter};
+    const ListOfModelsPage::Lists lists = ListOfModelsPage::recipeLists(state);
+    EXPECT_EQ(lists.models, QList<OpenRouterModelModel>{painter});
+    EXPECT_EQ(lists.favoriteModels, state.favoriteModels);
+}
 
 TEST_F(ListOfModelsPageTest, AFailedLoadOffersRetryAndTheSheetStartsOverWithTheNewCatalogue) {
     makeEngine();
@@ -395,8 +386,10 @@ TEST_P(ListOfModelsFavoriteTest, MarksAndUnmarksAFavouriteWithAToastAndMovesItTo
     ModelRowSwipe* swipe = list()->rowSwipe();
     ASSERT_EQ(swipe->paneFraction(), 0.25);
 
+    QSignalSpy rebuilt(list()->model(), &QAbstractItemModel::modelReset);
     GetParam().use(*this, list(), rowOf(id));
     settleFavorite();
+    EXPECT_EQ(rebuilt.size(), 1) << "the refresh's loading step rebuilds nothing";
     EXPECT_TRUE(m_locator.get<FavoritesStorageService>()->isFavorite(id));
     EXPECT_EQ(toastTexts(), QStringList{"Added to favorites"});
     EXPECT_EQ(shownIds().mid(0, 2), (QStringList{"openai/gpt-4.1", id}))
@@ -493,7 +486,7 @@ TEST_F(ListOfModelsPageTest, EachProviderLogoIsSearchedOnceAndPaintedOnceItArriv
     }
     m_harness.root->resize(800, 1000);
     settleEvents();
-    finishPageAnimations(m_harness.root.get());
+    finishCatalogueAnimations(m_harness.root.get());
     m_harness.snap(QStringLiteral("catalogue_sheet_filtered"));
 
     const int paneRow = rowOf(QStringLiteral("openai/gpt-5-mini"));
@@ -502,7 +495,7 @@ TEST_F(ListOfModelsPageTest, EachProviderLogoIsSearchedOnceAndPaintedOnceItArriv
     m_harness.inEachTheme([&](const QString& suffix) {
         for (int row : {paneRow, rowOf(QStringLiteral("openai/gpt-4.1"))}) {
             const ModelRowAction action = list()->rowSwipe()->actionsOf(row).front();
-            EXPECT_GT(contrastRatio(action.background, action.foreground), 4.5)
+            EXPECT_GT(catalogueContrast(action.background, action.foreground), 4.5)
                 << action.text.toStdString() << suffix.toStdString();
         }
         TestScreenshots::save(m_harness.root.get(), QStringLiteral("catalogue_sheet_swipe_pane") + suffix);
@@ -517,7 +510,7 @@ TEST_F(ListOfModelsPageTest, EachProviderLogoIsSearchedOnceAndPaintedOnceItArriv
     EXPECT_TRUE(noMatch->isVisible());
     auto* clearFilters = m_page->findChild<ZunoButton*>(QStringLiteral("clearFiltersAction"));
     EXPECT_TRUE(captionFits(*clearFilters));
-    finishPageAnimations(m_harness.root.get());
+    finishCatalogueAnimations(m_harness.root.get());
     m_harness.snap(QStringLiteral("catalogue_sheet_empty_filter"));
 }
 

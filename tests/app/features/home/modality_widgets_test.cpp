@@ -6,6 +6,7 @@
 
 #include "start/theme/zuno_context_extension.h"
 
+#include "app/features/home/catalogue_test_helpers.h"
 #include "app/shared/kit_harness.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
@@ -127,20 +128,6 @@ TEST(CombinedModalityIconsTest, ShowsInputBadgesThenOutputBadgesWithTheirTooltip
     }
 }
 
-// WCAG relative luminance contrast, 1 (none) to 21 (black on white).
-double modalityContrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](double c) {
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-               0.0722 * linear(color.blueF());
-    };
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
-
 TEST(ModalityWidgetsContrast, EveryKindsInkReadsOnThePageAndTheKindsStayApart) {
     KitHarness harness({200, 100});
     harness.inEachTheme([&](const QString& suffix) {
@@ -151,7 +138,7 @@ TEST(ModalityWidgetsContrast, EveryKindsInkReadsOnThePageAndTheKindsStayApart) {
               InputModality::video, InputModality::code, InputModality::document}) {
             const QColor ink = modalityInk(modalityColor(kind, harness.root.get()), harness.root.get());
             inks.insert(ink.rgb());
-            EXPECT_GE(modalityContrast(ink, page), 2.5) << qPrintable(toString(kind) + suffix);
+            EXPECT_GE(catalogueContrast(ink, page), 2.5) << qPrintable(toString(kind) + suffix);
         }
         EXPECT_EQ(inks.size(), 7) << qPrintable(suffix);
     });

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/services/dialogs.h"
 #include "shared/widgets/zuno_button.h"
+#include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
@@ -131,11 +132,6 @@ void setVotingLabelColor(QLabel* label, const QColor& color) {
     label->setPalette(palette);
 }
 
-QColor withVotingAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 }  // namespace
 
 VotingTutorialDialog::VotingTutorialDialog(QWidget* parent)
@@ -262,7 +258,7 @@ void VotingTutorialDialog::applyTheme() {
     m_description->setFont(ZunoContextExtension::font(this, texts.bodyMedium));
     setVotingLabelColor(m_description, colors.onSurfaceVariant);
     static_cast<VotingPlate*>(m_votePanel)
-        ->setColors(withVotingAlpha(QColor::fromRgba(kTieBlue), 0.1), QColor(), 12);
+        ->setColors(withOpacity(QColor::fromRgba(kTieBlue), 0.1), QColor(), 12);
     static_cast<VotingPlate*>(m_voteBar)->setColors(colors.surface, colors.outlineVariant, 10);
     for (QObject* child : m_voteBar->children()) {
         if (auto* box = dynamic_cast<VotingPlate*>(child)) {

@@ -3,6 +3,8 @@
 #include "features/home/widgets/models/modality_style.h"
 #include "start/theme/color_opacity.h"
 
+#include "start/theme/color_opacity.h"
+
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>

@@ -1,8 +1,10 @@
 #include "features/home/widgets/models/list_of_models_content.h"
 
 #include "features/home/cubit/list_of_models_cubit.h"
+#include "features/home/widgets/models/empty_filter_state.h"
 #include "features/home/widgets/models/model_list_model.h"
 #include "features/home/widgets/models/model_list_view.h"
+#include "features/home/widgets/models/model_row_actions.h"
 #include "features/home/widgets/models/model_row_swipe.h"
 #include "features/home/widgets/models/output_modality_filter_bar.h"
 #include "features/home/widgets/models/remote_logo_cache.h"
@@ -29,7 +31,6 @@ namespace {
 
 // The catalogue sheet's swipe pane is a quarter of the row.
 constexpr double kCatalogueSwipePaneFraction = 0.25;
-constexpr char kFavoriteActionId[] = "favoriteAction";
 
 }  // namespace
 
@@ -42,7 +43,7 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
       m_filterBar(new OutputModalityFilterBar(this)),
       m_body(new QStackedWidget(this)),
       m_list(new ModelListView(m_body)),
-      m_emptyFilterState(new QWidget(m_body)),
+      m_emptyFilterState(new EmptyFilterState([this] { m_cubit->clearModalityFilters(); }, m_body)),
       m_swipe(new ModelRowSwipe(m_list, kCatalogueSwipePaneFraction,
                                 [this](int row) { return rowActions(row); })) {
     setObjectName(QStringLiteral("listOfModelsContent"));
@@ -71,10 +72,7 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
         clear.icon = ZunoGlyph::close;
         clear.iconSize = 16;
         clear.padded = false;
-        // Queued: dropping the focus rebuilds the field's affixes, this button among them.
-        clear.onPressed = [this] {
-            QMetaObject::invokeMethod(this, &ListOfModelsContent::clearSearch, Qt::QueuedConnection);
-        };
+        clear.onPressed = [this] { clearSearch(); };
         m_clearSearch = new ZunoIconButton(std::move(clear));
         m_clearSearch->setObjectName(QStringLiteral("modelSearchClear"));
         m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
@@ -85,23 +83,6 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
     m_searchField->setObjectName(QStringLiteral("modelSearchField"));
     layout->addWidget(m_searchField);
 
-    auto* emptyLayout = new QVBoxLayout(m_emptyFilterState);
-    emptyLayout->setContentsMargins(0, 16, 0, 0);
-    emptyLayout->setSpacing(16);
-    auto* emptyMessage = new EmptyStateWidget(texts.modelsNoMatch(), 24, true, m_emptyFilterState);
-    emptyMessage->setObjectName(QStringLiteral("modelsNoMatch"));
-    emptyMessage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    emptyLayout->addWidget(emptyMessage);
-    ZunoButton::Options clear;
-    clear.onPressed = [this] { m_cubit->clearModalityFilters(); };
-    clear.text = texts.clearFilters();
-    clear.icon = ZunoGlyph::close;
-    clear.iconSize = 18;
-    auto* clearFilters = new ZunoButton(std::move(clear), m_emptyFilterState);
-    clearFilters->setObjectName(QStringLiteral("clearFiltersAction"));
-    emptyLayout->addWidget(clearFilters);
-    emptyLayout->addStretch();
-
     m_body->addWidget(m_list);
     m_body->addWidget(m_emptyFilterState);
     m_body->addWidget(new QWidget(m_body));
@@ -109,7 +90,7 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
     connect(m_list, &ModelListView::rowChosen, this,
             [this](int row) { Q_EMIT modelChosen(m_list->rows()->modelAt(row)); });
     connect(m_swipe, &ModelRowSwipe::triggered, this, [this](int row, const QString& actionId) {
-        if (actionId == QLatin1String(kFavoriteActionId)) {
+        if (actionId == QLatin1String(ModelRowActions::kFavoriteActionId)) {
             toggleFavorite(row);
         }
     });
@@ -120,11 +101,22 @@ ListOfModelsContent::ListOfModelsContent(std::shared_ptr<ListOfModelsCubit> cubi
         m_list->rows()->setLogoCache(m_logos, &ModelListModel::providerOf);
     }
 
-    connect(m_cubit.get(), &ListOfModelsCubit::stateChanged, this, [this] { render(m_cubit->state()); });
+    connect(m_cubit.get(), &ListOfModelsCubit::stateChanged, this, [this] {
+        const ListOfModelsState& state = m_cubit->state();
+        // A change of status alone, such as the loading step of a favourites refresh, shows nothing new.
+        if (m_rendered && m_rendered->models == state.models &&
+            m_rendered->favoriteModels == state.favoriteModels &&
+            m_rendered->selectedModalityFilters == state.selectedModalityFilters &&
+            m_rendered->searchQuery == state.searchQuery) {
+            return;
+        }
+        render(state);
+    });
     render(m_cubit->state());
 }
 
 void ListOfModelsContent::render(const ListOfModelsState& state) {
+    m_rendered = state;
     m_searchHasText = !m_searchField->text().isEmpty();
     if (m_clearSearch) {
         m_clearSearch->setVisible(m_searchHasText);
@@ -155,25 +147,7 @@ void ListOfModelsContent::clearSearch() {
 }
 
 QList<ModelRowAction> ListOfModelsContent::rowActions(int row) const {
-    const AppLocalizations& texts = AppLocalizations::of(this);
-    const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
-    ModelRowAction favorite;
-    favorite.id = QString::fromLatin1(kFavoriteActionId);
-    favorite.shortcut = QKeySequence(Qt::CTRL | Qt::Key_D);
-    if (m_list->rows()->isFavorite(row)) {
-        favorite.text = texts.remove();
-        favorite.glyph = ZunoGlyph::close;
-        favorite.background = scheme.errorContainer;
-        favorite.foreground = QColor(Qt::white);
-    } else {
-        favorite.text = texts.favorite();
-        favorite.glyph = ZunoGlyph::star;
-        favorite.background = scheme.primary;
-        // The surface colour stands out from the primary one: black on the dark theme's white, white on the
-        // light theme's black.
-        favorite.foreground = scheme.surface;
-    }
-    return {favorite};
+    return {ModelRowActions::favorite(m_list->rows()->isFavorite(row), this)};
 }
 
 QCoro::Task<> ListOfModelsContent::toggleFavorite(int row) {

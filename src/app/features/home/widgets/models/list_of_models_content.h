@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/home/cubit/list_of_models_state.h"
+
 #include "data/models/open_router_model_model.h"
 
 #include "core/di/service_locator.h"
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ListOfModelsCubit;
 class ModelListView;
@@ -19,7 +22,6 @@ class QStackedWidget;
 class RemoteLogoCache;
 class ZunoIconButton;
 class ZunoTextField;
-struct ListOfModelsState;
 struct ModelRowAction;
 
 /// The catalogue sheet's body: the kind filter bar, the search field with its clear button and the rows
@@ -51,6 +53,8 @@ private:
     void clearSearch();
 
     std::shared_ptr<ListOfModelsCubit> m_cubit;
+    /// The state the rows were last built from.
+    std::optional<ListOfModelsState> m_rendered;
     ServiceLocator& m_locator;
     Debauncer m_searchDebauncer;
     OutputModalityFilterBar* m_filterBar;

@@ -12,7 +12,6 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -96,6 +95,9 @@ QCoro::Task<std::optional<OpenRouterModelModel>> ListOfModelsPage::pick(QWidget*
                                                                         ListsOf listsOf,
                                                                         ServiceLocator& locator,
                                                                         Clock& clock) {
+    if (context == nullptr) {
+        co_return std::nullopt;
+    }
     ZunoBottomSheet::Options options;
     options.objectName = QStringLiteral("listOfModelsSheet");
     options.transparent = true;

@@ -46,8 +46,8 @@ public:
     /// The recipe fill screen's: the image models when there are some, else the chat screen's.
     static Lists recipeLists(const HomeState& state);
 
-    /// Lists `listsOf` of the engine's state; the favourites store and the logo search service come from
-    /// `locator`. `parent` must lie in a localization scope.
+    /// Lists what `listsOf` takes from the state of the engine `home` (not null); the favourites store and
+    /// the logo search service come from `locator`. `parent` must lie in a localization scope.
     ListOfModelsPage(std::shared_ptr<HomeCubit> home, ListsOf listsOf, ServiceLocator& locator, Clock& clock,
                      QWidget* parent);
     ~ListOfModelsPage() override;

@@ -70,9 +70,20 @@ QStringList ModelListModel::priceLines(const OpenRouterModelModel& model) const 
     if (!model.pricing || !model.pricing->prompt) {
         return {};
     }
+    if (m_style == RowStyle::picker) {
+        if (!model.pricing->completion) {
+            return {};
+        }
+        return {ModelListFormats::price(model.pricing->prompt, m_texts.priceInput) + QStringLiteral(" | ") +
+                ModelListFormats::price(model.pricing->completion, m_texts.priceOutput)};
+    }
     if (model.pricing->completion) {
         return {ModelListFormats::price(model.pricing->prompt, m_texts.priceInput),
                 ModelListFormats::price(model.pricing->completion, m_texts.priceOutput)};
     }
     return {ModelListFormats::price(model.pricing->prompt, m_texts.tokens)};
+}
+
+QList<InputModality> ModelListModel::badgeInputs(const OpenRouterModelModel& model) const {
+    return m_style == RowStyle::picker ? QList<InputModality>() : model.supportedModalities();
 }

@@ -17,6 +17,12 @@ class ModelListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    /// The catalogue sheet's rows show two price lines and every badge; the picker's one price line, only
+    /// with both prices, and the output badges alone.
+    enum class RowStyle { catalogue, picker };
+    void setRowStyle(RowStyle style) { m_style = style; }
+    RowStyle rowStyle() const { return m_style; }
+
     /// Replaces every row.
     void setModels(QList<OpenRouterModelModel> models, QSet<QString> favoriteIds);
 
@@ -51,13 +57,17 @@ public:
     void setTexts(Texts texts) { m_texts = std::move(texts); }
     const Texts& texts() const { return m_texts; }
     /// The price lines of a row: input and output when both prices are there, the prompt price alone
-    /// with "tokens" when only it is, none otherwise.
+    /// with "tokens" when only it is, none otherwise; a picker row joins both in one line and shows no
+    /// prompt price alone.
     QStringList priceLines(const OpenRouterModelModel& model) const;
+    /// The input kinds a row shows badges for.
+    QList<InputModality> badgeInputs(const OpenRouterModelModel& model) const;
 
 private:
     QList<OpenRouterModelModel> m_models;
     QSet<QString> m_favoriteIds;
     Texts m_texts;
+    RowStyle m_style = RowStyle::catalogue;
     QPointer<RemoteLogoCache> m_logoCache;
     LogoKeyOf m_logoKeyOf;
 };

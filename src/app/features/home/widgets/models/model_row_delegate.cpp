@@ -14,7 +14,6 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFontMetrics>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -100,7 +99,7 @@ ModelRowDelegate::RowLayout ModelRowDelegate::layoutRow(int row, int width) cons
     }
 
     layout.priceLines = m_rows->priceLines(model);
-    layout.badges = CombinedModalityIcons::layoutBadges(model.supportedModalities(),
+    layout.badges = CombinedModalityIcons::layoutBadges(m_rows->badgeInputs(model),
                                                         model.supportedOutputModalities(), inner / 2);
     const int priceHeight =
         static_cast<int>(layout.priceLines.size()) * QFontMetrics(layout.smallFont).lineSpacing();
@@ -193,7 +192,9 @@ void ModelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!layout.provider.isEmpty()) {
         const QRectF logo(left, top + (layout.headerHeight - kModelRowLogoSize) / 2.0, kModelRowLogoSize,
                           kModelRowLogoSize);
+        painter->save();
         paintLogo(*painter, m_rows->modelAt(index.row()), layout.provider, logo);
+        painter->restore();
         nameLeft += kModelRowLogoSize + kModelRowGap;
     }
     const QFontMetrics smallMetrics(layout.smallFont);

@@ -47,7 +47,6 @@ public:
     int openRow() const;
     /// How far `row` is pushed aside: 0 for a closed pane, the pane's width for an open one.
     int offsetOf(int row) const;
-    bool isDragging() const { return m_dragging; }
     QList<ModelRowAction> actionsOf(int row) const { return m_actionsOf(row); }
     void openPane(int row);
     void closePane();
