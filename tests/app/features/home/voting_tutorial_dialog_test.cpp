@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 namespace {

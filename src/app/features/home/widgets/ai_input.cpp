@@ -387,9 +387,10 @@ void AIInput::buildControlRow(QWidget* rowHost) {
     m_parametersPortal = new AIParametersPortal(parameters, clock(), rowHost);
     row->addWidget(m_parametersPortal);
 
-    m_aiActions = new ActionButtonWidget({ZunoGlyph::sparkle, ZunoGlyph::sparkle, false,
-                                          [this] { detach(AIActionsBottomSheet::show(this, m_deps.home)); }},
-                                         rowHost);
+    m_aiActions =
+        new ActionButtonWidget({ZunoGlyph::sparkle, ZunoGlyph::sparkle, false,
+                                [this] { detach(AIActionsBottomSheet::show(this, m_deps.home, clock())); }},
+                               rowHost);
     m_aiActions->setObjectName(QStringLiteral("aiActionsButton"));
     row->addWidget(m_aiActions);
 
