@@ -364,4 +364,7 @@ void AIActionsBottomSheet::switchSystemMessage() {
     }
 }
 
-void AIActionsBottomSheet::showSideBySideModelSelector() {}
+void AIActionsBottomSheet::showSideBySideModelSelector() {
+    // The sheet stays open under the selector, which starts the comparison itself.
+    detach(SideBySideModelSelector::open(m_context ? m_context.data() : this, m_cubit, m_clock));
+}
