@@ -490,22 +490,42 @@ TEST_F(AIInputTest, PrefilledTextReplacesTheFieldAndDebouncedObservationWaits200
 
 // Failures.
 
-TEST_F(AIInputTest, AFailedSendShowsItsWarningOnceAndTheTextStays) {
-    makeBar(QStringLiteral("Will fail"));
-    gateway.setCompletionReplies({LocalGateway::errorReply(500, QStringLiteral("gateway down"))});
+TEST_F(AIInputTest, AFailedSendWithAttachmentsKeepsTheInput) {
+    attachTextFile(QStringLiteral("vanishing.txt"));
+    makeBar(QStringLiteral("Read this"));
+    // The file goes before the send prepares it, so the preparation fails.
+    ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("vanishing.txt"))));
+    Dialogs::setNextAnswer(QString());
     awaitTask(bar->handleSendMessage());
     settleEvents();
     ASSERT_FALSE(cubit->state().unifiedMessages.isEmpty());
-    const UnifiedChatMessageModel& last = cubit->state().unifiedMessages.last();
-    if (!(last.hasError && last.metadata &&
-          last.metadata->value(u"operation").toString() == u"send_message")) {
-        GTEST_SKIP() << "the engine shows gateway failures as chat errors without the send-failure mark";
-    }
-    const QStringList first = toastTexts();
-    EXPECT_EQ(first.size(), 1);
+    EXPECT_TRUE(cubit->state().unifiedMessages.last().hasError);
+    EXPECT_EQ(Dialogs::history().size(), 1) << "the attachment handler showed the failure";
+    EXPECT_EQ(bar->text(), QStringLiteral("Read this")) << "the prompt stays";
+    EXPECT_EQ(attachments->state().attachmentCount(), 1) << "the attachment stays";
+    Dialogs::clearHistory();
+}
+
+TEST_F(AIInputTest, TheEnginesErrorStatusShowsOneToastPerTurnIntoError) {
+    makeBar();
+    gateway.setModelsReply(LocalGateway::errorReply(503, QStringLiteral("catalogue down")));
+    awaitTask(cubit->getProvidersAndModels());
+    settleEvents();
+    ASSERT_EQ(cubit->state().status, ZunoStatus::error);
+    ASSERT_EQ(toasts->toasts().size(), 1);
+    EXPECT_EQ(toasts->toasts().first()->options().type, MessageType::error);
+    toasts->dismissAll();
     cubit->toggleWebSearch();
     settleEvents();
-    EXPECT_EQ(toastTexts(), first) << "a later state shows no second toast";
+    EXPECT_TRUE(toasts->toasts().isEmpty()) << "a later state in the same error shows nothing again";
+
+    gateway.setModelsReply(ScriptedReply::json(QJsonObject{
+        {QStringLiteral("data"), QJsonArray{LocalGateway::model(input_bar_test::kTextModelId)}}}));
+    awaitTask(cubit->getProvidersAndModels());
+    gateway.setModelsReply(LocalGateway::errorReply(503, QStringLiteral("down again")));
+    awaitTask(cubit->getProvidersAndModels());
+    settleEvents();
+    EXPECT_EQ(toasts->toasts().size(), 1) << "a new turn into error shows again";
 }
 
 TEST_F(AIInputTest, AttachmentFailuresShowTheirToast) {
