@@ -13,6 +13,7 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "input_bar_fixture.h"
+#include "support/gateway_gate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,33 +25,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace {
 
 using namespace std::chrono_literals;
 using input_bar_test::pressWidget;
-
-/// Holds the gateway's answer back until opened, so a test can act while the answer loads.
-class BarGatewayGate {
-public:
-    void open() {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 class AIInputTest : public InputBarFixture {
 protected:
@@ -581,7 +561,7 @@ TEST_F(AIInputTest, TheSendButtonRestsWhileTheAnswerLoads) {
     makeBar(QStringLiteral("Slow one"));
     EXPECT_TRUE(bar->sendButton()->isRotateLoopPlaying());
     EXPECT_FALSE(bar->sendButton()->isShowersPlaying());
-    auto gate = std::make_shared<BarGatewayGate>();
+    auto gate = std::make_shared<GatewayGate>();
     gateway.setCompletionHandler([gate](const QJsonObject&) {
         gate->pass();
         return ScriptedReply::json(LocalGateway::completion(QStringLiteral("Late")));

@@ -441,7 +441,7 @@ void AIInput::renderSections() {
     const QList<AttachmentModel>& attachments = m_deps.attachments->state().attachments;
     m_previews->setAttachments(attachments);
     m_previews->setVisible(!attachments.isEmpty());
-    if (state.selectedSavedContextIds != m_shownSnippetIds || m_shownSnippetIds.isEmpty()) {
+    if (state.selectedSavedContextIds != m_shownSnippetIds) {
         m_shownSnippetIds = state.selectedSavedContextIds;
         const QList<SavedMessage> snippets =
             state.selectedSavedContextIds.isEmpty() ||
