@@ -211,11 +211,11 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
     column->setSpacing(0);
     column->addWidget(new Hairline(this));
     column->addSpacing(8);
-    m_controlRow = new QWidget(this);
-    m_controlRow->setObjectName(QStringLiteral("aiInputControlRow"));
-    m_controlRow->setFixedHeight(kInputBarRowHeight);
-    buildControlRow(m_controlRow);
-    column->addWidget(m_controlRow);
+    auto* controlRow = new QWidget(this);
+    controlRow->setObjectName(QStringLiteral("aiInputControlRow"));
+    controlRow->setFixedHeight(kInputBarRowHeight);
+    buildControlRow(controlRow);
+    column->addWidget(controlRow);
     column->addSpacing(16);
 
     AttachmentPreviewWidget::Options previews;
@@ -344,11 +344,11 @@ void AIInput::buildControlRow(QWidget* rowHost) {
     m_webSearch->setObjectName(QStringLiteral("webSearchButton"));
     row->addWidget(m_webSearch);
 
-    m_attach = new ActionButtonWidget(
+    auto* attachButton = new ActionButtonWidget(
         {ZunoGlyph::attachment, ZunoGlyph::attachment, false, [home] { home->toggleAttachmentPortal(); }});
-    m_attach->setObjectName(QStringLiteral("attachButton"));
+    attachButton->setObjectName(QStringLiteral("attachButton"));
     AttachmentOptionsPortal::Options attach;
-    attach.child = m_attach;
+    attach.child = attachButton;
     const std::shared_ptr<FileAttachmentCubit> attachments = m_deps.attachments;
     attach.callbacks.onCreateImage = [home] {
         HapticUtils::lightFeedback();
@@ -905,7 +905,7 @@ QCoro::Task<> AIInput::runTourAfterFirstFrame() {
         {anchors[5], texts.showcaseClearInput(), texts.showcaseClearInputDesc()},
         {anchors[6], texts.showcaseExpandInput(), texts.showcaseExpandInputDesc()},
     };
-    m_tour = AIInputTour::start(this, m_tourScope, steps);
+    AIInputTour::start(this, m_tourScope, steps);
     co_await showcase->markAIInputShowcaseCompleted();
 }
 

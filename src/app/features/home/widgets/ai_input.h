@@ -15,7 +15,6 @@
 #include <optional>
 
 class ActionButtonWidget;
-class AIInputTour;
 class AIParametersPortal;
 class AppContextChip;
 class AttachmentOptionsPortal;
@@ -143,16 +142,13 @@ private:
     std::shared_ptr<ShowcaseService> m_showcase;
     std::shared_ptr<ScreenContextService> m_screenContext;
     ShowcaseScope* m_tourScope = nullptr;
-    QPointer<AIInputTour> m_tour;
 
     ZunoTextField* m_field = nullptr;
     SendButtonWidget* m_send = nullptr;
-    QWidget* m_controlRow = nullptr;
     ZunoButton* m_modelButton = nullptr;
     /// The banners of battle, side by side and deep research, one of which may stand for the model button.
     QList<BattleModeSection*> m_banners;
     ActionButtonWidget* m_webSearch = nullptr;
-    ActionButtonWidget* m_attach = nullptr;
     AttachmentOptionsPortal* m_attachPortal = nullptr;
     ActionButtonWidget* m_parameters = nullptr;
     AIParametersPortal* m_parametersPortal = nullptr;
