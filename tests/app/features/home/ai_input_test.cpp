@@ -707,6 +707,9 @@ TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
     QTest::qWait(900);  // the height animation's own time; only the picture waits for it
     TestScreenshots::save(harness.root.get(), shot("collapsed"));
     expectNothingCut(QStringLiteral("collapsed"));
+    EXPECT_LE(bar->findChild<QWidget*>(QStringLiteral("modelButton"))->width(),
+              GetParam().width < 600 ? 80 : 150)
+        << "the model button is narrower in a mobile-sized window";
 
     attachTextFile(QStringLiteral("report.txt"));
     attachTextFile(QStringLiteral("budget.txt"));

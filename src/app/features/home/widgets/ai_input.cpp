@@ -417,8 +417,7 @@ void AIInput::renderControls(const HomeState& state) {
     m_modelButton->setText(
         model ? model->name.value_or(model->id.value_or(QString::fromLatin1(kDefaultModelName)))
               : QString::fromLatin1(kDefaultModelName));
-    m_modelButton->setMaximumWidth(LayoutHelper::isDisplayMobile(this) ? kModelButtonMaxMobile
-                                                                       : kModelButtonMaxDesktop);
+    fitModelButton();
     const std::optional<ComparisonMode> banner = BattleModeSection::activeMode(state);
     m_modelButton->setVisible(!banner);
     for (BattleModeSection* section : m_banners) {
@@ -1033,7 +1032,14 @@ void AIInput::placeOverlays() {
 
 void AIInput::resizeEvent(QResizeEvent* event) {
     ZunoWidget::resizeEvent(event);
+    fitModelButton();
     placeOverlays();
+}
+
+void AIInput::fitModelButton() {
+    // The one place where a mobile-sized window differs: a narrower model button.
+    m_modelButton->setMaximumWidth(LayoutHelper::isDisplayMobile(this) ? kModelButtonMaxMobile
+                                                                       : kModelButtonMaxDesktop);
 }
 
 void AIInput::applyTheme() {

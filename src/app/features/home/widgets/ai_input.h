@@ -136,6 +136,7 @@ private:
     void onTextChanged();
     void setDragging(bool dragging);
     void placeOverlays();
+    void fitModelButton();
     Clock& clock() const;
 
     Dependencies m_deps;
