@@ -14,7 +14,8 @@ ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget*
     : ZunoWidget(parent), m_options(std::move(options)), m_given(focusNode) {
     setAttribute(Qt::WA_TranslucentBackground);
     // As tall as its lines: a taller box would float the text and the hint in its middle.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred,
+                  m_options.fillsHeight ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(m_options.contentPadding);
     m_row->setSpacing(8);
@@ -193,8 +194,12 @@ void ZunoTextField::applyTheme() {
     field->setAutoFillBackground(false);
     if (m_lines) {
         m_lines->viewport()->setAutoFillBackground(false);
-        const int lines = m_options.maxLines.value_or(1);
-        m_lines->setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 8);
+        if (m_options.fillsHeight) {
+            m_lines->setMinimumHeight(1);
+        } else {
+            const int lines = m_options.maxLines.value_or(1);
+            m_lines->setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 8);
+        }
     }
     update();
 }

@@ -32,6 +32,8 @@ public:
         std::function<void(const QString&)> onChanged;
         std::function<void()> onSubmitted;
         std::optional<int> maxLines;
+        /// A field of several lines fills the height it is given instead of the height of its lines.
+        bool fillsHeight = false;
         QMargins contentPadding{12, 8, 12, 8};
         std::optional<QColor> cursorColor;
         double borderRadius = 8;

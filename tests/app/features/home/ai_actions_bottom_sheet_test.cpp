@@ -4,6 +4,7 @@
 
 #include "features/home/widgets/ai_actions_bottom_sheet.h"
 #include "features/home/widgets/adaptive_dialog.h"
+#include "features/home/widgets/models/side_by_side_model_selector.h"
 #include "features/home/widgets/saved_messages_selector.h"
 #include "features/home/widgets/voting_tutorial_dialog.h"
 
@@ -32,7 +33,7 @@ protected:
     }
 
     AIActionsBottomSheet* open() {
-        detach(AIActionsBottomSheet::show(context, cubit));
+        detach(AIActionsBottomSheet::show(context, cubit, clock));
         settleEvents();
         return sheet();
     }
@@ -200,6 +201,18 @@ TEST_F(AIActionsBottomSheetTest, TheSelectorAddsToTheChatsSelectionAndNeverTakes
     pressWidget(selector->findChild<QWidget*>(QStringLiteral("savedMessagesAddButton")));
     EXPECT_EQ(cubit->state().selectedSavedContextIds, (QStringList{first, second, third}));
     EXPECT_FALSE(sheetOpen()) << "adding snippets closes the sheet";
+}
+
+TEST_F(AIActionsBottomSheetTest, TheSideBySideCardOpensTheSelectorOverTheOpenSheet) {
+    open();
+    pressWidget(child("sideBySideCard"));
+    ASSERT_FALSE(Dialogs::history().isEmpty());
+    EXPECT_EQ(Dialogs::history().last().title, QStringLiteral("Side By Side"));
+    auto* selector = harness.root->findChild<SideBySideModelSelector*>();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(sheetOpen()) << "the sheet stays under the dialog";
+    EXPECT_FALSE(cubit->state().isSideBySideModeEnabled) << "only the selector's start switches the mode";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "input_bar_fixture.h"
+#include "support/gateway_gate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,33 +25,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace {
 
 using namespace std::chrono_literals;
 using input_bar_test::pressWidget;
-
-/// Holds the gateway's answer back until opened, so a test can act while the answer loads.
-class BarGatewayGate {
-public:
-    void open() {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 class AIInputTest : public InputBarFixture {
 protected:
@@ -490,22 +470,42 @@ TEST_F(AIInputTest, PrefilledTextReplacesTheFieldAndDebouncedObservationWaits200
 
 // Failures.
 
-TEST_F(AIInputTest, AFailedSendShowsItsWarningOnceAndTheTextStays) {
-    makeBar(QStringLiteral("Will fail"));
-    gateway.setCompletionReplies({LocalGateway::errorReply(500, QStringLiteral("gateway down"))});
+TEST_F(AIInputTest, AFailedSendWithAttachmentsKeepsTheInput) {
+    attachTextFile(QStringLiteral("vanishing.txt"));
+    makeBar(QStringLiteral("Read this"));
+    // The file goes before the send prepares it, so the preparation fails.
+    ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("vanishing.txt"))));
+    Dialogs::setNextAnswer(QString());
     awaitTask(bar->handleSendMessage());
     settleEvents();
     ASSERT_FALSE(cubit->state().unifiedMessages.isEmpty());
-    const UnifiedChatMessageModel& last = cubit->state().unifiedMessages.last();
-    if (!(last.hasError && last.metadata &&
-          last.metadata->value(u"operation").toString() == u"send_message")) {
-        GTEST_SKIP() << "the engine shows gateway failures as chat errors without the send-failure mark";
-    }
-    const QStringList first = toastTexts();
-    EXPECT_EQ(first.size(), 1);
+    EXPECT_TRUE(cubit->state().unifiedMessages.last().hasError);
+    EXPECT_EQ(Dialogs::history().size(), 1) << "the attachment handler showed the failure";
+    EXPECT_EQ(bar->text(), QStringLiteral("Read this")) << "the prompt stays";
+    EXPECT_EQ(attachments->state().attachmentCount(), 1) << "the attachment stays";
+    Dialogs::clearHistory();
+}
+
+TEST_F(AIInputTest, TheEnginesErrorStatusShowsOneToastPerTurnIntoError) {
+    makeBar();
+    gateway.setModelsReply(LocalGateway::errorReply(503, QStringLiteral("catalogue down")));
+    awaitTask(cubit->getProvidersAndModels());
+    settleEvents();
+    ASSERT_EQ(cubit->state().status, ZunoStatus::error);
+    ASSERT_EQ(toasts->toasts().size(), 1);
+    EXPECT_EQ(toasts->toasts().first()->options().type, MessageType::error);
+    toasts->dismissAll();
     cubit->toggleWebSearch();
     settleEvents();
-    EXPECT_EQ(toastTexts(), first) << "a later state shows no second toast";
+    EXPECT_TRUE(toasts->toasts().isEmpty()) << "a later state in the same error shows nothing again";
+
+    gateway.setModelsReply(ScriptedReply::json(QJsonObject{
+        {QStringLiteral("data"), QJsonArray{LocalGateway::model(input_bar_test::kTextModelId)}}}));
+    awaitTask(cubit->getProvidersAndModels());
+    gateway.setModelsReply(LocalGateway::errorReply(503, QStringLiteral("down again")));
+    awaitTask(cubit->getProvidersAndModels());
+    settleEvents();
+    EXPECT_EQ(toasts->toasts().size(), 1) << "a new turn into error shows again";
 }
 
 TEST_F(AIInputTest, AttachmentFailuresShowTheirToast) {
@@ -533,7 +533,7 @@ TEST_F(AIInputTest, HeightGrowsBy120PerSectionCollapsedAndExpanded) {
     cubit->setSystemMessage(QStringLiteral("Be brief"));
     EXPECT_EQ(bar->targetHeight(), 480);
     bar->toggleExpanded();
-    EXPECT_EQ(bar->targetHeight(), harness.root->height() - 180 + 360);
+    EXPECT_EQ(bar->targetHeight(), harness.root->height() - 180) << "the sections share the expanded height";
     bar->toggleExpanded();
     cubit->setSystemMessage(QStringLiteral("   "));
     EXPECT_EQ(bar->targetHeight(), 360) << "a blank system message takes no room";
@@ -561,7 +561,7 @@ TEST_F(AIInputTest, TheSendButtonRestsWhileTheAnswerLoads) {
     makeBar(QStringLiteral("Slow one"));
     EXPECT_TRUE(bar->sendButton()->isRotateLoopPlaying());
     EXPECT_FALSE(bar->sendButton()->isShowersPlaying());
-    auto gate = std::make_shared<BarGatewayGate>();
+    auto gate = std::make_shared<GatewayGate>();
     gateway.setCompletionHandler([gate](const QJsonObject&) {
         gate->pass();
         return ScriptedReply::json(LocalGateway::completion(QStringLiteral("Late")));
@@ -599,6 +599,7 @@ TEST_F(AIInputTest, ADropHandsEveryFileOnInOneCallAndAnEmptyDropOnlyHidesTheOver
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(bar->editor()->viewport(), &enter);
     EXPECT_TRUE(bar->isDragging()) << "the field hands file drags to the bar";
+    EXPECT_EQ(bar->height(), 120);
     harness.snap(QStringLiteral("ai_input_drop_overlay"));
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(bar->editor()->viewport(), &drop);
@@ -656,5 +657,84 @@ TEST_F(AIInputTourTest, IsOfferedOnceMarkedAtItsStartAndSkipsHiddenControls) {
     settleEvents();
     EXPECT_EQ(harness.root->findChild<AIInputTour*>(), nullptr);
 }
+
+}  // namespace
+
+namespace {
+
+struct ShotCase {
+    const char* name;
+    int width;
+    bool dark;
+};
+
+void PrintTo(const ShotCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class AIInputScreens : public AIInputTest, public ::testing::WithParamInterface<ShotCase> {
+protected:
+    AIInputScreens()
+        : AIInputTest({GetParam().width, 900},
+                      GetParam().dark ? ZunoTheme::darkThemeData() : ZunoTheme::lightThemeData()) {}
+
+    QString shot(const char* what) const {
+        return QStringLiteral("ai_input_%1_%2")
+            .arg(QString::fromLatin1(what), QString::fromLatin1(GetParam().name));
+    }
+
+    /// Every shown label and control of the bar lies inside it and has room for its text.
+    void expectNothingCut(const QString& where) {
+        for (QWidget* widget : bar->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(bar) || widget->width() == 0) {
+                continue;
+            }
+            const QRect inBar(widget->mapTo(bar, QPoint()), widget->size());
+            EXPECT_TRUE(bar->rect().contains(inBar))
+                << qPrintable(where + u' ' + widget->objectName() + u' ' + widget->metaObject()->className());
+            if (const auto* label = qobject_cast<QLabel*>(widget);
+                label && !label->wordWrap() && !label->text().endsWith(u'…')) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 1)
+                    << qPrintable(where + u' ' + label->text());
+            }
+        }
+    }
+};
+
+TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
+    makeBar();
+    settleEvents();
+    QTest::qWait(900);  // the height animation's own time; only the picture waits for it
+    TestScreenshots::save(harness.root.get(), shot("collapsed"));
+    expectNothingCut(QStringLiteral("collapsed"));
+    EXPECT_LE(bar->findChild<QWidget*>(QStringLiteral("modelButton"))->width(),
+              GetParam().width < 600 ? 80 : 150)
+        << "the model button is narrower in a mobile-sized window";
+
+    attachTextFile(QStringLiteral("report.txt"));
+    attachTextFile(QStringLiteral("budget.txt"));
+    cubit->addSavedContextIds({saveSnippet(QStringLiteral("Always cite the source of a figure.")),
+                               saveSnippet(QStringLiteral("Answer in British English, with short sentences "
+                                                          "and no jargon at all, please."))});
+    cubit->setSystemMessage(QStringLiteral("You are a careful analyst."));
+    bar->setText(QStringLiteral("Summarise the two files."));
+    settleEvents();
+    clock.advance(300ms);  // the preview cards' entrance
+    QTest::qWait(900);
+    EXPECT_EQ(bar->height(), 480);
+    TestScreenshots::save(harness.root.get(), shot("full"));
+    expectNothingCut(QStringLiteral("full"));
+
+    bar->toggleExpanded();
+    QTest::qWait(900);
+    EXPECT_EQ(bar->height(), harness.root->height() - 180);
+    TestScreenshots::save(harness.root.get(), shot("expanded"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AIInputTest, AIInputScreens,
+                         ::testing::Values(ShotCase{"800_dark", 800, true}, ShotCase{"800_light", 800, false},
+                                           ShotCase{"480_dark", 480, true},
+                                           ShotCase{"480_light", 480, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

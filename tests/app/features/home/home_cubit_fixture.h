@@ -32,6 +32,7 @@
 #include "app/data/gateway_test_support.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/gateway_gate.h"
 #include "support/local_backend/backend_sign_in.h"
 #include "support/local_backend/local_backend.h"
 #include "support/local_gateway.h"
@@ -46,9 +47,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 /// A small PNG picture.
 inline QByteArray pngBytes() {
@@ -60,26 +59,6 @@ inline QByteArray pngBytes() {
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-/// Holds the gateway's answers back until opened, so a test can act while a request runs.
-class GatewayGate {
-public:
-    void open() {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    /// Blocks the server thread until the gate opens (at most 20 s).
-    void pass() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 class HomeCubitFixture : public ::testing::Test {
 protected:

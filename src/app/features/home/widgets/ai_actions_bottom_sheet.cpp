@@ -6,6 +6,7 @@
 #include "data/local/saved_messages_storage_service.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/adaptive_dialog.h"
+#include "features/home/widgets/models/side_by_side_model_selector.h"
 #include "features/home/widgets/saved_messages_selector.h"
 #include "features/home/widgets/voting_tutorial_dialog.h"
 #include "l10n/app_localizations.h"
@@ -87,6 +88,9 @@ public:
         label = new QLabel(this);
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
+        // A tap anywhere on the card is the card's.
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     void restyle() {
@@ -160,9 +164,9 @@ ToggleRow buildToggleOption(QWidget* parent, const QString& name, ZunoGlyph glyp
 
 }  // namespace
 
-AIActionsBottomSheet::AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWidget* context,
+AIActionsBottomSheet::AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWidget* context, Clock& clock,
                                            QWidget* parent)
-    : ZunoWidget(parent), m_cubit(std::move(cubit)), m_context(context) {
+    : ZunoWidget(parent), m_cubit(std::move(cubit)), m_context(context), m_clock(clock) {
     setObjectName(QStringLiteral("aiActionsBottomSheet"));
     const AppLocalizations& texts = AppLocalizations::of(context);
     auto* column = new QVBoxLayout(this);
@@ -243,8 +247,8 @@ AIActionsBottomSheet::AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWi
     applyTheme();
 }
 
-QCoro::Task<> AIActionsBottomSheet::show(QWidget* context, std::shared_ptr<HomeCubit> cubit) {
-    auto* sheet = new AIActionsBottomSheet(std::move(cubit), context);
+QCoro::Task<> AIActionsBottomSheet::show(QWidget* context, std::shared_ptr<HomeCubit> cubit, Clock& clock) {
+    auto* sheet = new AIActionsBottomSheet(std::move(cubit), context, clock);
     ZunoBottomSheet::Options options;
     options.objectName = QStringLiteral("aiActionsSheet");
     QCoro::Task<QVariant> showing = Sheets::show(context, sheet, options);
@@ -360,4 +364,7 @@ void AIActionsBottomSheet::switchSystemMessage() {
     }
 }
 
-void AIActionsBottomSheet::showSideBySideModelSelector() {}
+void AIActionsBottomSheet::showSideBySideModelSelector() {
+    // The sheet stays open under the selector, which starts the comparison itself.
+    detach(SideBySideModelSelector::open(m_context ? m_context.data() : this, m_cubit, m_clock));
+}

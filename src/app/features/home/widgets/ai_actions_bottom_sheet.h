@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class HomeCubit;
 class QAbstractButton;
 class QLabel;
@@ -25,11 +26,13 @@ public:
     static constexpr int kMediaCardHeight = 120;
     static constexpr int kRowIconSize = 18;
 
-    /// `context` is the view that opened the sheet: dialogs and navigation start from it.
-    AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWidget* context, QWidget* parent = nullptr);
+    /// `context` is the view that opened the sheet: dialogs and navigation start from it. `clock` times the
+    /// side-by-side selector's animations.
+    AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWidget* context, Clock& clock,
+                         QWidget* parent = nullptr);
 
     /// Shows the sheet over the window of `context`; completes when it closes.
-    static QCoro::Task<> show(QWidget* context, std::shared_ptr<HomeCubit> cubit);
+    static QCoro::Task<> show(QWidget* context, std::shared_ptr<HomeCubit> cubit, Clock& clock);
 
     /// Shows the saved-snippet selector; the chosen ids, or nothing when it was dismissed.
     QCoro::Task<std::optional<QStringList>> openSavedMessagesSelector();
@@ -48,6 +51,7 @@ private:
 
     std::shared_ptr<HomeCubit> m_cubit;
     QPointer<QWidget> m_context;
+    Clock& m_clock;
     QWidget* m_cards = nullptr;
     QList<QWidget*> m_mediaCards;
     QLabel* m_battleLabel = nullptr;

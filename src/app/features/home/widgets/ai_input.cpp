@@ -19,9 +19,11 @@
 #include "features/home/widgets/app_context_chip.h"
 #include "features/home/widgets/attachments/attachment_options_portal.h"
 #include "features/home/widgets/attachments/attachment_preview_widget.h"
+#include "features/home/widgets/battle_mode_section.h"
 #include "features/home/widgets/models/list_of_models_page.h"
 #include "features/home/widgets/saved_snippet_chips.h"
 #include "features/home/widgets/send_button_widget.h"
+#include "features/home/widgets/system_message_preview_widget.h"
 #include "l10n/app_localizations.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
@@ -33,6 +35,7 @@
 #include "shared/widgets/zuno_focus_node.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
+#include "start/router/zuno_router.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -96,6 +99,7 @@ public:
         auto* column = new QVBoxLayout(m_card);
         column->setContentsMargins(20, 12, 20, 12);
         column->setSpacing(4);
+        column->setSizeConstraint(QLayout::SetMinimumSize);
         ZunoSVGIcon::Options glyph;
         glyph.size = 24;
         glyph.glyph = ZunoGlyph::attachment;
@@ -121,24 +125,31 @@ public:
         const int room = qMax(40, width() - 80);
         QFont title = font();
         title.setBold(true);
-        for (int size = 18; size >= 12; --size) {
-            title.setPixelSize(size);
-            if (QFontMetrics(title).horizontalAdvance(m_title->text()) <= room) {
+        QFont subtitle = font();
+        // The card's margins, the glyph and the gaps between the three.
+        const int fixed = 24 + 24 + 8;
+        for (int titleSize = 18, subtitleSize = 14; titleSize >= 12;
+             --titleSize, subtitleSize = qMax(10, subtitleSize - 1)) {
+            title.setPixelSize(titleSize);
+            subtitle.setPixelSize(subtitleSize);
+            const QFontMetrics titleMetrics(title);
+            const QFontMetrics subtitleMetrics(subtitle);
+            const bool wide = titleMetrics.horizontalAdvance(m_title->text()) <= room &&
+                              subtitleMetrics.horizontalAdvance(m_subtitle->text()) <= 2 * room;
+            const bool low =
+                fixed + titleMetrics.height() + 2 * subtitleMetrics.lineSpacing() <= height() - 8;
+            if (wide && low) {
                 break;
             }
         }
         m_title->setFont(title);
         m_title->setStyleSheet(textColour);
-        QFont subtitle = font();
-        for (int size = 14; size >= 10; --size) {
-            subtitle.setPixelSize(size);
-            if (QFontMetrics(subtitle).horizontalAdvance(m_subtitle->text()) <= 2 * room) {
-                break;
-            }
-        }
         m_subtitle->setFont(subtitle);
         m_subtitle->setStyleSheet(textColour);
         m_subtitle->setMaximumWidth(room);
+        // One line when the bar is wide enough; a wrapped label would otherwise take its narrowest width.
+        m_subtitle->setMinimumWidth(
+            qMin(room, QFontMetrics(subtitle).horizontalAdvance(m_subtitle->text()) + 2));
         m_subtitle->setMaximumHeight(2 * QFontMetrics(subtitle).lineSpacing() + 2);
     }
 
@@ -200,11 +211,11 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
     column->setSpacing(0);
     column->addWidget(new Hairline(this));
     column->addSpacing(8);
-    m_controlRow = new QWidget(this);
-    m_controlRow->setObjectName(QStringLiteral("aiInputControlRow"));
-    m_controlRow->setFixedHeight(kInputBarRowHeight);
-    buildControlRow(m_controlRow);
-    column->addWidget(m_controlRow);
+    auto* controlRow = new QWidget(this);
+    controlRow->setObjectName(QStringLiteral("aiInputControlRow"));
+    controlRow->setFixedHeight(kInputBarRowHeight);
+    buildControlRow(controlRow);
+    column->addWidget(controlRow);
     column->addSpacing(16);
 
     AttachmentPreviewWidget::Options previews;
@@ -218,8 +229,14 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
         new SavedSnippetChips([this](const QString& id) { m_deps.home->removeSavedContextId(id); }, this);
     m_snippets->setFixedHeight(kSectionHeight);
     column->addWidget(m_snippets);
-    m_systemMessage = new QWidget(this);
-    m_systemMessage->setObjectName(QStringLiteral("systemMessageSection"));
+    m_systemMessage = new SystemMessagePreviewWidget(
+        m_deps.home->state().systemMessage.value_or(QString()), [this] { m_deps.home->clearSystemMessage(); },
+        [this] {
+            if (ZunoRouter* router = ZunoRouter::of(this)) {
+                router->push(QStringLiteral("/home/system-message"));
+            }
+        },
+        this);
     m_systemMessage->setFixedHeight(kSectionHeight);
     column->addWidget(m_systemMessage);
 
@@ -227,6 +244,7 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
     field.text = initialText.value_or(QString());
     field.hintText = promptHint();
     field.maxLines = 100;
+    field.fillsHeight = true;
     field.contentPadding = QMargins(8, 8, 8 + SendButtonWidget::kSize, 8);
     field.onSubmitted = [this] {
         if (!text().trimmed().isEmpty()) {
@@ -261,8 +279,8 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
     connect(m_deps.attachments.get(), &CubitBase::stateChanged, this, [this] { onAttachmentState(); });
     renderControls(m_deps.home->state());
     m_shownAttachments = m_deps.attachments->state().attachments;
-    renderSections();
     setFixedHeight(targetHeight());
+    renderSections();
     detach(runTourAfterFirstFrame());
 }
 
@@ -296,6 +314,7 @@ void AIInput::setText(const QString& text) {
 }
 
 QList<QWidget*> AIInput::tourAnchors() const {
+    // While a banner stands in its place the model button is hidden, and its step with it.
     return {m_modelButton, m_webSearch, m_attachPortal, m_parametersPortal, m_aiActions, m_clear, m_expand};
 }
 
@@ -314,17 +333,22 @@ void AIInput::buildControlRow(QWidget* rowHost) {
     m_modelButton->setObjectName(QStringLiteral("modelButton"));
     m_modelButton->setMinimumHeight(20);
     row->addWidget(m_modelButton);
+    for (const auto& [sideBySide, research] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        auto* banner = new BattleModeSection(home, sideBySide, research, rowHost);
+        m_banners.append(banner);
+        row->addWidget(banner);
+    }
 
     m_webSearch = new ActionButtonWidget(
         {ZunoGlyph::globe, ZunoGlyph::globe, false, [home] { home->toggleWebSearch(); }}, rowHost);
     m_webSearch->setObjectName(QStringLiteral("webSearchButton"));
     row->addWidget(m_webSearch);
 
-    m_attach = new ActionButtonWidget(
+    auto* attachButton = new ActionButtonWidget(
         {ZunoGlyph::attachment, ZunoGlyph::attachment, false, [home] { home->toggleAttachmentPortal(); }});
-    m_attach->setObjectName(QStringLiteral("attachButton"));
+    attachButton->setObjectName(QStringLiteral("attachButton"));
     AttachmentOptionsPortal::Options attach;
-    attach.child = m_attach;
+    attach.child = attachButton;
     const std::shared_ptr<FileAttachmentCubit> attachments = m_deps.attachments;
     attach.callbacks.onCreateImage = [home] {
         HapticUtils::lightFeedback();
@@ -363,9 +387,10 @@ void AIInput::buildControlRow(QWidget* rowHost) {
     m_parametersPortal = new AIParametersPortal(parameters, clock(), rowHost);
     row->addWidget(m_parametersPortal);
 
-    m_aiActions = new ActionButtonWidget({ZunoGlyph::sparkle, ZunoGlyph::sparkle, false,
-                                          [this] { detach(AIActionsBottomSheet::show(this, m_deps.home)); }},
-                                         rowHost);
+    m_aiActions =
+        new ActionButtonWidget({ZunoGlyph::sparkle, ZunoGlyph::sparkle, false,
+                                [this] { detach(AIActionsBottomSheet::show(this, m_deps.home, clock())); }},
+                               rowHost);
     m_aiActions->setObjectName(QStringLiteral("aiActionsButton"));
     row->addWidget(m_aiActions);
 
@@ -392,8 +417,12 @@ void AIInput::renderControls(const HomeState& state) {
     m_modelButton->setText(
         model ? model->name.value_or(model->id.value_or(QString::fromLatin1(kDefaultModelName)))
               : QString::fromLatin1(kDefaultModelName));
-    m_modelButton->setMaximumWidth(LayoutHelper::isDisplayMobile(this) ? kModelButtonMaxMobile
-                                                                       : kModelButtonMaxDesktop);
+    fitModelButton();
+    const std::optional<ComparisonMode> banner = BattleModeSection::activeMode(state);
+    m_modelButton->setVisible(!banner);
+    for (BattleModeSection* section : m_banners) {
+        section->setVisible(banner && section->mode() == *banner);
+    }
     m_webSearch->setVisible(!imagine);
     m_webSearch->setActive(state.isWebSearchEnabled);
     m_attachPortal->setVisibleFlag(state.isAttachmentPortalVisible);
@@ -411,7 +440,7 @@ void AIInput::renderSections() {
     const QList<AttachmentModel>& attachments = m_deps.attachments->state().attachments;
     m_previews->setAttachments(attachments);
     m_previews->setVisible(!attachments.isEmpty());
-    if (state.selectedSavedContextIds != m_shownSnippetIds || m_shownSnippetIds.isEmpty()) {
+    if (state.selectedSavedContextIds != m_shownSnippetIds) {
         m_shownSnippetIds = state.selectedSavedContextIds;
         const QList<SavedMessage> snippets =
             state.selectedSavedContextIds.isEmpty() ||
@@ -421,6 +450,10 @@ void AIInput::renderSections() {
         m_snippets->setChips(state.selectedSavedContextIds, snippets);
     }
     m_snippets->setVisible(!state.selectedSavedContextIds.isEmpty());
+    if (state.systemMessage != m_shownSystemMessage) {
+        m_shownSystemMessage = state.systemMessage;
+        m_systemMessage->setMessage(state.systemMessage.value_or(QString()));
+    }
     m_systemMessage->setVisible(hasSystemMessage(state));
     updateHeight();
 }
@@ -428,25 +461,28 @@ void AIInput::renderSections() {
 int AIInput::targetHeight() const {
     const HomeState& state = m_deps.home->state();
     int height = kBaseHeight;
-    if (m_expanded) {
-        height = qMax(kBaseHeight, (window() ? window()->height() : kBaseHeight) - kExpandedInset);
-    }
+    int sections = 0;
     if (m_deps.attachments->state().hasAttachments()) {
-        height += kSectionHeight;
+        sections += kSectionHeight;
     }
     if (!state.selectedSavedContextIds.isEmpty()) {
-        height += kSectionHeight;
+        sections += kSectionHeight;
     }
     if (hasSystemMessage(state)) {
-        height += kSectionHeight;
+        sections += kSectionHeight;
     }
-    return height;
+    if (m_expanded) {
+        // The sections share the expanded height, so the bar never outgrows its window.
+        const int windowHeight = window() ? window()->height() : kBaseHeight;
+        return qMax(height + sections, windowHeight - kExpandedInset);
+    }
+    return height + sections;
 }
 
 void AIInput::updateHeight() {
     const int target = targetHeight();
-    if (m_height->endValue().toInt() == target &&
-        (m_height->state() == QAbstractAnimation::Running || height() == target)) {
+    const bool running = m_height->state() == QAbstractAnimation::Running;
+    if ((running && m_height->endValue().toInt() == target) || (!running && height() == target)) {
         return;
     }
     m_height->stop();
@@ -868,7 +904,7 @@ QCoro::Task<> AIInput::runTourAfterFirstFrame() {
         {anchors[5], texts.showcaseClearInput(), texts.showcaseClearInputDesc()},
         {anchors[6], texts.showcaseExpandInput(), texts.showcaseExpandInputDesc()},
     };
-    m_tour = AIInputTour::start(this, m_tourScope, steps);
+    AIInputTour::start(this, m_tourScope, steps);
     co_await showcase->markAIInputShowcaseCompleted();
 }
 
@@ -991,11 +1027,19 @@ void AIInput::placeOverlays() {
                  area.bottom() - 8 - SendButtonWidget::kSize + 1);
     m_send->raise();
     m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->raise();
 }
 
 void AIInput::resizeEvent(QResizeEvent* event) {
     ZunoWidget::resizeEvent(event);
+    fitModelButton();
     placeOverlays();
+}
+
+void AIInput::fitModelButton() {
+    // The one place where a mobile-sized window differs: a narrower model button.
+    m_modelButton->setMaximumWidth(LayoutHelper::isDisplayMobile(this) ? kModelButtonMaxMobile
+                                                                       : kModelButtonMaxDesktop);
 }
 
 void AIInput::applyTheme() {

@@ -15,11 +15,11 @@
 #include <optional>
 
 class ActionButtonWidget;
-class AIInputTour;
 class AIParametersPortal;
 class AppContextChip;
 class AttachmentOptionsPortal;
 class AttachmentPreviewWidget;
+class BattleModeSection;
 class Clock;
 class ContextCubit;
 class FileAttachmentCubit;
@@ -32,6 +32,7 @@ class SavedSnippetChips;
 class ScheduledCall;
 class ScreenContextService;
 class SendButtonWidget;
+class SystemMessagePreviewWidget;
 class ShowcaseScope;
 class ShowcaseService;
 class ZunoButton;
@@ -135,20 +136,20 @@ private:
     void onTextChanged();
     void setDragging(bool dragging);
     void placeOverlays();
+    void fitModelButton();
     Clock& clock() const;
 
     Dependencies m_deps;
     std::shared_ptr<ShowcaseService> m_showcase;
     std::shared_ptr<ScreenContextService> m_screenContext;
     ShowcaseScope* m_tourScope = nullptr;
-    QPointer<AIInputTour> m_tour;
 
     ZunoTextField* m_field = nullptr;
     SendButtonWidget* m_send = nullptr;
-    QWidget* m_controlRow = nullptr;
     ZunoButton* m_modelButton = nullptr;
+    /// The banners of battle, side by side and deep research, one of which may stand for the model button.
+    QList<BattleModeSection*> m_banners;
     ActionButtonWidget* m_webSearch = nullptr;
-    ActionButtonWidget* m_attach = nullptr;
     AttachmentOptionsPortal* m_attachPortal = nullptr;
     ActionButtonWidget* m_parameters = nullptr;
     AIParametersPortal* m_parametersPortal = nullptr;
@@ -158,7 +159,7 @@ private:
     ActionButtonWidget* m_expand = nullptr;
     AttachmentPreviewWidget* m_previews = nullptr;
     SavedSnippetChips* m_snippets = nullptr;
-    QWidget* m_systemMessage = nullptr;
+    SystemMessagePreviewWidget* m_systemMessage = nullptr;
     QWidget* m_dropOverlay = nullptr;
     QVariantAnimation* m_height = nullptr;
 

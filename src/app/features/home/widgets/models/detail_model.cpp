@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLabel>
