@@ -61,6 +61,14 @@ ZunoTextField::~ZunoTextField() {
     disconnect(m_focusConnection);
 }
 
+ZunoFocusNode* ZunoTextField::effectiveFocusNode() const {
+    return m_effective;
+}
+
+ZunoFocusNode* ZunoTextField::ownFocusNode() const {
+    return m_own;
+}
+
 QWidget* ZunoTextField::editor() const {
     return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_lines);
 }

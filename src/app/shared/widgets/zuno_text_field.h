@@ -56,9 +56,9 @@ public:
     void setDisabled(bool disabled);
 
     /// The node the field tracks: the given one, its own, or null while disabled.
-    ZunoFocusNode* effectiveFocusNode() const { return m_effective; }
+    ZunoFocusNode* effectiveFocusNode() const;
     /// The node the field made itself, or null.
-    ZunoFocusNode* ownFocusNode() const { return m_own; }
+    ZunoFocusNode* ownFocusNode() const;
     bool hasFocusFlag() const { return m_hasFocus; }
     QWidget* editor() const;
 
