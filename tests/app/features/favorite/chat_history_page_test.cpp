@@ -209,15 +209,16 @@ TEST_P(ChatHistoryPageSizes, SearchesFiltersSortsAndResetsTheCloudChats) {
     EXPECT_FALSE(shown(world.find<QWidget>(QStringLiteral("chatHistoryNoMatch"))));
     EXPECT_EQ(cardIds(view).size(), 3);
 
-    // The current sort chip flips its direction; "Reset" shows for the sort alone. Without an active
-    // filter the list keeps the loaded order, so the sort shows on a searched list.
+    // The current sort chip flips its direction, also on the whole list; "Reset" shows for the sort alone.
     HistoryChip* updated = chip(world, "sortChip_updatedAt");
     ASSERT_NE(updated, nullptr);
     EXPECT_EQ(updated->arrow(), HistoryChip::Arrow::down);
+    const QStringList latestFirst = cardIds(view);
     tap(updated);
     EXPECT_TRUE(cubit.state().sortAscending);
     EXPECT_EQ(updated->arrow(), HistoryChip::Arrow::up);
     EXPECT_TRUE(shown(chip(world, "resetFiltersButton")));
+    EXPECT_EQ(cardIds(view), QStringList(latestFirst.rbegin(), latestFirst.rend())) << "oldest first";
     typeQuery(world, QStringLiteral("trip"));
     EXPECT_EQ(cardIds(view), QStringList({"chat-oslo", "chat-rome"}));
     // Another chip sorts by its own criterion, latest or largest first.

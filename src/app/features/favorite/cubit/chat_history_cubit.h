@@ -48,6 +48,9 @@ public:
     /// Counts over every loaded chat, filters aside.
     ChatHistoryStats getStats() const;
 
+    /// Orders `chats` by `criteria`, the largest or latest first unless `ascending`.
+    static void sortHistories(QList<ChatHistory>& chats, ChatHistorySortCriteria criteria, bool ascending);
+
 private:
     static ChatHistory convertCloudSessionToLocal(const CloudChatSession& session,
                                                   const QList<CloudChatMessage>& messages);
@@ -56,7 +59,6 @@ private:
     ChatHistoryState withFiltersApplied(ChatHistoryState next) const;
     void publishFiltered(ChatHistoryState next);
     static bool searchInMessages(const QList<UnifiedChatMessageModel>& messages, const QString& query);
-    static void sortHistories(QList<ChatHistory>& chats, ChatHistorySortCriteria criteria, bool ascending);
     QCoro::Task<bool> verifyChatDeleted(QString chatId);
     void publishError(const QString& text);
 

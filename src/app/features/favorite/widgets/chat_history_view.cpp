@@ -194,7 +194,14 @@ void ChatHistoryView::render() {
         rebuildCards({});
     } else {
         m_noMatchSlot->hide();
-        rebuildCards(state.hasActiveFilters() ? state.filteredChatHistories : state.savedChatHistories);
+        if (state.hasActiveFilters()) {
+            rebuildCards(state.filteredChatHistories);
+        } else {
+            // No filter keeps every chat, in the order the sort chips ask for.
+            QList<ChatHistory> chats = state.savedChatHistories;
+            ChatHistoryCubit::sortHistories(chats, state.sortCriteria, state.sortAscending);
+            rebuildCards(chats);
+        }
     }
     placePinned();
 }
