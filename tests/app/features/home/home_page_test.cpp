@@ -233,6 +233,19 @@ TEST_F(HomePageTest, TheSelectedPersonasContextsBecomeTheActiveOnes) {
     EXPECT_TRUE(m_contexts->state().activeContexts.isEmpty()) << "no persona, no active contexts";
 }
 
+TEST_F(HomePageTest, APersonaThatCannotBeStoredIsToldInAToast) {
+    // A store with no box behind it fails every write.
+    ServiceLocator noStore;
+    m_personas = std::make_shared<PersonaCubit>(std::make_shared<PersonaStorageService>(noStore), clock);
+    showPage();
+    m_toasts->dismissAll();
+    awaitTask(m_personas->addPersona(QStringLiteral("Ada"), QStringLiteral("Writes"), {}));
+    settleEvents();
+    ASSERT_EQ(m_personas->state().status, ZunoStatus::error);
+    ASSERT_EQ(toastTexts().size(), 1);
+    EXPECT_EQ(toastTexts().first(), m_personas->state().errorMessage.value_or(QString()));
+}
+
 TEST_F(HomePageTest, LoadingShowsOnlyTheSpinnerAndAFailedLoadOneToast) {
     gateway.setModelsReply(LocalGateway::slow(LocalGateway::errorReply(500, QStringLiteral("down")),
                                               std::chrono::milliseconds(300)));

@@ -341,7 +341,15 @@ void HomeView::onHomeState() {
 }
 
 void HomeView::onPersonaState() {
-    const std::optional<PersonaModel>& selected = m_dependencies.personas->state().selectedPersona;
+    const PersonaState& personas = m_dependencies.personas->state();
+    // The persona dialogs close before their change is stored; a failure is told here, once.
+    const bool isError = personas.status == ZunoStatus::error;
+    if (isError && !m_personasFailed) {
+        GlobalMessageService::show(MessageType::error, personas.errorMessage.value_or(QString()));
+    }
+    m_personasFailed = isError;
+
+    const std::optional<PersonaModel>& selected = personas.selectedPersona;
     const std::optional<QString> selectedId = selected ? std::optional<QString>(selected->id) : std::nullopt;
     if (selectedId == m_lastSelectedPersonaId) {
         return;

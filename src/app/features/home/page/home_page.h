@@ -127,6 +127,7 @@ private:
     qsizetype m_lastMessagesCount = -1;
     std::optional<QString> m_lastSelectedPersonaId;
     bool m_wasError = false;
+    bool m_personasFailed = false;
 };
 
 /// The chat screen of the `/home` tab, with `text` as the input bar's first text. It provides its own
