@@ -206,10 +206,14 @@ TEST_F(HomePageTest, TheViewFollowsTheNewestMessageOnlyFromTheBottom) {
         QList<UnifiedChatMessageModel> grown = cubit->state().unifiedMessages;
         grown.append(answerMessage(QStringLiteral("One more answer"), clock));
         showChat(QStringLiteral("chat-long"), grown);
+        settleEvents();
+        for (int frame = 0; frame < 20; ++frame) {
+            clock.advance(std::chrono::milliseconds(16));
+            settleEvents();
+        }
         if (above <= AssistantHomeContent::kFollowWithinPixels) {
-            EXPECT_TRUE(QTest::qWaitFor([list] { return list->isAtBottom(0); }, 2000)) << "follows";
+            EXPECT_TRUE(list->isAtBottom(0)) << "follows";
         } else {
-            QTest::qWait(AssistantHomeContent::kScrollMs + 50);
             EXPECT_GT(list->distanceFromBottom(), 0) << "stays where the reader is";
         }
     }

@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/services/global_message_service.h"
+#include "shared/utils/frame_ticker.h"
 #include "shared/widgets/custom_tab_bar.h"
 #include "shared/widgets/tab_controller.h"
 #include "shared/widgets/zuno_icon_button.h"
@@ -31,7 +32,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -119,11 +119,9 @@ AssistantHomeContent::AssistantHomeContent(const HomePageDependencies& dependenc
     m_editorButton->setEnabled(false);
     applyTheme();
 
-    m_scroll = new QVariantAnimation(this);
-    m_scroll->setDuration(kScrollMs);
-    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_scroll, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_chatList->verticalScrollBar()->setValue(value.toInt()); });
+    m_scroll = std::make_unique<FrameTicker>(
+        clock != nullptr ? *clock : Clock::system(),
+        [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) { onScrollFrame(elapsed); });
 }
 
 AssistantHomeContent::~AssistantHomeContent() = default;
@@ -255,15 +253,24 @@ void AssistantHomeContent::scrollToBottom(bool animated) {
     if (!m_chatList->isVisible()) {
         return;
     }
-    QScrollBar* bar = m_chatList->verticalScrollBar();
     m_scroll->stop();
     if (!animated) {
         m_chatList->scrollToEnd();
         return;
     }
-    m_scroll->setStartValue(bar->value());
-    m_scroll->setEndValue(bar->maximum());
+    m_scrollFrom = m_chatList->verticalScrollBar()->value();
     m_scroll->start();
+}
+
+void AssistantHomeContent::onScrollFrame(std::chrono::milliseconds elapsed) {
+    static const QEasingCurve easeOutCubic(QEasingCurve::OutCubic);
+    const double t = std::min(1.0, double(elapsed.count()) / kScrollMs);
+    // The end may grow while the view moves, as an answer is written; the view heads for the end as it is.
+    QScrollBar* bar = m_chatList->verticalScrollBar();
+    bar->setValue(m_scrollFrom + qRound((bar->maximum() - m_scrollFrom) * easeOutCubic.valueForProgress(t)));
+    if (t >= 1) {
+        m_scroll->stop();
+    }
 }
 
 void AssistantHomeContent::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 
@@ -18,7 +20,7 @@ class ContextCubit;
 class FileAttachmentCubit;
 class HomeCubit;
 class PersonaCubit;
-class QVariantAnimation;
+class FrameTicker;
 class TabController;
 class UrlLauncher;
 class ZunoIconButton;
@@ -77,6 +79,7 @@ private:
     void showChat(const QList<UnifiedChatMessageModel>& messages, ChatMode mode);
     QWidget* chatHeader(ChatMode mode);
     void scrollToBottom(bool animated);
+    void onScrollFrame(std::chrono::milliseconds elapsed);
     void placeChildren();
 
     HomePageDependencies m_dependencies;
@@ -88,7 +91,8 @@ private:
     std::optional<ChatMode> m_emptyStateMode;
     ChatList* m_chatList = nullptr;
     std::optional<ChatMode> m_headerMode;
-    QVariantAnimation* m_scroll = nullptr;
+    std::unique_ptr<FrameTicker> m_scroll;
+    int m_scrollFrom = 0;
     bool m_syncingTabs = false;
     bool m_hasShown = false;
 };
