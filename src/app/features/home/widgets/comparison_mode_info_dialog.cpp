@@ -1,7 +1,7 @@
 #include "features/home/widgets/comparison_mode_info_dialog.h"
 
-#include "features/home/widgets/label_text_color.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/label_text_color.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 

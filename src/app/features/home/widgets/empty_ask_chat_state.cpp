@@ -14,6 +14,7 @@
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/emoji_picture.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/color_opacity.h"
@@ -43,12 +44,6 @@ constexpr int kShortcutStripHeight = 50;
 constexpr std::chrono::milliseconds kShortcutBump{150};
 constexpr std::chrono::milliseconds kShortcutGlowPeriod{3000};
 constexpr double kShortcutRadius = 26;
-
-void setAskLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QFont askHeadingFont(const QWidget* context, double pixelSize) {
     QFont font = ZunoContextExtension::font(context, ZunoContextExtension::textTheme(context).headlineSmall);
@@ -394,18 +389,18 @@ void EmptyAskChatState::applyTheme() {
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
     m_hello->setFont(askHeadingFont(this, 34));
-    setAskLabelColor(m_hello, theme.colorScheme.onSurface);
+    setLabelTextColor(m_hello, theme.colorScheme.onSurface);
     QFont intro = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
     intro.setBold(true);
     m_intro->setFont(intro);
-    setAskLabelColor(m_intro, theme.colorScheme.primary);
+    setLabelTextColor(m_intro, theme.colorScheme.primary);
     m_hint->setFont(ZunoContextExtension::font(this, theme.textTheme.bodySmall));
-    setAskLabelColor(m_hint, withOpacity(theme.colorScheme.onSurface, 0.7));
+    setLabelTextColor(m_hint, withOpacity(theme.colorScheme.onSurface, 0.7));
     m_shortcutsHeading->setText(AppLocalizations::of(this).shortcuts());
     for (QLabel* heading : {m_shortcutsHeading, m_howToHeading}) {
         if (heading != nullptr) {
             heading->setFont(askHeadingFont(this, 26));
-            setAskLabelColor(heading, theme.colorScheme.onSurface);
+            setLabelTextColor(heading, theme.colorScheme.onSurface);
         }
     }
 }

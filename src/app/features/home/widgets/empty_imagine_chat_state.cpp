@@ -6,6 +6,7 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr int kImagineStateTop = 60;
 constexpr double kImagineCardRadius = 16;
-
-void setImagineLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 // A shortcut's example picture: the app ships none yet, so the placeholder of a picture that cannot be
 // loaded stands in, a surface-coloured box with an image glyph.
@@ -123,13 +118,13 @@ protected:
         titleFont.setWeight(QFont::DemiBold);
         m_title->setFont(titleFont);
         m_title->setFullText((texts.*m_titleText)());
-        setImagineLabelColor(m_title, withOpacity(theme.colorScheme.onSurface, faded));
+        setLabelTextColor(m_title, withOpacity(theme.colorScheme.onSurface, faded));
         QFont descriptionFont = ZunoContextExtension::font(this, theme.textTheme.bodySmall);
         descriptionFont.setPixelSize(11);
         descriptionFont.setWeight(QFont::Normal);
         m_description->setFont(descriptionFont);
         m_description->setFullText((texts.*m_descriptionText)());
-        setImagineLabelColor(m_description, withOpacity(theme.colorScheme.onSurfaceVariant, faded));
+        setLabelTextColor(m_description, withOpacity(theme.colorScheme.onSurfaceVariant, faded));
         m_arrow->setColor(withOpacity(theme.colorScheme.onSurface, faded));
         setToolTip(isEnabled() ? QString() : m_title->fullText() + QStringLiteral(" is not available yet"));
         update();
@@ -284,12 +279,12 @@ void EmptyImagineChatState::applyTheme() {
     titleFont.setWeight(QFont::Black);
     m_title->setFont(titleFont);
     m_title->setText(texts.imagineEmptyTitle());
-    setImagineLabelColor(m_title, theme.colorScheme.onSurface);
+    setLabelTextColor(m_title, theme.colorScheme.onSurface);
     QFont light = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
     light.setWeight(QFont::Light);
     for (QLabel* text : {m_description, m_recipeText}) {
         text->setFont(light);
-        setImagineLabelColor(text, withOpacity(theme.colorScheme.onSurface, 0.7));
+        setLabelTextColor(text, withOpacity(theme.colorScheme.onSurface, 0.7));
     }
     m_description->setText(texts.imagineEmptyDescription());
     QFont heading = ZunoContextExtension::font(this, theme.textTheme.headlineSmall);
@@ -297,7 +292,7 @@ void EmptyImagineChatState::applyTheme() {
     heading.setWeight(QFont::Black);
     for (QLabel* label : {m_recipeHeading, m_shortcutsHeading}) {
         label->setFont(heading);
-        setImagineLabelColor(label, theme.colorScheme.onSurface);
+        setLabelTextColor(label, theme.colorScheme.onSurface);
     }
     m_shortcutsHeading->setText(texts.shortcuts());
 }

@@ -15,6 +15,7 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -40,12 +41,6 @@ constexpr int kWriteStripGap = 12;
 constexpr int kWriteAddTileSide = 100;
 constexpr int kWriteToolGap = 6;
 constexpr int kWriteEmojiTitleSide = 55;
-
-void setWriteLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 LiquidGlassSettings writeGlass(const QColor& tint) {
     LiquidGlassSettings glass;
@@ -104,11 +99,11 @@ protected:
         QFont nameFont = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
         nameFont.setBold(true);
         m_name->setFont(nameFont);
-        setWriteLabelColor(m_name, text);
+        setLabelTextColor(m_name, text);
         QFont descriptionFont = ZunoContextExtension::font(this, theme.textTheme.bodySmall);
         descriptionFont.setWeight(QFont::Normal);
         m_description->setFont(descriptionFont);
-        setWriteLabelColor(m_description, withOpacity(text, 0.75));
+        setLabelTextColor(m_description, withOpacity(text, 0.75));
         if (m_edit != nullptr) {
             m_edit->setColor(theme.colorScheme.primary.lightness() > 128 ? text : theme.colorScheme.primary);
         }
@@ -173,7 +168,7 @@ protected:
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
         m_label->setText(AppLocalizations::of(this).newPersona());
         m_label->setFont(ZunoContextExtension::font(this, theme.textTheme.bodySmall));
-        setWriteLabelColor(m_label, theme.colorScheme.onSurface);
+        setLabelTextColor(m_label, theme.colorScheme.onSurface);
         m_icon->setColor(theme.colorScheme.primary);
         update();
     }
@@ -230,8 +225,8 @@ protected:
         font.setWeight(QFont::DemiBold);
         m_label->setFont(font);
         m_label->setFullText(m_title(AppLocalizations::of(this)));
-        setWriteLabelColor(m_label, isEnabled() ? theme.colorScheme.onSurface
-                                                : withOpacity(theme.colorScheme.onSurface, 0.38));
+        setLabelTextColor(m_label, isEnabled() ? theme.colorScheme.onSurface
+                                               : withOpacity(theme.colorScheme.onSurface, 0.38));
         setToolTip(isEnabled() ? QString() : m_label->fullText() + QStringLiteral(" is not available yet"));
         update();
     }
@@ -454,17 +449,17 @@ void EmptyWriteChatState::applyTheme() {
     titleFont.setWeight(QFont::Black);
     m_title->setFont(titleFont);
     m_title->setFullText(texts.writeTitle());
-    setWriteLabelColor(m_title, theme.colorScheme.onSurface);
+    setLabelTextColor(m_title, theme.colorScheme.onSurface);
     QFont subtitleFont = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
     subtitleFont.setWeight(QFont::Light);
     m_subtitle->setFont(subtitleFont);
     m_subtitle->setText(texts.writeSubtitle());
-    setWriteLabelColor(m_subtitle, withOpacity(theme.colorScheme.onSurface, 0.7));
+    setLabelTextColor(m_subtitle, withOpacity(theme.colorScheme.onSurface, 0.7));
     QFont headingFont = ZunoContextExtension::font(this, theme.textTheme.titleLarge);
     headingFont.setWeight(QFont::Bold);
     for (QLabel* heading : {m_personaHeading, m_toolsHeading}) {
         heading->setFont(headingFont);
-        setWriteLabelColor(heading, theme.colorScheme.onSurface);
+        setLabelTextColor(heading, theme.colorScheme.onSurface);
     }
     m_personaHeading->setText(texts.choosePersona());
     m_toolsHeading->setText(texts.shortcuts());

@@ -1,8 +1,8 @@
 #include "features/home/widgets/parameters_overlay.h"
 
 #include "features/home/widgets/anchored_portal.h"
-#include "features/home/widgets/label_text_color.h"
 #include "l10n/app_localizations.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_slider.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"

@@ -1,11 +1,11 @@
 #include "features/home/widgets/system_message_editor_screen.h"
 
 #include "features/home/cubit/home_cubit.h"
-#include "features/home/widgets/label_text_color.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/router/zuno_router.h"

@@ -1,7 +1,7 @@
 #include "features/home/widgets/system_message_preview_widget.h"
 
 #include "core/helpers/log_helper.h"
-#include "features/home/widgets/label_text_color.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/services/dialogs.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -126,12 +127,6 @@ private:
     double m_radius = 8;
 };
 
-void setVotingLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 }  // namespace
 
 VotingTutorialDialog::VotingTutorialDialog(QWidget* parent)
@@ -216,7 +211,7 @@ void VotingTutorialDialog::buildTexts() {
         row->setSpacing(6);
         row->addWidget(new VotingIcon(kind, kTutorialChoiceIconSize, pill));
         auto* label = new QLabel(caption, pill);
-        setVotingLabelColor(label, Qt::white);
+        setLabelTextColor(label, Qt::white);
         m_pillTexts.append(label);
         row->addWidget(label);
         pills->addWidget(pill);
@@ -254,9 +249,9 @@ void VotingTutorialDialog::applyTheme() {
         }
     }
     m_title->setFont(ZunoContextExtension::font(this, texts.bodyLarge.withSize(20).withWeight(600)));
-    setVotingLabelColor(m_title, colors.onSurface);
+    setLabelTextColor(m_title, colors.onSurface);
     m_description->setFont(ZunoContextExtension::font(this, texts.bodyMedium));
-    setVotingLabelColor(m_description, colors.onSurfaceVariant);
+    setLabelTextColor(m_description, colors.onSurfaceVariant);
     static_cast<VotingPlate*>(m_votePanel)
         ->setColors(withOpacity(QColor::fromRgba(kTieBlue), 0.1), QColor(), 12);
     static_cast<VotingPlate*>(m_voteBar)->setColors(colors.surface, colors.outlineVariant, 10);
@@ -268,7 +263,7 @@ void VotingTutorialDialog::applyTheme() {
     const QFont small = ZunoContextExtension::font(this, texts.labelMedium.withWeight(600));
     for (QLabel* box : m_voteBoxes) {
         box->setFont(small);
-        setVotingLabelColor(box, colors.onSurface);
+        setLabelTextColor(box, colors.onSurface);
     }
     for (QLabel* pill : m_pillTexts) {
         pill->setFont(small);

@@ -1,7 +1,7 @@
 #include "features/home/widgets/attachments/attachment_options_overlay.h"
 
 #include "features/home/widgets/anchored_portal.h"
-#include "features/home/widgets/label_text_color.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"

@@ -1,7 +1,7 @@
 #include "features/home/widgets/attachments/file_preview_card.h"
 
 #include "features/home/widgets/attachments/preview_card_parts.h"
-#include "features/home/widgets/label_text_color.h"
+#include "shared/widgets/label_text_color.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"

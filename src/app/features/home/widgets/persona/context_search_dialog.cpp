@@ -7,6 +7,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/file_picker.h"
 #include "shared/services/dialogs.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_card.h"
 #include "shared/widgets/zuno_focus_node.h"
@@ -88,12 +89,6 @@ ZunoSVGIcon* contextDialogIcon(ZunoGlyph glyph, double size, QWidget* parent) {
     options.size = size;
     options.glyph = glyph;
     return new ZunoSVGIcon(options, parent);
-}
-
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -405,18 +400,18 @@ void ContextSearchDialog::applyTheme() {
     const ColorsExtension* extra = ZunoContextExtension::colorExtension(this);
     const ZunoTextTheme& texts = ZunoContextExtension::textTheme(this);
     m_title->setFont(ZunoContextExtension::font(this, texts.headlineSmall));
-    setLabelColor(m_title, colors.onSurface);
+    setLabelTextColor(m_title, colors.onSurface);
     const QColor grey = extra != nullptr ? extra->grey : colors.onSurfaceVariant;
     for (QLabel* note : {m_searchNote, m_fileNote, m_pickedSize}) {
         note->setFont(ZunoContextExtension::font(this, texts.bodySmall));
-        setLabelColor(note, grey);
+        setLabelTextColor(note, grey);
     }
     for (QLabel* label : {m_pickLabel, m_pickedName}) {
         label->setFont(ZunoContextExtension::font(this, texts.bodyMedium));
-        setLabelColor(label, colors.onSurface);
+        setLabelTextColor(label, colors.onSurface);
     }
     m_refusalText->setFont(ZunoContextExtension::font(this, texts.bodySmall));
-    setLabelColor(m_refusalText, extra != nullptr ? extra->red : colors.error);
+    setLabelTextColor(m_refusalText, extra != nullptr ? extra->red : colors.error);
     if (m_pickedFile) {
         // The name takes the room the box leaves beside its icons, cut with an ellipsis past it.
         const int room = m_card->width() - 2 * kContextDialogMargin - 90;

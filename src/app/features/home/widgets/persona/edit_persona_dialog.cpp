@@ -7,10 +7,11 @@
 #include "core/errors/detached_task.h"
 #include "shared/services/dialogs.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
-#include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_focus_node.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -39,12 +40,6 @@ ZunoGlyph glyphOfPersonaContext(ContextType type) {
             break;
     }
     return ZunoGlyph::textFields;
-}
-
-void setEditPersonaLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -297,25 +292,25 @@ void EditPersonaDialog::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     const ZunoTextTheme& texts = ZunoContextExtension::textTheme(this);
     m_title->setFont(ZunoContextExtension::font(this, texts.titleLarge));
-    setEditPersonaLabelColor(m_title, colors.onSurface);
+    setLabelTextColor(m_title, colors.onSurface);
     m_contextsHeading->setFont(ZunoContextExtension::font(this, texts.titleSmall));
-    setEditPersonaLabelColor(m_contextsHeading, colors.onSurface);
+    setLabelTextColor(m_contextsHeading, colors.onSurface);
     m_addContextLabel->setFont(ZunoContextExtension::font(this, texts.labelLarge));
-    setEditPersonaLabelColor(m_addContextLabel, colors.primary);
+    setLabelTextColor(m_addContextLabel, colors.primary);
     m_addContext->findChild<ZunoSVGIcon*>()->setColor(colors.primary);
     m_noContexts->setFont(ZunoContextExtension::font(this, texts.bodySmall));
-    setEditPersonaLabelColor(m_noContexts, colors.onSurfaceVariant);
+    setLabelTextColor(m_noContexts, colors.onSurfaceVariant);
     QFont nameFont = ZunoContextExtension::font(this, texts.bodyMedium);
     nameFont.setWeight(QFont::DemiBold);
     QFont previewFont = ZunoContextExtension::font(this, texts.bodySmall);
     previewFont.setWeight(QFont::Normal);
     for (QLabel* name : std::as_const(m_contextNames)) {
         name->setFont(nameFont);
-        setEditPersonaLabelColor(name, colors.onSurface);
+        setLabelTextColor(name, colors.onSurface);
     }
     for (QLabel* preview : std::as_const(m_contextPreviews)) {
         preview->setFont(previewFont);
-        setEditPersonaLabelColor(preview, colors.onSurfaceVariant);
+        setLabelTextColor(preview, colors.onSurfaceVariant);
     }
     for (auto* icon : m_body->findChildren<ZunoSVGIcon*>(QStringLiteral("personaContextKindIcon"))) {
         icon->setColor(colors.primary);

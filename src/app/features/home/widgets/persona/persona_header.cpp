@@ -7,6 +7,7 @@
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 
 #include "core/errors/detached_task.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -31,12 +32,6 @@ QColor blendPersonaColors(const QColor& from, const QColor& to, double t) {
                             float(from.greenF() + (to.greenF() - from.greenF()) * t),
                             float(from.blueF() + (to.blueF() - from.blueF()) * t),
                             float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
-
-void setPersonaLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -138,7 +133,7 @@ void PersonaChip::applyTheme() {
     QFont font = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
     font.setBold(m_selected);
     m_name->setFont(font);
-    setPersonaLabelColor(m_name, m_selected ? theme.colorScheme.primary : theme.colorScheme.onSurface);
+    setLabelTextColor(m_name, m_selected ? theme.colorScheme.primary : theme.colorScheme.onSurface);
     m_icon->setColor(m_selected ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant);
     m_settings->setColor(theme.colorScheme.primary);
     update();
@@ -301,7 +296,7 @@ void PersonaHeader::applyTheme() {
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
     m_addLabel->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
-    setPersonaLabelColor(m_addLabel, theme.colorScheme.onSurface);
+    setLabelTextColor(m_addLabel, theme.colorScheme.onSurface);
     m_addChip->findChild<ZunoSVGIcon*>()->setColor(theme.colorScheme.primary);
     QPalette dividerPalette = m_divider->palette();
     dividerPalette.setColor(QPalette::Window, theme.colorScheme.outlineVariant);
@@ -309,6 +304,6 @@ void PersonaHeader::applyTheme() {
     QFont speaking = ZunoContextExtension::font(this, theme.textTheme.bodySmall);
     speaking.setItalic(true);
     m_speakingAs->setFont(speaking);
-    setPersonaLabelColor(m_speakingAs, theme.colorScheme.primary);
+    setLabelTextColor(m_speakingAs, theme.colorScheme.primary);
     m_addChip->update();
 }
