@@ -16,6 +16,7 @@
 #include "data/services/file_picker_service.h"
 
 #include "shared/services/dialogs.h"
+#include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_focus_node.h"
@@ -330,6 +331,8 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsDisabledUntilTheirPages
                              QStringLiteral("Remove objects")};
     ASSERT_EQ(state->featureCards().size(), titles.size());
     EXPECT_FALSE(state->recipeButton()->isEnabled());
+    EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
+        << "a disabled button goes without the glow that draws the eye";
     for (qsizetype index = 0; index < titles.size(); ++index) {
         QWidget* card = state->featureCards().at(index);
         EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),

@@ -1,5 +1,7 @@
 #include "features/home/widgets/empty_ask_chat_state.h"
 
+#include "features/home/widgets/empty_state_fonts.h"
+
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/ai_actions_preview_list.h"
@@ -44,13 +46,6 @@ constexpr int kShortcutStripHeight = 50;
 constexpr std::chrono::milliseconds kShortcutBump{150};
 constexpr std::chrono::milliseconds kShortcutGlowPeriod{3000};
 constexpr double kShortcutRadius = 26;
-
-QFont askHeadingFont(const QWidget* context, double pixelSize) {
-    QFont font = ZunoContextExtension::font(context, ZunoContextExtension::textTheme(context).headlineSmall);
-    font.setPixelSize(int(pixelSize));
-    font.setWeight(QFont::Black);
-    return font;
-}
 
 // One shortcut: a pill with its glyph and label that shrinks to 95 % and back over 300 ms when tapped
 // and acts once it is back; the battle chip carries soft light spots circling once every 3 s.
@@ -388,7 +383,7 @@ void EmptyAskChatState::applyTheme() {
         return;
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
-    m_hello->setFont(askHeadingFont(this, 34));
+    m_hello->setFont(EmptyStateFonts::heading(this, 34));
     setLabelTextColor(m_hello, theme.colorScheme.onSurface);
     QFont intro = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
     intro.setBold(true);
@@ -399,7 +394,7 @@ void EmptyAskChatState::applyTheme() {
     m_shortcutsHeading->setText(AppLocalizations::of(this).shortcuts());
     for (QLabel* heading : {m_shortcutsHeading, m_howToHeading}) {
         if (heading != nullptr) {
-            heading->setFont(askHeadingFont(this, 26));
+            heading->setFont(EmptyStateFonts::heading(this));
             setLabelTextColor(heading, theme.colorScheme.onSurface);
         }
     }

@@ -1,5 +1,7 @@
 #include "features/home/widgets/empty_imagine_chat_state.h"
 
+#include "features/home/widgets/empty_state_fonts.h"
+
 #include "core/config/config_keys.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -225,9 +227,10 @@ EmptyImagineChatState::EmptyImagineChatState(QWidget* parent) : ZunoWidget(paren
     column->addSpacing(20);
     auto* recipe = new RecipeButton(nullptr);
     m_recipe = recipe;
-    column->addWidget(
-        new AppleIntelligenceGlow(recipe, 14, 1, AppleIntelligenceGlow::CornerRadii::all(40), this), 0,
-        Qt::AlignHCenter);
+    // The glow draws the eye to a button that works; a disabled one goes without it.
+    column->addWidget(new AppleIntelligenceGlow(recipe, 14, recipe->isEnabled() ? 1 : 0,
+                                                AppleIntelligenceGlow::CornerRadii::all(40), this),
+                      0, Qt::AlignHCenter);
     column->addSpacing(28);
     m_shortcutsHeading = new QLabel(this);
     m_shortcutsHeading->setObjectName(QStringLiteral("imagineShortcutsHeading"));
@@ -275,23 +278,16 @@ void EmptyImagineChatState::applyTheme() {
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
     const AppLocalizations& texts = AppLocalizations::of(this);
-    QFont titleFont = ZunoContextExtension::font(this, theme.textTheme.headlineSmall);
-    titleFont.setWeight(QFont::Black);
-    m_title->setFont(titleFont);
+    m_title->setFont(EmptyStateFonts::title(this));
     m_title->setText(texts.imagineEmptyTitle());
     setLabelTextColor(m_title, theme.colorScheme.onSurface);
-    QFont light = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
-    light.setWeight(QFont::Light);
     for (QLabel* text : {m_description, m_recipeText}) {
-        text->setFont(light);
+        text->setFont(EmptyStateFonts::light(this));
         setLabelTextColor(text, withOpacity(theme.colorScheme.onSurface, 0.7));
     }
     m_description->setText(texts.imagineEmptyDescription());
-    QFont heading = ZunoContextExtension::font(this, theme.textTheme.headlineSmall);
-    heading.setPixelSize(26);
-    heading.setWeight(QFont::Black);
     for (QLabel* label : {m_recipeHeading, m_shortcutsHeading}) {
-        label->setFont(heading);
+        label->setFont(EmptyStateFonts::heading(this));
         setLabelTextColor(label, theme.colorScheme.onSurface);
     }
     m_shortcutsHeading->setText(texts.shortcuts());

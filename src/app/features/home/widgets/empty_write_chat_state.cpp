@@ -1,5 +1,7 @@
 #include "features/home/widgets/empty_write_chat_state.h"
 
+#include "features/home/widgets/empty_state_fonts.h"
+
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
@@ -445,20 +447,14 @@ void EmptyWriteChatState::applyTheme() {
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
     const AppLocalizations& texts = AppLocalizations::of(this);
-    QFont titleFont = ZunoContextExtension::font(this, theme.textTheme.headlineSmall);
-    titleFont.setWeight(QFont::Black);
-    m_title->setFont(titleFont);
+    m_title->setFont(EmptyStateFonts::title(this));
     m_title->setFullText(texts.writeTitle());
     setLabelTextColor(m_title, theme.colorScheme.onSurface);
-    QFont subtitleFont = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
-    subtitleFont.setWeight(QFont::Light);
-    m_subtitle->setFont(subtitleFont);
+    m_subtitle->setFont(EmptyStateFonts::light(this));
     m_subtitle->setText(texts.writeSubtitle());
     setLabelTextColor(m_subtitle, withOpacity(theme.colorScheme.onSurface, 0.7));
-    QFont headingFont = ZunoContextExtension::font(this, theme.textTheme.titleLarge);
-    headingFont.setWeight(QFont::Bold);
     for (QLabel* heading : {m_personaHeading, m_toolsHeading}) {
-        heading->setFont(headingFont);
+        heading->setFont(EmptyStateFonts::heading(this));
         setLabelTextColor(heading, theme.colorScheme.onSurface);
     }
     m_personaHeading->setText(texts.choosePersona());
