@@ -37,6 +37,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -67,12 +68,8 @@ void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
 class HomeRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_home.isValid());
-        // A first start of its own: fresh folders, no kept session.
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            m_previousFolders.emplace_back(name, qgetenv(name));
-            qputenv(name, m_home.filePath(QString::fromLatin1(name)).toLocal8Bit());
-        }
+        ASSERT_TRUE(m_socketFolder.isValid());
+        // A first start: the test program's folders are its own; no session is kept from an earlier run.
         forgetKeptSession();
 
         m_gateway.setModels(
@@ -106,9 +103,6 @@ protected:
         forgetKeptSession();
         AppConfig::setCurrent(
             AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
-        for (const auto& [name, value] : m_previousFolders) {
-            qputenv(name, value);
-        }
     }
 
     static void forgetKeptSession() {
@@ -160,8 +154,7 @@ protected:
         m_typist.sync();
     }
 
-    QTemporaryDir m_home;
-    std::vector<std::pair<const char*, QByteArray>> m_previousFolders;
+    QTemporaryDir m_socketFolder;
     FakeXdgTools m_browser;
     LocalBackend m_backend;
     GatewayGate m_answerGate;
@@ -169,7 +162,7 @@ protected:
     Typist m_typist;
     Engine m_engine;
     LinkChannel m_links{m_engine.hostMessenger(), std::nullopt};
-    const QString m_instanceName = m_home.filePath(QStringLiteral("instance"));
+    const QString m_instanceName = m_socketFolder.filePath(QStringLiteral("instance"));
     SingleInstance m_instance{m_instanceName};
 };
 
@@ -199,6 +192,10 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     ASSERT_NE(input, nullptr);
     settleEvents();
     snap(QStringLiteral("empty_ask"));
+    // Built before it joined the window, the empty state still reads its texts.
+    for (const QLabel* label : find(QStringLiteral("emptyAskChatState"))->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->isVisible() && label->text().isEmpty()) << label->objectName().toStdString();
+    }
 
     // The model sheet lists the gateway's catalogue; a tap picks one.
     clickWidget(input->findChild<QWidget*>(QStringLiteral("modelButton")));
