@@ -35,6 +35,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCoroTask>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -204,6 +205,13 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount() == 2; }, kHomeRoadWaitMs));
     settleEvents();
     snap(QStringLiteral("model_sheet"));
+    // The filter chips sit on the sheet's own background: the strip's free end looks like the panel above it.
+    const auto* strip = find(QStringLiteral("filterChipScroll"));
+    ASSERT_NE(strip, nullptr);
+    const QImage sheetShown = m_engine.view().grab().toImage();
+    const QPoint stripEnd = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, strip->height() / 2));
+    const QPoint aboveStrip = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, -4));
+    EXPECT_EQ(sheetShown.pixelColor(stripEnd), sheetShown.pixelColor(aboveStrip));
     const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
                                                       kHomeRoadModelName, 1, Qt::MatchExactly);
     ASSERT_EQ(rows.size(), 1);

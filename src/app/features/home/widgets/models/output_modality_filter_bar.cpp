@@ -40,7 +40,6 @@ OutputModalityFilterBar::OutputModalityFilterBar(QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QWidget(scroll);
-    row->setAutoFillBackground(false);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(kFilterBarChipSpacing);
@@ -53,6 +52,8 @@ OutputModalityFilterBar::OutputModalityFilterBar(QWidget* parent)
     }
     rowLayout->addStretch();
     scroll->setWidget(row);
+    // The scroll area makes its widget fill its background; the chips sit on the sheet's own.
+    row->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     m_clearButton->setVisible(false);
