@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -212,6 +213,16 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     const QPoint stripEnd = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, strip->height() / 2));
     const QPoint aboveStrip = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, -4));
     EXPECT_EQ(sheetShown.pixelColor(stripEnd), sheetShown.pixelColor(aboveStrip));
+    auto* caption = find(QStringLiteral("filterBarLabel"));
+    ASSERT_NE(caption, nullptr);
+    const QRect captionArea(caption->mapTo(&m_engine.view(), QPoint(0, 0)), caption->size());
+    int brightestCaptionPixel = 0;
+    for (int y = captionArea.top(); y <= captionArea.bottom(); ++y) {
+        for (int x = captionArea.left(); x <= captionArea.right(); ++x) {
+            brightestCaptionPixel = std::max(brightestCaptionPixel, sheetShown.pixelColor(x, y).lightness());
+        }
+    }
+    EXPECT_GT(brightestCaptionPixel, 128) << "the filter caption does not show on the dark sheet";
     const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
                                                       kHomeRoadModelName, 1, Qt::MatchExactly);
     ASSERT_EQ(rows.size(), 1);

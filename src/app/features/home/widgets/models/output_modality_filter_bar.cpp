@@ -76,5 +76,9 @@ void OutputModalityFilterBar::setSelectedFilters(const QList<OutputModality>& fi
 
 void OutputModalityFilterBar::applyTheme() {
     m_caption->setFont(ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).labelLarge));
+    // The sheet is hosted outside the themed root, so the caption takes its colour from the theme itself.
+    QPalette captionPalette = m_caption->palette();
+    captionPalette.setColor(QPalette::WindowText, ZunoContextExtension::colorScheme(this).onPrimary);
+    m_caption->setPalette(captionPalette);
     ZunoWidget::applyTheme();
 }
