@@ -15,7 +15,9 @@
 
 #include "core/config/app_config.h"
 #include "core/config/config_keys.h"
+#include "core/di/service_locator.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "core/services/showcase_service.h"
 #include "data/models/unified_chat_message_model.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
@@ -23,6 +25,7 @@
 #include "host/general/single_instance.h"
 #include "platform/securestore/secure_store.h"
 
+#include "support/await_task.h"
 #include "support/fake_xdg_tools.h"
 #include "support/gateway_gate.h"
 #include "support/local_backend/local_backend.h"
@@ -176,6 +179,9 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
     settleEvents();
     ASSERT_EQ(location(), QStringLiteral("/splash"));
+    // The input bar's guided tour was taken on an earlier start; it would dim the window a second after
+    // the bar shows, whenever that falls in the road.
+    awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
     snap(QStringLiteral("signed_out"));
 
     // Signing in: the app opens the authorize address in the browser, which ends on the callback link
