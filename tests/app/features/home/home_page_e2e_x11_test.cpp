@@ -151,14 +151,6 @@ protected:
         return shown;
     }
 
-    void chord(std::uint32_t keysym) {
-        m_typist.key(kHomeRoadControlSym, true);
-        m_typist.key(keysym, true);
-        m_typist.key(keysym, false);
-        m_typist.key(kHomeRoadControlSym, false);
-        m_typist.sync();
-    }
-
     QTemporaryDir m_socketFolder;
     FakeXdgTools m_browser;
     LocalBackend m_backend;
@@ -251,7 +243,7 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     settleEvents();
     snap(QStringLiteral("typed_prompt"));
 
-    chord(kHomeRoadReturnSym);
+    m_typist.chord(kHomeRoadControlSym, kHomeRoadReturnSym);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             const QList<ChatBubble*> shown = bubbles();
