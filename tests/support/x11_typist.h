@@ -35,6 +35,14 @@ public:
         key(kSuperL, false);
         sync();
     }
+    /// Presses `keysym` while `modifier` is held.
+    void chord(std::uint32_t modifier, std::uint32_t keysym) {
+        key(modifier, true);
+        key(keysym, true);
+        key(keysym, false);
+        key(modifier, false);
+        sync();
+    }
     void typeLetter(char letter) {
         key(static_cast<std::uint32_t>(letter), true);
         key(static_cast<std::uint32_t>(letter), false);

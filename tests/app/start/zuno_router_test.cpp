@@ -3,6 +3,7 @@
 #include "features/tab/page/tab_page.h"
 #include "features/tab/widgets/adaptive_page_template_with_sidebar.h"
 #include "features/tab/widgets/mobile_bottom_navigation_bar.h"
+#include "shared/widgets/zuno_widget.h"
 #include "start/router/multiplatform_page.h"
 #include "start/router/navigation_shell.h"
 
@@ -171,6 +172,57 @@ TEST(ZunoRouter, RefreshRunsTheRedirectAgainForTheCurrentLocation) {
     locked = true;
     f.router->refresh();
     EXPECT_EQ(f.router->currentLocation(), QStringLiteral("/onboarding"));
+}
+
+// Reads its texts in applyTheme, as the kit's widgets do; remembers whether the last reading found them.
+class TextReadingProbe : public ZunoWidget {
+public:
+    bool foundTexts = false;
+
+protected:
+    void applyTheme() override { foundTexts = LocalizationScope::find(this) != nullptr; }
+};
+
+// A page laid out while it is built is polished before it joins the window.
+GoRoute probeRoute(const QString& path) {
+    GoRoute route;
+    route.path = path;
+    route.pageBuilder = [](QWidget*, const RouterState& state) {
+        return MultiplatformPage::create(
+            [] {
+                auto* page = new QWidget;
+                auto* probe = new TextReadingProbe;
+                probe->setObjectName(QStringLiteral("probe"));
+                auto* layout = new QVBoxLayout(page);
+                layout->addWidget(probe);
+                page->ensurePolished();
+                return page;
+            },
+            state.pageKey, state.path);
+    };
+    return route;
+}
+
+TEST(ZunoRouter, PagesBuiltOutsideTheWindowReadTheirTextsOnceInIt) {
+    for (const bool inBranch : {false, true}) {
+        SCOPED_TRACE(inBranch ? "shell branch" : "root");
+        RouterConfig config;
+        config.initialLocation = QStringLiteral("/probe");
+        if (inBranch) {
+            ShellRoute shell;
+            shell.branches = {ShellBranch{{probeRoute(QStringLiteral("/probe"))}}};
+            config.shell = shell;
+        } else {
+            config.routes = {probeRoute(QStringLiteral("/probe"))};
+        }
+        ZunoRouter router(std::move(config));
+        ShellHarness harness(router);
+        router.start();
+        ShellHarness::settle();
+        auto* probe = harness.root->findChild<TextReadingProbe*>(QStringLiteral("probe"));
+        ASSERT_NE(probe, nullptr);
+        EXPECT_TRUE(probe->foundTexts);
+    }
 }
 
 TEST(ZunoRouter, TabSwitchingKeepsEachBranchAlive) {

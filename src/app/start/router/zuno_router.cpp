@@ -1,6 +1,7 @@
 #include "start/router/zuno_router.h"
 
 #include "start/router/navigation_shell.h"
+#include "start/theme/theme_scope.h"
 
 #include <QCoreApplication>
 #include <QUrlQuery>
@@ -10,6 +11,13 @@
 namespace {
 
 constexpr char kShellKey[] = "shell";
+
+// A page is built before it joins the window, so widgets that were laid out (and so polished) on the way
+// found no theme or texts yet: once in the window they read both again.
+void addPage(QStackedWidget* navigator, QWidget* page) {
+    navigator->addWidget(page);
+    ThemeScope::notifyTree(page);
+}
 
 QString fillPattern(const QString& pattern, const QMap<QString, QString>& parameters) {
     QString location = pattern;
@@ -380,7 +388,7 @@ void ZunoRouter::replaceRootStack(std::vector<Entry> next) {
     }
     for (const Entry& entry : next) {
         if (entry.widget && m_navigator->indexOf(entry.widget) < 0) {
-            m_navigator->addWidget(entry.widget);
+            addPage(m_navigator, entry.widget);
         }
     }
     m_rootStack = std::move(next);
@@ -405,7 +413,7 @@ void ZunoRouter::replaceBranchStack(int branch, std::vector<Entry> next) {
     if (navigator) {
         for (const Entry& entry : next) {
             if (entry.widget && navigator->indexOf(entry.widget) < 0) {
-                navigator->addWidget(entry.widget);
+                addPage(navigator, entry.widget);
             }
         }
         if (!next.empty() && next.back().widget) {

@@ -31,13 +31,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return bar->editor()->hasFocus(); }));
     }
 
-    void chord(std::uint32_t keysym) {
-        typist.key(kControlLSym, true);
-        typist.key(keysym, true);
-        typist.key(keysym, false);
-        typist.key(kControlLSym, false);
-        typist.sync();
-    }
+    void chord(std::uint32_t keysym) { typist.chord(kControlLSym, keysym); }
 
     Typist typist;
     AIInput* bar = nullptr;

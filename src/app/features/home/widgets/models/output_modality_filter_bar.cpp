@@ -40,7 +40,6 @@ OutputModalityFilterBar::OutputModalityFilterBar(QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QWidget(scroll);
-    row->setAutoFillBackground(false);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(kFilterBarChipSpacing);
@@ -53,6 +52,8 @@ OutputModalityFilterBar::OutputModalityFilterBar(QWidget* parent)
     }
     rowLayout->addStretch();
     scroll->setWidget(row);
+    // The scroll area makes its widget fill its background; the chips sit on the sheet's own.
+    row->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     m_clearButton->setVisible(false);
@@ -75,5 +76,9 @@ void OutputModalityFilterBar::setSelectedFilters(const QList<OutputModality>& fi
 
 void OutputModalityFilterBar::applyTheme() {
     m_caption->setFont(ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).labelLarge));
+    // The sheet is hosted outside the themed root, so the caption takes its colour from the theme itself.
+    QPalette captionPalette = m_caption->palette();
+    captionPalette.setColor(QPalette::WindowText, ZunoContextExtension::colorScheme(this).onPrimary);
+    m_caption->setPalette(captionPalette);
     ZunoWidget::applyTheme();
 }

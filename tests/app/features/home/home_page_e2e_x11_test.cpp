@@ -1,0 +1,289 @@
+// The main road through the real App on a real X server: start-up as the host runs it, against the local
+// backend and the local gateway. The test plays the browser of the sign-in and the second start that hands
+// the callback link over, then picks a model, types a prompt through XTest, sends it with Ctrl+Return and
+// reads the answer.
+
+#include "features/home/chat/chat_bubble.h"
+#include "features/home/widgets/ai_input.h"
+#include "features/home/widgets/models/list_of_models_page.h"
+#include "features/home/widgets/models/model_list_view.h"
+#include "shared/widgets/zuno_button.h"
+#include "start/app_main.h"
+#include "start/router/main_router.h"
+#include "start/router/zuno_router.h"
+#include "start/zuno_app.h"
+
+#include "core/config/app_config.h"
+#include "core/config/config_keys.h"
+#include "core/di/service_locator.h"
+#include "core/services/auth/supabase_auth_service.h"
+#include "core/services/showcase_service.h"
+#include "data/models/unified_chat_message_model.h"
+#include "engine/engine.h"
+#include "engine/engine_view.h"
+#include "host/general/link_channel.h"
+#include "host/general/single_instance.h"
+#include "platform/securestore/secure_store.h"
+
+#include "support/await_task.h"
+#include "support/fake_xdg_tools.h"
+#include "support/gateway_gate.h"
+#include "support/local_backend/local_backend.h"
+#include "support/local_gateway.h"
+#include "support/screenshot.h"
+#include "support/settle_events.h"
+#include "support/x11_activation.h"
+#include "support/x11_typist.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QCoroTask>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int kHomeRoadWaitMs = 20000;
+constexpr std::uint32_t kHomeRoadControlSym = 0xffe3;
+constexpr std::uint32_t kHomeRoadReturnSym = 0xff0d;
+const QString kHomeRoadModelId = QStringLiteral("anthropic/claude-sonnet-4");
+const QString kHomeRoadModelName = QStringLiteral("Claude Sonnet 4");
+const QString kHomeRoadPrompt = QStringLiteral("hello there");
+const QString kHomeRoadAnswer = QStringLiteral("Hello from the local gateway");
+
+void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
+    settleEvents();
+}
+
+class HomeRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_socketFolder.isValid());
+        // A first start: the test program's folders are its own; no session is kept from an earlier run.
+        forgetKeptSession();
+
+        m_gateway.setModels(
+            {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+             LocalGateway::model(kHomeRoadModelId, kHomeRoadModelName)});
+        m_gateway.setCompletionHandler([this](const QJsonObject& body) {
+            m_answerGate.pass();
+            return ScriptedReply::json(
+                LocalGateway::completion(kHomeRoadAnswer, body.value(u"model").toString()));
+        });
+        QProcessEnvironment environment;
+        const auto set = [&environment](const char* key, const QString& value) {
+            environment.insert(AppConfig::environmentVariable(key), value);
+        };
+        set(ConfigKeys::kBackendUrl, m_backend.baseUrl().toString());
+        set(ConfigKeys::kBackendAnonKey, m_backend.anonKey());
+        set(ConfigKeys::kGatewayUrl, m_gateway.baseUrl().toString());
+        set(ConfigKeys::kGatewayApiKey, m_gateway.apiKey());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+
+        // The host's part, as its main function wires it.
+        ASSERT_TRUE(m_instance.listen());
+        QObject::connect(&m_instance, &SingleInstance::linkReceived, &m_instance,
+                         [this](const QString& link) { m_links.deliver(link); });
+    }
+
+    void TearDown() override {
+        m_answerGate.open();
+        m_engine.view().setRootWidget(nullptr);
+        settleEvents(10);
+        forgetKeptSession();
+        AppConfig::setCurrent(
+            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
+    }
+
+    static void forgetKeptSession() {
+        QCoro::waitFor(SecureStore::platformDefault().remove(
+            QString::fromLatin1(SupabaseAuthService::kSessionItemName)));
+    }
+
+    ZunoApp* app() { return qobject_cast<ZunoApp*>(m_engine.view().rootWidget()); }
+    QString location() { return app()->mainRouter().router().currentLocation(); }
+    template <typename W = QWidget>
+    W* find(const QString& name) {
+        return m_engine.view().findChild<W*>(name);
+    }
+    void snap(const QString& name) {
+        TestScreenshots::save(&m_engine.view(), QStringLiteral("home_road_") + name);
+    }
+
+    /// The callback link the sign-in page would send the browser to, for the authorize address the app
+    /// had opened.
+    QString callbackLinkFor(const QUrl& authorize) {
+        const QUrlQuery query(authorize);
+        const QString redirectTo = query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded);
+        const QString code = m_backend.makeAuthCode(
+            QString::fromLatin1(LocalBackend::kAdaId),
+            query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded), redirectTo);
+        QUrl link(redirectTo);
+        QUrlQuery linkQuery(link);
+        linkQuery.addQueryItem(QStringLiteral("code"), code);
+        link.setQuery(linkQuery);
+        return link.toString(QUrl::FullyEncoded);
+    }
+
+    /// The chat's bubbles, in order.
+    QList<ChatBubble*> bubbles() {
+        QList<ChatBubble*> shown;
+        for (ChatBubble* bubble : m_engine.view().findChildren<ChatBubble*>(QStringLiteral("chatBubble"))) {
+            if (bubble->isVisibleTo(&m_engine.view())) {
+                shown.append(bubble);
+            }
+        }
+        return shown;
+    }
+
+    QTemporaryDir m_socketFolder;
+    FakeXdgTools m_browser;
+    LocalBackend m_backend;
+    GatewayGate m_answerGate;
+    LocalGateway m_gateway;
+    Typist m_typist;
+    Engine m_engine;
+    LinkChannel m_links{m_engine.hostMessenger(), std::nullopt};
+    const QString m_instanceName = m_socketFolder.filePath(QStringLiteral("instance"));
+    SingleInstance m_instance{m_instanceName};
+};
+
+TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
+    m_engine.view().resize(1000, 900);
+    m_engine.view().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_engine.view()));
+    QCoro::Task<> start = appMain(m_engine);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
+    settleEvents();
+    ASSERT_EQ(location(), QStringLiteral("/splash"));
+    // The input bar's guided tour was taken on an earlier start; it would dim the window a second after
+    // the bar shows, whenever that falls in the road.
+    awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
+    snap(QStringLiteral("signed_out"));
+
+    // Signing in: the app opens the authorize address in the browser, which ends on the callback link
+    // that a second start hands over to this one.
+    find<QCheckBox>(QStringLiteral("termsCheckbox"))->setChecked(true);
+    clickWidget(find(QStringLiteral("googleSignInButton")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_browser.ran(QStringLiteral("xdg-open")); }, kHomeRoadWaitMs));
+    const QStringList opened = m_browser.argumentsOf(QStringLiteral("xdg-open"));
+    ASSERT_EQ(opened.size(), 1) << opened.join(u' ').toStdString();
+    const SingleInstance secondStart(m_instanceName);
+    ASSERT_TRUE(secondStart.forwardToRunning({callbackLinkFor(QUrl(opened.first()))}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
+        << location().toStdString();
+    auto* input = find<AIInput>(QStringLiteral("aiInput"));
+    ASSERT_NE(input, nullptr);
+    settleEvents();
+    snap(QStringLiteral("empty_ask"));
+    // Built before it joined the window, the empty state still reads its texts.
+    for (const QLabel* label : find(QStringLiteral("emptyAskChatState"))->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->isVisible() && label->text().isEmpty()) << label->objectName().toStdString();
+    }
+
+    // The model sheet lists the gateway's catalogue; a tap picks one.
+    clickWidget(input->findChild<QWidget*>(QStringLiteral("modelButton")));
+    auto* list = find<ModelListView>(QStringLiteral("modelListView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount() == 2; }, kHomeRoadWaitMs));
+    settleEvents();
+    snap(QStringLiteral("model_sheet"));
+    // The filter chips sit on the sheet's own background: the strip's free end looks like the panel above it.
+    const auto* strip = find(QStringLiteral("filterChipScroll"));
+    ASSERT_NE(strip, nullptr);
+    const QImage sheetShown = m_engine.view().grab().toImage();
+    const QPoint stripEnd = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, strip->height() / 2));
+    const QPoint aboveStrip = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, -4));
+    EXPECT_EQ(sheetShown.pixelColor(stripEnd), sheetShown.pixelColor(aboveStrip));
+    auto* caption = find(QStringLiteral("filterBarLabel"));
+    ASSERT_NE(caption, nullptr);
+    const QRect captionArea(caption->mapTo(&m_engine.view(), QPoint(0, 0)), caption->size());
+    int brightestCaptionPixel = 0;
+    for (int y = captionArea.top(); y <= captionArea.bottom(); ++y) {
+        for (int x = captionArea.left(); x <= captionArea.right(); ++x) {
+            brightestCaptionPixel = std::max(brightestCaptionPixel, sheetShown.pixelColor(x, y).lightness());
+        }
+    }
+    EXPECT_GT(brightestCaptionPixel, 128) << "the filter caption does not show on the dark sheet";
+    const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                      kHomeRoadModelName, 1, Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    clickWidget(list->viewport(), list->visualRect(rows.first()).center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_engine.view().findChild<ListOfModelsPage*>() == nullptr; },
+                                kHomeRoadWaitMs))
+        << "the sheet stays open";
+
+    // Typing and sending go through the X server, as a user's keyboard does.
+    m_engine.view().window()->activateWindow();
+    requestX11Activation(static_cast<std::uint32_t>(m_engine.view().window()->winId()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_engine.view().window()));
+    input->editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([input] { return input->editor()->hasFocus(); }));
+    for (const QChar letter : kHomeRoadPrompt) {
+        m_typist.typeLetter(letter.toLatin1());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([input] { return input->text() == kHomeRoadPrompt; }, kHomeRoadWaitMs))
+        << input->text().toStdString();
+    settleEvents();
+    snap(QStringLiteral("typed_prompt"));
+
+    m_typist.chord(kHomeRoadControlSym, kHomeRoadReturnSym);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const QList<ChatBubble*> shown = bubbles();
+            return shown.size() == 2 && shown.last()->message().isLoading;
+        },
+        kHomeRoadWaitMs))
+        << "no loading bubble after the prompt";
+    EXPECT_EQ(bubbles().first()->message().content, kHomeRoadPrompt);
+    settleEvents();
+    snap(QStringLiteral("loading"));
+
+    m_answerGate.open();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const QList<ChatBubble*> shown = bubbles();
+            return shown.size() == 2 && !shown.last()->message().isLoading;
+        },
+        kHomeRoadWaitMs));
+    ChatBubble* answer = bubbles().last();
+    EXPECT_EQ(answer->message().content, kHomeRoadAnswer);
+    EXPECT_FALSE(answer->message().hasError);
+    auto* chip = answer->findChild<ZunoButton*>(QStringLiteral("modelChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisibleTo(answer));
+    EXPECT_EQ(chip->options().text, kHomeRoadModelId);
+    // The field empties once the whole send, the chat's saving included, has ended.
+    EXPECT_TRUE(QTest::qWaitFor([input] { return input->text().isEmpty(); }, kHomeRoadWaitMs))
+        << input->text().toStdString();
+    settleEvents();
+    snap(QStringLiteral("answer"));
+
+    const QList<QJsonObject> sent = m_gateway.completionBodies();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value(u"model").toString(), kHomeRoadModelId);
+    const QJsonArray messages = sent.first().value(u"messages").toArray();
+    ASSERT_FALSE(messages.isEmpty());
+    const QJsonObject last = messages.last().toObject();
+    EXPECT_EQ(last.value(u"role").toString(), QStringLiteral("user"));
+    EXPECT_TRUE(QJsonDocument(last).toJson().contains(kHomeRoadPrompt.toUtf8()))
+        << QJsonDocument(last).toJson().toStdString();
+}
+
+}  // namespace
