@@ -104,8 +104,6 @@ TEST_F(ModelListViewTest, RowsGrowWithTheirContentAndStayInsideTheView) {
 TEST_F(ModelListViewTest, ItsRowSwipeGoesBeforeAnyPartOfTheViewIsTornDown) {
     QPointer<ModelRowSwipe> swipe =
         new ModelRowSwipe(m_view, 0.25, [](int) { return QList<ModelRowAction>{}; });
-    m_view->setFocus();
-    m_view->setCurrentIndex(m_view->model()->index(1, 0));
     swipe->openPane(1);
     // The viewport's teardown sends the events the swipe filters; by then the view is only a QWidget.
     std::optional<bool> swipeLivedOnAtViewportTeardown;
