@@ -3,6 +3,8 @@
 #include "support/await_task.h"
 #include "support/local_http_server.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +145,23 @@ TEST_F(LogoFinderServiceTest, KeepsTheQueryAsGivenAndAsksNothingWithoutAKey) {
     EXPECT_TRUE(awaitTask(unconfigured.searchLogos(QStringLiteral("groq"))).logos.isEmpty());
     EXPECT_EQ(m_server.requests().size(), 2);
     EXPECT_FALSE(box().containsKey(QStringLiteral("logofinder_search_groq")));
+}
+
+TEST_F(LogoFinderServiceTest, AnAnswerAfterTheServiceAndItsClockAreGoneIsGivenButNotStored) {
+    m_server.on("GET", "/search", ScriptedReply::raw(200, kHits));
+    auto lentClock = std::make_unique<FakeClock>();
+    auto ending = std::make_unique<LogoFinderService>(
+        m_locator.get<Box>(), LogoFinderSettings{m_server.baseUrl().toString(), QStringLiteral("k-123")},
+        *lentClock);
+    QCoro::Task<LogoFinderSearchResponseModel> searching = ending->searchLogos(QStringLiteral("openai"));
+    // As a screen's test ends with its logo searches under way: the service and the clock it was lent go.
+    ending.reset();
+    lentClock.reset();
+
+    const LogoFinderSearchResponseModel result = awaitTask(std::move(searching));
+    ASSERT_EQ(result.logos.size(), 1);
+    EXPECT_EQ(result.logos.first().logoUrl, QStringLiteral("https://img.example/o.png"));
+    EXPECT_FALSE(box().containsKey(kKey));
 }
 
 }  // namespace

@@ -8,3 +8,7 @@ void Debauncer::debounce(std::function<void()> action) {
     m_pending.reset();
     m_pending = m_clock.schedule(Durations::kDebounce, std::move(action));
 }
+
+void Debauncer::cancel() {
+    m_pending.reset();
+}

@@ -14,6 +14,8 @@ public:
     /// Replaces the pending action, if any, by `action` and runs it once the pause has passed without
     /// another call. Destroying the debouncer drops the pending action.
     void debounce(std::function<void()> action);
+    /// Drops the pending action, if any.
+    void cancel();
 
 private:
     Clock& m_clock;

@@ -5,6 +5,7 @@
 
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/home/catalogue_test_helpers.h"
@@ -89,6 +90,29 @@ TEST_F(ListOfModelsContentTest, TypingSearchesOnceAfterThePause) {
     EXPECT_TRUE(shownNames().isEmpty());
     EXPECT_NE(shownBody()->objectName(), QStringLiteral("modelListView")) << "nothing under the field";
     EXPECT_EQ(shownBody()->findChild<EmptyStateWidget*>(), nullptr);
+}
+
+TEST_F(ListOfModelsContentTest, AClearDuringThePauseLeavesNoSearchWaiting) {
+    auto* field = m_content->findChild<ZunoTextField*>(QStringLiteral("modelSearchField"));
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), QStringLiteral("clau"));
+    m_clock.advance(500ms);
+    settleEvents();
+    QTest::keyClicks(field->editor(), QStringLiteral("de"));
+    auto* clear = m_content->findChild<ZunoIconButton*>(QStringLiteral("modelSearchClear"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isVisible());
+
+    QSignalSpy published(m_cubit.get(), &ListOfModelsCubit::stateChanged);
+    QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
+    settleEvents();
+    EXPECT_EQ(m_cubit->state().searchQuery, QString());
+    EXPECT_EQ(shownNames().size(), 3);
+    EXPECT_EQ(m_clock.pendingCalls(), 0u) << "neither the typed nor the emptied text's search waits";
+    m_clock.advance(1s);
+    settleEvents();
+    EXPECT_EQ(m_cubit->state().searchQuery, QString());
+    EXPECT_EQ(published.size(), 1) << "the clear alone";
 }
 
 TEST_F(ListOfModelsContentTest, AFilterWithoutMatchesOffersToClearIt) {

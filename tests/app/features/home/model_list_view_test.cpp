@@ -1,10 +1,13 @@
 #include "features/home/widgets/models/model_list_view.h"
 #include "features/home/widgets/models/model_list_model.h"
+#include "features/home/widgets/models/model_row_swipe.h"
 #include "features/home/widgets/models/output_modality_filter_bar.h"
 
 #include "app/shared/kit_harness.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -96,6 +99,20 @@ TEST_F(ModelListViewTest, RowsGrowWithTheirContentAndStayInsideTheView) {
         EXPECT_TRUE(m_view->viewport()->rect().contains(rect)) << row;
     }
     m_harness.snap(QStringLiteral("model_list_rows"));
+}
+
+TEST_F(ModelListViewTest, ItsRowSwipeGoesBeforeAnyPartOfTheViewIsTornDown) {
+    QPointer<ModelRowSwipe> swipe =
+        new ModelRowSwipe(m_view, 0.25, [](int) { return QList<ModelRowAction>{}; });
+    swipe->openPane(1);
+    // The viewport's teardown sends the events the swipe filters; by then the view is only a QWidget.
+    std::optional<bool> swipeLivedOnAtViewportTeardown;
+    QObject::connect(m_view->viewport(), &QObject::destroyed,
+                     [&] { swipeLivedOnAtViewportTeardown = !swipe.isNull(); });
+
+    m_harness.root.reset();
+    ASSERT_TRUE(swipeLivedOnAtViewportTeardown.has_value());
+    EXPECT_FALSE(*swipeLivedOnAtViewportTeardown);
 }
 
 }  // namespace

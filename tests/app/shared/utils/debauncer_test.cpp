@@ -61,6 +61,19 @@ TEST_F(DebauncerTest, TwoOwnersDoNotCancelEachOther) {
     EXPECT_EQ(m_trace, QStringLiteral("so"));
 }
 
+TEST_F(DebauncerTest, ACancelDropsThePendingActionAndTheNextCallWaitsAnew) {
+    Debauncer debauncer(m_clock);
+    debauncer.debounce(record(u'a'));
+    m_clock.advance(milliseconds(300));
+    debauncer.cancel();
+    EXPECT_EQ(m_clock.pendingCalls(), 0u);
+    debauncer.debounce(record(u'b'));
+    m_clock.advance(milliseconds(499));
+    EXPECT_EQ(m_trace, QString());
+    m_clock.advance(milliseconds(1));
+    EXPECT_EQ(m_trace, QStringLiteral("b"));
+}
+
 TEST_F(DebauncerTest, DestroyingTheDebouncerDropsItsPendingAction) {
     {
         Debauncer debauncer(m_clock);

@@ -85,8 +85,14 @@ QCoro::Task<LogoFinderSearchResponseModel> LogoFinderService::searchLogos(QStrin
         const std::shared_ptr<Box> box = m_box;
         const std::shared_ptr<LogoFinderRepository> repository = m_repository;
         Clock& clock = m_clock;
+        const std::weak_ptr<int> serviceAlive = m_lifetime;
         const QString body = co_await repository->searchLogos(query);
         LogoFinderSearchResponseModel result = LogoFinderSearchResponseModel::fromBody(body.toUtf8());
+        // The clock is lent to the service for its lifetime only: an answer that comes after the service is
+        // gone is given but not stored, as its time cannot be told.
+        if (serviceAlive.expired()) {
+            co_return result;
+        }
         box->put(key, storedAnswer(body, nowMs(clock)));
         co_return result;
     } catch (...) {

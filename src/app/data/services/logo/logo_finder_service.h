@@ -39,11 +39,14 @@ public:
 
     /// The hits for `query`: from the box when an answer younger than 24 h is stored there, else from the
     /// service (stored then). Never throws: every failure, and a deployment without a key, gives the empty
-    /// result and stores nothing. A stored value that cannot be read is fetched again and replaced.
+    /// result and stores nothing. A stored value that cannot be read is fetched again and replaced. An
+    /// answer that arrives after the service was destroyed is returned without being stored.
     QCoro::Task<LogoFinderSearchResponseModel> searchLogos(QString query);
 
 private:
     std::shared_ptr<Box> m_box;
     std::shared_ptr<LogoFinderRepository> m_repository;
     Clock& m_clock;
+    /// Expires with the service, so a search still under way knows the clock may be gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

@@ -302,8 +302,8 @@ void ListOfModels::render(const HomeState& state) {
 void ListOfModels::clearSearch() {
     m_searchField->setText(QString());
     m_clearButton->hide();
-    // Replaces the typed text's pending search, so it cannot come back after the clearing.
-    m_searchDebauncer.debounce([] {});
+    // The emptied field's own pending search is dropped too: the clear takes effect at once.
+    m_searchDebauncer.cancel();
     m_cubit->updateSearchQuery(QString());
     if (QWidget* editor = m_searchField->editor()) {
         editor->clearFocus();

@@ -140,7 +140,8 @@ void ListOfModelsContent::render(const ListOfModelsState& state) {
 
 void ListOfModelsContent::clearSearch() {
     m_searchField->setText(QString());
-    // The clear takes effect at once: the pending search of the emptied text changes nothing more.
+    // The emptied field's own pending search is dropped too: the clear takes effect at once.
+    m_searchDebauncer.cancel();
     m_cubit->updateSearchQuery(QString());
     render(m_cubit->state());
     m_searchField->editor()->clearFocus();

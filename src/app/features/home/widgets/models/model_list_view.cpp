@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include <utility>
+
 namespace {
 
 // Half the 6 between rows: QListView puts its spacing around every item.
@@ -30,6 +32,12 @@ ModelListView::ModelListView(QWidget* parent) : QListView(parent), m_rows(new Mo
     setSelectionMode(QAbstractItemView::NoSelection);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { Q_EMIT rowChosen(index.row()); });
+}
+
+ModelListView::~ModelListView() {
+    // The swipe filters the view's and the viewport's events and reads the view: it goes while the view is
+    // still whole, before QWidget's destructor sends the events of the teardown.
+    delete std::exchange(m_swipe, nullptr);
 }
 
 void ModelListView::keyPressEvent(QKeyEvent* event) {

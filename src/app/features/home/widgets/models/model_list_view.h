@@ -11,6 +11,7 @@ class ModelListView : public QListView {
 
 public:
     explicit ModelListView(QWidget* parent = nullptr);
+    ~ModelListView() override;
 
     ModelListModel* rows() const { return m_rows; }
     /// The rows' swipe actions; null when the rows have none. ModelRowSwipe sets itself here.

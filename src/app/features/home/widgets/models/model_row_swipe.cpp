@@ -21,11 +21,7 @@ constexpr int kSwipeGlyphSize = 18;
 }  // namespace
 
 ModelRowSwipe::ModelRowSwipe(ModelListView* view, double paneFraction, ActionsOf actionsOf)
-    : QObject(view),
-      m_view(view),
-      m_viewport(view->viewport()),
-      m_paneFraction(paneFraction),
-      m_actionsOf(std::move(actionsOf)) {
+    : QObject(view), m_view(view), m_paneFraction(paneFraction), m_actionsOf(std::move(actionsOf)) {
     view->viewport()->installEventFilter(this);
     view->installEventFilter(this);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -154,8 +150,7 @@ void ModelRowSwipe::trigger(int row, const QString& actionId) {
 }
 
 bool ModelRowSwipe::eventFilter(QObject* watched, QEvent* event) {
-    // Compared, not asked: the view may be part way through its destruction here.
-    if (watched == m_viewport) {
+    if (watched == m_view->viewport()) {
         return viewportEvent(event);
     }
     if (watched == m_view && event->type() == QEvent::KeyPress) {

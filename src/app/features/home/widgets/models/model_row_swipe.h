@@ -72,7 +72,6 @@ private:
     void setOffset(int row, int offset);
 
     ModelListView* m_view;
-    const QObject* m_viewport;
     double m_paneFraction;
     ActionsOf m_actionsOf;
     QPersistentModelIndex m_openIndex;
