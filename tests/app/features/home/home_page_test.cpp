@@ -1,5 +1,7 @@
 #include "features/home/page/home_page.h"
 
+#include "features/home/chat/chat_bubble.h"
+#include "features/home/chat/chat_bubble_card.h"
 #include "features/home/chat/chat_list.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
@@ -25,6 +27,7 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/home/home_cubit_fixture.h"
+#include "app/shared/ink_rows.h"
 #include "app/shared/kit_harness.h"
 #include "support/settle_events.h"
 
@@ -35,6 +38,18 @@
 #include <QTest>
 
 namespace {
+
+/// How far below its drawn card edge a bubble's action row starts, or nullopt for a bubble without one.
+std::optional<int> actionRowGap(const ChatBubble* bubble) {
+    const QWidget* card = bubble->findChild<ChatBubbleCard*>();
+    const QWidget* actions = bubble->findChild<QWidget*>(QStringLiteral("chatBubbleActions"));
+    if (!card || !actions) {
+        return std::nullopt;
+    }
+    // The card is drawn inside the room it keeps for its shadow, one pixel higher.
+    const int drawnBottom = card->geometry().bottom() - ChatBubbleCard::kShadow - 1;
+    return actions->geometry().top() - drawnBottom - 1;
+}
 
 class HomePageTest : public HomeCubitFixture {
 protected:
@@ -284,6 +299,16 @@ TEST_F(HomePageTest, ScreenshotsOfTheEmptyStatesAndAChat) {
             m_harness.root->resize(width, 1000);
             settleEvents();
             m_harness.snap(QStringLiteral("%1_%2").arg(QLatin1String(shot.name)).arg(width));
+            const QList<QPair<int, int>> hint = inkRowRuns(m_page->view()->input()->editor()->viewport());
+            ASSERT_FALSE(hint.isEmpty()) << shot.name << ": the hint shows";
+            EXPECT_LT(hint.last().second, m_page->view()->input()->editor()->viewport()->height() - 1)
+                << shot.name << " at " << width << ": no hint line is cut by the field's bottom";
+            for (const ChatBubble* bubble : content()->chatList()->viewport()->findChildren<ChatBubble*>()) {
+                if (const std::optional<int> gap = actionRowGap(bubble); bubble->isVisible() && gap) {
+                    EXPECT_LE(*gap, ChatBubbleCard::kShadow + 1)
+                        << shot.name << " at " << width << ": the action row sits under its card";
+                }
+            }
             const QRect input = m_page->view()->input()->geometry();
             EXPECT_EQ(input.bottom(), m_page->view()->height() - 1)
                 << shot.name << ": the bar sits on the bottom";
