@@ -1,7 +1,5 @@
 #include "features/home/page/home_page.h"
 
-#include "features/home/chat/chat_bubble.h"
-#include "features/home/chat/chat_bubble_card.h"
 #include "features/home/chat/chat_list.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
@@ -26,6 +24,7 @@
 #include "shared/widgets/zuno_message_toast.h"
 #include "shared/widgets/zuno_text_field.h"
 
+#include "app/features/home/chat/action_row_gap.h"
 #include "app/features/home/home_cubit_fixture.h"
 #include "app/shared/ink_rows.h"
 #include "app/shared/kit_harness.h"
@@ -38,18 +37,6 @@
 #include <QTest>
 
 namespace {
-
-/// How far below its drawn card edge a bubble's action row starts, or nullopt for a bubble without one.
-std::optional<int> actionRowGap(const ChatBubble* bubble) {
-    const QWidget* card = bubble->findChild<ChatBubbleCard*>();
-    const QWidget* actions = bubble->findChild<QWidget*>(QStringLiteral("chatBubbleActions"));
-    if (!card || !actions) {
-        return std::nullopt;
-    }
-    // The card is drawn inside the room it keeps for its shadow, one pixel higher.
-    const int drawnBottom = card->geometry().bottom() - ChatBubbleCard::kShadow - 1;
-    return actions->geometry().top() - drawnBottom - 1;
-}
 
 class HomePageTest : public HomeCubitFixture {
 protected:
@@ -305,7 +292,7 @@ TEST_F(HomePageTest, ScreenshotsOfTheEmptyStatesAndAChat) {
                 << shot.name << " at " << width << ": no hint line is cut by the field's bottom";
             for (const ChatBubble* bubble : content()->chatList()->viewport()->findChildren<ChatBubble*>()) {
                 if (const std::optional<int> gap = actionRowGap(bubble); bubble->isVisible() && gap) {
-                    EXPECT_LE(*gap, ChatBubbleCard::kShadow + 1)
+                    EXPECT_LE(*gap, kActionRowMostGap)
                         << shot.name << " at " << width << ": the action row sits under its card";
                 }
             }
