@@ -4,11 +4,68 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+/// A plain text editor whose hint ends at its last whole line: a hint taller than the editor shows the
+/// lines that fit instead of a line cut in half at the bottom.
+class WholeLineHintEdit final : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!document()->isEmpty() || placeholderText().isEmpty()) {
+            QPlainTextEdit::paintEvent(event);
+            return;
+        }
+        // With no text the hint and the cursor are all the editor paints, so the clip cuts only the hint.
+        const int bottom = std::max(wholeHintLinesBottom(), cursorRect().bottom() + 1);
+        QPaintEvent clipped(event->rect() & QRect(0, 0, viewport()->width(), bottom));
+        QPlainTextEdit::paintEvent(&clipped);
+    }
+
+private:
+    // Lays the hint out as the editor draws it (word-wrapped from the document margin, each line on a
+    // whole pixel below the leading) and returns where the last line that fits whole ends.
+    int wholeHintLinesBottom() const {
+        const int margin = static_cast<int>(document()->documentMargin());
+        const QRect area = viewport()->rect().adjusted(margin, margin, 0, 0);
+        const QFont font = viewport()->font();
+        QString text = placeholderText();
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, font, viewport());
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrapping);
+        const qreal leading = QFontMetricsF(font, viewport()).leading();
+        qreal y = area.top();
+        int bottom = area.top();
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(area.width());
+            y = std::ceil(y + leading) + line.ascent() + line.descent();
+            if (y > area.top() + area.height()) {
+                break;
+            }
+            bottom = static_cast<int>(std::ceil(y));
+        }
+        layout.endLayout();
+        return bottom;
+    }
+};
+
+}  // namespace
 
 ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget* parent)
     : ZunoWidget(parent), m_options(std::move(options)), m_given(focusNode) {
@@ -38,7 +95,7 @@ ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget*
         });
         editorWidget = m_line;
     } else {
-        m_lines = new QPlainTextEdit(m_options.text, this);
+        m_lines = new WholeLineHintEdit(m_options.text, this);
         m_lines->setObjectName(QStringLiteral("textFieldEditor"));
         m_lines->setFrameShape(QFrame::NoFrame);
         m_lines->setPlaceholderText(m_options.hintText);

@@ -18,7 +18,8 @@ class ZunoFocusNode;
 
 /// The kit's text field: one line (a QLineEdit) or several (a QPlainTextEdit) on the inverse-surface
 /// fill, with a border only while focused. It uses the focus node it is given, else one of its own; a
-/// disabled field takes no focus and tracks none.
+/// disabled field takes no focus and tracks none. A hint taller than a field of several lines shows the
+/// lines that fit whole.
 class ZunoTextField : public ZunoWidget {
     Q_OBJECT
 

@@ -24,7 +24,9 @@
 #include "shared/widgets/zuno_message_toast.h"
 #include "shared/widgets/zuno_text_field.h"
 
+#include "app/features/home/chat/action_row_gap.h"
 #include "app/features/home/home_cubit_fixture.h"
+#include "app/shared/ink_rows.h"
 #include "app/shared/kit_harness.h"
 #include "support/settle_events.h"
 
@@ -301,6 +303,16 @@ TEST_F(HomePageTest, ScreenshotsOfTheEmptyStatesAndAChat) {
             m_harness.root->resize(width, 1000);
             settleEvents();
             m_harness.snap(QStringLiteral("%1_%2").arg(QLatin1String(shot.name)).arg(width));
+            const QList<QPair<int, int>> hint = inkRowRuns(m_page->view()->input()->editor()->viewport());
+            ASSERT_FALSE(hint.isEmpty()) << shot.name << ": the hint shows";
+            EXPECT_LT(hint.last().second, m_page->view()->input()->editor()->viewport()->height() - 1)
+                << shot.name << " at " << width << ": no hint line is cut by the field's bottom";
+            for (const ChatBubble* bubble : content()->chatList()->viewport()->findChildren<ChatBubble*>()) {
+                if (const std::optional<int> gap = actionRowGap(bubble); bubble->isVisible() && gap) {
+                    EXPECT_LE(*gap, kActionRowMostGap)
+                        << shot.name << " at " << width << ": the action row sits under its card";
+                }
+            }
             const QRect input = m_page->view()->input()->geometry();
             EXPECT_EQ(input.bottom(), m_page->view()->height() - 1)
                 << shot.name << ": the bar sits on the bottom";

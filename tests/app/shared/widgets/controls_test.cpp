@@ -1,3 +1,4 @@
+#include "app/shared/ink_rows.h"
 #include "app/shared/kit_harness.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_card.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,44 @@ TEST_F(ControlsTest, SubmitRunsEvenForEmptyText) {
     text->effectiveFocusNode()->requestFocus();
     QTest::keyClick(text->editor(), Qt::Key_Return);
     EXPECT_EQ(submitted, 1);
+}
+
+// A hint taller than its field shows the lines that fit whole, wrapped ones too, and none cut in half.
+TEST_F(ControlsTest, ATallHintEndsAtTheLastLineThatFitsWhole) {
+    ZunoTextField::Options options;
+    options.hintText = QStringLiteral("First line\nSecond line\nThird line\nFourth line");
+    options.maxLines = 10;
+    options.fillsHeight = true;
+    auto* field = new ZunoTextField(options, nullptr, harness.root.get());
+    auto* editor = qobject_cast<QPlainTextEdit*>(field->editor());
+    ASSERT_NE(editor, nullptr);
+    field->setGeometry(0, 0, 400, 200);
+    field->show();
+    KitHarness::settle();
+    const QSize frame = field->size() - editor->viewport()->size();
+    const int margin = static_cast<int>(editor->document()->documentMargin());
+    const QFontMetrics metrics(editor->viewport()->font());
+    struct HintCase {
+        const char* name;
+        /// The width of the editor's text area, in advances of "First line".
+        double textWidth;
+        int wholeLines;
+    };
+    for (const HintCase& row : {HintCase{"one_line", 2.0, 1}, HintCase{"two_lines", 2.0, 2},
+                                HintCase{"three_lines", 2.0, 3}, HintCase{"wrapped_words", 0.8, 3}}) {
+        SCOPED_TRACE(row.name);
+        // Half a line more than the whole lines: the next line would be cut through its middle.
+        const int textHeight = margin + row.wholeLines * metrics.lineSpacing() + metrics.lineSpacing() / 2;
+        const int textWidth =
+            static_cast<int>(row.textWidth * metrics.horizontalAdvance(QStringLiteral("First line")));
+        field->setGeometry(QRect(QPoint(), QSize(textWidth + margin, textHeight) + frame));
+        KitHarness::settle();
+        const QList<QPair<int, int>> lines = inkRowRuns(editor->viewport());
+        EXPECT_EQ(lines.size(), row.wholeLines) << "every line that fits shows";
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_LT(lines.last().second, editor->viewport()->height() - 1) << "the next line is not cut";
+    }
+    EXPECT_EQ(editor->placeholderText(), options.hintText) << "the hint keeps all its lines";
 }
 
 TEST_F(ControlsTest, DisabledButtonRunsNothingAndLoadingButtonStillPresses) {

@@ -121,8 +121,9 @@ void ChatBubble::rebuild() {
         m_row->addSpacing(4);
     }
     m_column = new QVBoxLayout;
+    // The margins frame the card together with its action row, which sits right under the card.
     m_column->setContentsMargins(0, kCardMargin, 0, kCardMargin);
-    m_column->setSpacing(kCardMargin);
+    m_column->setSpacing(0);
     m_row->addLayout(m_column, 1);
 
     m_card = new ChatBubbleCard(mine, this);

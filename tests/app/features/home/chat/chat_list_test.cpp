@@ -11,6 +11,7 @@
 #include "data/models/chat_history.h"
 #include "platform/boxstore/box_store.h"
 
+#include "app/features/home/chat/action_row_gap.h"
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
@@ -460,6 +461,10 @@ TEST_F(ChatListTest, Screens) {
                         EXPECT_GE(row->height(), row->hasHeightForWidth() ? row->heightForWidth(row->width())
                                                                           : row->sizeHint().height())
                             << "row " << i << " is cut";
+                        if (const auto* bubble = qobject_cast<const ChatBubble*>(row)) {
+                            EXPECT_LE(actionRowGap(bubble).value_or(0), kActionRowMostGap)
+                                << "row " << i << ": the action row sits under its card";
+                        }
                     }
                 }
                 TestScreenshots::save(
