@@ -1,6 +1,6 @@
 #include "shared/services/dialogs.h"
 
-#include "shared/services/close_awaiter.h"
+#include "core/helpers/close_awaiter.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "shared/services/sheets.h"
 
-#include "shared/services/close_awaiter.h"
+#include "core/helpers/close_awaiter.h"
 
 #include <QWidget>
 
