@@ -1,11 +1,9 @@
 #include "core/services/file_picker.h"
 
+#include "core/helpers/close_awaiter.h"
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QPointer>
-
-#include <coroutine>
-#include <memory>
 
 namespace {
 
@@ -19,42 +17,17 @@ QList<FilePicker::Request>& pickerRequests() {
     return list;
 }
 
-// Resumes the waiting coroutine once: when the dialog finishes, or when it is destroyed first (its
-// window closed), which counts as cancelled.
-class FileDialogClosed {
-public:
-    explicit FileDialogClosed(QFileDialog* dialog) : m_dialog(dialog) {}
+using FileDialogClosed = CloseAwaiter<QStringList, QFileDialog>;
 
-    bool await_ready() const noexcept { return m_dialog == nullptr; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        auto state = m_state;
-        QPointer<QFileDialog> dialog = m_dialog;
-        QObject::connect(m_dialog, &QFileDialog::finished, m_dialog, [state, waiting, dialog](int result) {
-            if (!state->resumed) {
-                state->resumed = true;
-                if (result == QDialog::Accepted && dialog) {
-                    state->paths = dialog->selectedFiles();
-                }
-                waiting.resume();
-            }
+// Resumes with the chosen paths when the dialog is accepted, with none when it is cancelled or destroyed
+// first (its window closed).
+FileDialogClosed chosenPaths(QFileDialog* dialog) {
+    return FileDialogClosed(dialog, [](QFileDialog* shown, FileDialogClosed::Deliver deliver) {
+        QObject::connect(shown, &QFileDialog::finished, shown, [shown, deliver](int result) {
+            deliver(result == QDialog::Accepted ? shown->selectedFiles() : QStringList());
         });
-        QObject::connect(m_dialog, &QObject::destroyed, [state, waiting] {
-            if (!state->resumed) {
-                state->resumed = true;
-                waiting.resume();
-            }
-        });
-    }
-    QStringList await_resume() const { return m_state->paths; }
-
-private:
-    struct State {
-        bool resumed = false;
-        QStringList paths;
-    };
-    QPointer<QFileDialog> m_dialog;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
+    });
+}
 
 QString imageNameFilter() {
     QStringList patterns;
@@ -82,7 +55,8 @@ QCoro::Task<QStringList> FilePicker::pick(Kind kind, bool allowMultiple) {
         dialog->setNameFilter(imageNameFilter());
     }
     dialog->open();
-    const QStringList paths = co_await FileDialogClosed(dialog);
+    FileDialogClosed closed = chosenPaths(dialog);
+    const QStringList paths = co_await closed;
     co_return paths;
 }
 
@@ -103,7 +77,8 @@ QCoro::Task<QString> FilePicker::saveFile(const QString& title, Kind kind, const
     }
     dialog->selectFile(suggestedName);
     dialog->open();
-    const QStringList paths = co_await FileDialogClosed(dialog);
+    FileDialogClosed closed = chosenPaths(dialog);
+    const QStringList paths = co_await closed;
     co_return paths.isEmpty() ? QString() : paths.first();
 }
 

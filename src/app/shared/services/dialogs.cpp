@@ -1,12 +1,9 @@
 #include "shared/services/dialogs.h"
 
+#include "core/helpers/close_awaiter.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 
-#include <QPointer>
 #include <QWidget>
-
-#include <coroutine>
-#include <memory>
 
 namespace {
 
@@ -38,40 +35,6 @@ Dialogs::Record recordOf(const ZunoModalDialog& dialog) {
     return record;
 }
 
-// Resumes the waiting coroutine once: with the chosen action, or with nothing when the dialog is
-// destroyed first (its window closed).
-class DialogClosed {
-public:
-    explicit DialogClosed(ZunoModalDialog* dialog) : m_dialog(dialog) {}
-
-    bool await_ready() const noexcept { return m_dialog == nullptr; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        auto state = m_state;
-        QObject::connect(m_dialog, &ZunoModalDialog::finished, m_dialog, [state, waiting](const QString& id) {
-            if (!state->resumed) {
-                state->resumed = true;
-                state->answer = id;
-                waiting.resume();
-            }
-        });
-        QObject::connect(m_dialog, &QObject::destroyed, [state, waiting] {
-            if (!state->resumed) {
-                state->resumed = true;
-                waiting.resume();
-            }
-        });
-    }
-    QString await_resume() const { return m_state->answer; }
-
-private:
-    struct State {
-        bool resumed = false;
-        QString answer;
-    };
-    QPointer<ZunoModalDialog> m_dialog;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
 }  // namespace
 
 QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
@@ -91,7 +54,11 @@ QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
     dialog->show();
     dialog->raise();
     dialog->setFocus();
-    const QString answer = co_await DialogClosed(dialog);
+    CloseAwaiter<QString, ZunoModalDialog> closed(
+        dialog, [](ZunoModalDialog* shown, CloseAwaiter<QString, ZunoModalDialog>::Deliver deliver) {
+            QObject::connect(shown, &ZunoModalDialog::finished, shown, deliver);
+        });
+    const QString answer = co_await closed;
     co_return answer;
 }
 

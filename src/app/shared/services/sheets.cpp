@@ -1,10 +1,8 @@
 #include "shared/services/sheets.h"
 
-#include <QPointer>
-#include <QWidget>
+#include "core/helpers/close_awaiter.h"
 
-#include <coroutine>
-#include <memory>
+#include <QWidget>
 
 namespace {
 
@@ -18,41 +16,6 @@ QList<Sheets::Record>& sheetRecords() {
     return list;
 }
 
-// Resumes the waiting coroutine once: with the sheet's result, or with nothing when the sheet is
-// destroyed first (its window closed).
-class SheetClosed {
-public:
-    explicit SheetClosed(ZunoBottomSheet* sheet) : m_sheet(sheet) {}
-
-    bool await_ready() const noexcept { return m_sheet == nullptr; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        auto state = m_state;
-        QPointer<ZunoBottomSheet> sheet = m_sheet;
-        QObject::connect(m_sheet, &ZunoBottomSheet::finished, m_sheet, [state, sheet, waiting](bool) {
-            if (!state->resumed) {
-                state->resumed = true;
-                state->result = sheet ? sheet->result() : QVariant();
-                waiting.resume();
-            }
-        });
-        QObject::connect(m_sheet, &QObject::destroyed, [state, waiting] {
-            if (!state->resumed) {
-                state->resumed = true;
-                waiting.resume();
-            }
-        });
-    }
-    QVariant await_resume() const { return m_state->result; }
-
-private:
-    struct State {
-        bool resumed = false;
-        QVariant result;
-    };
-    QPointer<ZunoBottomSheet> m_sheet;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
 }  // namespace
 
 QCoro::Task<QVariant> Sheets::show(QWidget* context, QWidget* content, ZunoBottomSheet::Options options) {
@@ -63,7 +26,11 @@ QCoro::Task<QVariant> Sheets::show(QWidget* context, QWidget* content, ZunoBotto
         co_return result;
     }
     ZunoBottomSheet* sheet = ZunoBottomSheet::show(context, content, std::move(options));
-    SheetClosed closed(sheet);
+    CloseAwaiter<QVariant, ZunoBottomSheet> closed(
+        sheet, [](ZunoBottomSheet* shown, CloseAwaiter<QVariant, ZunoBottomSheet>::Deliver deliver) {
+            QObject::connect(shown, &ZunoBottomSheet::finished, shown,
+                             [shown, deliver](bool) { deliver(shown->result()); });
+        });
     const QVariant result = co_await closed;
     co_return result;
 }

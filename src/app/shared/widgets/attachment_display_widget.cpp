@@ -11,9 +11,9 @@
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/attachment_thumbnail_widget.h"
 #include "shared/widgets/attachment_tile_icon.h"
-#include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_tile_style.h"
 #include "shared/widgets/attachment_unavailable_widget.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/full_screen_image_viewer.h"
 #include "shared/widgets/zuno_loading.h"
 
@@ -57,11 +57,9 @@ private:
     std::function<void()> m_onTap;
 };
 
-AttachmentTileLabel* tileText(const QString& objectName, const QString& text,
-                              AttachmentTileLabel::Style style, QWidget* parent) {
-    auto* label = new AttachmentTileLabel(objectName, 1, std::move(style), parent);
-    label->setFullText(text);
-    return label;
+ElidedLabel* tileText(const QString& objectName, const QString& text, AttachmentTileStyle::TextStyle style,
+                      QWidget* parent) {
+    return AttachmentTileStyle::label(objectName, text, 1, std::move(style), parent);
 }
 
 // Whether the desktop may be asked to open `path`: a file that is not itself a program to run.

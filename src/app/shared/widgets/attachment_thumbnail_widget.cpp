@@ -3,8 +3,8 @@
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/attachment_tile_icon.h"
-#include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_tile_style.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_loading.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -109,13 +109,13 @@ void AttachmentThumbnailWidget::buildPlaceholder() {
             0, Qt::AlignHCenter);
     }
     const bool loading = m_content == Content::loading;
-    auto* text = new AttachmentTileLabel(
-        QStringLiteral("thumbnailPlaceholderText"), 1,
+    ElidedLabel* text = AttachmentTileStyle::label(
+        QStringLiteral("thumbnailPlaceholderText"),
+        loading ? QStringLiteral("Loading...") : QStringLiteral("Image Error"), 1,
         {AttachmentTileStyle::kSmallTextSize, 400, false,
          loading ? AttachmentTileStyle::onSurfaceVariantColor : AttachmentTileStyle::onErrorContainerColor},
         m_placeholder);
     text->setAlignment(Qt::AlignCenter);
-    text->setFullText(loading ? QStringLiteral("Loading...") : QStringLiteral("Image Error"));
     column->addWidget(text);
     column->addStretch();
     m_placeholder->show();

@@ -1,12 +1,64 @@
 #include "shared/widgets/attachment_tile_style.h"
 
+#include "shared/widgets/elided_label.h"
 #include "start/theme/color_opacity.h"
+#include "start/theme/theme_scope.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+// Gives a tile's label the font and colour of its style again whenever its theme may have changed.
+class TileLabelStyler : public QObject {
+public:
+    TileLabelStyler(ElidedLabel* label, AttachmentTileStyle::TextStyle style)
+        : QObject(label), m_label(label), m_style(std::move(style)) {
+        label->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == m_label && (type == ZunoThemeChangeEvent::type() || type == QEvent::Polish ||
+                                   type == QEvent::ParentChange)) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        QFont styled = AttachmentTileStyle::font(m_label, m_style.size, m_style.weight);
+        styled.setItalic(m_style.italic);
+        m_label->setFont(styled);
+        if (m_style.color) {
+            QPalette palette = m_label->palette();
+            palette.setColor(QPalette::WindowText, m_style.color(m_label));
+            m_label->setPalette(palette);
+        }
+    }
+
+    ElidedLabel* m_label;
+    AttachmentTileStyle::TextStyle m_style;
+};
+
+}  // namespace
+
 namespace AttachmentTileStyle {
+
+ElidedLabel* label(const QString& objectName, const QString& text, int maxLines, TextStyle style,
+                   QWidget* parent) {
+    auto* label = new ElidedLabel(text, maxLines, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    // Tiles and bars centre their labels between stretches, which would leave an ignored width nothing.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    new TileLabelStyler(label, std::move(style));
+    return label;
+}
 
 QColor borderColor(const QWidget* context) {
     return withOpacity(ZunoContextExtension::colorScheme(context).outline, 0.3);

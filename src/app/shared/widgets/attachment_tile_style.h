@@ -3,7 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QRectF>
+#include <QString>
 
+#include <functional>
+
+class ElidedLabel;
 class QPainter;
 class QWidget;
 
@@ -34,5 +38,19 @@ QColor errorColor(const QWidget* context);
 QColor onErrorContainerColor(const QWidget* context);
 /// White on any theme, for the black full-screen page.
 QColor whiteColor(const QWidget* context);
+
+/// The type of a tile's label.
+struct TextStyle {
+    double size = 12;
+    int weight = 400;
+    bool italic = false;
+    /// The text colour from the label's theme.
+    std::function<QColor(const QWidget*)> color;
+};
+
+/// A label named `objectName` that keeps `text` to `maxLines` lines of its width, cut with an ellipsis,
+/// in `style`; its font and colour follow the theme it is shown in.
+ElidedLabel* label(const QString& objectName, const QString& text, int maxLines, TextStyle style,
+                   QWidget* parent = nullptr);
 
 }  // namespace AttachmentTileStyle

@@ -1,8 +1,8 @@
 #include "shared/widgets/attachment_unavailable_widget.h"
 
 #include "shared/widgets/attachment_tile_icon.h"
-#include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_tile_style.h"
+#include "shared/widgets/elided_label.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -95,27 +95,24 @@ AttachmentUnavailableWidget::AttachmentUnavailableWidget(Options options, QWidge
     m_icon = new AttachmentTileIcon(QStringLiteral("unavailableIcon"), m_info.icon, image ? 32 : 24,
                                     m_info.iconColor, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_title = new AttachmentTileLabel(QStringLiteral("unavailableTitle"), 1,
-                                      {11, 500, false, m_info.textColor}, this);
+    m_title = AttachmentTileStyle::label(QStringLiteral("unavailableTitle"), m_info.title, 1,
+                                         {11, 500, false, m_info.textColor}, this);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFullText(m_info.title);
     column->addWidget(m_title);
     if (!m_info.subtitle.isEmpty()) {
-        m_subtitle = new AttachmentTileLabel(
-            QStringLiteral("unavailableSubtitle"), 2,
+        m_subtitle = AttachmentTileStyle::label(
+            QStringLiteral("unavailableSubtitle"), m_info.subtitle, 2,
             {AttachmentTileStyle::kSmallTextSize, 400, false, AttachmentTileStyle::onSurfaceVariantColor},
             this);
         m_subtitle->setAlignment(Qt::AlignCenter);
-        m_subtitle->setFullText(m_info.subtitle);
         column->addWidget(m_subtitle);
     }
     if (!image && !m_options.attachment.name.isEmpty()) {
-        m_name = new AttachmentTileLabel(
-            QStringLiteral("unavailableName"), 1,
+        m_name = AttachmentTileStyle::label(
+            QStringLiteral("unavailableName"), m_options.attachment.name, 1,
             {AttachmentTileStyle::kSmallTextSize, 400, true, AttachmentTileStyle::onSurfaceVariantColor},
             this);
         m_name->setAlignment(Qt::AlignCenter);
-        m_name->setFullText(m_options.attachment.name);
         column->addWidget(m_name);
     }
     column->addStretch();

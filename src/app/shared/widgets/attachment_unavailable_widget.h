@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class AttachmentTileLabel;
+class ElidedLabel;
 class AttachmentTileIcon;
 
 /// What the notice of an attachment that cannot be shown says.
@@ -54,7 +54,7 @@ private:
     Options m_options;
     UnavailabilityInfo m_info;
     AttachmentTileIcon* m_icon = nullptr;
-    AttachmentTileLabel* m_title = nullptr;
-    AttachmentTileLabel* m_subtitle = nullptr;
-    AttachmentTileLabel* m_name = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
+    ElidedLabel* m_name = nullptr;
 };

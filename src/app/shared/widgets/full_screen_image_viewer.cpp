@@ -4,8 +4,8 @@
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/attachment_tile_icon.h"
-#include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_tile_style.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/zoomable_image_view.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
@@ -49,9 +49,8 @@ FullScreenImageViewer::FullScreenImageViewer(const AttachmentModel& attachment, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_title = new AttachmentTileLabel(QStringLiteral("fullScreenImageTitle"), 1,
-                                      {16, 500, false, AttachmentTileStyle::whiteColor});
-    m_title->setFullText(attachment.name);
+    m_title = AttachmentTileStyle::label(QStringLiteral("fullScreenImageTitle"), attachment.name, 1,
+                                         {16, 500, false, AttachmentTileStyle::whiteColor});
     column->addWidget(new ZunoMobileAppBar(
         m_title, [this] { goBack(); }, {}, ZunoGlyph::back, this));
 
@@ -77,8 +76,8 @@ FullScreenImageViewer::FullScreenImageViewer(const AttachmentModel& attachment, 
         new AttachmentTileIcon(QStringLiteral("fullScreenImageErrorIcon"), ZunoGlyph::errorOutline, 48,
                                AttachmentTileStyle::whiteColor, m_errorView),
         0, Qt::AlignHCenter);
-    m_errorText = new AttachmentTileLabel(QStringLiteral("fullScreenImageErrorText"), 2,
-                                          {14, 400, false, AttachmentTileStyle::whiteColor}, m_errorView);
+    m_errorText = AttachmentTileStyle::label(QStringLiteral("fullScreenImageErrorText"), QString(), 2,
+                                             {14, 400, false, AttachmentTileStyle::whiteColor}, m_errorView);
     m_errorText->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(m_errorText);
     errorLayout->addStretch();

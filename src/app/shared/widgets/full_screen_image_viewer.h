@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class AttachmentTileLabel;
+class ElidedLabel;
 class NetworkImageLoader;
 class ZoomableImageView;
 class ZunoLoading;
@@ -43,10 +43,10 @@ private:
     void show(Content content, const QImage& image = {});
 
     QString m_displayUrl;
-    AttachmentTileLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     Content m_content = Content::loading;
     ZoomableImageView* m_view = nullptr;
     ZunoLoading* m_spinner = nullptr;
     QWidget* m_errorView = nullptr;
-    AttachmentTileLabel* m_errorText = nullptr;
+    ElidedLabel* m_errorText = nullptr;
 };

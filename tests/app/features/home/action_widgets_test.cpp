@@ -5,7 +5,6 @@
 #include "features/home/widgets/action_home_button_widget.h"
 #include "features/home/widgets/ai_actions_preview_list.h"
 #include "features/home/widgets/app_context_chip.h"
-#include "features/home/widgets/text_cut.h"
 
 #include "core/locale/app_locale.h"
 #include "core/services/screen_context_service.h"
@@ -176,12 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"emoji_at_the_cut", "Chat", QStringLiteral("Family trip 👨‍👩‍👧 plans"),
                   QStringLiteral("Chat – Family trip 👨‍👩‍👧…")}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TextCutTest, CountsWhatTheReaderSeesAsOneCharacter) {
-    EXPECT_EQ(TextCut::cutToCharacters(QStringLiteral("ab👍🏽cd"), 3), QStringLiteral("ab👍🏽…"));
-    EXPECT_EQ(TextCut::cutToCharacters(QStringLiteral("ab👍🏽"), 3), QStringLiteral("ab👍🏽"));
-    EXPECT_EQ(TextCut::cutToCharacters(QString(), 3), QString());
-}
 
 // The chip over the real engine and screen-context service, the host's answers scripted.
 struct ChipHarness {

@@ -6,8 +6,8 @@
 #include "shared/widgets/attachment_display_widget.h"
 #include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/attachment_thumbnail_widget.h"
-#include "shared/widgets/attachment_tile_label.h"
 #include "shared/widgets/attachment_unavailable_widget.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/full_screen_image_viewer.h"
 #include "shared/widgets/zoomable_image_view.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -130,7 +130,7 @@ protected:
     }
 
     static QString labelText(const QWidget* parent, const char* objectName) {
-        const auto* label = parent->findChild<AttachmentTileLabel*>(QString::fromLatin1(objectName));
+        const auto* label = parent->findChild<ElidedLabel*>(QString::fromLatin1(objectName));
         return label ? label->fullText() : QStringLiteral("<none>");
     }
 
@@ -442,8 +442,7 @@ TEST_P(ThumbnailSquare, DrawsTheThumbnailBytesElseTheSourceElseTheErrorPlacehold
         [&square] { return square.content() != AttachmentThumbnailWidget::Content::loading; }));
     EXPECT_EQ(square.content(), row.content);
     const bool error = row.content == AttachmentThumbnailWidget::Content::error;
-    const auto* placeholder =
-        square.findChild<AttachmentTileLabel*>(QStringLiteral("thumbnailPlaceholderText"));
+    const auto* placeholder = square.findChild<ElidedLabel*>(QStringLiteral("thumbnailPlaceholderText"));
     EXPECT_EQ(placeholder != nullptr, error);
     if (placeholder) {
         EXPECT_EQ(placeholder->fullText(), QStringLiteral("Image Error"));
@@ -479,6 +478,9 @@ TEST_F(AttachmentTilesTest, TappingAnImageOpensItFullScreenAndBackClosesThePage)
     EXPECT_EQ(labelText(page, "fullScreenImageTitle"), QStringLiteral("holiday.png"));
 
     settleEvents();
+    const auto* title = page->findChild<ElidedLabel*>(QStringLiteral("fullScreenImageTitle"));
+    EXPECT_TRUE(title->isVisible() && !title->isElided() && title->width() >= title->sizeHint().width())
+        << "the name shows whole in the bar, " << title->width() << " wide";
     EXPECT_EQ(page->imageView()->imageRect(), QRectF(124, 0, 552, 552))
         << "the picture is centred and fitted below the bar";
     TestScreenshots::save(harness.root.get(), QStringLiteral("attachment_full_screen_image"));
@@ -659,7 +661,7 @@ TEST_P(AttachmentTilesScreenshot, TilesFitTheirBoxesInEachTheme) {
             EXPECT_LE(one->mapTo(harness.root.get(), QPoint(150, 150)).x(), width)
                 << "a tile runs off the window";
         }
-        for (const auto* label : harness.root->findChildren<AttachmentTileLabel*>()) {
+        for (const auto* label : harness.root->findChildren<ElidedLabel*>()) {
             if (label->isVisible()) {
                 EXPECT_LE(label->sizeHint().height(), label->height() + 1)
                     << label->objectName().toStdString() << " is cut: " << label->fullText().toStdString();
@@ -668,8 +670,8 @@ TEST_P(AttachmentTilesScreenshot, TilesFitTheirBoxesInEachTheme) {
         }
         EXPECT_EQ(notice->info().title, QStringLiteral("Cloud Image Unavailable"));
         for (const auto* title :
-             harness.root->findChildren<AttachmentTileLabel*>(QStringLiteral("unavailableTitle"))) {
-            EXPECT_TRUE(title->isWhole()) << "the heading is cut: " << title->text().toStdString();
+             harness.root->findChildren<ElidedLabel*>(QStringLiteral("unavailableTitle"))) {
+            EXPECT_FALSE(title->isElided()) << "the heading is cut: " << title->text().toStdString();
         }
         TestScreenshots::save(harness.root.get(),
                               QStringLiteral("attachment_tiles_%1%2").arg(width).arg(theme));

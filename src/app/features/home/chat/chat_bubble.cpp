@@ -1,5 +1,6 @@
 #include "features/home/chat/chat_bubble.h"
 
+#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "core/exceptions/clipboard_exception.h"
@@ -17,7 +18,6 @@
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/chat_wrap_row.h"
 #include "features/home/chat/image_viewer_bottom_sheet.h"
-#include "features/home/chat/thinking_face.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -25,6 +25,7 @@
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/attachment_display_widget.h"
+#include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/markdown_view.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -44,6 +45,8 @@ constexpr int kCardLineGap = 6;
 constexpr int kChipGap = 4;
 constexpr int kChipHeight = 20;
 constexpr int kTileSize = 150;
+// The thinking face in front of an answer still being written.
+constexpr int kThinkingFaceSize = 40;
 constexpr QSize kImagePartBox{300, 400};
 constexpr QSize kBrokenImageBox{200, 100};
 
@@ -116,7 +119,9 @@ void ChatBubble::rebuild() {
     const bool mine = m_message.isMine;
     m_row->setContentsMargins(mine ? 0 : kOuterGap, 0, mine ? kOuterGap : 0, 0);
     if (m_message.isLoading && !mine) {
-        auto* face = new ThinkingFace(this);
+        auto* face = new EmojiPicture(ConfigKeys::kThinkingFaceUrl, QStringLiteral("\U0001F914"),
+                                      kThinkingFaceSize, this);
+        face->setObjectName(QStringLiteral("thinkingFace"));
         m_row->addWidget(face, 0, Qt::AlignBottom);
         m_row->addSpacing(4);
     }

@@ -1,10 +1,10 @@
 #include "features/home/widgets/app_context_chip.h"
 
 #include "core/errors/detached_task.h"
+#include "core/helpers/text_shortening.h"
 #include "core/services/screen_context_service.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/action_button_widget.h"
-#include "features/home/widgets/text_cut.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
@@ -68,7 +68,7 @@ AppContextChip::~AppContextChip() {
 
 QString AppContextChip::capturedLabel(const QString& appName, const QString& windowTitle) {
     const QString label = windowTitle == appName ? appName : appName + QStringLiteral(" – ") + windowTitle;
-    return TextCut::cutToCharacters(label, kLabelCharacters);
+    return shortenToCharacters(label, kLabelCharacters);
 }
 
 QString AppContextChip::labelText() const {

@@ -1,7 +1,7 @@
 #include "features/home/widgets/saved_snippet_chips.h"
 
+#include "core/helpers/text_shortening.h"
 #include "data/models/saved_message.h"
-#include "features/home/widgets/text_cut.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -92,7 +92,7 @@ SavedSnippetChips::SavedSnippetChips(std::function<void(const QString& id)> onRe
 }
 
 QString SavedSnippetChips::chipText(const QString& content) {
-    return TextCut::cutToCharacters(content, kCharacters);
+    return shortenToCharacters(content, kCharacters);
 }
 
 void SavedSnippetChips::setChips(const QStringList& ids, const QList<SavedMessage>& snippets) {

@@ -9,8 +9,8 @@
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/image_viewer_bottom_sheet.h"
-#include "features/home/chat/thinking_face.h"
 #include "platform/boxstore/box_store.h"
+#include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/markdown_view.h"
 #include "shared/widgets/zuno_button.h"
 
@@ -89,7 +89,8 @@ TEST_P(ChatBubbleKinds, ShowWhatTheMessageHolds) {
     }
     EXPECT_EQ(bubble->findChild<QWidget*>(QStringLiteral("errorMark")) != nullptr, row.errorMark);
     EXPECT_EQ(bubble->findChild<ChatBubbleActionButtons*>() != nullptr, row.actions);
-    EXPECT_EQ(bubble->findChild<ThinkingFace*>() != nullptr, bubble->message().isLoading);
+    EXPECT_EQ(bubble->findChild<EmojiPicture*>(QStringLiteral("thinkingFace")) != nullptr,
+              bubble->message().isLoading);
     EXPECT_EQ(bubble->findChild<QLabel*>(QStringLiteral("messageTime"))->text(),
               bubble->message().timestamp.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm")));
     EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width())) << "the window fits the bubble";
@@ -554,7 +555,7 @@ TEST_F(ThinkingFacePicture, WithoutAnAddressTheEmojiIsDrawn) {
     BubbleHarness h;
     h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
     h.show();
-    ThinkingFace* face = h.bubbles.first()->findChild<ThinkingFace*>();
+    EmojiPicture* face = h.bubbles.first()->findChild<EmojiPicture*>(QStringLiteral("thinkingFace"));
     ASSERT_NE(face, nullptr);
     EXPECT_FALSE(face->showsPicture());
     EXPECT_EQ(face->size(), QSize(40, 40));
@@ -571,11 +572,12 @@ TEST_F(ThinkingFacePicture, TheConfiguredPictureReplacesTheEmojiOnceLoaded) {
     BubbleHarness h;
     h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
     h.show();
-    ThinkingFace* face = h.bubbles.first()->findChild<ThinkingFace*>();
+    EmojiPicture* face = h.bubbles.first()->findChild<EmojiPicture*>(QStringLiteral("thinkingFace"));
     ASSERT_TRUE(QTest::qWaitFor([face] { return face->showsPicture(); }, 10000));
     EXPECT_EQ(face->grab().toImage().pixelColor(20, 20), QColor(20, 200, 90));
     ChatBubble* later = h.add(UnifiedChatMessageModel::fromAssistant(QString(), true));
-    EXPECT_TRUE(later->findChild<ThinkingFace*>()->showsPicture()) << "loaded once for every face";
+    EXPECT_TRUE(later->findChild<EmojiPicture*>(QStringLiteral("thinkingFace"))->showsPicture())
+        << "loaded once for every face";
 }
 
 }  // namespace

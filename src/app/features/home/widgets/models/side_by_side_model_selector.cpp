@@ -1,6 +1,7 @@
 #include "features/home/widgets/models/side_by_side_model_selector.h"
 
 #include "features/home/cubit/home_cubit.h"
+#include "features/home/widgets/adaptive_dialog.h"
 #include "features/home/widgets/models/list_of_models.h"
 #include "features/home/widgets/models/model_list_formats.h"
 #include "features/home/widgets/voting_tutorial_dialog.h"
@@ -13,10 +14,8 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/sheets.h"
 #include "shared/utils/haptic_utils.h"
-#include "shared/widgets/adaptive_full_page_dialog_container.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_glyph.h"
-#include "shared/widgets/zuno_modal_dialog.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_context_extension.h"
@@ -218,35 +217,6 @@ protected:
     }
 };
 
-// The modal layer that holds the adaptive container: the dimmed backdrop around its card.
-class SideBySideDialogHost : public ZunoModalDialog {
-public:
-    explicit SideBySideDialogHost(QWidget* parent) : ZunoModalDialog(parent) {
-        setObjectName(QStringLiteral("sideBySideDialog"));
-        setWindowTitle(QStringLiteral("Side By Side"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-
-    void setContainer(AdaptiveFullPageDialogContainer* container) {
-        m_container = container;
-        layout()->addWidget(container);
-    }
-
-protected:
-    QWidget* card() const override {
-        return m_container->card() != nullptr ? static_cast<QWidget*>(m_container->card()) : m_container;
-    }
-    double cardRadius() const override { return 12; }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), ZunoContextExtension::theme(this).barrierColor);
-    }
-
-private:
-    AdaptiveFullPageDialogContainer* m_container = nullptr;
-};
-
 }  // namespace
 
 SideBySideModelSelector::SideBySideModelSelector(std::shared_ptr<HomeCubit> cubit, Clock& clock,
@@ -355,20 +325,17 @@ void SideBySideModelSelector::applyTheme() {
 QCoro::Task<> SideBySideModelSelector::open(QWidget* context, std::shared_ptr<HomeCubit> cubit, Clock& clock,
                                             ServiceLocator& locator) {
     QPointer<QWidget> window = context->window();
-    auto* host = new SideBySideDialogHost(window);
-    host->hide();
-    auto* selector = new SideBySideModelSelector(std::move(cubit), clock, host, locator);
+    auto* selector = new SideBySideModelSelector(std::move(cubit), clock, window, locator);
     const int screenHeight = window->height();
     selector->setMaximumHeight(qMax(kMinHeight, static_cast<int>(screenHeight * kMaxHeightFraction)));
     auto* title = new SideBySideTitle(QStringLiteral("Side By Side"));
     title->setObjectName(QStringLiteral("sideBySideTitle"));
-    auto* container = new AdaptiveFullPageDialogContainer(
-        selector, title, [host] { host->finish(QString()); }, host);
-    host->setContainer(container);
-    connect(selector, &SideBySideModelSelector::started, host,
-            [host] { host->finish(QString::fromLatin1(kStartAnswer)); });
+    auto* dialog = new AdaptiveDialog(selector, title, QStringLiteral("Side By Side"));
+    dialog->setObjectName(QStringLiteral("sideBySideDialog"));
+    connect(selector, &SideBySideModelSelector::started, dialog,
+            [dialog] { dialog->finish(QString::fromLatin1(kStartAnswer)); });
 
-    const QString answer = co_await Dialogs::show(context, host);
+    const QString answer = co_await Dialogs::show(context, dialog);
     if (answer != QLatin1String(kStartAnswer) || !window) {
         co_return;
     }
