@@ -281,7 +281,7 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
     m_shownAttachments = m_deps.attachments->state().attachments;
     setFixedHeight(targetHeight());
     renderSections();
-    detach(runTourAfterFirstFrame());
+    scheduleTour();
 }
 
 AIInput::~AIInput() {
@@ -882,16 +882,17 @@ QCoro::Task<> AIInput::openModelSheet() {
     }
 }
 
-QCoro::Task<> AIInput::runTourAfterFirstFrame() {
-    QPointer self(this);
-    const std::shared_ptr<ShowcaseService> showcase = m_showcase;
-    if (!showcase || showcase->hasCompletedAIInputShowcase()) {
-        co_return;
+void AIInput::scheduleTour() {
+    if (!m_showcase || m_showcase->hasCompletedAIInputShowcase()) {
+        return;
     }
-    const std::chrono::milliseconds delay(kTourDelayMs);
-    co_await clock().sleep(delay);
-    if (!self || !isVisible()) {
-        co_return;
+    // A pending call, not a sleeping task: a bar that goes first takes its wake-up with it.
+    m_tourCall = clock().schedule(std::chrono::milliseconds(kTourDelayMs), [this] { startTour(); });
+}
+
+void AIInput::startTour() {
+    if (!isVisible()) {
+        return;
     }
     const AppLocalizations& texts = AppLocalizations::of(this);
     const QList<QWidget*> anchors = tourAnchors();
@@ -905,7 +906,7 @@ QCoro::Task<> AIInput::runTourAfterFirstFrame() {
         {anchors[6], texts.showcaseExpandInput(), texts.showcaseExpandInputDesc()},
     };
     AIInputTour::start(this, m_tourScope, steps);
-    co_await showcase->markAIInputShowcaseCompleted();
+    detach(m_showcase->markAIInputShowcaseCompleted());
 }
 
 // Dropping files.

@@ -132,7 +132,9 @@ private:
     void handleSendError(const std::exception_ptr& error, bool hadAttachments);
     QCoro::Task<QString> showClearConfirmationDialog(QString confirmLabel, QString message, QString title);
     QCoro::Task<> openModelSheet();
-    QCoro::Task<> runTourAfterFirstFrame();
+    /// Offers the tour once, a moment after the bar first shows.
+    void scheduleTour();
+    void startTour();
     void onTextChanged();
     void setDragging(bool dragging);
     void placeOverlays();
@@ -170,6 +172,7 @@ private:
     QString m_lastObservedText;
     QString m_committedPrefix;
     std::unique_ptr<ScheduledCall> m_debounce;
+    std::unique_ptr<ScheduledCall> m_tourCall;
     bool m_inHandOver = false;
     bool m_handOverAgain = false;
     /// The engine's failures already shown, so each shows once.
