@@ -398,12 +398,12 @@ void HomeView::placeInput() {
 // ---- HomePage --------------------------------------------------------------------------------------------
 
 HomePage::HomePage(HomePageDependencies dependencies, std::optional<QString> text, QWidget* parent)
-    : ZunoWidget(parent), m_dependencies(std::move(dependencies)) {
+    : ZunoWidget(parent) {
     setObjectName(QStringLiteral("homePage"));
     auto* scope = new CubitScope(this);
-    scope->provide<PersonaCubit>(m_dependencies.personas, true);
-    scope->provide<ContextCubit>(m_dependencies.contexts, true);
-    m_view = new HomeView(m_dependencies, std::move(text));
+    scope->provide<PersonaCubit>(dependencies.personas, true);
+    scope->provide<ContextCubit>(dependencies.contexts, true);
+    m_view = new HomeView(std::move(dependencies), std::move(text));
     ZunoScaffold::Options frame;
     frame.body = m_view;
     auto* scaffold = new ZunoScaffold(frame, this);

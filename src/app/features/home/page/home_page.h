@@ -146,6 +146,5 @@ public:
     HomeView* view() const { return m_view; }
 
 private:
-    HomePageDependencies m_dependencies;
     HomeView* m_view = nullptr;
 };

@@ -57,7 +57,6 @@ public:
           m_glyph(glyph),
           m_label(label),
           m_onTap(std::move(onTap)),
-          m_clock(clock),
           m_bump(clock,
                  [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) { onBump(elapsed); }),
           m_glow(clock, [this](std::chrono::milliseconds, std::chrono::milliseconds) { update(); }),
@@ -189,7 +188,6 @@ private:
     ZunoGlyph m_glyph;
     QString (AppLocalizations::*m_label)() const;
     std::function<void()> m_onTap;
-    Clock& m_clock;
     FrameTicker m_bump;
     FrameTicker m_glow;
     bool m_glowing;
