@@ -28,6 +28,7 @@
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 
+#include "app/shared/routed_window.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_secure_store.h"
@@ -204,23 +205,10 @@ struct AccountScreensWorld {
 
         router = std::make_shared<MainRouter>(service, std::make_shared<OnboardingService>(), links);
         router->setClock(clock);
-        root = std::make_unique<QWidget>();
-        theme = new ThemeScope(root.get(), ZunoTheme::darkThemeData());
-        new LocalizationScope(root.get());
-        auto* scope = new CubitScope(root.get());
-        tabs = std::make_shared<TabCubit>();
-        tabs->init();
-        scope->provide<TabCubit>(tabs, true);
+        CubitScope* scope = frameRoutedWindow(root, theme, tabs);
         scope->provide<AuthCubit>(auth, false);
         scope->provide<LanguageCubit>(language, false);
-        toasts = new ToastHost(root.get(), clock);
-        auto* layout = new QVBoxLayout(root.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(router->router().navigator());
-        GlobalMessageService::setNavigator(router->router().navigator());
-        root->resize(size);
-        root->show();
-        settleEvents();
+        toasts = showRoutedWindow(root.get(), *router, clock, size);
     }
 
     ~AccountScreensWorld() {

@@ -31,6 +31,7 @@
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 
+#include "app/shared/routed_window.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/local_backend/backend_sign_in.h"
@@ -98,22 +99,9 @@ struct ChatHistoryScreensWorld {
 
         router = std::make_shared<MainRouter>(nullptr, nullptr);
         router->setClock(clock);
-        root = std::make_unique<QWidget>();
-        theme = new ThemeScope(root.get(), ZunoTheme::darkThemeData());
-        new LocalizationScope(root.get());
-        auto* scope = new CubitScope(root.get());
-        tabs = std::make_shared<TabCubit>();
-        tabs->init();
-        scope->provide<TabCubit>(tabs, true);
+        CubitScope* scope = frameRoutedWindow(root, theme, tabs);
         scope->provide<HomeCubit>(engine, false);
-        toasts = new ToastHost(root.get(), clock);
-        auto* layout = new QVBoxLayout(root.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(router->router().navigator());
-        GlobalMessageService::setNavigator(router->router().navigator());
-        root->resize(size);
-        root->show();
-        settleEvents();
+        toasts = showRoutedWindow(root.get(), *router, clock, size);
     }
 
     ~ChatHistoryScreensWorld() {

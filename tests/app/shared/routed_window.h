@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/state/cubit_scope.h"
+#include "features/tab/cubit/tab_cubit.h"
+#include "l10n/localization_scope.h"
+#include "shared/services/global_message_service.h"
+#include "shared/services/toast_host.h"
+#include "start/router/main_router.h"
+#include "start/router/zuno_router.h"
+#include "start/theme/theme_scope.h"
+#include "start/theme/zuno_theme.h"
+#include "support/settle_events.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+// Screen tests frame the router as the root app does, in two steps so a test can add its holders between.
+
+/// Makes `root` with the dark theme, English texts and the tab holder; returns its scope of holders.
+inline CubitScope* frameRoutedWindow(std::unique_ptr<QWidget>& root, ThemeScope*& theme,
+                                     std::shared_ptr<TabCubit>& tabs) {
+    root = std::make_unique<QWidget>();
+    theme = new ThemeScope(root.get(), ZunoTheme::darkThemeData());
+    new LocalizationScope(root.get());
+    auto* scope = new CubitScope(root.get());
+    tabs = std::make_shared<TabCubit>();
+    tabs->init();
+    scope->provide<TabCubit>(tabs, true);
+    return scope;
+}
+
+/// Puts the router's navigator and a toast host in `root` and shows it at `size`.
+inline ToastHost* showRoutedWindow(QWidget* root, MainRouter& router, Clock& clock, QSize size) {
+    auto* toasts = new ToastHost(root, clock);
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(router.router().navigator());
+    GlobalMessageService::setNavigator(router.router().navigator());
+    root->resize(size);
+    root->show();
+    settleEvents();
+    return toasts;
+}
