@@ -243,12 +243,18 @@ void LocalRealtime::answerAccessToken(Connection& connection, const QString& top
 }
 
 void LocalRealtime::readChanges() {
-    for (const PgNotification& notification : m_listener->takeNotifications()) {
-        const PgRows rows = m_listener->query(
-            "delete from realtime_double.changes where id = $1::bigint returning payload::text",
-            {notification.payload});
-        if (rows.count() == 1) {
-            deliver(QJsonDocument::fromJson(rows.text(0, 0)).object());
+    // The delete below runs on the listening session, so libpq can read a notification that arrives
+    // meanwhile; it then waits in libpq's queue with nothing left on the socket to wake the notifier.
+    // Take notifications until none is left.
+    for (std::vector<PgNotification> notifications = m_listener->takeNotifications(); !notifications.empty();
+         notifications = m_listener->takeNotifications()) {
+        for (const PgNotification& notification : notifications) {
+            const PgRows rows = m_listener->query(
+                "delete from realtime_double.changes where id = $1::bigint returning payload::text",
+                {notification.payload});
+            if (rows.count() == 1) {
+                deliver(QJsonDocument::fromJson(rows.text(0, 0)).object());
+            }
         }
     }
 }
