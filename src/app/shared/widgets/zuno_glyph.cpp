@@ -1,7 +1,11 @@
 #include "shared/widgets/zuno_glyph.h"
 
+#include "shared/widgets/zuno_glyph_families.h"
+
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTransform>
 
 #include <cmath>
@@ -48,6 +52,28 @@ QPainterPath closedPath(const QRectF& box, std::initializer_list<QPointF> corner
     }
     path.closeSubpath();
     return path;
+}
+
+// The open line through `points`, given as fractions of the box.
+QPainterPath openPath(const QRectF& box, std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    for (const QPointF& point : points) {
+        path.elementCount() == 0 ? path.moveTo(at(box, point.x(), point.y()))
+                                 : path.lineTo(at(box, point.x(), point.y()));
+    }
+    return path;
+}
+
+// Fills `plate` in `secondTone` when the glyph is drawn duotone, then leaves the pen for the outline.
+void paintSecondTone(QPainter& painter, const QPainterPath& plate, const QColor& secondTone,
+                     const QPen& outline) {
+    if (secondTone.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(secondTone);
+        painter.drawPath(plate);
+    }
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
 }
 
 // A sheet of paper with its top right corner folded, the shape every file glyph starts from.
@@ -555,13 +581,14 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
         }
         case ZunoGlyph::person: {
             // A head above the outline of the shoulders.
-            painter.setPen(QPen(color, box.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(at(box, 0.5, 0.33), box.width() * 0.15, box.width() * 0.15);
+            QPainterPath head;
+            head.addEllipse(at(box, 0.5, 0.33), box.width() * 0.15, box.width() * 0.15);
             QPainterPath shoulders;
             shoulders.moveTo(at(box, 0.2, 0.84));
             shoulders.cubicTo(at(box, 0.2, 0.6), at(box, 0.8, 0.6), at(box, 0.8, 0.84));
             shoulders.closeSubpath();
+            paintSecondTone(painter, head.united(shoulders), secondTone, outlinePen(box, color, 0.08));
+            painter.drawPath(head);
             painter.drawPath(shoulders);
             break;
         }
@@ -617,8 +644,105 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
         case ZunoGlyph::copy:
             paintAttachmentGlyph(painter, glyph, box, color);
             break;
+        case ZunoGlyph::markdown:
+            // The Markdown mark: a framed "M" beside a down arrow.
+            painter.setPen(outlinePen(box, color, 0.09));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(at(box, 0.05, 0.2), at(box, 0.95, 0.8)), box.width() * 0.1,
+                                    box.width() * 0.1);
+            painter.drawPath(
+                openPath(box, {{0.2, 0.65}, {0.2, 0.35}, {0.33, 0.5}, {0.46, 0.35}, {0.46, 0.65}}));
+            painter.drawPath(openPath(box, {{0.58, 0.52}, {0.68, 0.64}, {0.78, 0.52}}));
+            strokeLines(painter, box, color, {QLineF(0.68, 0.35, 0.68, 0.63)}, 0.09);
+            break;
+        case ZunoGlyph::buildingBlock:
+            // Three blocks and a plus in the place of the fourth.
+            painter.setPen(outlinePen(box, color, 0.09));
+            painter.setBrush(Qt::NoBrush);
+            for (const QPointF& corner : {QPointF(0.1, 0.1), QPointF(0.55, 0.1), QPointF(0.1, 0.55)}) {
+                painter.drawRoundedRect(
+                    QRectF(at(box, corner.x(), corner.y()), at(box, corner.x() + 0.35, corner.y() + 0.35)),
+                    box.width() * 0.094, box.width() * 0.094);
+            }
+            strokeLines(painter, box, color, {QLineF(0.72, 0.58, 0.72, 0.88), QLineF(0.57, 0.73, 0.87, 0.73)},
+                        0.09);
+            break;
+        case ZunoGlyph::house: {
+            // A house with its door.
+            const QPainterPath house =
+                closedPath(box, {{0.5, 0.12}, {0.88, 0.44}, {0.88, 0.88}, {0.12, 0.88}, {0.12, 0.44}});
+            paintSecondTone(painter, house, secondTone, outlinePen(box, color, 0.085));
+            painter.drawPath(house);
+            painter.drawPath(openPath(box, {{0.4, 0.88}, {0.4, 0.64}, {0.6, 0.64}, {0.6, 0.88}}));
+            break;
+        }
+        case ZunoGlyph::chatHistory: {
+            // A speech bubble with two lines of text.
+            QPainterPath bubble;
+            bubble.addRoundedRect(QRectF(at(box, 0.1, 0.14), at(box, 0.9, 0.72)), box.width() * 0.14,
+                                  box.width() * 0.14);
+            paintSecondTone(painter, bubble, secondTone, outlinePen(box, color, 0.085));
+            painter.drawPath(bubble);
+            strokeLines(painter, box, color,
+                        {QLineF(0.3, 0.72, 0.22, 0.9), QLineF(0.22, 0.9, 0.46, 0.72),
+                         QLineF(0.3, 0.36, 0.7, 0.36), QLineF(0.3, 0.52, 0.56, 0.52)},
+                        0.085);
+            break;
+        }
+        case ZunoGlyph::explore: {
+            // A compass: a ring around a needle.
+            QPainterPath ring;
+            ring.addEllipse(QRectF(at(box, 0.1, 0.1), at(box, 0.9, 0.9)));
+            paintSecondTone(painter, ring, secondTone, outlinePen(box, color, 0.085));
+            painter.drawPath(ring);
+            painter.drawPath(closedPath(box, {{0.66, 0.34}, {0.56, 0.56}, {0.34, 0.66}, {0.44, 0.44}}));
+            break;
+        }
+        case ZunoGlyph::menu:
+            strokeLines(painter, box, color,
+                        {QLineF(0.14, 0.26, 0.86, 0.26), QLineF(0.14, 0.5, 0.86, 0.5),
+                         QLineF(0.14, 0.74, 0.86, 0.74)},
+                        0.085);
+            break;
+        case ZunoGlyph::science:
+        case ZunoGlyph::eye:
+        case ZunoGlyph::skipNext:
+        case ZunoGlyph::stop:
+        case ZunoGlyph::check:
+        case ZunoGlyph::timeline:
+        case ZunoGlyph::category:
+        case ZunoGlyph::analytics:
+        case ZunoGlyph::circle:
+        case ZunoGlyph::webhook:
+        case ZunoGlyph::playCircle:
+        case ZunoGlyph::insights:
+        case ZunoGlyph::psychology:
+        case ZunoGlyph::loop:
+        case ZunoGlyph::layers:
+        case ZunoGlyph::numberedList:
+        case ZunoGlyph::lock:
+        case ZunoGlyph::lockOpen:
+        case ZunoGlyph::shield:
+        case ZunoGlyph::filter:
+        case ZunoGlyph::calendar:
+        case ZunoGlyph::sort:
+        case ZunoGlyph::clearAll:
+        case ZunoGlyph::share:
+        case ZunoGlyph::play:
+            ZunoGlyphFamilies::paintGridGlyph(painter, glyph, box, color);
+            break;
     }
     painter.restore();
+}
+
+QIcon toIcon(ZunoGlyph glyph, int size, const QColor& color, double devicePixelRatio) {
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(painter, glyph, QRectF(0, 0, size, size), color);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 }  // namespace ZunoGlyphs

@@ -14,8 +14,28 @@ ZunoSVGIcon::ZunoSVGIcon(Options options, QWidget* parent)
     applyGeometry();
 }
 
+ZunoSVGIcon* ZunoSVGIcon::passive(ZunoGlyph glyph, double size, QWidget* parent) {
+    Options options;
+    options.glyph = glyph;
+    options.size = size;
+    auto* icon = new ZunoSVGIcon(std::move(options), parent);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon;
+}
+
 void ZunoSVGIcon::setColor(const QColor& color) {
     m_options.color = color;
+    update();
+}
+
+void ZunoSVGIcon::setColors(const QColor& color, const QColor& secondTone) {
+    m_options.color = color;
+    m_options.secondTone = secondTone;
+    update();
+}
+
+void ZunoSVGIcon::setOpacity(double opacity) {
+    m_options.opacity = opacity;
     update();
 }
 
@@ -58,15 +78,16 @@ QString ZunoSVGIcon::drawnSvgPath() const {
 
 void ZunoSVGIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(m_options.opacity);
     const QColor color = m_options.color.value_or(ZunoContextExtension::theme(this).iconColor);
     const QString svg = drawnSvgPath();
     if (svg.isEmpty()) {
-        ZunoGlyphs::paint(painter, m_options.glyph, rect(), color);
+        ZunoGlyphs::paint(painter, m_options.glyph, rect(), color, m_options.secondTone);
         return;
     }
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) {
-        ZunoGlyphs::paint(painter, m_options.glyph, rect(), color);
+        ZunoGlyphs::paint(painter, m_options.glyph, rect(), color, m_options.secondTone);
         return;
     }
     const qreal ratio = devicePixelRatioF();

@@ -22,14 +22,22 @@ public:
         QString vectorPath;
         ZunoGlyph glyph = ZunoGlyph::none;
         std::optional<QColor> color;
+        /// The glyph's duotone back plate, none when invalid.
+        QColor secondTone;
+        /// 0 hides the icon, 1 shows it fully.
+        double opacity = 1.0;
         std::function<void()> onTap;
         std::optional<Qt::CursorShape> cursor;
     };
 
     explicit ZunoSVGIcon(Options options, QWidget* parent = nullptr);
+    /// An icon that only shows `glyph`: clicks and hovers reach the widget beneath it.
+    static ZunoSVGIcon* passive(ZunoGlyph glyph, double size, QWidget* parent);
 
     const Options& options() const { return m_options; }
     void setColor(const QColor& color);
+    void setColors(const QColor& color, const QColor& secondTone);
+    void setOpacity(double opacity);
     void setGlyph(ZunoGlyph glyph);
     void setIconSize(double size);
 

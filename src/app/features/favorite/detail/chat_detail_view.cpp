@@ -8,7 +8,6 @@
 #include "core/state/cubit_scope.h"
 #include "data/models/cloud/cloud_attachment.h"
 #include "data/services/supabase_service.h"
-#include "features/favorite/widgets/history_icon.h"
 #include "features/home/chat/chat_list.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
@@ -19,6 +18,7 @@
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_alert_dialog.h"
+#include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 #include "shared/widgets/zuno_scaffold.h"
@@ -411,7 +411,7 @@ void ChatDetailView::applyTheme() {
         title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name(QColor::HexArgb)));
     }
     if (auto* share = findChild<QToolButton*>(QStringLiteral("publishToCommunityButton"))) {
-        share->setIcon(HistoryIcon::toIcon(HistoryGlyph::share, 20, scheme.onSurface, devicePixelRatioF()));
+        share->setIcon(ZunoGlyphs::toIcon(ZunoGlyph::share, 20, scheme.onSurface, devicePixelRatioF()));
     }
     if (auto* headline = findChild<QLabel*>(QStringLiteral("chatDetailTitle"))) {
         headline->setFont(ZunoContextExtension::font(this, type.headlineSmall));
@@ -421,7 +421,7 @@ void ChatDetailView::applyTheme() {
         // The filled look of the kit's buttons: the text colour as the fill, the page colour on it.
         const QColor fill = scheme.onPrimary;
         const QColor ink = ZunoContextExtension::scaffoldBackgroundColor(this);
-        proceed->setIcon(HistoryIcon::toIcon(HistoryGlyph::play, 18, ink, devicePixelRatioF()));
+        proceed->setIcon(ZunoGlyphs::toIcon(ZunoGlyph::play, 18, ink, devicePixelRatioF()));
         proceed->setFont(ZunoContextExtension::font(this, type.labelLarge.withWeight(600)));
         proceed->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 14px; }")

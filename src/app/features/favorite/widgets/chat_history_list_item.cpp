@@ -1,7 +1,6 @@
 #include "features/favorite/widgets/chat_history_list_item.h"
 
 #include "data/services/attachment_display_service.h"
-#include "features/favorite/widgets/history_icon.h"
 #include "l10n/app_localizations.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
@@ -158,7 +157,7 @@ ChatHistoryListItem::ChatHistoryListItem(ChatHistory chat, std::function<void()>
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    m_trash = new HistoryIcon(HistoryGlyph::trash, 24, this);
+    m_trash = ZunoSVGIcon::passive(ZunoGlyph::deleteOutline, 24, this);
     m_trash->setObjectName(QStringLiteral("chatDeleteIcon"));
     m_face = new Face(m_chat.isPrivate, this);
     auto* column = new QVBoxLayout(m_face);
@@ -173,7 +172,7 @@ ChatHistoryListItem::ChatHistoryListItem(ChatHistory chat, std::function<void()>
     indicatorRow->setContentsMargins(0, 0, 0, 0);
     indicatorRow->setSpacing(4);
     m_privacyIcon =
-        new HistoryIcon(m_chat.isPrivate ? HistoryGlyph::lock : HistoryGlyph::globe, 14, indicator);
+        ZunoSVGIcon::passive(m_chat.isPrivate ? ZunoGlyph::lock : ZunoGlyph::globe, 14, indicator);
     m_privacyText = historyCardLabel("privacyIndicatorText", indicator);
     indicatorRow->addWidget(m_privacyIcon);
     indicatorRow->addWidget(m_privacyText);
@@ -231,7 +230,7 @@ ChatHistoryListItem::ChatHistoryListItem(ChatHistory chat, std::function<void()>
     auto* badgeRow = new QHBoxLayout(m_badge);
     badgeRow->setContentsMargins(8, 3, 8, 3);
     badgeRow->setSpacing(4);
-    m_badgeIcon = new HistoryIcon(m_chat.isPrivate ? HistoryGlyph::shield : HistoryGlyph::globe, 12, m_badge);
+    m_badgeIcon = ZunoSVGIcon::passive(m_chat.isPrivate ? ZunoGlyph::shield : ZunoGlyph::globe, 12, m_badge);
     m_badgeText = historyCardLabel("privacyBadgeText", m_badge);
     badgeRow->addWidget(m_badgeIcon);
     badgeRow->addWidget(m_badgeText);

@@ -11,9 +11,8 @@
 
 class AppLocalizations;
 class Clock;
-class HistoryIcon;
-class QLabel;
 class ZunoSVGIcon;
+class QLabel;
 
 /// The colours and weights that set a private chat's card apart from the others.
 struct PrivacyColors {
@@ -90,10 +89,10 @@ private:
     QLabel* m_preview = nullptr;
     QString m_fullName;
     QString m_fullPreview;
-    HistoryIcon* m_privacyIcon = nullptr;
+    ZunoSVGIcon* m_privacyIcon = nullptr;
     QLabel* m_privacyText = nullptr;
     QWidget* m_badge = nullptr;
-    HistoryIcon* m_badgeIcon = nullptr;
+    ZunoSVGIcon* m_badgeIcon = nullptr;
     QLabel* m_badgeText = nullptr;
     QLabel* m_messageCount = nullptr;
     QLabel* m_lastActivity = nullptr;
@@ -101,7 +100,7 @@ private:
     ZunoSVGIcon* m_clipIcon = nullptr;
     QLabel* m_attachmentCount = nullptr;
     ZunoSVGIcon* m_imageIcon = nullptr;
-    HistoryIcon* m_trash = nullptr;
+    ZunoSVGIcon* m_trash = nullptr;
     std::optional<QPoint> m_pressAt;
     bool m_dragging = false;
     int m_offset = 0;

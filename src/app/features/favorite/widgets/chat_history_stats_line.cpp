@@ -1,7 +1,6 @@
 #include "features/favorite/widgets/chat_history_stats_line.h"
 
 #include "features/favorite/cubit/chat_history_cubit.h"
-#include "features/favorite/widgets/history_icon.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -14,13 +13,13 @@ ChatHistoryStatsLine::ChatHistoryStatsLine(const ChatHistoryCubit& cubit, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(6);
-    m_infoIcon = new HistoryIcon(HistoryGlyph::info, 14, this);
+    m_infoIcon = ZunoSVGIcon::passive(ZunoGlyph::info, 14, this);
     row->addWidget(m_infoIcon);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("statsSummary"));
     row->addWidget(m_summary);
     row->addStretch(1);
-    m_lockIcon = new HistoryIcon(HistoryGlyph::lock, 14, this);
+    m_lockIcon = ZunoSVGIcon::passive(ZunoGlyph::lock, 14, this);
     m_lockIcon->setObjectName(QStringLiteral("statsPrivateIcon"));
     row->addWidget(m_lockIcon);
     m_private = new QLabel(this);

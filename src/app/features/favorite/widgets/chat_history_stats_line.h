@@ -3,7 +3,7 @@
 #include "shared/widgets/zuno_widget.h"
 
 class ChatHistoryCubit;
-class HistoryIcon;
+class ZunoSVGIcon;
 class QLabel;
 
 /// The statistics line under the filters: how many chats are shown (of how many, while filters are
@@ -21,10 +21,10 @@ protected:
 
 private:
     const ChatHistoryCubit& m_cubit;
-    HistoryIcon* m_infoIcon = nullptr;
+    ZunoSVGIcon* m_infoIcon = nullptr;
     QLabel* m_summary = nullptr;
-    HistoryIcon* m_lockIcon = nullptr;
+    ZunoSVGIcon* m_lockIcon = nullptr;
     QLabel* m_private = nullptr;
-    class ZunoSVGIcon* m_clipIcon = nullptr;
+    ZunoSVGIcon* m_clipIcon = nullptr;
     QLabel* m_attachments = nullptr;
 };

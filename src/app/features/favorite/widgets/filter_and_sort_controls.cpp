@@ -2,10 +2,10 @@
 
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/favorite/widgets/history_chip.h"
-#include "features/favorite/widgets/history_icon.h"
 #include "features/favorite/widgets/sort_chip.h"
 #include "l10n/app_localizations.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
@@ -78,8 +78,8 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    const auto caption = [this](HistoryGlyph glyph, const char* text, QHBoxLayout* row) {
-        auto* icon = new HistoryIcon(glyph, 16, this);
+    const auto caption = [this](ZunoGlyph glyph, const char* text, QHBoxLayout* row) {
+        auto* icon = ZunoSVGIcon::passive(glyph, 16, this);
         auto* label = new QLabel(QString::fromLatin1(text), this);
         label->setObjectName(QStringLiteral("controlsCaption"));
         m_icons.append(icon);
@@ -94,11 +94,11 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     filterColumn->setSpacing(8);
     auto* privacyRow = new QHBoxLayout;
     privacyRow->setSpacing(8);
-    caption(HistoryGlyph::filter, "Privacy:", privacyRow);
+    caption(ZunoGlyph::filter, "Privacy:", privacyRow);
     HistoryChip::Options privateChip;
     privateChip.objectName = QStringLiteral("privateChip");
     privateChip.label = texts.privateKey();
-    privateChip.icon = HistoryGlyph::lock;
+    privateChip.icon = ZunoGlyph::lock;
     privateChip.onTap = [this] {
         const ChatHistoryState& state = m_cubit->state();
         m_cubit->filterByPrivacy(!state.showPrivateChats, state.showPublicChats);
@@ -107,7 +107,7 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     HistoryChip::Options publicChip;
     publicChip.objectName = QStringLiteral("publicChip");
     publicChip.label = texts.publicKey();
-    publicChip.icon = HistoryGlyph::lockOpen;
+    publicChip.icon = ZunoGlyph::lockOpen;
     publicChip.onTap = [this] {
         const ChatHistoryState& state = m_cubit->state();
         m_cubit->filterByPrivacy(state.showPrivateChats, !state.showPublicChats);
@@ -120,7 +120,7 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
 
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(8);
-    caption(HistoryGlyph::calendar, "Date:", dateRow);
+    caption(ZunoGlyph::calendar, "Date:", dateRow);
     auto* dates = new ChipStrip(filters);
     dates->setObjectName(QStringLiteral("dateChips"));
     for (const auto& [filter, label] : dateChipLabels()) {
@@ -145,7 +145,7 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     auto* sortRow = new QHBoxLayout(sorting);
     sortRow->setContentsMargins(12, 8, 12, 8);
     sortRow->setSpacing(8);
-    caption(HistoryGlyph::sort, "Sort by:", sortRow);
+    caption(ZunoGlyph::sort, "Sort by:", sortRow);
     auto* sorts = new ChipStrip(sorting);
     sorts->setObjectName(QStringLiteral("sortChips"));
     const ChatHistoryState& state = m_cubit->state();
@@ -168,7 +168,7 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     HistoryChip::Options reset;
     reset.objectName = QStringLiteral("resetFiltersButton");
     reset.label = texts.resetButton();
-    reset.icon = HistoryGlyph::clearAll;
+    reset.icon = ZunoGlyph::clearAll;
     reset.onTap = [this] { m_cubit->clearAllFilters(); };
     m_reset = new HistoryChip(reset, sorting);
     sortRow->addWidget(m_reset);
@@ -209,7 +209,7 @@ void FilterAndSortControls::applyTheme() {
         label->setFont(font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name(QColor::HexArgb)));
     }
-    for (HistoryIcon* icon : m_icons) {
+    for (ZunoSVGIcon* icon : m_icons) {
         icon->setColor(scheme.onSurfaceVariant);
     }
     for (QWidget* box : m_boxes) {

@@ -8,7 +8,7 @@
 
 class ChatHistoryCubit;
 class HistoryChip;
-class HistoryIcon;
+class ZunoSVGIcon;
 class QLabel;
 class SortChip;
 
@@ -35,6 +35,6 @@ private:
     QList<SortChip*> m_sortChips;
     HistoryChip* m_reset = nullptr;
     QList<QLabel*> m_captions;
-    QList<HistoryIcon*> m_icons;
+    QList<ZunoSVGIcon*> m_icons;
     QList<QWidget*> m_boxes;
 };

@@ -19,7 +19,7 @@ HistoryChip::HistoryChip(Options options, QWidget* parent)
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(5);
     if (m_options.icon) {
-        m_icon = new HistoryIcon(*m_options.icon, 14, this);
+        m_icon = ZunoSVGIcon::passive(*m_options.icon, 14, this);
         row->addWidget(m_icon);
     }
     m_label = new QLabel(m_options.label, this);

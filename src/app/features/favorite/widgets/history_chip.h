@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/favorite/widgets/history_icon.h"
+#include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QString>
@@ -22,7 +22,7 @@ public:
     struct Options {
         QString objectName;
         QString label;
-        std::optional<HistoryGlyph> icon;
+        std::optional<ZunoGlyph> icon;
         bool selected = false;
         Arrow arrow = Arrow::none;
         std::function<void()> onTap;
@@ -43,7 +43,7 @@ protected:
 
 private:
     Options m_options;
-    HistoryIcon* m_icon = nullptr;
+    ZunoSVGIcon* m_icon = nullptr;
     QLabel* m_label = nullptr;
     ZunoSVGIcon* m_arrow = nullptr;
 };

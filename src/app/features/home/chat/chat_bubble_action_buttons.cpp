@@ -17,7 +17,7 @@ constexpr int kActionGap = 6;
 
 }  // namespace
 
-ChatBubbleActionButton::ChatBubbleActionButton(ChatActionGlyph glyph, const QString& label,
+ChatBubbleActionButton::ChatBubbleActionButton(ZunoGlyph glyph, const QString& label,
                                                std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), m_glyph(glyph), m_onTap(std::move(onTap)) {
     setFixedSize(kSize, kSize);
@@ -38,7 +38,7 @@ void ChatBubbleActionButton::paintEvent(QPaintEvent*) {
     }
     const QRectF icon((width() - kActionIconSize) / 2.0, (height() - kActionIconSize) / 2.0, kActionIconSize,
                       kActionIconSize);
-    paintChatActionGlyph(painter, m_glyph, icon, withOpacity(text, 0.7));
+    ZunoGlyphs::paint(painter, m_glyph, icon, withOpacity(text, 0.7));
 }
 
 void ChatBubbleActionButton::enterEvent(QEnterEvent*) {
@@ -71,17 +71,16 @@ ChatBubbleActionButtons::ChatBubbleActionButtons(const Actions& actions, bool is
     if (isMine) {
         row->addStretch();
     }
-    const auto add = [&](const char* name, ChatActionGlyph glyph, const QString& label,
+    const auto add = [&](const char* name, ZunoGlyph glyph, const QString& label,
                          const std::function<void()>& onTap) {
         auto* button = new ChatBubbleActionButton(glyph, label, onTap, this);
         button->setObjectName(QString::fromLatin1(name));
         row->addWidget(button);
     };
-    add("copyAsMarkdownButton", ChatActionGlyph::copyMarkdown, texts.copyAsMarkdown(),
-        actions.copyAsMarkdown);
-    add("copyAsTextButton", ChatActionGlyph::copyText, texts.copyAsText(), actions.copyAsText);
-    add("saveMessageButton", ChatActionGlyph::saveMessage, texts.saveMessage(), actions.saveMessage);
-    add("saveAsBuildingBlockButton", ChatActionGlyph::buildingBlock, texts.saveAsBuildingBlock(),
+    add("copyAsMarkdownButton", ZunoGlyph::markdown, texts.copyAsMarkdown(), actions.copyAsMarkdown);
+    add("copyAsTextButton", ZunoGlyph::copy, texts.copyAsText(), actions.copyAsText);
+    add("saveMessageButton", ZunoGlyph::bookmark, texts.saveMessage(), actions.saveMessage);
+    add("saveAsBuildingBlockButton", ZunoGlyph::buildingBlock, texts.saveAsBuildingBlock(),
         actions.saveAsBuildingBlock);
     if (!isMine) {
         row->addStretch();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/chat/chat_action_glyph.h"
+#include "shared/widgets/zuno_glyph.h"
 
 #include <QWidget>
 
@@ -13,7 +13,7 @@ class ChatBubbleActionButton final : public QWidget {
 public:
     static constexpr int kSize = 32;
 
-    ChatBubbleActionButton(ChatActionGlyph glyph, const QString& label, std::function<void()> onTap,
+    ChatBubbleActionButton(ZunoGlyph glyph, const QString& label, std::function<void()> onTap,
                            QWidget* parent = nullptr);
 
     bool isHovered() const { return m_hovered; }
@@ -25,7 +25,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    ChatActionGlyph m_glyph;
+    ZunoGlyph m_glyph;
     std::function<void()> m_onTap;
     bool m_hovered = false;
 };

@@ -1,6 +1,7 @@
 #include "features/tab/cubit/main_tabs.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/widgets/zuno_glyph.h"
 
 QString toString(MainTabs tab) {
     switch (tab) {
@@ -29,4 +30,18 @@ QString getTitle(MainTabs tab, const QWidget* context) {
             return texts.account();
     }
     return {};
+}
+
+ZunoGlyph glyphOf(MainTabs tab) {
+    switch (tab) {
+        case MainTabs::home:
+            return ZunoGlyph::house;
+        case MainTabs::chatHistory:
+            return ZunoGlyph::chatHistory;
+        case MainTabs::discovery:
+            return ZunoGlyph::explore;
+        case MainTabs::account:
+            return ZunoGlyph::person;
+    }
+    return ZunoGlyph::house;
 }

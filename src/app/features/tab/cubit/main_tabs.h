@@ -4,6 +4,7 @@
 #include <QString>
 
 class QWidget;
+enum class ZunoGlyph;
 
 /// The four main tabs, in the order of the sidebar and the bottom bar.
 enum class MainTabs { home, chatHistory, discovery, account };
@@ -12,3 +13,5 @@ enum class MainTabs { home, chatHistory, discovery, account };
 QString toString(MainTabs tab);
 /// The tab's title in the language of `context`'s widget tree.
 QString getTitle(MainTabs tab, const QWidget* context);
+/// The duotone glyph the sidebar and the bottom bar show for the tab.
+ZunoGlyph glyphOf(MainTabs tab);

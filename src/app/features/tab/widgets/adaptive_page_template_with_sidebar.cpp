@@ -1,8 +1,8 @@
 #include "features/tab/widgets/adaptive_page_template_with_sidebar.h"
 
 #include "features/tab/widgets/overlay_menu_controller.h"
-#include "features/tab/widgets/tab_glyph_icon.h"
 #include "features/tab/widgets/web_left_sidebar.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -30,8 +30,8 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         const int side = kIconSize + 2 * kMenuButtonPadding;
         setFixedSize(side + 4, side + 6);
-        m_menu = new TabGlyphIcon(TabGlyph::menu, kIconSize, this);
-        m_close = new TabGlyphIcon(TabGlyph::close, kIconSize, this);
+        m_menu = ZunoSVGIcon::passive(ZunoGlyph::menu, kIconSize, this);
+        m_close = ZunoSVGIcon::passive(ZunoGlyph::close, kIconSize, this);
         m_menu->move(kMenuButtonPadding, kMenuButtonPadding);
         m_close->move(kMenuButtonPadding, kMenuButtonPadding);
         m_fade = new QVariantAnimation(this);
@@ -48,7 +48,7 @@ public:
     }
 
     /// Which icon shows: the menu icon while closed, the close icon while open.
-    TabGlyph shownGlyph() const { return m_controller->isOpen() ? TabGlyph::close : TabGlyph::menu; }
+    ZunoGlyph shownGlyph() const { return m_controller->isOpen() ? ZunoGlyph::close : ZunoGlyph::menu; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -68,8 +68,8 @@ protected:
         border.setAlphaF(0.2f);
         painter.setPen(QPen(border, 1));
         painter.drawPath(face);
-        for (TabGlyphIcon* icon : {m_menu, m_close}) {
-            icon->setColors(scheme.onSurface, QColor());
+        for (ZunoSVGIcon* icon : {m_menu, m_close}) {
+            icon->setColor(scheme.onSurface);
         }
     }
 
@@ -87,8 +87,8 @@ private:
     }
 
     OverlayMenuController* m_controller;
-    TabGlyphIcon* m_menu = nullptr;
-    TabGlyphIcon* m_close = nullptr;
+    ZunoSVGIcon* m_menu = nullptr;
+    ZunoSVGIcon* m_close = nullptr;
     QVariantAnimation* m_fade = nullptr;
     double m_openShare = 0;
 };

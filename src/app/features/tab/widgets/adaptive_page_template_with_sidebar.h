@@ -5,7 +5,6 @@
 #include <QPointer>
 
 class OverlayMenuController;
-class TabGlyphIcon;
 class WebLeftSidebar;
 class QVariantAnimation;
 

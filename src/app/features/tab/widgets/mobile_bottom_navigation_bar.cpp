@@ -1,8 +1,8 @@
 #include "features/tab/widgets/mobile_bottom_navigation_bar.h"
 
 #include "features/tab/router_helper.h"
-#include "features/tab/widgets/tab_glyph_icon.h"
 #include "features/tab/widgets/tab_state_binding.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -22,7 +22,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_icon = new TabGlyphIcon(glyphOf(tab), MobileBottomNavigationBar::kIconSize, this);
+        m_icon = ZunoSVGIcon::passive(glyphOf(tab), MobileBottomNavigationBar::kIconSize, this);
         layout->addWidget(m_icon, 0, Qt::AlignCenter);
     }
 
@@ -48,7 +48,7 @@ protected:
 private:
     MainTabs m_tab;
     std::function<void()> m_onTap;
-    TabGlyphIcon* m_icon = nullptr;
+    ZunoSVGIcon* m_icon = nullptr;
     bool m_selected = false;
 };
 

@@ -1,13 +1,14 @@
 #include "features/tab/widgets/web_navigation_element.h"
 
 #include "l10n/localization_scope.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 
-WebNavigationElement::WebNavigationElement(TabGlyph icon, std::function<void()> onTap, MainTabs tab,
+WebNavigationElement::WebNavigationElement(ZunoGlyph icon, std::function<void()> onTap, MainTabs tab,
                                            bool isCurrent, QWidget* parent)
     : ZunoWidget(parent), m_onTap(std::move(onTap)), m_tab(tab), m_isCurrent(isCurrent) {
     setObjectName(QStringLiteral("webNavigationElement_%1").arg(toString(tab)));
@@ -16,7 +17,7 @@ WebNavigationElement::WebNavigationElement(TabGlyph icon, std::function<void()> 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(12);
-    m_icon = new TabGlyphIcon(icon, 18, this);
+    m_icon = ZunoSVGIcon::passive(icon, 18, this);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("webNavigationTitle"));
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);

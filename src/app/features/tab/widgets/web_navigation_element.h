@@ -1,12 +1,13 @@
 #pragma once
 
 #include "features/tab/cubit/main_tabs.h"
-#include "features/tab/widgets/tab_glyph_icon.h"
+#include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <functional>
 
 class QLabel;
+class ZunoSVGIcon;
 
 /// One entry of the desktop sidebar: the tab's icon and title, highlighted when it is the current tab.
 class WebNavigationElement : public ZunoWidget {
@@ -15,7 +16,7 @@ class WebNavigationElement : public ZunoWidget {
 public:
     static constexpr int kHeight = 40;
 
-    WebNavigationElement(TabGlyph icon, std::function<void()> onTap, MainTabs tab, bool isCurrent,
+    WebNavigationElement(ZunoGlyph icon, std::function<void()> onTap, MainTabs tab, bool isCurrent,
                          QWidget* parent = nullptr);
 
     MainTabs tab() const { return m_tab; }
@@ -31,6 +32,6 @@ private:
     std::function<void()> m_onTap;
     MainTabs m_tab;
     bool m_isCurrent;
-    TabGlyphIcon* m_icon = nullptr;
+    ZunoSVGIcon* m_icon = nullptr;
     QLabel* m_title = nullptr;
 };

@@ -214,7 +214,7 @@ struct StepLookCase {
     const char* eventType;
     const char* title;
     const char* shortLabel;
-    ResearchIcon icon;
+    ZunoGlyph icon;
 };
 
 class ResearchStepLooks : public ::testing::TestWithParam<StepLookCase> {};
@@ -230,14 +230,14 @@ TEST_P(ResearchStepLooks, FollowTheEventType) {
 INSTANTIATE_TEST_SUITE_P(
     Research, ResearchStepLooks,
     ::testing::Values(
-        StepLookCase{"session_start", "Research Session Started", "Start", ResearchIcon::playCircle},
+        StepLookCase{"session_start", "Research Session Started", "Start", ZunoGlyph::playCircle},
         StepLookCase{"classification_complete", "Question Analysis Complete", "Analyzed",
-                     ResearchIcon::analytics},
-        StepLookCase{"ai_evaluation_start", "AI Evaluation Started", "AI Eval", ResearchIcon::psychology},
-        StepLookCase{"final_summary", "🎯 Final Research Answer", "Final Answer", ResearchIcon::stars},
-        StepLookCase{"error", "Error Occurred", "Error", ResearchIcon::error},
-        StepLookCase{"knowledge_graph_update", "Research Step", "Step", ResearchIcon::science},
-        StepLookCase{"something_new", "Research Step", "Step", ResearchIcon::science}),
+                     ZunoGlyph::analytics},
+        StepLookCase{"ai_evaluation_start", "AI Evaluation Started", "AI Eval", ZunoGlyph::psychology},
+        StepLookCase{"final_summary", "🎯 Final Research Answer", "Final Answer", ZunoGlyph::star},
+        StepLookCase{"error", "Error Occurred", "Error", ZunoGlyph::errorOutline},
+        StepLookCase{"knowledge_graph_update", "Research Step", "Step", ZunoGlyph::science},
+        StepLookCase{"something_new", "Research Step", "Step", ZunoGlyph::science}),
     [](const auto& info) { return std::string(info.param.eventType); });
 
 TEST_F(ResearchTimelineTest, TheAccentStepColourComesFromTheTheme) {

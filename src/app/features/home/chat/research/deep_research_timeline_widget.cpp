@@ -7,6 +7,7 @@
 #include "platform/time/clock.h"
 #include "shared/utils/frame_ticker.h"
 #include "shared/widgets/zuno_loading.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -38,8 +39,8 @@ public:
         m_spinner->hide();
     }
 
-    void setLook(QColor fill, QColor border, double borderWidth, bool glow, ResearchIcon icon,
-                 QColor iconColor, bool spinning) {
+    void setLook(QColor fill, QColor border, double borderWidth, bool glow, ZunoGlyph icon, QColor iconColor,
+                 bool spinning) {
         m_fill = fill;
         m_border = border;
         m_borderWidth = borderWidth;
@@ -69,8 +70,7 @@ protected:
         painter.setBrush(m_fill);
         painter.drawEllipse(centre, radius - m_borderWidth / 2, radius - m_borderWidth / 2);
         if (!isSpinning()) {
-            ResearchIcons::paint(painter, m_icon, QRectF(centre.x() - 10, centre.y() - 10, 20, 20),
-                                 m_iconColor);
+            ZunoGlyphs::paint(painter, m_icon, QRectF(centre.x() - 10, centre.y() - 10, 20, 20), m_iconColor);
         }
     }
 
@@ -80,7 +80,7 @@ private:
     QColor m_border;
     double m_borderWidth = 1;
     bool m_glow = false;
-    ResearchIcon m_icon = ResearchIcon::science;
+    ZunoGlyph m_icon = ZunoGlyph::science;
     QColor m_iconColor;
 };
 
@@ -140,26 +140,26 @@ std::optional<QString> chipValueText(const QJsonObject& metadata, QStringView ke
     return value.isString() ? value.toString() : value.toVariant().toString();
 }
 
-QList<std::pair<ResearchIcon, QString>> researchMetadataChips(const QJsonObject& metadata) {
-    QList<std::pair<ResearchIcon, QString>> chips;
+QList<std::pair<ZunoGlyph, QString>> researchMetadataChips(const QJsonObject& metadata) {
+    QList<std::pair<ZunoGlyph, QString>> chips;
     if (const auto iteration = chipValueText(metadata, u"iteration")) {
-        chips.append({ResearchIcon::loop, QStringLiteral("Iteration ") + *iteration});
+        chips.append({ZunoGlyph::loop, QStringLiteral("Iteration ") + *iteration});
     }
     const QJsonValue confidence = metadata.contains(u"current_confidence")
                                       ? metadata.value(u"current_confidence")
                                       : metadata.value(u"confidence");
     if (confidence.isDouble()) {
-        chips.append({ResearchIcon::insights,
+        chips.append({ZunoGlyph::insights,
                       QStringLiteral("Confidence: %1%").arg(confidence.toDouble() * 100, 0, 'f', 1)});
     }
     if (const auto sources = chipValueText(metadata, u"total_sources")) {
-        chips.append({ResearchIcon::source, *sources + QStringLiteral(" sources")});
+        chips.append({ZunoGlyph::textSnippet, *sources + QStringLiteral(" sources")});
     }
     if (const auto complexity = chipValueText(metadata, u"complexity_level")) {
-        chips.append({ResearchIcon::layers, QStringLiteral("Complexity: ") + *complexity});
+        chips.append({ZunoGlyph::layers, QStringLiteral("Complexity: ") + *complexity});
     }
     if (const auto step = chipValueText(metadata, u"step")) {
-        chips.append({ResearchIcon::numberedList, QStringLiteral("Step ") + *step});
+        chips.append({ZunoGlyph::numberedList, QStringLiteral("Step ") + *step});
     }
     return chips;
 }
@@ -328,7 +328,7 @@ QWidget* DeepResearchTimelineWidget::buildHeader() {
     badge->setLook(withOpacity(colors.primary, 0.15), Qt::transparent, 18);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(8, 8, 8, 8);
-    auto* icon = new ResearchIconView(ResearchIcon::science, 20, badge);
+    auto* icon = ZunoSVGIcon::passive(ZunoGlyph::science, 20, badge);
     icon->setColor(colors.primary);
     badgeRow->addWidget(icon);
     row->addWidget(badge);
@@ -437,7 +437,7 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
     column->setSpacing(10);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* icon = new ResearchIconView(step.icon(), 20, details);
+    auto* icon = ZunoSVGIcon::passive(step.icon(), 20, details);
     icon->setObjectName(QStringLiteral("timelineStepIcon"));
     icon->setColor(tone);
     row->addWidget(icon);
@@ -475,7 +475,7 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
             auto* chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(8, 4, 8, 4);
             chipRow->setSpacing(4);
-            auto* glyph = new ResearchIconView(chipIcon, 14, chip);
+            auto* glyph = ZunoSVGIcon::passive(chipIcon, 14, chip);
             glyph->setColor(colors.primary);
             chipRow->addWidget(glyph);
             chipRow->addWidget(researchLabel(label, ZunoContextExtension::font(this, text.labelSmall),

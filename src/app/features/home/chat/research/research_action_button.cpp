@@ -16,7 +16,7 @@ constexpr int kResearchActionGap = 6;
 
 }  // namespace
 
-ResearchActionButton::ResearchActionButton(ResearchIcon icon, QString text, std::function<void()> onPressed,
+ResearchActionButton::ResearchActionButton(ZunoGlyph icon, QString text, std::function<void()> onPressed,
                                            QWidget* parent)
     : ZunoWidget(parent), m_icon(icon), m_text(std::move(text)), m_onPressed(std::move(onPressed)) {
     setCursor(Qt::PointingHandCursor);
@@ -59,7 +59,7 @@ void ResearchActionButton::paintEvent(QPaintEvent* event) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame, 8, 8);
     const double iconTop = (height() - kResearchActionIconSize) / 2;
-    ResearchIcons::paint(
+    ZunoGlyphs::paint(
         painter, m_icon,
         QRectF(kResearchActionPadding, iconTop, kResearchActionIconSize, kResearchActionIconSize), m_content);
     painter.setPen(m_content);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/chat/research/research_icon.h"
+#include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QColor>
@@ -15,7 +15,7 @@ class ResearchActionButton : public ZunoWidget {
 public:
     static constexpr int kMinHeight = 32;
 
-    ResearchActionButton(ResearchIcon icon, QString text, std::function<void()> onPressed,
+    ResearchActionButton(ZunoGlyph icon, QString text, std::function<void()> onPressed,
                          QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
@@ -35,7 +35,7 @@ protected:
 private:
     QFont captionFont() const;
 
-    ResearchIcon m_icon;
+    ZunoGlyph m_icon;
     QString m_text;
     std::function<void()> m_onPressed;
     QColor m_content;

@@ -10,6 +10,7 @@
 #include "platform/time/clock.h"
 #include "platform/time/timestamp.h"
 #include "shared/utils/frame_ticker.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -110,8 +111,8 @@ protected:
         painter.setBrush(m_done ? m_colors.primary : m_colors.surfaceContainerHighest());
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         if (m_done) {
-            ResearchIcons::paint(painter, ResearchIcon::check, QRectF(rect()).adjusted(4, 4, -4, -4),
-                                 m_colors.surface);
+            ZunoGlyphs::paint(painter, ZunoGlyph::check, QRectF(rect()).adjusted(4, 4, -4, -4),
+                              m_colors.surface);
         }
     }
 
@@ -239,21 +240,21 @@ QString ResearchProgressWidget::formatTimestamp(const QString& text, const Times
     return parsed->toDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-ResearchIcon ResearchProgressWidget::stageIcon(const QString& stageName) {
-    static const QList<std::pair<QString, ResearchIcon>> icons{
-        {QStringLiteral("Planning"), ResearchIcon::timeline},
-        {QStringLiteral("Classification"), ResearchIcon::category},
-        {QStringLiteral("Source Discovery"), ResearchIcon::search},
-        {QStringLiteral("Content Analysis"), ResearchIcon::analytics},
-        {QStringLiteral("Strategy Adjustment"), ResearchIcon::tune},
-        {QStringLiteral("Final Report"), ResearchIcon::description},
+ZunoGlyph ResearchProgressWidget::stageIcon(const QString& stageName) {
+    static const QList<std::pair<QString, ZunoGlyph>> icons{
+        {QStringLiteral("Planning"), ZunoGlyph::timeline},
+        {QStringLiteral("Classification"), ZunoGlyph::category},
+        {QStringLiteral("Source Discovery"), ZunoGlyph::search},
+        {QStringLiteral("Content Analysis"), ZunoGlyph::analytics},
+        {QStringLiteral("Strategy Adjustment"), ZunoGlyph::tune},
+        {QStringLiteral("Final Report"), ZunoGlyph::document},
     };
     for (const auto& [name, icon] : icons) {
         if (name == stageName) {
             return icon;
         }
     }
-    return ResearchIcon::circle;
+    return ZunoGlyph::circle;
 }
 
 void ResearchProgressWidget::applyTheme() {
@@ -305,7 +306,7 @@ QWidget* ResearchProgressWidget::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto* icon = new ResearchIconView(ResearchIcon::science, 24, header);
+    auto* icon = ZunoSVGIcon::passive(ZunoGlyph::science, 24, header);
     icon->setColor(colors.primary);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
@@ -338,7 +339,7 @@ QWidget* ResearchProgressWidget::buildHeader() {
                                       colors.secondary, chip);
         count->setObjectName(QStringLiteral("researchSourcesCount"));
         chipRow->addWidget(count);
-        auto* eye = new ResearchIconView(ResearchIcon::eye, 16, chip);
+        auto* eye = ZunoSVGIcon::passive(ZunoGlyph::eye, 16, chip);
         eye->setColor(colors.secondary);
         chipRow->addWidget(eye);
         row->addWidget(chip, 0, Qt::AlignTop);
@@ -360,7 +361,7 @@ QWidget* ResearchProgressWidget::buildControls() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch();
-    auto* skip = new ResearchActionButton(ResearchIcon::skipNext, texts.skipRemaining(), [this] {
+    auto* skip = new ResearchActionButton(ZunoGlyph::skipNext, texts.skipRemaining(), [this] {
         if (m_callbacks.onSkip) {
             m_callbacks.onSkip();
         }
@@ -368,7 +369,7 @@ QWidget* ResearchProgressWidget::buildControls() {
     skip->setObjectName(QStringLiteral("researchSkipButton"));
     skip->setColors(colors.onSurfaceVariant, colors.outline);
     row->addWidget(skip);
-    auto* cancel = new ResearchActionButton(ResearchIcon::stop, texts.cancel(), [this] {
+    auto* cancel = new ResearchActionButton(ZunoGlyph::stop, texts.cancel(), [this] {
         if (m_callbacks.onCancel) {
             m_callbacks.onCancel();
         }
@@ -462,7 +463,7 @@ QWidget* ResearchProgressWidget::buildStages() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         row->addWidget(new ResearchStageCircle(done, colors, stage));
-        auto* icon = new ResearchIconView(stageIcon(name), 18, stage);
+        auto* icon = ZunoSVGIcon::passive(stageIcon(name), 18, stage);
         icon->setColor(done ? colors.primary : colors.onSurfaceVariant);
         row->addWidget(icon);
         QLabel* label = researchLabel(
@@ -485,7 +486,7 @@ QWidget* ResearchProgressWidget::buildLiveBox() {
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    auto* icon = new ResearchIconView(ResearchIcon::webhook, 16, box);
+    auto* icon = ZunoSVGIcon::passive(ZunoGlyph::webhook, 16, box);
     icon->setColor(colors.primary);
     header->addWidget(icon);
     header->addWidget(researchLabel(QStringLiteral("Latest WebSocket Response"),

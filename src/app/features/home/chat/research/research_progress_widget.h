@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/home/chat/research/research_icon.h"
 #include "features/home/chat/research/research_vocabulary.h"
+#include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QJsonArray>
@@ -73,7 +73,7 @@ public:
     static QString chipLabel(const QString& title, int index);
     /// "just now", "<m>m ago" or the clock time (local) of an ISO-8601 text; unparsable text unchanged.
     static QString formatTimestamp(const QString& text, const Timestamp& now);
-    static ResearchIcon stageIcon(const QString& stageName);
+    static ZunoGlyph stageIcon(const QString& stageName);
 
 protected:
     void applyTheme() override;

@@ -3,13 +3,13 @@
 #include "core/errors/detached_task.h"
 #include "features/home/chat/research/clamped_text_view.h"
 #include "features/home/chat/research/research_action_button.h"
-#include "features/home/chat/research/research_icon.h"
 #include "features/home/chat/research/research_label.h"
 #include "features/home/chat/research/research_tap_area.h"
 #include "platform/desktop/url_launcher.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/sheets.h"
 #include "shared/utils/url_utils.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -146,7 +146,7 @@ QWidget* ResearchSourcesBottomSheet::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(kSourcesSideMargin, 4, 8, 4);
     row->setSpacing(10);
-    auto* icon = new ResearchIconView(ResearchIcon::source, 24, header);
+    auto* icon = ZunoSVGIcon::passive(ZunoGlyph::textSnippet, 24, header);
     icon->setColor(colors.primary);
     row->addWidget(icon);
     QLabel* title = researchLabel(
@@ -163,7 +163,7 @@ QWidget* ResearchSourcesBottomSheet::buildHeader() {
     close->setOnTap([this] { Sheets::finish(this, QVariant()); });
     auto* closeRow = new QHBoxLayout(close);
     closeRow->setContentsMargins(8, 8, 8, 8);
-    auto* cross = new ResearchIconView(ResearchIcon::close, 20, close);
+    auto* cross = ZunoSVGIcon::passive(ZunoGlyph::close, 20, close);
     cross->setColor(colors.onSurface);
     closeRow->addWidget(cross);
     row->addWidget(close);
@@ -179,7 +179,7 @@ QWidget* ResearchSourcesBottomSheet::buildEmptyState() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addStretch();
-    auto* icon = new ResearchIconView(ResearchIcon::source, 64, empty);
+    auto* icon = ZunoSVGIcon::passive(ZunoGlyph::textSnippet, 64, empty);
     icon->setColor(withOpacity(colors.onSurfaceVariant, 0.5));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title =
@@ -267,12 +267,12 @@ QWidget* ResearchSourcesBottomSheet::buildSourceItem(const QJsonObject& source, 
     buttons->setSpacing(8);
     buttons->addSpacing(kSourceBadgeSize + 12);
     auto* open = new ResearchActionButton(
-        ResearchIcon::openInNew, QStringLiteral("Open"), [this, address] { openSource(address); }, item);
+        ZunoGlyph::openInNew, QStringLiteral("Open"), [this, address] { openSource(address); }, item);
     open->setObjectName(QStringLiteral("researchSourceOpen"));
     open->setColors(colors.primary, withOpacity(colors.primary, 0.5));
     buttons->addWidget(open);
     auto* copy = new ResearchActionButton(
-        ResearchIcon::copy, QStringLiteral("Copy"), [this, address] { copyUrl(address); }, item);
+        ZunoGlyph::copy, QStringLiteral("Copy"), [this, address] { copyUrl(address); }, item);
     copy->setObjectName(QStringLiteral("researchSourceCopy"));
     copy->setColors(colors.primary, withOpacity(colors.primary, 0.5));
     buttons->addWidget(copy);

@@ -13,43 +13,43 @@ struct ResearchStepLook {
     const char* title;
     const char* shortLabel;
     ResearchStepTone tone;
-    ResearchIcon icon;
+    ZunoGlyph icon;
 };
 
-const ResearchStepLook kUnknownStepLook{"Research Step", "Step", ResearchStepTone::grey,
-                                        ResearchIcon::science};
+const ResearchStepLook kUnknownStepLook{"Research Step", "Step", ResearchStepTone::grey, ZunoGlyph::science};
 
 const ResearchStepLook& researchStepLook(const QString& eventType) {
     static const QHash<QString, ResearchStepLook> looks{
         {QStringLiteral("session_start"),
-         {"Research Session Started", "Start", ResearchStepTone::green, ResearchIcon::playCircle}},
+         {"Research Session Started", "Start", ResearchStepTone::green, ZunoGlyph::playCircle}},
         {QStringLiteral("classification_start"),
-         {"Classifying Question", "Classify", ResearchStepTone::accent, ResearchIcon::analytics}},
+         {"Classifying Question", "Classify", ResearchStepTone::accent, ZunoGlyph::analytics}},
         {QStringLiteral("classification_complete"),
-         {"Question Analysis Complete", "Analyzed", ResearchStepTone::accent, ResearchIcon::analytics}},
+         {"Question Analysis Complete", "Analyzed", ResearchStepTone::accent, ZunoGlyph::analytics}},
         {QStringLiteral("confidence_evaluation"),
-         {"Evaluating Confidence Level", "Confidence", ResearchStepTone::orange, ResearchIcon::insights}},
+         {"Evaluating Confidence Level", "Confidence", ResearchStepTone::orange, ZunoGlyph::insights}},
         {QStringLiteral("confidence_update"),
-         {"Confidence Update", "Update", ResearchStepTone::orange, ResearchIcon::insights}},
+         {"Confidence Update", "Update", ResearchStepTone::orange, ZunoGlyph::insights}},
         {QStringLiteral("source_discovery"),
-         {"Discovering Sources", "Source", ResearchStepTone::purple, ResearchIcon::explore}},
+         {"Discovering Sources", "Source", ResearchStepTone::purple, ZunoGlyph::explore}},
         {QStringLiteral("content_analysis"),
-         {"Analyzing Content", "Content", ResearchStepTone::indigo, ResearchIcon::description}},
+         {"Analyzing Content", "Content", ResearchStepTone::indigo, ZunoGlyph::document}},
         {QStringLiteral("source_analysis"),
-         {"Source Analysis", "Analysis", ResearchStepTone::indigo, ResearchIcon::description}},
+         {"Source Analysis", "Analysis", ResearchStepTone::indigo, ZunoGlyph::document}},
         {QStringLiteral("strategy_adjustment"),
-         {"Adjusting Strategy", "Strategy", ResearchStepTone::teal, ResearchIcon::tune}},
+         {"Adjusting Strategy", "Strategy", ResearchStepTone::teal, ZunoGlyph::tune}},
         {QStringLiteral("strategy_change"),
-         {"Strategy Changed", "Change", ResearchStepTone::teal, ResearchIcon::tune}},
+         {"Strategy Changed", "Change", ResearchStepTone::teal, ZunoGlyph::tune}},
         {QStringLiteral("research_planning"),
-         {"Planning Research", "Planning", ResearchStepTone::grey, ResearchIcon::timeline}},
+         {"Planning Research", "Planning", ResearchStepTone::grey, ZunoGlyph::timeline}},
         {QStringLiteral("ai_evaluation_start"),
-         {"AI Evaluation Started", "AI Eval", ResearchStepTone::grey, ResearchIcon::psychology}},
+         {"AI Evaluation Started", "AI Eval", ResearchStepTone::grey, ZunoGlyph::psychology}},
         {QStringLiteral("research_complete"),
-         {"Research Complete", "Complete", ResearchStepTone::green, ResearchIcon::checkCircle}},
+         {"Research Complete", "Complete", ResearchStepTone::green, ZunoGlyph::success}},
         {QStringLiteral("final_summary"),
-         {"🎯 Final Research Answer", "Final Answer", ResearchStepTone::amber, ResearchIcon::stars}},
-        {QStringLiteral("error"), {"Error Occurred", "Error", ResearchStepTone::red, ResearchIcon::error}},
+         {"🎯 Final Research Answer", "Final Answer", ResearchStepTone::amber, ZunoGlyph::star}},
+        {QStringLiteral("error"),
+         {"Error Occurred", "Error", ResearchStepTone::red, ZunoGlyph::errorOutline}},
     };
     const auto found = looks.constFind(eventType);
     return found == looks.cend() ? kUnknownStepLook : found.value();
@@ -71,7 +71,7 @@ QString ResearchStep::shortLabel() const {
     return QString::fromUtf8(researchStepLook(eventType).shortLabel);
 }
 
-ResearchIcon ResearchStep::icon() const {
+ZunoGlyph ResearchStep::icon() const {
     return researchStepLook(eventType).icon;
 }
 

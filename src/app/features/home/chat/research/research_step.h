@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/unified_chat_message_model.h"
-#include "features/home/chat/research/research_icon.h"
+#include "shared/widgets/zuno_glyph.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -24,7 +24,7 @@ struct ResearchStep {
     QString title() const;
     QString shortLabel() const;
     QColor color(const QWidget* context) const;
-    ResearchIcon icon() const;
+    ZunoGlyph icon() const;
 
     bool operator==(const ResearchStep&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "features/home/widgets/models/model_list_model.h"
 #include "features/home/widgets/models/model_row_delegate.h"
+#include "features/home/widgets/models/model_row_swipe.h"
 
 #include "l10n/app_localizations.h"
 #include "start/theme/theme_scope.h"
