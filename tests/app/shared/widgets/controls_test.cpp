@@ -11,9 +11,12 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -262,6 +265,88 @@ TEST(ZunoGlyphsTest, DrawTheDotsOfInfoAndError) {
         EXPECT_EQ(qAlpha(image.pixel(qRound(dot.at.x() * 48), qRound(dot.at.y() * 48))), 255)
             << "glyph " << static_cast<int>(dot.glyph);
     }
+}
+
+// Every glyph paints inside the box it is given, whichever of the kit's files draws it.
+TEST(ZunoGlyphsTest, EveryGlyphDrawsInsideItsBox) {
+    const QRect box(8, 8, 48, 48);
+    // ZunoGlyph::play is the last value.
+    for (int value = static_cast<int>(ZunoGlyph::close); value <= static_cast<int>(ZunoGlyph::play);
+         ++value) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ZunoGlyphs::paint(painter, static_cast<ZunoGlyph>(value), box, Qt::white);
+        painter.end();
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    ++(box.adjusted(-1, -1, 1, 1).contains(x, y) ? inside : outside);
+                }
+            }
+        }
+        EXPECT_GT(inside, 20) << "glyph " << value << " draws nearly nothing";
+        EXPECT_EQ(outside, 0) << "glyph " << value;
+    }
+}
+
+// The tab glyphs are duotone: the second tone fills the shape behind the outline, and only when given.
+TEST(ZunoGlyphsTest, TabGlyphsFillTheirBackPlateOnlyInTheSecondTone) {
+    struct Plate {
+        ZunoGlyph glyph;
+        QPointF inside;
+    };
+    const QColor secondTone(0, 0, 255);
+    for (const Plate& plate :
+         {Plate{ZunoGlyph::house, {0.5, 0.5}}, Plate{ZunoGlyph::chatHistory, {0.5, 0.44}},
+          Plate{ZunoGlyph::explore, {0.25, 0.5}}, Plate{ZunoGlyph::person, {0.5, 0.33}}}) {
+        for (const bool duotone : {true, false}) {
+            QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            ZunoGlyphs::paint(painter, plate.glyph, QRectF(0, 0, 48, 48), Qt::white,
+                              duotone ? secondTone : QColor());
+            painter.end();
+            const QRgb behind = image.pixel(qRound(plate.inside.x() * 48), qRound(plate.inside.y() * 48));
+            EXPECT_EQ(behind, duotone ? secondTone.rgba() : 0u)
+                << "glyph " << static_cast<int>(plate.glyph) << (duotone ? " duotone" : " plain");
+        }
+    }
+}
+
+TEST(ZunoGlyphsTest, ButtonIconIsSharpAtTheDevicePixelRatio) {
+    const QPixmap pixmap = ZunoGlyphs::toIcon(ZunoGlyph::play, 20, Qt::red, 2.0).pixmap(QSize(20, 20), 2.0);
+    EXPECT_EQ(pixmap.size(), QSize(40, 40));
+    EXPECT_EQ(pixmap.toImage().pixel(20, 20), QColor(Qt::red).rgba());
+}
+
+TEST_F(ControlsTest, PassiveIconLeavesTheMouseToTheWidgetBeneath) {
+    auto* entry = harness.add(new QWidget);
+    entry->setFixedSize(40, 40);
+    auto* icon = ZunoSVGIcon::passive(ZunoGlyph::menu, 18, entry);
+    icon->move(10, 10);
+    EXPECT_EQ(icon->size(), QSize(18, 18));
+    EXPECT_EQ(entry->childAt(15, 15), nullptr);
+}
+
+// The sidebar's menu button cross-fades its two icons through their opacity.
+TEST_F(ControlsTest, IconOpacityFadesTheGlyph) {
+    ZunoSVGIcon::Options options;
+    options.glyph = ZunoGlyph::stop;
+    options.color = Qt::white;
+    ZunoSVGIcon icon(options);
+    const auto centreAlpha = [&icon](double opacity) {
+        icon.setOpacity(opacity);
+        QImage image(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return qAlpha(image.pixel(12, 12));
+    };
+    EXPECT_EQ(centreAlpha(1.0), 255);
+    EXPECT_NEAR(centreAlpha(0.5), 128, 2);
+    EXPECT_EQ(centreAlpha(0.0), 0);
 }
 
 }  // namespace
