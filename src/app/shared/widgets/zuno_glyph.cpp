@@ -43,17 +43,6 @@ QPen outlinePen(const QRectF& box, const QColor& color, double width = 0.07) {
     return QPen(color, box.width() * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// The closed outline through `corners`, given as fractions of the box.
-QPainterPath closedPath(const QRectF& box, std::initializer_list<QPointF> corners) {
-    QPainterPath path;
-    for (const QPointF& corner : corners) {
-        path.elementCount() == 0 ? path.moveTo(at(box, corner.x(), corner.y()))
-                                 : path.lineTo(at(box, corner.x(), corner.y()));
-    }
-    path.closeSubpath();
-    return path;
-}
-
 // The open line through `points`, given as fractions of the box.
 QPainterPath openPath(const QRectF& box, std::initializer_list<QPointF> points) {
     QPainterPath path;
@@ -61,6 +50,13 @@ QPainterPath openPath(const QRectF& box, std::initializer_list<QPointF> points) 
         path.elementCount() == 0 ? path.moveTo(at(box, point.x(), point.y()))
                                  : path.lineTo(at(box, point.x(), point.y()));
     }
+    return path;
+}
+
+// The closed outline through `corners`, given as fractions of the box.
+QPainterPath closedPath(const QRectF& box, std::initializer_list<QPointF> corners) {
+    QPainterPath path = openPath(box, corners);
+    path.closeSubpath();
     return path;
 }
 
