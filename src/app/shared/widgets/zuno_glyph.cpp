@@ -679,9 +679,8 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
                                   box.width() * 0.14);
             paintSecondTone(painter, bubble, secondTone, outlinePen(box, color, 0.085));
             painter.drawPath(bubble);
-            strokeLines(painter, box, color,
-                        {QLineF(0.3, 0.72, 0.22, 0.9), QLineF(0.22, 0.9, 0.46, 0.72),
-                         QLineF(0.3, 0.36, 0.7, 0.36), QLineF(0.3, 0.52, 0.56, 0.52)},
+            painter.drawPath(openPath(box, {{0.3, 0.72}, {0.22, 0.9}, {0.46, 0.72}}));
+            strokeLines(painter, box, color, {QLineF(0.3, 0.36, 0.7, 0.36), QLineF(0.3, 0.52, 0.56, 0.52)},
                         0.085);
             break;
         }
@@ -695,10 +694,9 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             break;
         }
         case ZunoGlyph::menu:
-            strokeLines(painter, box, color,
-                        {QLineF(0.14, 0.26, 0.86, 0.26), QLineF(0.14, 0.5, 0.86, 0.5),
-                         QLineF(0.14, 0.74, 0.86, 0.74)},
-                        0.085);
+            for (const double y : {0.26, 0.5, 0.74}) {
+                strokeLines(painter, box, color, {QLineF(0.14, y, 0.86, y)}, 0.085);
+            }
             break;
         case ZunoGlyph::science:
         case ZunoGlyph::eye:
