@@ -578,10 +578,10 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
         case ZunoGlyph::person: {
             // A head above the outline of the shoulders.
             QPainterPath head;
-            head.addEllipse(at(box, 0.5, 0.33), box.width() * 0.15, box.width() * 0.15);
+            head.addEllipse(at(box, 0.5, 0.28), box.width() * 0.18, box.width() * 0.18);
             QPainterPath shoulders;
-            shoulders.moveTo(at(box, 0.2, 0.84));
-            shoulders.cubicTo(at(box, 0.2, 0.6), at(box, 0.8, 0.6), at(box, 0.8, 0.84));
+            shoulders.moveTo(at(box, 0.14, 0.9));
+            shoulders.cubicTo(at(box, 0.14, 0.62), at(box, 0.86, 0.62), at(box, 0.86, 0.9));
             shoulders.closeSubpath();
             paintSecondTone(painter, head.united(shoulders), secondTone, outlinePen(box, color, 0.08));
             painter.drawPath(head);
