@@ -162,6 +162,8 @@ X11Workspace::X11Workspace(QObject* parent) : QObject(parent) {
     for (const WindowId window : clientList()) {
         watchClient(window);
     }
+    // What arrived while the clients were being watched is already in xcb's queue.
+    readEvents();
 }
 
 X11Workspace::~X11Workspace() {
@@ -185,12 +187,22 @@ void X11Workspace::readEvents() {
     if (!connected()) {
         return;
     }
+    // Taking on a new client flushes the event connection, and xcb reads whatever the server has sent
+    // meanwhile into its queue, where the socket notifier never sees it: each round ends by looking
+    // again until a look finds nothing.
+    while (readEventRound()) {
+    }
+}
+
+bool X11Workspace::readEventRound() {
     bool activeChanged = false;
     bool desktopChanged = false;
     bool clientsChanged = false;
+    bool anyEvent = false;
     QList<WindowId> reshaped;
     QList<std::pair<WindowId, xcb_atom_t>> clientProperties;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->events)) {
+        anyEvent = true;
         const auto type = event->response_type & ~0x80;
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -224,6 +236,7 @@ void X11Workspace::readEvents() {
     if (desktopChanged) {
         Q_EMIT activeSpaceChanged();
     }
+    return anyEvent;
 }
 
 void X11Workspace::watchClient(WindowId window) {

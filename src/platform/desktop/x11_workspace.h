@@ -102,6 +102,8 @@ private:
     std::optional<RunningApplication> describe(qint32 pid, const QList<WindowId>& clients);
     bool windowHasState(WindowId window, std::uint32_t state);
     void readEvents();
+    /// Handles every event xcb has or can read now; false when there was none.
+    bool readEventRound();
     void handleActiveWindowChange();
     void handleClientListChange();
     void watchClient(WindowId window);
