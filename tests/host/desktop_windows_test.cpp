@@ -3,6 +3,8 @@
 #include "host/general/window_placement.h"
 
 #include "support/peer_app.h"
+#include "support/qt_printers.h"
+#include "support/settle_events.h"
 
 #include <QCoreApplication>
 #include <QScreen>
@@ -348,5 +350,66 @@ TEST(WorkspaceEvents, AnActivationReadWhileTakingOnAClientIsReported) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return workspace.reportedFrontmostPid() == qint32(kActivatedPid); },
                                 kDesktopWaitMs));
 }
+
+// The window manager may clear the active window on the way from one window to the next.
+struct FocusHandover {
+    const char* name;
+    bool toAnotherApplication;
+    QStringList reports;
+};
+
+void PrintTo(const FocusHandover& handover, std::ostream* out) {
+    *out << handover.name;
+}
+
+class WorkspaceHandover : public testing::TestWithParam<FocusHandover> {};
+
+TEST_P(WorkspaceHandover, AMomentWithoutAnActiveWindowChangesNoApplication) {
+    X11Workspace workspace;
+    ASSERT_TRUE(workspace.connected());
+    RootPropertyWriter desktop;
+    constexpr std::uint32_t kFirstPid = 999001;
+    constexpr std::uint32_t kSecondPid = 999002;
+    const xcb_window_t first = desktop.unmappedWindow(kFirstPid);
+    const xcb_window_t second = desktop.unmappedWindow(kSecondPid);
+    desktop.writeRootWindows("_NET_CLIENT_LIST", desktop.rootWords("_NET_CLIENT_LIST") << first << second);
+    desktop.writeRootWindows("_NET_ACTIVE_WINDOW", {first});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.reportedFrontmostPid() == qint32(kFirstPid); },
+                                kDesktopWaitMs));
+
+    QStringList reports;
+    const auto report = [&](const char* what, const RunningApplication& application) {
+        const std::optional<RunningApplication> front = workspace.frontmostApplication();
+        reports.append(QStringLiteral("%1 %2, %3 in front")
+                           .arg(QLatin1String(what))
+                           .arg(application.pid)
+                           .arg(front ? QString::number(front->pid) : QStringLiteral("nothing")));
+    };
+    QObject::connect(&workspace, &X11Workspace::applicationDeactivated,
+                     [&](const RunningApplication& application) { report("deactivated", application); });
+    QObject::connect(&workspace, &X11Workspace::applicationActivated,
+                     [&](const RunningApplication& application) { report("activated", application); });
+    desktop.writeRootWindows("_NET_ACTIVE_WINDOW", {XCB_WINDOW_NONE});
+    desktop.roundTrip();
+    settleEvents();
+    EXPECT_EQ(workspace.reportedFrontmostPid(), qint32(kFirstPid));
+    const xcb_window_t next = GetParam().toAnotherApplication ? second : first;
+    desktop.writeRootWindows("_NET_ACTIVE_WINDOW", {next});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.activeWindow() == next; }, kDesktopWaitMs));
+    desktop.roundTrip();
+    settleEvents();
+
+    EXPECT_EQ(reports, GetParam().reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handovers, WorkspaceHandover,
+                         testing::Values(FocusHandover{"ToAnotherApplication",
+                                                       true,
+                                                       {QStringLiteral("deactivated 999001, 999002 in front"),
+                                                        QStringLiteral("activated 999002, 999002 in front")}},
+                                         FocusHandover{"BackToTheSameApplication", false, {}}),
+                         [](const testing::TestParamInfo<FocusHandover>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -310,7 +310,9 @@ void X11Workspace::handleActiveWindowChange() {
             Q_EMIT windowChanged(active, *pid, WindowChange::Activated);
         }
     }
-    if (pid == m_frontmostPid) {
+    // Handing the focus from one window to the next, the window manager may clear the active window
+    // first: the application stays in front until another window becomes active.
+    if (active == 0 || pid == m_frontmostPid) {
         return;
     }
     const QList<WindowId> clients = clientList();

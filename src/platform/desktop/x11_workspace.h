@@ -88,7 +88,8 @@ public:
 Q_SIGNALS:
     /// The application of the newly active window; follows applicationDeactivated of the previous one.
     void applicationActivated(const RunningApplication& application);
-    /// The application whose window stopped being the active one.
+    /// The application whose window stopped being the active one, told once another application's
+    /// window is active: a moment without an active window changes no application.
     void applicationDeactivated(const RunningApplication& application);
     /// The current desktop changed.
     void activeSpaceChanged();
