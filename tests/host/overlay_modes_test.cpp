@@ -296,8 +296,17 @@ TEST_F(OverlayModes, TheCaptureReadsTheApplicationLeftForThePanel) {
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(activateWindow(peer.windowId()));
     call(QStringLiteral("showOverlayAnimated"), 2);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return inputFocus() == panel().winId(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return inputFocus() == panel().winId(); }, kDesktopWaitMs))
         << "keys go to the panel";
+    // The keys move to the panel before the window manager reports it active, and the capture asks
+    // the window manager.
+    X11Workspace& workspace = X11Workspace::shared();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return workspace.activeWindow() == panel().winId() &&
+                   workspace.reportedFrontmostPid() == QCoreApplication::applicationPid();
+        },
+        kDesktopWaitMs));
     call(QStringLiteral("captureAppContext"));
     const QVariantMap context = lastReply.toMap();
     EXPECT_EQ(context.value(QStringLiteral("appName")).toString(), QStringLiteral("QuilloxPeer"));
