@@ -2,6 +2,7 @@
 #include "host/accessibility/ax_queries.h"
 #include "host/general/window_placement.h"
 
+#include "host/own_window.h"
 #include "support/peer_app.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
@@ -308,22 +309,22 @@ TEST(WindowPlacement, ARealWindowEndsAtTheRightEdge) {
     window.setWindowTitle(QStringLiteral("Placed"));
     window.setGeometry(300, 300, 400, 250);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kDesktopWaitMs));
+    ASSERT_TRUE(waitForWindowFrame(window));
     QScreen* screen = window.screen();
     const QRect available = screen->availableGeometry();
+    const int width = window.frameGeometry().width();
     moveToPosition(&window, screen, WindowPosition::rightEdge);
     auto* animation = window.findChild<QVariantAnimation*>(QStringLiteral("windowPlacementAnimation"));
     ASSERT_NE(animation, nullptr);
     QPointer<QVariantAnimation> running(animation);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return window.frameGeometry().x() + window.frameGeometry().width() == available.right() + 1 - 3;
-        },
-        3000))
-        << window.frameGeometry().x() << " " << window.frameGeometry().width();
-    EXPECT_EQ(window.frameGeometry().top(), available.top());
-    EXPECT_EQ(window.frameGeometry().height(), available.height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, kDesktopWaitMs));
+    // The X server reports the animation's last frames one after the other: the edge may be reached a
+    // frame before the full height.
+    const QRect placed(available.right() + 1 - 3 - width, available.top(), width, available.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == placed; }, kDesktopWaitMs))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
 }
 
 // Taking on the second new client flushes the workspace's event connection while the activation the
