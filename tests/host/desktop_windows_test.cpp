@@ -168,14 +168,14 @@ TEST(WindowOfProcess, FollowsTheRaisedOfTwoWindows) {
             return window &&
                    axAttribute(*window, AxAttribute::kTitle).toString() == QLatin1String("Second Window");
         },
-        5000));
+        kDesktopWaitMs));
     ASSERT_TRUE(peer.send(QStringLiteral("raise")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const std::optional<AxElement> window = windowOfProcess(peer.pid());
             return window && window->windowId() == peer.windowId();
         },
-        5000));
+        kDesktopWaitMs));
 }
 
 TEST(WindowOfProcess, KeepsTheWindowOfAnApplicationWithoutAccessibility) {
@@ -296,7 +296,7 @@ TEST(WindowTracking, TrackingAgainKeepsOneEntryWithTheNewTitleInItsPlace) {
             return axAttribute(first.window(), AxAttribute::kTitle).toString() ==
                    QLatin1String("Renamed Window");
         },
-        5000));
+        kDesktopWaitMs));
     ASSERT_TRUE(manager.trackWindow(first.window(), first.pid()));
 
     ASSERT_EQ(manager.trackedWindows().size(), 2);

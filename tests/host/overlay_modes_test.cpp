@@ -129,13 +129,14 @@ protected:
                 self->traffic.append(QStringLiteral("reply ") + name + QStringLiteral(": not implemented"));
             }
         }(this, method);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return traffic.size() >= target; }, 3000)) << method.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return traffic.size() >= target; }, kDesktopWaitMs))
+            << method.toStdString();
         settleEvents();
     }
     QStringList takeTraffic() { return std::exchange(traffic, {}); }
     OverlayPanelWindow& panel() { return *delegate.overlayPanel(); }
     bool waitForSlideEnd() {
-        return QTest::qWaitFor([this] { return !panel().isSliding(); }, 2000);
+        return QTest::qWaitFor([this] { return !panel().isSliding(); }, kDesktopWaitMs);
     }
 
     BinaryMessenger app;
@@ -169,7 +170,7 @@ TEST_F(OverlayModes, ShowRepliesAtOnceAndReportsTheOverlayAfterwards) {
     }
     // openbox keeps a sticky window as one on every desktop rather than in its states.
     EXPECT_EQ(windowCardinal(panelWindow, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return panel().isActiveWindow(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel().isActiveWindow(); }, kDesktopWaitMs))
         << "the App's fields take keys";
 }
 
@@ -194,7 +195,7 @@ TEST_F(OverlayModes, TheNormalWindowReportsBeforeItsReplyAndTakesTheViewBack) {
     EXPECT_EQ(window.contentView(), &view);
     EXPECT_EQ(view.window(), &window);
     EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, kDesktopWaitMs));
 
     // The next show moves the view into the panel again.
     call(QStringLiteral("showOverlayAnimated"), 2);
@@ -228,7 +229,7 @@ TEST_F(OverlayModes, ATapWhileSlidingOutHidesAgainAndTheNextShows) {
     HostLogCapture log;
     delegate.toggleOverlay();
     EXPECT_EQ(log.count(QStringLiteral("✅ Hiding overlay panel successfully")), 1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, kDesktopWaitMs));
     delegate.toggleOverlay();
     EXPECT_TRUE(panel().isVisible());
     settleEvents();
@@ -346,7 +347,7 @@ TEST_F(OverlayModes, CapsLockTapsToggleThePanelAndAHoldDictatesWithoutIt) {
     capsLock.handleCapsLock(true);
     capsLock.handleCapsLock(false);
     settleEvents();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, kDesktopWaitMs));
     capsLock.stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/ax_element.h"
 #include "platform/desktop/x11_workspace.h"
+#include "support/desktop_wait.h"
 #include "support/x11_activation.h"
 
 #include <QProcess>
@@ -10,11 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-
-/// How long a test waits for the desktop (the window manager, a peer, its accessibility tree) to catch
-/// up. Generous, as every wait ends as soon as its condition holds: a loaded CI machine can starve
-/// Xvfb and openbox for seconds.
-inline constexpr int kDesktopWaitMs = 20000;
 
 /// Activates the window and waits until the workspace has reported its application's activation. The
 /// request is repeated: the window manager drops one that comes while it is still taking the window on.
