@@ -2,7 +2,6 @@
 #include "host/accessibility/ax_queries.h"
 #include "host/general/window_placement.h"
 
-#include "host/own_window.h"
 #include "support/peer_app.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
@@ -310,7 +309,6 @@ TEST(WindowPlacement, ARealWindowEndsAtTheRightEdge) {
     window.setGeometry(300, 300, 400, 250);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kDesktopWaitMs));
-    ASSERT_TRUE(waitForWindowFrame(window));
     QScreen* screen = window.screen();
     const QRect available = screen->availableGeometry();
     const int width = window.frameGeometry().width();

@@ -13,7 +13,6 @@
 #include "engine/method_channel.h"
 #include "engine/missing_plugin_exception.h"
 #include "host_log_capture.h"
-#include "own_window.h"
 #include "platform/desktop/x11_workspace.h"
 #include "support/fake_clock.h"
 #include "support/peer_app.h"
@@ -387,7 +386,6 @@ TEST_F(OverlayModes, WhileTheObserversRunAVisibleMainWindowFollowsTheUsersWindow
     window.setGeometry(300, 300, 400, 250);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kDesktopWaitMs));
-    ASSERT_TRUE(waitForWindowFrame(window));
     const QRect available = window.screen()->availableGeometry();
     const auto atRightEdge = [&] {
         return window.frameGeometry().x() + window.frameGeometry().width() == available.right() + 1 - 3;

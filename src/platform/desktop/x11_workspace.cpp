@@ -472,17 +472,22 @@ std::optional<QRect> X11Workspace::windowFrame(WindowId window) {
         m_x->connection, xcb_translate_coordinates(m_x->connection, window, m_x->root, 0, 0), nullptr);
     std::optional<QRect> frame;
     if (geometry && origin) {
-        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        xcb_ewmh_get_extents_reply_t extents;
-        if (xcb_ewmh_get_frame_extents_reply(&m_x->ewmh, xcb_ewmh_get_frame_extents(&m_x->ewmh, window),
-                                             &extents, nullptr)) {
-            frame = frame->adjusted(-static_cast<int>(extents.left), -static_cast<int>(extents.top),
-                                    static_cast<int>(extents.right), static_cast<int>(extents.bottom));
-        }
+        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
+                    .marginsAdded(frameExtents(window).value_or(QMargins()));
     }
     std::free(geometry);
     std::free(origin);
     return frame;
+}
+
+std::optional<QMargins> X11Workspace::frameExtents(WindowId window) {
+    xcb_ewmh_get_extents_reply_t extents;
+    if (!connected() || !xcb_ewmh_get_frame_extents_reply(
+                            &m_x->ewmh, xcb_ewmh_get_frame_extents(&m_x->ewmh, window), &extents, nullptr)) {
+        return std::nullopt;
+    }
+    return QMargins(static_cast<int>(extents.left), static_cast<int>(extents.top),
+                    static_cast<int>(extents.right), static_cast<int>(extents.bottom));
 }
 
 bool X11Workspace::windowAllows(WindowId window, WindowAction action) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 
@@ -75,6 +76,9 @@ public:
     QString windowTitle(WindowId window);
     /// The window's frame (decorations included) in root coordinates; none when the window is gone.
     std::optional<QRect> windowFrame(WindowId window);
+    /// The decorations the window manager puts around the window (_NET_FRAME_EXTENTS); none before it
+    /// has framed the window.
+    std::optional<QMargins> frameExtents(WindowId window);
     /// Whether the window manager allows `action` on `window`.
     bool windowAllows(WindowId window, WindowAction action);
     /// True when the window is minimised (_NET_WM_STATE_HIDDEN).
