@@ -29,8 +29,8 @@ inline bool activateWindow(std::uint32_t windowId) {
 }
 
 /// Another application on the test desktop: the a11y_peer program showing the windows its arguments
-/// describe. Construction waits until the window manager lists every one of them and, unless the peer keeps
-/// accessibility off, until its AT-SPI tree answers; destruction quits it.
+/// describe. Construction waits until the window manager lists every one of them and, unless the peer
+/// keeps accessibility off, until its AT-SPI tree answers; destruction quits it.
 class PeerApp {
 public:
     explicit PeerApp(const QStringList& arguments) {

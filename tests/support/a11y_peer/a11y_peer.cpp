@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     });
 
     QString ready = QStringLiteral("ready %1").arg(window.winId());
-    for (const QWidget* shown : {static_cast<QWidget*>(&secondWindow), static_cast<QWidget*>(&peerDialog)}) {
+    for (const QWidget* shown : std::initializer_list<const QWidget*>{&secondWindow, &peerDialog}) {
         if (shown->isVisible()) {
             ready += QStringLiteral(" %1").arg(shown->winId());
         }
