@@ -102,8 +102,12 @@ protected:
         }
         return lines;
     }
-    bool waitForLine(const QString& line) {
-        return QTest::qWaitFor([&] { return managerLines().contains(line); }, kDesktopWaitMs);
+    testing::AssertionResult waitForLine(const QString& line) {
+        if (QTest::qWaitFor([&] { return managerLines().contains(line); }, kDesktopWaitMs)) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the lines so far:\n"
+                                           << managerLines().join(u'\n').toStdString();
     }
 
     OwnWindow ours;

@@ -19,7 +19,7 @@ constexpr std::uint32_t kCapsLockSym = 0xffe5;
 constexpr std::uint32_t kShiftSym = 0xffe1;
 
 bool waitForCondition(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(3000);
+    const QDeadlineTimer deadline(kDesktopWaitMs);
     while (!condition() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }

@@ -12,6 +12,7 @@
 #include "platform/desktop/x11_workspace.h"
 #include "platform/time/clock.h"
 
+#include "support/desktop_wait.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 #include "support/x11_typist.h"
@@ -65,7 +66,7 @@ TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
     ASSERT_TRUE(loader.load(engine)) << loader.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&engine] { return engine.view().rootWidget() != nullptr; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.size() == QSize(800, 1000); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.size() == QSize(800, 1000); }, kDesktopWaitMs))
         << window.width() << "x" << window.height();
 
     QWidget* root = engine.view().rootWidget();
@@ -77,18 +78,18 @@ TEST(HostStart, TheAppsHotKeysAndWindowWorkWithoutATray) {
     Typist typist;
     // The host cannot show its panel yet, so the App shows its window in the side-panel layout.
     typist.typeSuperShift('b');
-    ASSERT_TRUE(QTest::qWaitFor(sidePanelShown, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(sidePanelShown, kDesktopWaitMs));
     EXPECT_TRUE(window.isVisible());
     TestScreenshots::save(&window, QStringLiteral("host_side_panel_layout"));
     // Pressed again, it hides the view.
     typist.typeSuperShift('b');
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, kDesktopWaitMs));
     typist.typeSuperShift('b');
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isVisible(); }, kDesktopWaitMs));
 
     // With no tray to come back from, the close button minimises the window instead of hiding it.
     window.close();
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isMinimized(); }, kDesktopWaitMs));
     EXPECT_TRUE(window.isVisible());
     closeTheApp(engine);
 }
@@ -141,7 +142,7 @@ void waitUntilDrawn(const QWidget& panel) {
             const QImage image = panelOnScreen(panel);
             return image.pixelColor(1, 1) != image.pixelColor(60, 60);
         },
-        2000);
+        kDesktopWaitMs);
 }
 
 // The panel is drawn as it should be: both left corners cut round (the desktop shows through), the
@@ -186,7 +187,8 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
     Typist typist;
     typist.typeSuperShift('b');
     ASSERT_TRUE(QTest::qWaitFor(
-        [&delegate] { return delegate.overlayPanel() && delegate.overlayPanel()->isVisible(); }, 3000));
+        [&delegate] { return delegate.overlayPanel() && delegate.overlayPanel()->isVisible(); },
+        kDesktopWaitMs));
     OverlayPanelWindow& panel = *delegate.overlayPanel();
     QWidget* root = engine.view().rootWidget();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -194,10 +196,11 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
             const auto* side = root->findChild<QWidget*>(QStringLiteral("overlaySidePanel"));
             return side && side->isVisible();
         },
-        3000));
+        kDesktopWaitMs));
     EXPECT_EQ(engine.view().window(), &panel);
     EXPECT_FALSE(window.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&panel] { return !panel.isSliding() && panel.isActiveWindow(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&panel] { return !panel.isSliding() && panel.isActiveWindow(); }, kDesktopWaitMs));
     settleEvents(10);
     waitUntilDrawn(panel);
     TestScreenshots::saveImage(panel.screen()->grabWindow(0).toImage(), QStringLiteral("host_overlay_panel"));
@@ -206,7 +209,7 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
     // Keys typed now go to the App inside the panel.
     KeyWitness keys(panel);
     typist.typeLetter('q');
-    EXPECT_TRUE(QTest::qWaitFor([&keys] { return keys.seen.contains(Qt::Key_Q); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&keys] { return keys.seen.contains(Qt::Key_Q); }, kDesktopWaitMs));
 
     // Dragged by its handle, the panel goes where the pointer takes it.
     DragHandleView* handle = panel.dragHandleView();
@@ -215,7 +218,8 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(20, 2));
     QTest::mouseMove(handle, QPoint(-180, 92));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-180, 92));
-    ASSERT_TRUE(QTest::qWaitFor([&panel, before] { return panel.pos() == before + QPoint(-200, 90); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&panel, before] { return panel.pos() == before + QPoint(-200, 90); },
+                                kDesktopWaitMs))
         << panel.pos().x() << "," << panel.pos().y();
     waitUntilDrawn(panel);
     // Where the panel was, the window behind has to be drawn again.
@@ -227,7 +231,7 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
                        .toImage()
                        .pixelColor(0, 0) == Backdrop::colour;
         },
-        3000))
+        kDesktopWaitMs))
         << "a stale copy of the panel stays where it was";
     TestScreenshots::saveImage(panel.screen()->grabWindow(0).toImage(),
                                QStringLiteral("host_overlay_panel_dragged"));
@@ -237,7 +241,7 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
     typist.key(0xffe5, true);
     typist.key(0xffe5, false);
     typist.sync();
-    EXPECT_TRUE(QTest::qWaitFor([&panel] { return !panel.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&panel] { return !panel.isVisible(); }, kDesktopWaitMs));
 
     // The App's "Show Window" asks the host for its normal window.
     MethodChannel app(QString::fromLatin1(MainHostWindow::overlayChannelName), engine.appMessenger());
@@ -247,8 +251,8 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
         } catch (...) {
         }
     }(app);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&window] { return window.isVisible() && window.size() == QSize(800, 1000); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isVisible() && window.size() == QSize(800, 1000); },
+                                kDesktopWaitMs))
         << window.width() << "x" << window.height();
     EXPECT_EQ(engine.view().window(), &window);
     settleEvents(10);

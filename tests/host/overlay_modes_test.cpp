@@ -128,13 +128,14 @@ protected:
                 self->traffic.append(QStringLiteral("reply ") + name + QStringLiteral(": not implemented"));
             }
         }(this, method);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return traffic.size() >= target; }, 3000)) << method.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return traffic.size() >= target; }, kDesktopWaitMs))
+            << method.toStdString();
         settleEvents();
     }
     QStringList takeTraffic() { return std::exchange(traffic, {}); }
     OverlayPanelWindow& panel() { return *delegate.overlayPanel(); }
     bool waitForSlideEnd() {
-        return QTest::qWaitFor([this] { return !panel().isSliding(); }, 2000);
+        return QTest::qWaitFor([this] { return !panel().isSliding(); }, kDesktopWaitMs);
     }
 
     BinaryMessenger app;
@@ -168,7 +169,7 @@ TEST_F(OverlayModes, ShowRepliesAtOnceAndReportsTheOverlayAfterwards) {
     }
     // openbox keeps a sticky window as one on every desktop rather than in its states.
     EXPECT_EQ(windowCardinal(panelWindow, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return panel().isActiveWindow(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel().isActiveWindow(); }, kDesktopWaitMs))
         << "the App's fields take keys";
 }
 
@@ -193,7 +194,7 @@ TEST_F(OverlayModes, TheNormalWindowReportsBeforeItsReplyAndTakesTheViewBack) {
     EXPECT_EQ(window.contentView(), &view);
     EXPECT_EQ(view.window(), &window);
     EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, kDesktopWaitMs));
 
     // The next show moves the view into the panel again.
     call(QStringLiteral("showOverlayAnimated"), 2);
@@ -227,7 +228,7 @@ TEST_F(OverlayModes, ATapWhileSlidingOutHidesAgainAndTheNextShows) {
     HostLogCapture log;
     delegate.toggleOverlay();
     EXPECT_EQ(log.count(QStringLiteral("✅ Hiding overlay panel successfully")), 1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, kDesktopWaitMs));
     delegate.toggleOverlay();
     EXPECT_TRUE(panel().isVisible());
     settleEvents();
@@ -296,8 +297,17 @@ TEST_F(OverlayModes, TheCaptureReadsTheApplicationLeftForThePanel) {
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(activateWindow(peer.windowId()));
     call(QStringLiteral("showOverlayAnimated"), 2);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return inputFocus() == panel().winId(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return inputFocus() == panel().winId(); }, kDesktopWaitMs))
         << "keys go to the panel";
+    // The keys move to the panel before the window manager reports it active, and the capture asks
+    // the window manager.
+    X11Workspace& workspace = X11Workspace::shared();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return workspace.activeWindow() == panel().winId() &&
+                   workspace.reportedFrontmostPid() == QCoreApplication::applicationPid();
+        },
+        kDesktopWaitMs));
     call(QStringLiteral("captureAppContext"));
     const QVariantMap context = lastReply.toMap();
     EXPECT_EQ(context.value(QStringLiteral("appName")).toString(), QStringLiteral("QuilloxPeer"));
@@ -336,7 +346,7 @@ TEST_F(OverlayModes, CapsLockTapsToggleThePanelAndAHoldDictatesWithoutIt) {
     capsLock.handleCapsLock(true);
     capsLock.handleCapsLock(false);
     settleEvents();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, kDesktopWaitMs));
     capsLock.stop();
 }
 
@@ -375,7 +385,7 @@ TEST_F(OverlayModes, WhileTheObserversRunAVisibleMainWindowFollowsTheUsersWindow
     ASSERT_TRUE(delegate.areObserversEnabled());
     window.setGeometry(300, 300, 400, 250);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kDesktopWaitMs));
     const QRect available = window.screen()->availableGeometry();
     const auto atRightEdge = [&] {
         return window.frameGeometry().x() + window.frameGeometry().width() == available.right() + 1 - 3;

@@ -45,6 +45,14 @@ protected:
         EXPECT_TRUE(activateWindow(peer.windowId()));
         return capture.captureAppContext().value_or(QVariantMap{{QStringLiteral("failed"), true}});
     }
+    bool waitUntilTheTrackerHasUsInFront() {
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<RunningApplication>& front = tracker.currentFocusedApp();
+                return front && front->bundleId == QLatin1String(X11Workspace::kOwnBundleId);
+            },
+            kDesktopWaitMs);
+    }
     static QStringList peerArguments(const QString& caption, QStringList more = {}) {
         return QStringList{QStringLiteral("--caption"), caption} + more;
     }
@@ -136,8 +144,7 @@ TEST_F(ContextCapture, WhileWeAreInFrontTheRememberedPeerIsCaptured) {
     tracker.startTracking();
     ASSERT_TRUE(activateWindow(remembered.windowId()));
     ASSERT_TRUE(ours.activate());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tracker.currentFocusedApp()->bundleId == QLatin1String("quillox"); }));
+    ASSERT_TRUE(waitUntilTheTrackerHasUsInFront());
 
     const std::optional<QVariantMap> context = capture.captureAppContext();
     ASSERT_TRUE(context);
@@ -175,12 +182,12 @@ TEST_F(ContextCapture, AClosedRememberedWindowLeavesNameAndIcon) {
     tracker.startTracking();
     ASSERT_TRUE(activateWindow(peer.windowId()));
     ASSERT_TRUE(ours.activate());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tracker.currentFocusedApp()->bundleId == QLatin1String("quillox"); }));
+    ASSERT_TRUE(waitUntilTheTrackerHasUsInFront());
+    ASSERT_TRUE(tracker.lastNonOverlayWindow());
     ASSERT_EQ(tracker.lastNonOverlayWindow()->windowId(), peer.windowId());
     ASSERT_TRUE(peer.send(QStringLiteral("close")));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !X11Workspace::shared().clientList().contains(peer.windowId()); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !X11Workspace::shared().clientList().contains(peer.windowId()); }, kDesktopWaitMs));
 
     const std::optional<QVariantMap> context = capture.captureAppContext();
     ASSERT_TRUE(context);

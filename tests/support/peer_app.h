@@ -2,18 +2,15 @@
 
 #include "platform/desktop/ax_element.h"
 #include "platform/desktop/x11_workspace.h"
+#include "support/desktop_wait.h"
 #include "support/x11_activation.h"
 
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
-
-/// How long a test waits for the desktop (the window manager, a peer, its accessibility tree) to catch
-/// up. Generous, as every wait ends as soon as its condition holds: a loaded CI machine can starve
-/// Xvfb and openbox for seconds.
-inline constexpr int kDesktopWaitMs = 20000;
 
 /// Activates the window and waits until the workspace has reported its application's activation. The
 /// request is repeated: the window manager drops one that comes while it is still taking the window on.
@@ -31,9 +28,9 @@ inline bool activateWindow(std::uint32_t windowId) {
         kDesktopWaitMs);
 }
 
-/// Another application on the test desktop: the a11y_peer program showing the window its arguments
-/// describe. Construction waits until the window manager lists the window and, unless the peer keeps
-/// accessibility off, until its AT-SPI tree answers; destruction quits it.
+/// Another application on the test desktop: the a11y_peer program showing the windows its arguments
+/// describe. Construction waits until the window manager lists every one of them and, unless the peer
+/// keeps accessibility off, until its AT-SPI tree answers; destruction quits it.
 class PeerApp {
 public:
     explicit PeerApp(const QStringList& arguments) {
@@ -45,12 +42,23 @@ public:
             !readReply(QStringLiteral("ready "), kDesktopWaitMs)) {
             return;
         }
-        m_windowId = static_cast<std::uint32_t>(m_lastReply.section(QLatin1Char(' '), 1, 1).toULongLong());
+        const QStringList shownWindows = m_lastReply.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1);
+        if (shownWindows.isEmpty()) {
+            return;
+        }
+        m_windowId = static_cast<std::uint32_t>(shownWindows.first().toULongLong());
+        // The window manager takes each window on in turn; one still unlisted would be taken on, and
+        // perhaps activated, in the middle of the test.
         X11Workspace& workspace = X11Workspace::shared();
         m_ready = QTest::qWaitFor(
             [&] {
-                return workspace.clientList().contains(m_windowId) &&
-                       workspace.windowPid(m_windowId) == pid();
+                const QList<X11Workspace::WindowId> clients = workspace.clientList();
+                const QList<X11Workspace::WindowId> stacking = workspace.stackingOrder();
+                return std::all_of(shownWindows.cbegin(), shownWindows.cend(), [&](const QString& id) {
+                    const auto window = static_cast<X11Workspace::WindowId>(id.toULongLong());
+                    return clients.contains(window) && stacking.contains(window) &&
+                           workspace.windowPid(window) == pid();
+                });
             },
             kDesktopWaitMs);
         if (m_ready && !arguments.contains(QStringLiteral("--accessibility-off"))) {
@@ -68,7 +76,7 @@ public:
     PeerApp(const PeerApp&) = delete;
     PeerApp& operator=(const PeerApp&) = delete;
 
-    /// True once the window is listed and its tree (if any) answers.
+    /// True once the windows are listed and the main window's tree (if any) answers.
     bool ready() const { return m_ready; }
     qint32 pid() const { return static_cast<qint32>(m_process.processId()); }
     std::uint32_t windowId() const { return m_windowId; }

@@ -1,5 +1,7 @@
 #include "host/general/window_placement.h"
 
+#include "platform/desktop/x11_workspace.h"
+
 #include <QEasingCurve>
 #include <QScreen>
 #include <QVariantAnimation>
@@ -42,21 +44,33 @@ void moveToPosition(QWidget* window, QScreen* screen, WindowPosition position) {
     if (!window || !screen) {
         return;
     }
-    const QRect start = window->frameGeometry();
+    // Right after a window shows again Qt may not know its decorations yet and takes the window for
+    // its own frame; the window manager's frame is the one on the screen.
+    X11Workspace& workspace = X11Workspace::shared();
+    const auto id = static_cast<X11Workspace::WindowId>(window->winId());
+    const std::optional<QRect> managedFrame = workspace.windowFrame(id);
+    const std::optional<QMargins> extents = workspace.frameExtents(id);
+    const bool managed = managedFrame && extents;
+    const QRect start = managed ? *managedFrame : window->frameGeometry();
+    const QMargins decorations =
+        managed ? *extents
+                : QMargins(window->geometry().left() - start.left(), window->geometry().top() - start.top(),
+                           start.right() - window->geometry().right(),
+                           start.bottom() - window->geometry().bottom());
     const QRect target =
         placedFrame(QRectF(screen->availableGeometry()), QSizeF(start.size()), position).toRect();
-    // Qt places a window by its client area; the frame's decorations stay around it.
-    const QMargins decorations(
-        window->geometry().left() - start.left(), window->geometry().top() - start.top(),
-        start.right() - window->geometry().right(), start.bottom() - window->geometry().bottom());
     auto* animation = new QVariantAnimation(window);
     animation->setObjectName(QStringLiteral("windowPlacementAnimation"));
     animation->setDuration(kPlacementAnimationMs);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(start);
     animation->setEndValue(target);
-    QObject::connect(
-        animation, &QVariantAnimation::valueChanged, window,
-        [window, decorations](const QVariant& frame) { window->setGeometry(frame.toRect() - decorations); });
+    // A window's position is its frame's; its size is its client area's.
+    QObject::connect(animation, &QVariantAnimation::valueChanged, window,
+                     [window, decorations](const QVariant& value) {
+                         const QRect frame = value.toRect();
+                         window->move(frame.topLeft());
+                         window->resize(frame.size().shrunkBy(decorations));
+                     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

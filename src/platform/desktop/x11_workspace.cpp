@@ -162,6 +162,8 @@ X11Workspace::X11Workspace(QObject* parent) : QObject(parent) {
     for (const WindowId window : clientList()) {
         watchClient(window);
     }
+    // What arrived while the clients were being watched is already in xcb's queue.
+    readEvents();
 }
 
 X11Workspace::~X11Workspace() {
@@ -185,12 +187,22 @@ void X11Workspace::readEvents() {
     if (!connected()) {
         return;
     }
+    // Taking on a new client flushes the event connection, and xcb reads whatever the server has sent
+    // meanwhile into its queue, where the socket notifier never sees it: each round ends by looking
+    // again until a look finds nothing.
+    while (readEventRound()) {
+    }
+}
+
+bool X11Workspace::readEventRound() {
     bool activeChanged = false;
     bool desktopChanged = false;
     bool clientsChanged = false;
+    bool anyEvent = false;
     QList<WindowId> reshaped;
     QList<std::pair<WindowId, xcb_atom_t>> clientProperties;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->events)) {
+        anyEvent = true;
         const auto type = event->response_type & ~0x80;
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -224,6 +236,7 @@ void X11Workspace::readEvents() {
     if (desktopChanged) {
         Q_EMIT activeSpaceChanged();
     }
+    return anyEvent;
 }
 
 void X11Workspace::watchClient(WindowId window) {
@@ -297,7 +310,9 @@ void X11Workspace::handleActiveWindowChange() {
             Q_EMIT windowChanged(active, *pid, WindowChange::Activated);
         }
     }
-    if (pid == m_frontmostPid) {
+    // Handing the focus from one window to the next, the window manager may clear the active window
+    // first: the application stays in front until another window becomes active.
+    if (active == 0 || pid == m_frontmostPid) {
         return;
     }
     const QList<WindowId> clients = clientList();
@@ -457,17 +472,22 @@ std::optional<QRect> X11Workspace::windowFrame(WindowId window) {
         m_x->connection, xcb_translate_coordinates(m_x->connection, window, m_x->root, 0, 0), nullptr);
     std::optional<QRect> frame;
     if (geometry && origin) {
-        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        xcb_ewmh_get_extents_reply_t extents;
-        if (xcb_ewmh_get_frame_extents_reply(&m_x->ewmh, xcb_ewmh_get_frame_extents(&m_x->ewmh, window),
-                                             &extents, nullptr)) {
-            frame = frame->adjusted(-static_cast<int>(extents.left), -static_cast<int>(extents.top),
-                                    static_cast<int>(extents.right), static_cast<int>(extents.bottom));
-        }
+        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
+                    .marginsAdded(frameExtents(window).value_or(QMargins()));
     }
     std::free(geometry);
     std::free(origin);
     return frame;
+}
+
+std::optional<QMargins> X11Workspace::frameExtents(WindowId window) {
+    xcb_ewmh_get_extents_reply_t extents;
+    if (!connected() || !xcb_ewmh_get_frame_extents_reply(
+                            &m_x->ewmh, xcb_ewmh_get_frame_extents(&m_x->ewmh, window), &extents, nullptr)) {
+        return std::nullopt;
+    }
+    return QMargins(static_cast<int>(extents.left), static_cast<int>(extents.top),
+                    static_cast<int>(extents.right), static_cast<int>(extents.bottom));
 }
 
 bool X11Workspace::windowAllows(WindowId window, WindowAction action) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 
@@ -75,6 +76,9 @@ public:
     QString windowTitle(WindowId window);
     /// The window's frame (decorations included) in root coordinates; none when the window is gone.
     std::optional<QRect> windowFrame(WindowId window);
+    /// The decorations the window manager puts around the window (_NET_FRAME_EXTENTS); none before it
+    /// has framed the window.
+    std::optional<QMargins> frameExtents(WindowId window);
     /// Whether the window manager allows `action` on `window`.
     bool windowAllows(WindowId window, WindowAction action);
     /// True when the window is minimised (_NET_WM_STATE_HIDDEN).
@@ -88,7 +92,8 @@ public:
 Q_SIGNALS:
     /// The application of the newly active window; follows applicationDeactivated of the previous one.
     void applicationActivated(const RunningApplication& application);
-    /// The application whose window stopped being the active one.
+    /// The application whose window stopped being the active one, told once another application's
+    /// window is active: a moment without an active window changes no application.
     void applicationDeactivated(const RunningApplication& application);
     /// The current desktop changed.
     void activeSpaceChanged();
@@ -102,6 +107,8 @@ private:
     std::optional<RunningApplication> describe(qint32 pid, const QList<WindowId>& clients);
     bool windowHasState(WindowId window, std::uint32_t state);
     void readEvents();
+    /// Handles every event xcb has or can read now; false when there was none.
+    bool readEventRound();
     void handleActiveWindowChange();
     void handleClientListChange();
     void watchClient(WindowId window);

@@ -1,7 +1,7 @@
 // Another application for the host's desktop tests: shows the window its arguments describe, publishes
 // its accessibility tree, and obeys one command a line on standard input:
 //   rename <title> · move <x> <y> · resize <width> <height> · minimise · restore · raise · close · quit
-// It prints "ready <window id>" once its window is shown.
+// It prints "ready <window id> <other window ids...>" once its windows are shown, its main window first.
 #include "support/x11_activation.h"
 
 #include <QApplication>
@@ -272,7 +272,13 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
+    QString ready = QStringLiteral("ready %1").arg(window.winId());
+    for (const QWidget* shown : std::initializer_list<const QWidget*>{&secondWindow, &peerDialog}) {
+        if (shown->isVisible()) {
+            ready += QStringLiteral(" %1").arg(shown->winId());
+        }
+    }
+    std::printf("%s\n", qPrintable(ready));
     std::fflush(stdout);
     return application.exec();
 }
