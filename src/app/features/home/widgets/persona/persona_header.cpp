@@ -8,6 +8,7 @@
 
 #include "core/errors/detached_task.h"
 #include "shared/widgets/label_text_color.h"
+#include "shared/widgets/sideways_scroll_area.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -16,11 +17,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -165,15 +164,9 @@ PersonaHeader::PersonaHeader(std::shared_ptr<PersonaCubit> personas, std::shared
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new SidewaysScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("personaChipScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(PersonaChip::kHeight);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
     auto* rowContent = new QWidget;
     rowContent->setAutoFillBackground(false);
     m_row = new QHBoxLayout(rowContent);
@@ -277,14 +270,6 @@ bool PersonaHeader::eventFilter(QObject* watched, QEvent* event) {
         painter.setBrush(theme.cardColor);
         painter.drawRoundedRect(QRectF(m_addChip->rect()).adjusted(0.5, 0.5, -0.5, -0.5),
                                 PersonaChip::kRadius, PersonaChip::kRadius);
-        return true;
-    }
-    // The row scrolls sideways under the wheel.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
         return true;
     }
     return ZunoWidget::eventFilter(watched, event);
