@@ -151,37 +151,51 @@ QCoro::Task<bool> FileAttachmentCubit::beginStorageOperation(BusyFlag flag, QStr
     co_return true;
 }
 
+// Runs one picker dialog as `operation`, after the storage step; nothing when the operation ended on
+// the way, because a step failed (published) or the holder closed meanwhile.
+QCoro::Task<std::optional<PickedFiles>> FileAttachmentCubit::pickThroughDialog(
+    BusyFlag flag, QString operation, QString failurePrefix, std::function<QCoro::Task<PickedFiles>()> pick) {
+    QPointer self(this);
+    const bool started = co_await beginStorageOperation(flag, operation, failurePrefix);
+    if (!self || !started) {
+        co_return std::nullopt;
+    }
+    PickedFiles picked;
+    try {
+        QCoro::Task<PickedFiles> picking = pick();
+        picked = co_await std::move(picking);
+    } catch (const std::exception& error) {
+        if (self) {
+            const QString text = failureText(error);
+            publishFailure(
+                flag, failurePrefix + text, FileAttachmentErrorType::fileAccess,
+                QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
+        }
+        co_return std::nullopt;
+    }
+    if (!self) {
+        co_return std::nullopt;
+    }
+    co_return picked;
+}
+
 QCoro::Task<> FileAttachmentCubit::pickFiles() {
     if (isBusy()) {
         co_return;
     }
     QPointer self(this);
-    const bool started = co_await beginStorageOperation(BusyFlag::files, QStringLiteral("pick files"),
-                                                        QStringLiteral("Failed to pick files: "));
-    if (!self || !started) {
+    QCoro::Task<std::optional<PickedFiles>> picking =
+        pickThroughDialog(BusyFlag::files, QStringLiteral("pick files"),
+                          QStringLiteral("Failed to pick files: "), [this] { return m_picker->pickFiles(); });
+    std::optional<PickedFiles> picked = co_await std::move(picking);
+    if (!self || !picked) {
         co_return;
     }
-    PickedFiles picked;
-    try {
-        picked = co_await m_picker->pickFiles();
-    } catch (const std::exception& error) {
-        if (self) {
-            const QString text = failureText(error);
-            publishFailure(BusyFlag::files, QStringLiteral("Failed to pick files: ") + text,
-                           FileAttachmentErrorType::fileAccess,
-                           QVariantMap{{QStringLiteral("operation"), QStringLiteral("pick files")},
-                                       {QStringLiteral("error"), text}});
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (picked.isEmpty()) {
+    if (picked->isEmpty()) {
         publishIdle(BusyFlag::files);
         co_return;
     }
-    co_await processAttachments(picked.attachments, picked.skipped, BusyFlag::files);
+    co_await processAttachments(picked->attachments, picked->skipped, BusyFlag::files);
 }
 
 QCoro::Task<> FileAttachmentCubit::pickImages() {
@@ -189,35 +203,21 @@ QCoro::Task<> FileAttachmentCubit::pickImages() {
         co_return;
     }
     QPointer self(this);
-    const bool started = co_await beginStorageOperation(BusyFlag::images, QStringLiteral("pick images"),
-                                                        QStringLiteral("Failed to pick images: "));
-    if (!self || !started) {
+    QCoro::Task<std::optional<PickedFiles>> picking = pickThroughDialog(
+        BusyFlag::images, QStringLiteral("pick images"), QStringLiteral("Failed to pick images: "),
+        [this] { return m_picker->pickImages(); });
+    std::optional<PickedFiles> picked = co_await std::move(picking);
+    if (!self || !picked) {
         co_return;
     }
-    const QVariantMap operation{{QStringLiteral("operation"), QStringLiteral("pick images")}};
-    PickedFiles picked;
-    try {
-        picked = co_await m_picker->pickImages();
-    } catch (const std::exception& error) {
-        if (self) {
-            QVariantMap details = operation;
-            details.insert(QStringLiteral("error"), failureText(error));
-            publishFailure(BusyFlag::images, QStringLiteral("Failed to pick images: ") + failureText(error),
-                           FileAttachmentErrorType::fileAccess, details);
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (picked.isEmpty()) {
+    if (picked->isEmpty()) {
         FileAttachmentState next = state();
         next.isPickingImages = false;
         next.errorMessage = QStringLiteral("No images selected");
         emit(std::move(next));
         co_return;
     }
-    co_await processAttachments(picked.attachments, picked.skipped, BusyFlag::images);
+    co_await processAttachments(picked->attachments, picked->skipped, BusyFlag::images);
 }
 
 QCoro::Task<bool> FileAttachmentCubit::pasteFiles() {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,7 @@ class Clock;
 class FilePickerService;
 class FileValidationService;
 class PermissionService;
+struct PickedFiles;
 struct SkippedPickedFile;
 
 /// The one holder of the attachments waiting for the next prompt, for the whole process: files come in
@@ -55,6 +57,9 @@ private:
                         std::optional<QVariantMap> details);
     QCoro::Task<bool> checkAndRequestStoragePermission();
     QCoro::Task<bool> beginStorageOperation(BusyFlag flag, QString operation, QString failurePrefix);
+    QCoro::Task<std::optional<PickedFiles>> pickThroughDialog(BusyFlag flag, QString operation,
+                                                              QString failurePrefix,
+                                                              std::function<QCoro::Task<PickedFiles>()> pick);
     QCoro::Task<> processAttachments(QList<AttachmentModel> candidates, QList<SkippedPickedFile> skipped,
                                      BusyFlag flag);
     AttachmentModel attachmentFromFile(const QString& path) const;
