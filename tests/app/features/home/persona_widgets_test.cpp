@@ -1,41 +1,22 @@
-#include "features/home/cubit/context_cubit.h"
-#include "features/home/cubit/persona_cubit.h"
 #include "features/home/widgets/persona/add_persona_dialog.h"
 #include "features/home/widgets/persona/context_bar.h"
 #include "features/home/widgets/persona/context_search_dialog.h"
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 #include "features/home/widgets/persona/persona_header.h"
 
-#include "data/local/persona_storage_service.h"
-#include "data/services/context_analysis_service.h"
-#include "data/services/open_router_service.h"
-
 #include "core/errors/detached_task.h"
-#include "shared/services/dialogs.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
 
-#include "app/data/gateway_test_support.h"
-#include "app/data/local_store_fixture.h"
-#include "app/shared/kit_harness.h"
-#include "support/await_task.h"
+#include "app/features/home/persona_world.h"
 #include "support/qt_printers.h"
-#include "support/settle_events.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPointer>
-#include <QTest>
 
 namespace {
-
-void clickPersonaWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, button, {}, widget->rect().center());
-    settleEvents();
-}
 
 // Every shown label of `root` has room for its whole text and lies inside `frame`.
 void expectPersonaTextsWhole(QWidget* root, QWidget* frame, const QString& where) {
@@ -72,33 +53,13 @@ void expectPersonaTextsWhole(QWidget* root, QWidget* frame, const QString& where
     }
 }
 
-class PersonaWidgetsTest : public LocalStoreFixture {
+class PersonaWidgetsTest : public PersonaWorldFixture {
 protected:
+    PersonaWidgetsTest() : PersonaWorldFixture({800, 1000}) {}
+
     void SetUp() override {
-        LocalStoreFixture::SetUp();
-        Dialogs::clearHistory();
-        m_storage = std::make_shared<PersonaStorageService>(m_locator);
-        m_personas = std::make_shared<PersonaCubit>(m_storage, m_clock);
-        m_contexts = std::make_shared<ContextCubit>(
-            std::make_shared<ContextAnalysisService>(
-                std::make_shared<OpenRouterService>(gateway_test::settingsFor(m_gateway))),
-            m_clock);
-        m_header = m_harness.add(new PersonaHeader(m_personas, m_contexts));
-        m_harness.layout->addStretch();
-        m_harness.root->show();
-        settleEvents();
-    }
-
-    void TearDown() override {
-        m_harness.root.reset();
-        settleEvents();
-        Dialogs::clearHistory();
-    }
-
-    PersonaModel storedPersona(const QString& name, QList<ContextModel> contexts = {}) {
-        awaitTask(m_personas->addPersona(name, QStringLiteral("Writes as ") + name, std::move(contexts)));
-        settleEvents();
-        return m_personas->state().personas.last();
+        PersonaWorldFixture::SetUp();
+        m_header = showInWindow(new PersonaHeader(m_personas, m_contexts));
     }
 
     ContextModel context(const QString& name, const QString& content) {
@@ -126,18 +87,6 @@ protected:
         settleEvents();
     }
 
-    template <typename W>
-    static W* part(QWidget* dialog, const char* name) {
-        W* found = dialog->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    LocalGateway m_gateway;
-    std::shared_ptr<PersonaStorageService> m_storage;
-    std::shared_ptr<PersonaCubit> m_personas;
-    std::shared_ptr<ContextCubit> m_contexts;
-    KitHarness m_harness{{800, 1000}};
     PersonaHeader* m_header = nullptr;
 };
 
