@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
         if (personaId) {
             detach(ContextSearchDialog::open(m_harness.root.get(), m_contexts, m_personas, personaId));
         } else {
-            clickPersonaWidget(m_bar->addButton());
+            clickShown(m_bar->addButton());
         }
         settleEvents();
         return m_harness.root->findChild<ContextSearchDialog*>();
@@ -103,7 +104,7 @@ protected:
     // Presses "Add to Context" and waits until the dialog has closed.
     void addAndWaitForClose(ContextSearchDialog* dialog) {
         QPointer<ContextSearchDialog> watched(dialog);
-        clickPersonaWidget(part<ZunoButton>(dialog, "addToContextButton"));
+        clickShown(part<ZunoButton>(dialog, "addToContextButton"));
         ASSERT_TRUE(QTest::qWaitFor([&watched] { return watched.isNull(); }, 5000));
         settleEvents();
     }
@@ -191,7 +192,7 @@ TEST_F(ContextWidgetsTest, RemovingAChipWithoutAPersonaOnlyLeavesTheActiveContex
     settleEvents();
     ASSERT_EQ(m_bar->chips().size(), 1);
 
-    clickPersonaWidget(m_bar->chips().front()->closeIcon());
+    clickShown(m_bar->chips().front()->closeIcon());
     EXPECT_TRUE(m_contexts->state().activeContexts.isEmpty());
     EXPECT_TRUE(m_bar->chips().isEmpty());
     EXPECT_TRUE(m_storage->getPersonas().isEmpty());
@@ -205,7 +206,7 @@ TEST_F(ContextWidgetsTest, RemovingAChipOfTheSelectedPersonaTakesItFromThePerson
     m_contexts->addContext(context);
     settleEvents();
 
-    clickPersonaWidget(m_bar->chips().front()->closeIcon());
+    clickShown(m_bar->chips().front()->closeIcon());
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return m_personas->state().selectedPersona->contexts.isEmpty(); }, 2000));
     EXPECT_TRUE(m_storage->getPersonas().front().contexts.isEmpty());
@@ -250,7 +251,7 @@ TEST_F(ContextWidgetsTest, DialogOpensThroughDialogsOnTheLinkTabAndShowsEachTabW
     // The Link and Text tabs share their fields.
     typeInto(dialog, "contextUrlField", QStringLiteral("https://example.org/guide"));
     typeInto(dialog, "contextNameField", QStringLiteral("Guide"));
-    clickPersonaWidget(part<ZunoButton>(dialog, "textTab"));
+    clickShown(part<ZunoButton>(dialog, "textTab"));
     EXPECT_EQ(dialog->kind(), ContextType::text);
     auto* content = part<ZunoTextField>(dialog, "contextContentField");
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(content->editor())->placeholderText(),
@@ -259,10 +260,10 @@ TEST_F(ContextWidgetsTest, DialogOpensThroughDialogsOnTheLinkTabAndShowsEachTabW
     EXPECT_FALSE(url->isVisible());
     typeInto(dialog, "contextContentField", QStringLiteral(" and more"));
     checkTab(QStringLiteral("text"));
-    clickPersonaWidget(part<ZunoButton>(dialog, "linkTab"));
+    clickShown(part<ZunoButton>(dialog, "linkTab"));
     EXPECT_EQ(url->text(), QStringLiteral("https://example.org/guide and more"));
 
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     EXPECT_EQ(dialog->kind(), ContextType::file);
     EXPECT_TRUE(part<ZunoCard>(dialog, "pickFileTile")->isVisible());
     EXPECT_EQ(part<QLabel>(dialog, "pickFileLabel")->text(), QStringLiteral("Pick File"));
@@ -277,9 +278,9 @@ TEST_F(ContextWidgetsTest, AddingWithAnEmptyTabDoesNothingAndKeepsTheDialogOpen)
     ContextSearchDialog* dialog = openDialog();
     QPointer<ContextSearchDialog> watched(dialog);
     typeInto(dialog, "contextUrlField", QStringLiteral("   "));
-    clickPersonaWidget(part<ZunoButton>(dialog, "addToContextButton"));
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
-    clickPersonaWidget(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
     settleEvents();
     EXPECT_FALSE(watched.isNull());
     EXPECT_TRUE(dialog->isVisible());
@@ -316,7 +317,7 @@ TEST_F(ContextWidgetsTest, ADialogForAnotherPersonaStoresTheContextThereOnly) {
     ASSERT_EQ(m_personas->state().selectedPersona, selected);
 
     ContextSearchDialog* dialog = openDialog(other.id);
-    clickPersonaWidget(part<ZunoButton>(dialog, "textTab"));
+    clickShown(part<ZunoButton>(dialog, "textTab"));
     typeInto(dialog, "contextContentField", QStringLiteral("Style guide: short sentences."));
     typeInto(dialog, "contextNameField", QStringLiteral(" House style "));
     addAndWaitForClose(dialog);
@@ -347,9 +348,9 @@ TEST_F(ContextWidgetsTest, APickedTextFileIsShownNamesTheContextAndIsSentWhole) 
     const QByteArray text = "# Notes\n\nLine one \xe2\x80\x94 with a dash.\n";
     const QString path = writeFile(QStringLiteral("notes.md"), text.repeated(40));
     ContextSearchDialog* dialog = openDialog();
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickPersonaWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     EXPECT_EQ(FilePicker::history(), (QList<FilePicker::Request>{{FilePicker::Kind::anyFile, false}}));
 
     ASSERT_TRUE(dialog->pickedFile());
@@ -378,17 +379,17 @@ TEST_F(ContextWidgetsTest, ATypedNameStaysAndRemovingTheFileGoesBackToTheTile) {
     const QString path = writeFile(QStringLiteral("a.txt"), "alpha");
     ContextSearchDialog* dialog = openDialog();
     typeInto(dialog, "contextNameField", QStringLiteral("Mine"));
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickPersonaWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     EXPECT_EQ(part<ZunoTextField>(dialog, "contextNameField")->text(), QStringLiteral("Mine"));
 
-    clickPersonaWidget(part<ZunoSVGIcon>(dialog, "removePickedFileButton"));
+    clickShown(part<ZunoSVGIcon>(dialog, "removePickedFileButton"));
     EXPECT_FALSE(dialog->pickedFile());
     EXPECT_TRUE(part<ZunoCard>(dialog, "pickFileTile")->isVisible());
 
     FilePicker::setNextPaths({});
-    clickPersonaWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     EXPECT_FALSE(dialog->pickedFile()) << "a cancelled pick keeps nothing";
 }
 
@@ -410,9 +411,9 @@ TEST_P(ContextFileChecks, RefusesWhatIsNoUtf8TextOfAtMostOneMebibyte) {
     const QString path = writeFile(QStringLiteral("picked.dat"), row.bytes);
     ContextSearchDialog* dialog = openDialog();
     QPointer<ContextSearchDialog> watched(dialog);
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickPersonaWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
 
     if (QByteArray(row.refusal).isEmpty()) {
         EXPECT_TRUE(dialog->pickedFile());
@@ -424,7 +425,7 @@ TEST_P(ContextFileChecks, RefusesWhatIsNoUtf8TextOfAtMostOneMebibyte) {
     EXPECT_TRUE(reason->isVisible());
     EXPECT_TRUE(reason->text().contains(QLatin1String(row.refusal))) << qPrintable(reason->text());
     EXPECT_TRUE(reason->text().contains(QStringLiteral("picked.dat")));
-    clickPersonaWidget(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
     EXPECT_FALSE(watched.isNull()) << "the dialog stays open";
     EXPECT_TRUE(m_gateway.completionBodies().isEmpty());
     QWidget* card = part<QWidget>(dialog, "dialogCard");
@@ -448,13 +449,13 @@ TEST_F(ContextWidgetsTest, AFileThatTurnedBinaryAfterThePickIsRefusedOnAdding) {
     const QString path = writeFile(QStringLiteral("draft.txt"), "plain words");
     ContextSearchDialog* dialog = openDialog();
     QPointer<ContextSearchDialog> watched(dialog);
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickPersonaWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     ASSERT_TRUE(dialog->pickedFile());
     writeFile(QStringLiteral("draft.txt"), QByteArray("\x00\x00\x00", 3));
 
-    clickPersonaWidget(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
     EXPECT_FALSE(watched.isNull());
     EXPECT_TRUE(dialog->fileRefusal().contains(QStringLiteral("not a text file")));
     EXPECT_TRUE(m_gateway.completionBodies().isEmpty());
@@ -463,9 +464,9 @@ TEST_F(ContextWidgetsTest, AFileThatTurnedBinaryAfterThePickIsRefusedOnAdding) {
 TEST_F(ContextWidgetsTest, AFileGoneAfterThePickIsAnalysedFromItsPath) {
     const QString path = writeFile(QStringLiteral("gone.txt"), "soon gone");
     ContextSearchDialog* dialog = openDialog();
-    clickPersonaWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickPersonaWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     ASSERT_TRUE(QFile::remove(path));
 
     addAndWaitForClose(dialog);

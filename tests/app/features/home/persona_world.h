@@ -16,19 +16,10 @@
 #include "app/data/local_store_fixture.h"
 #include "app/shared/kit_harness.h"
 #include "support/await_task.h"
+#include "support/click_shown.h"
 #include "support/settle_events.h"
 
-#include <QTest>
-
 #include <memory>
-
-/// Clicks the middle of a shown `widget` and lets the events settle.
-inline void clickPersonaWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, button, {}, widget->rect().center());
-    settleEvents();
-}
 
 class PersonaWorldFixture : public LocalStoreFixture {
 protected:
