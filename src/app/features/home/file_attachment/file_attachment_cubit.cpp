@@ -116,6 +116,14 @@ void FileAttachmentCubit::publishFailure(BusyFlag flag, const QString& message, 
     emit(std::move(next));
 }
 
+void FileAttachmentCubit::publishOperationFailure(BusyFlag flag, const QString& operation,
+                                                  const QString& failurePrefix, FileAttachmentErrorType type,
+                                                  const std::exception& error) {
+    const QString text = failureText(error);
+    publishFailure(flag, failurePrefix + text, type,
+                   QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
+}
+
 // The desktop's permission service grants file access at once, so there is no refusal to report.
 QCoro::Task<bool> FileAttachmentCubit::checkAndRequestStoragePermission() {
     const bool granted = co_await m_permissions->hasStoragePermission();
@@ -134,10 +142,7 @@ QCoro::Task<bool> FileAttachmentCubit::beginStorageOperation(BusyFlag flag, QStr
         granted = co_await checkAndRequestStoragePermission();
     } catch (const std::exception& error) {
         if (self) {
-            const QString text = failureText(error);
-            publishFailure(
-                flag, failurePrefix + text, FileAttachmentErrorType::unknown,
-                QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
+            publishOperationFailure(flag, operation, failurePrefix, FileAttachmentErrorType::unknown, error);
         }
         co_return false;
     }
@@ -166,10 +171,8 @@ QCoro::Task<std::optional<PickedFiles>> FileAttachmentCubit::pickThroughDialog(
         picked = co_await std::move(picking);
     } catch (const std::exception& error) {
         if (self) {
-            const QString text = failureText(error);
-            publishFailure(
-                flag, failurePrefix + text, FileAttachmentErrorType::fileAccess,
-                QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
+            publishOperationFailure(flag, operation, failurePrefix, FileAttachmentErrorType::fileAccess,
+                                    error);
         }
         co_return std::nullopt;
     }
@@ -285,11 +288,9 @@ QCoro::Task<bool> FileAttachmentCubit::pasteFiles() {
         co_return true;
     } catch (const std::exception& error) {
         if (self) {
-            const QString text = failureText(error);
-            publishFailure(BusyFlag::files, QStringLiteral("Failed to paste from clipboard: ") + text,
-                           FileAttachmentErrorType::fileAccess,
-                           QVariantMap{{QStringLiteral("operation"), QStringLiteral("paste files")},
-                                       {QStringLiteral("error"), text}});
+            publishOperationFailure(BusyFlag::files, QStringLiteral("paste files"),
+                                    QStringLiteral("Failed to paste from clipboard: "),
+                                    FileAttachmentErrorType::fileAccess, error);
         }
         co_return false;
     }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ private:
     void publishIdle(BusyFlag flag);
     void publishFailure(BusyFlag flag, const QString& message, FileAttachmentErrorType type,
                         std::optional<QVariantMap> details);
+    /// Publishes `failurePrefix` and the failure's text, with the operation and the text as details.
+    void publishOperationFailure(BusyFlag flag, const QString& operation, const QString& failurePrefix,
+                                 FileAttachmentErrorType type, const std::exception& error);
     QCoro::Task<bool> checkAndRequestStoragePermission();
     QCoro::Task<bool> beginStorageOperation(BusyFlag flag, QString operation, QString failurePrefix);
     QCoro::Task<std::optional<PickedFiles>> pickThroughDialog(BusyFlag flag, QString operation,
