@@ -93,6 +93,13 @@ ScriptedReply ScriptedReply::text(const QString& body, int status) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::png(QByteArray body) {
+    ScriptedReply reply;
+    reply.body = std::move(body);
+    reply.contentType = "image/png";
+    return reply;
+}
+
 ScriptedReply ScriptedReply::redirect(const QString& location, int status) {
     ScriptedReply reply = text(QString(), status);
     reply.headers.insert("Location", location.toUtf8());

@@ -52,6 +52,8 @@ struct ScriptedReply {
     static ScriptedReply json(const QJsonObject& body, int status = 200);
     static ScriptedReply json(const QJsonArray& body, int status = 200);
     static ScriptedReply text(const QString& body, int status = 200);
+    /// `body` as a PNG picture, without Cache-Control or Expires, as many picture hosts answer.
+    static ScriptedReply png(QByteArray body);
     /// An empty answer with `status` that sends the client on to `location`.
     static ScriptedReply redirect(const QString& location, int status = 302);
     /// `body` as it stands, sent as JSON after `delay`.

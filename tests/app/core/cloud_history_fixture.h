@@ -11,8 +11,8 @@
 #include "support/local_backend/backend_sign_in.h"
 #include "support/local_backend/local_backend.h"
 #include "support/log_capture.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -66,11 +66,7 @@ protected:
     static QByteArray pngBytes(int width, int height) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return encodePng(image);
     }
 
     /// Runs the uploader's ticks until `count` tasks have ended (completed or failed).

@@ -4,8 +4,8 @@
 
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -56,14 +56,6 @@ private:
     QSemaphore m_started;
     QSemaphore m_release;
 };
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A picture that compresses badly, so its PNG is far larger than a thumbnail may be.
 QImage noisyPicture(int width, int height) {
@@ -129,7 +121,7 @@ public:
 };
 
 const QByteArray kPreparedPdf("%PDF-1.7\n1 0 obj\n<<>>\nendobj\n");
-const QByteArray kPreparedPng = pngOf(QImage(4, 3, QImage::Format_RGB32));
+const QByteArray kPreparedPng = encodePng(QImage(4, 3, QImage::Format_RGB32));
 
 // One attachment through the whole preparation.
 struct PreparationCase {
@@ -348,10 +340,10 @@ TEST_P(PreparationThumbnails, StayWithinTheThumbnailLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, PreparationThumbnails,
     ::testing::Values(ThumbnailCase{"small_file_is_its_own_thumbnail",
-                                    [] { return pngOf(noisyPicture(100, 60)); }, true, std::nullopt},
+                                    [] { return encodePng(noisyPicture(100, 60)); }, true, std::nullopt},
                       ThumbnailCase{"exactly_the_limit_is_its_own_thumbnail",
                                     [] {
-                                        QByteArray bytes = pngOf(QImage(8, 8, QImage::Format_RGB32));
+                                        QByteArray bytes = encodePng(QImage(8, 8, QImage::Format_RGB32));
                                         bytes.append(QByteArray(
                                             AttachmentProcessingService::kMaxThumbnailBytes - bytes.size(),
                                             '\0'));
@@ -359,11 +351,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     true, std::nullopt},
                       ThumbnailCase{"wide_picture_is_scaled_to_256",
-                                    [] { return pngOf(noisyPicture(800, 600)); }, false, QSize(256, 192)},
+                                    [] { return encodePng(noisyPicture(800, 600)); }, false, QSize(256, 192)},
                       ThumbnailCase{"tall_picture_is_scaled_to_256",
-                                    [] { return pngOf(noisyPicture(300, 1200)); }, false, QSize(64, 256)},
+                                    [] { return encodePng(noisyPicture(300, 1200)); }, false, QSize(64, 256)},
                       ThumbnailCase{"large_picture_under_256_keeps_its_size",
-                                    [] { return pngOf(noisyPicture(200, 180)); }, false, QSize(200, 180)},
+                                    [] { return encodePng(noisyPicture(200, 180)); }, false, QSize(200, 180)},
                       ThumbnailCase{"undecodable_large_file_gets_a_warning",
                                     [] {
                                         QByteArray bytes("\x89PNG\r\n\x1a\n", 8);

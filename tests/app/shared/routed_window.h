@@ -10,6 +10,7 @@
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 #include "support/settle_events.h"
+#include "support/theme_screenshots.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -43,3 +44,39 @@ inline ToastHost* showRoutedWindow(QWidget* root, MainRouter& router, Clock& clo
     settleEvents();
     return toasts;
 }
+
+/// The routed window of a screens world and what its tests read off it. The world frames and shows it
+/// with the two steps above and closes it first when it goes, before its own holders.
+struct RoutedScreensWorld {
+    static constexpr QSize kDesktop{800, 1000};
+    static constexpr QSize kNarrow{420, 900};
+
+    void closeWindow() {
+        GlobalMessageService::setNavigator(nullptr);
+        root.reset();
+        router.reset();
+        settleEvents();
+    }
+
+    QString location() const { return router->router().currentLocation(); }
+
+    QStringList toastMessages() const { return shownToastMessages(*toasts); }
+
+    template <typename W>
+    W* find(const QString& name) const {
+        return root->findChild<W*>(name);
+    }
+
+    /// Saves the window as `name`.png in the dark theme and `name`_light.png in the light one, running
+    /// `check` in each theme.
+    template <typename Check>
+    void snapInBothThemes(const QString& name, Check check) {
+        ::snapInBothThemes(root.get(), theme, name, check);
+    }
+
+    std::shared_ptr<TabCubit> tabs;
+    std::shared_ptr<MainRouter> router;
+    std::unique_ptr<QWidget> root;
+    ThemeScope* theme = nullptr;
+    ToastHost* toasts = nullptr;
+};

@@ -113,12 +113,10 @@ QCoro::Task<> BoxStorageService::init(int retryCount, BoxStorageContext context)
         co_return;
     }
     // The box files stay: a store that did not start says nothing about what the files hold.
-    const QString text = exceptionText(failure);
-    logError(kServiceLabel +
-             QStringLiteral("Failed to initialize the store (attempt %1): %2").arg(retryCount + 1).arg(text));
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
     std::function<QCoro::Task<>()> retry = [retryCount, context] { return init(retryCount + 1, context); };
-    QCoro::Task<> retried = execute(retryCount + 1, std::move(retry), text);
+    QCoro::Task<> retried =
+        retryAfterFailure(retryCount, QStringLiteral("initialize the store"), failure, std::move(retry));
     co_await retried;
 }
 
@@ -143,13 +141,11 @@ QCoro::Task<> BoxStorageService::openCommonBox(int retryCount, BoxStorageContext
     if (!failure) {
         co_return;
     }
-    const QString text = exceptionText(failure);
-    logError(kServiceLabel +
-             QStringLiteral("Failed to open the common box (attempt %1): %2").arg(retryCount + 1).arg(text));
     std::function<QCoro::Task<>()> retry = [retryCount, context] {
         return openCommonBox(retryCount + 1, context);
     };
-    QCoro::Task<> retried = execute(retryCount + 1, std::move(retry), text);
+    QCoro::Task<> retried =
+        retryAfterFailure(retryCount, QStringLiteral("open the common box"), failure, std::move(retry));
     co_await retried;
 }
 
@@ -193,9 +189,12 @@ QCoro::Task<> BoxStorageService::openCommonBoxOnce(BoxStorageContext& context) {
     }
 }
 
-QCoro::Task<> BoxStorageService::execute(int attemptNumber, std::function<QCoro::Task<>()> operation,
-                                         QString lastFailure) {
-    if (attemptNumber > kMaxRetries) {
+QCoro::Task<> BoxStorageService::retryAfterFailure(int retryCount, QString step, std::exception_ptr failure,
+                                                   std::function<QCoro::Task<>()> operation) {
+    const QString lastFailure = exceptionText(failure);
+    logError(kServiceLabel + QStringLiteral("Failed to %1 (attempt %2): %3")
+                                 .arg(step, QString::number(retryCount + 1), lastFailure));
+    if (retryCount + 1 > kMaxRetries) {
         const QString message =
             kServiceLabel + QStringLiteral("Failed to initialize the store after %1 retries: %2")
                                 .arg(kMaxRetries)

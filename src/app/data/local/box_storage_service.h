@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -35,7 +36,9 @@ public:
 
 private:
     static void registerAdapters(BoxStore& store);
-    static QCoro::Task<> execute(int attemptNumber, std::function<QCoro::Task<>()> operation,
-                                 QString lastFailure);
+    /// Logs the failed attempt `retryCount` of `step` and runs `operation` again, or throws once the
+    /// retries are spent.
+    static QCoro::Task<> retryAfterFailure(int retryCount, QString step, std::exception_ptr failure,
+                                           std::function<QCoro::Task<>()> operation);
     static QCoro::Task<> openCommonBoxOnce(BoxStorageContext& context);
 };

@@ -3,6 +3,7 @@
 #include "core/helpers/uuid_generator.h"
 #include "core/json/json_fields.h"
 
+#include <cstddef>
 #include <exception>
 
 namespace {
@@ -43,6 +44,120 @@ UnifiedChatMessageModel newAssistantMessage(const Clock& clock) {
         .timestamp = clock.now(),
         .isMine = false,
     };
+}
+
+// A message is stored in two forms that carry the same fields under different keys: the device's own
+// JSON (camelCase) and a `chat_messages` row (snake_case), which keeps its attachments in rows of
+// their own and reads unknown enumeration texts leniently.
+enum class MessageForm { stored, row };
+
+template <std::size_t N, std::size_t M>
+JsonKey messageKey(MessageForm form, const char16_t (&storedKey)[N], const char16_t (&rowKey)[M]) {
+    return form == MessageForm::stored ? JsonKey(storedKey) : JsonKey(rowKey);
+}
+
+UnifiedChatMessageModel readMessage(const QJsonObject& json, MessageForm form) {
+    const auto key = [form](const auto& storedKey, const auto& rowKey) {
+        return messageKey(form, storedKey, rowKey);
+    };
+    const bool stored = form == MessageForm::stored;
+    UnifiedChatMessageModel message;
+    message.id = JsonFields::requireString(json, u"id");
+    message.content = JsonFields::requireString(json, u"content");
+    message.role = stored ? JsonFields::requireEnum(json, u"role", chatRoleNames())
+                          : chatRoleNames()
+                                .valueOfIgnoringCase(JsonFields::requireString(json, u"role"))
+                                .value_or(ChatRole::assistant);
+    message.timestamp = JsonFields::requireTimestamp(json, u"timestamp");
+    message.isMine = JsonFields::requireBool(json, key(u"isMine", u"is_mine"));
+    message.isLoading = JsonFields::boolOr(json, key(u"isLoading", u"is_loading"), false);
+    message.hasError = JsonFields::boolOr(json, key(u"hasError", u"has_error"), false);
+    message.errorMessage = JsonFields::optionalString(json, key(u"errorMessage", u"error_message"));
+    message.senderName = JsonFields::optionalString(json, key(u"senderName", u"sender_name"));
+    message.senderAvatar = JsonFields::optionalString(json, key(u"senderAvatar", u"sender_avatar"));
+    message.modelUsed = JsonFields::optionalString(json, key(u"modelUsed", u"model_used"));
+    message.finishReason = JsonFields::optionalString(json, key(u"finishReason", u"finish_reason"));
+    if (const auto usage = JsonFields::optionalObject(json, key(u"usage", u"usage_data"))) {
+        message.usage = OpenRouterUsageModel::fromJson(*usage);
+    }
+    message.toolCalls = JsonFields::optionalObjectList(json, key(u"toolCalls", u"tool_calls"),
+                                                       &OpenRouterToolCallModel::fromJson);
+    message.toolCallId = JsonFields::optionalString(json, key(u"toolCallId", u"tool_call_id"));
+    if (stored) {
+        message.contentType =
+            JsonFields::enumOr(json, u"contentType", messageContentTypeNames(), MessageContentType::text);
+    } else if (const auto contentType = JsonFields::optionalString(json, u"content_type")) {
+        message.contentType =
+            messageContentTypeNames().valueOfIgnoringCase(*contentType).value_or(MessageContentType::text);
+    }
+    message.images = JsonFields::optionalObjectList(json, u"images", &OpenRouterImageContentModel::fromJson);
+    message.generatedImages = JsonFields::optionalObjectList(
+        json, key(u"generatedImages", u"generated_images"), &OpenRouterImageModel::fromJson);
+    message.metadata = JsonFields::optionalObject(json, u"metadata");
+    if (stored) {
+        message.attachments = JsonFields::optionalObjectList(json, u"attachments", &AttachmentModel::fromJson)
+                                  .value_or(QList<AttachmentModel>());
+        message.hasAttachments = JsonFields::boolOr(json, u"hasAttachments", false);
+    }
+    message.isBattleMode = JsonFields::boolOr(json, key(u"isBattleMode", u"is_battle_mode"), false);
+    message.isSideBySideMode =
+        JsonFields::boolOr(json, key(u"isSideBySideMode", u"is_side_by_side_mode"), false);
+    message.battleModelAId = JsonFields::optionalString(json, key(u"battleModelAId", u"battle_model_a_id"));
+    message.battleModelBId = JsonFields::optionalString(json, key(u"battleModelBId", u"battle_model_b_id"));
+    message.battleModelAName =
+        JsonFields::optionalString(json, key(u"battleModelAName", u"battle_model_a_name"));
+    message.battleModelBName =
+        JsonFields::optionalString(json, key(u"battleModelBName", u"battle_model_b_name"));
+    message.battleResponseA = JsonFields::optionalString(json, key(u"battleResponseA", u"battle_response_a"));
+    message.battleResponseB = JsonFields::optionalString(json, key(u"battleResponseB", u"battle_response_b"));
+    message.battleVoteResult =
+        JsonFields::optionalString(json, key(u"battleVoteResult", u"battle_vote_result"));
+    message.battleWinnerId = JsonFields::optionalString(json, key(u"battleWinnerId", u"battle_winner_id"));
+    message.isBattleRevealed =
+        JsonFields::boolOr(json, key(u"isBattleRevealed", u"is_battle_revealed"), false);
+    return message;
+}
+
+// Writes every field, absent values as null; a row leaves the attachments out.
+void writeMessage(const UnifiedChatMessageModel& message, MessageForm form, QJsonObject& json) {
+    using JsonFields::orNull;
+    const auto put = [form, &json](const auto& storedKey, const auto& rowKey, const QJsonValue& value) {
+        json.insert(messageKey(form, storedKey, rowKey).primary, value);
+    };
+    json.insert(u"id", message.id);
+    json.insert(u"content", message.content);
+    json.insert(u"role", toString(message.role));
+    json.insert(u"timestamp", message.timestamp.toIso8601());
+    put(u"isMine", u"is_mine", message.isMine);
+    put(u"isLoading", u"is_loading", message.isLoading);
+    put(u"hasError", u"has_error", message.hasError);
+    put(u"errorMessage", u"error_message", orNull(message.errorMessage));
+    put(u"senderName", u"sender_name", orNull(message.senderName));
+    put(u"senderAvatar", u"sender_avatar", orNull(message.senderAvatar));
+    put(u"modelUsed", u"model_used", orNull(message.modelUsed));
+    put(u"finishReason", u"finish_reason", orNull(message.finishReason));
+    put(u"usage", u"usage_data", orNull(message.usage));
+    put(u"toolCalls", u"tool_calls", orNull(message.toolCalls));
+    put(u"toolCallId", u"tool_call_id", orNull(message.toolCallId));
+    put(u"contentType", u"content_type", toString(message.contentType));
+    json.insert(u"images", orNull(message.images));
+    put(u"generatedImages", u"generated_images", orNull(message.generatedImages));
+    json.insert(u"metadata", orNull(message.metadata));
+    if (form == MessageForm::stored) {
+        json.insert(u"attachments", JsonFields::toJsonValue(message.attachments));
+    }
+    put(u"hasAttachments", u"has_attachments", message.hasAttachments);
+    put(u"isBattleMode", u"is_battle_mode", message.isBattleMode);
+    put(u"isSideBySideMode", u"is_side_by_side_mode", message.isSideBySideMode);
+    put(u"battleModelAId", u"battle_model_a_id", orNull(message.battleModelAId));
+    put(u"battleModelBId", u"battle_model_b_id", orNull(message.battleModelBId));
+    put(u"battleModelAName", u"battle_model_a_name", orNull(message.battleModelAName));
+    put(u"battleModelBName", u"battle_model_b_name", orNull(message.battleModelBName));
+    put(u"battleResponseA", u"battle_response_a", orNull(message.battleResponseA));
+    put(u"battleResponseB", u"battle_response_b", orNull(message.battleResponseB));
+    put(u"battleVoteResult", u"battle_vote_result", orNull(message.battleVoteResult));
+    put(u"battleWinnerId", u"battle_winner_id", orNull(message.battleWinnerId));
+    put(u"isBattleRevealed", u"is_battle_revealed", message.isBattleRevealed);
 }
 
 }  // namespace
@@ -146,84 +261,29 @@ UnifiedChatMessageModel UnifiedChatMessageModel::fromCompletionResponse(
 }
 
 UnifiedChatMessageModel UnifiedChatMessageModel::fromJson(const QJsonObject& json) {
-    UnifiedChatMessageModel message;
-    message.id = JsonFields::requireString(json, u"id");
-    message.content = JsonFields::requireString(json, u"content");
-    message.role = JsonFields::requireEnum(json, u"role", chatRoleNames());
-    message.timestamp = JsonFields::requireTimestamp(json, u"timestamp");
-    message.isMine = JsonFields::requireBool(json, u"isMine");
-    message.isLoading = JsonFields::boolOr(json, u"isLoading", false);
-    message.hasError = JsonFields::boolOr(json, u"hasError", false);
-    message.errorMessage = JsonFields::optionalString(json, u"errorMessage");
-    message.senderName = JsonFields::optionalString(json, u"senderName");
-    message.senderAvatar = JsonFields::optionalString(json, u"senderAvatar");
-    message.modelUsed = JsonFields::optionalString(json, u"modelUsed");
-    message.finishReason = JsonFields::optionalString(json, u"finishReason");
-    if (const auto usage = JsonFields::optionalObject(json, u"usage")) {
-        message.usage = OpenRouterUsageModel::fromJson(*usage);
-    }
-    message.toolCalls =
-        JsonFields::optionalObjectList(json, u"toolCalls", &OpenRouterToolCallModel::fromJson);
-    message.toolCallId = JsonFields::optionalString(json, u"toolCallId");
-    message.contentType =
-        JsonFields::enumOr(json, u"contentType", messageContentTypeNames(), MessageContentType::text);
-    message.images = JsonFields::optionalObjectList(json, u"images", &OpenRouterImageContentModel::fromJson);
-    message.generatedImages =
-        JsonFields::optionalObjectList(json, u"generatedImages", &OpenRouterImageModel::fromJson);
-    message.metadata = JsonFields::optionalObject(json, u"metadata");
-    message.attachments = JsonFields::optionalObjectList(json, u"attachments", &AttachmentModel::fromJson)
-                              .value_or(QList<AttachmentModel>());
-    message.hasAttachments = JsonFields::boolOr(json, u"hasAttachments", false);
-    message.isBattleMode = JsonFields::boolOr(json, u"isBattleMode", false);
-    message.isSideBySideMode = JsonFields::boolOr(json, u"isSideBySideMode", false);
-    message.battleModelAId = JsonFields::optionalString(json, u"battleModelAId");
-    message.battleModelBId = JsonFields::optionalString(json, u"battleModelBId");
-    message.battleModelAName = JsonFields::optionalString(json, u"battleModelAName");
-    message.battleModelBName = JsonFields::optionalString(json, u"battleModelBName");
-    message.battleResponseA = JsonFields::optionalString(json, u"battleResponseA");
-    message.battleResponseB = JsonFields::optionalString(json, u"battleResponseB");
-    message.battleVoteResult = JsonFields::optionalString(json, u"battleVoteResult");
-    message.battleWinnerId = JsonFields::optionalString(json, u"battleWinnerId");
-    message.isBattleRevealed = JsonFields::boolOr(json, u"isBattleRevealed", false);
-    return message;
+    return readMessage(json, MessageForm::stored);
 }
 
 QJsonObject UnifiedChatMessageModel::toJson() const {
-    using JsonFields::orNull;
     QJsonObject json;
-    json.insert(u"id", id);
-    json.insert(u"content", content);
-    json.insert(u"role", toString(role));
-    json.insert(u"timestamp", timestamp.toIso8601());
-    json.insert(u"isMine", isMine);
-    json.insert(u"isLoading", isLoading);
-    json.insert(u"hasError", hasError);
-    json.insert(u"errorMessage", orNull(errorMessage));
-    json.insert(u"senderName", orNull(senderName));
-    json.insert(u"senderAvatar", orNull(senderAvatar));
-    json.insert(u"modelUsed", orNull(modelUsed));
-    json.insert(u"finishReason", orNull(finishReason));
-    json.insert(u"usage", orNull(usage));
-    json.insert(u"toolCalls", orNull(toolCalls));
-    json.insert(u"toolCallId", orNull(toolCallId));
-    json.insert(u"contentType", toString(contentType));
-    json.insert(u"images", orNull(images));
-    json.insert(u"generatedImages", orNull(generatedImages));
-    json.insert(u"metadata", orNull(metadata));
-    json.insert(u"attachments", JsonFields::toJsonValue(attachments));
-    json.insert(u"hasAttachments", hasAttachments);
-    json.insert(u"isBattleMode", isBattleMode);
-    json.insert(u"isSideBySideMode", isSideBySideMode);
-    json.insert(u"battleModelAId", orNull(battleModelAId));
-    json.insert(u"battleModelBId", orNull(battleModelBId));
-    json.insert(u"battleModelAName", orNull(battleModelAName));
-    json.insert(u"battleModelBName", orNull(battleModelBName));
-    json.insert(u"battleResponseA", orNull(battleResponseA));
-    json.insert(u"battleResponseB", orNull(battleResponseB));
-    json.insert(u"battleVoteResult", orNull(battleVoteResult));
-    json.insert(u"battleWinnerId", orNull(battleWinnerId));
-    json.insert(u"isBattleRevealed", isBattleRevealed);
+    writeMessage(*this, MessageForm::stored, json);
     return json;
+}
+
+UnifiedChatMessageModel UnifiedChatMessageModel::fromSupabaseJson(const QJsonObject& row,
+                                                                  const QList<AttachmentModel>& attachments) {
+    UnifiedChatMessageModel message = readMessage(row, MessageForm::row);
+    message.attachments = attachments;
+    message.hasAttachments = !attachments.isEmpty();
+    return message;
+}
+
+QJsonObject UnifiedChatMessageModel::toSupabaseJson(const QString& sessionId, const QString& userId) const {
+    QJsonObject row;
+    row.insert(u"session_id", sessionId);
+    row.insert(u"user_id", userId);
+    writeMessage(*this, MessageForm::row, row);
+    return row;
 }
 
 QStringList UnifiedChatMessageModel::validationErrors() const {

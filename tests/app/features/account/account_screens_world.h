@@ -156,10 +156,7 @@ inline void expectShownLabelsWhole(const QWidget* root, bool windowScrolls) {
 /// The app as far as the sign-in and account screens need it: the local backend, the real
 /// authentication service over it (or a scripted one), the container's services, the app's router and
 /// a themed window with a toast host, all on a fake clock.
-struct AccountScreensWorld {
-    static constexpr QSize kDesktop{800, 1000};
-    static constexpr QSize kNarrow{420, 900};
-
+struct AccountScreensWorld : RoutedScreensWorld {
     explicit AccountScreensWorld(std::shared_ptr<AuthService> scripted = nullptr, QSize size = kDesktop,
                                  bool backendConfigured = true) {
         QCoro::waitFor(serviceLocator().reset());
@@ -212,10 +209,7 @@ struct AccountScreensWorld {
     }
 
     ~AccountScreensWorld() {
-        GlobalMessageService::setNavigator(nullptr);
-        root.reset();
-        router.reset();
-        settleEvents();
+        closeWindow();
         QCoro::waitFor(serviceLocator().reset());
         auth->close();
         settleEvents();
@@ -287,22 +281,6 @@ struct AccountScreensWorld {
         return seen == theme->theme().colorScheme.surface;
     }
 
-    QString location() const { return router->router().currentLocation(); }
-
-    QStringList toastMessages() const { return shownToastMessages(*toasts); }
-
-    template <typename W>
-    W* find(const QString& name) const {
-        return root->findChild<W*>(name);
-    }
-
-    /// Saves the window as `name`.png in the dark theme and `name`_light.png in the light one, running
-    /// `check` in each theme.
-    template <typename Check>
-    void snapInBothThemes(const QString& name, Check check) {
-        ::snapInBothThemes(root.get(), theme, name, check);
-    }
-
     FakeClock clock;
     LocalBackend backend;
     FakeSecureStore store;
@@ -314,9 +292,4 @@ struct AccountScreensWorld {
     std::shared_ptr<AuthService> service;
     std::shared_ptr<AuthCubit> auth;
     std::shared_ptr<LanguageCubit> language = std::make_shared<LanguageCubit>();
-    std::shared_ptr<TabCubit> tabs;
-    std::shared_ptr<MainRouter> router;
-    std::unique_ptr<QWidget> root;
-    ThemeScope* theme = nullptr;
-    ToastHost* toasts = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "shared/widgets/zuno_loading.h"
 
 #include "app/features/favorite/chat_history_screens_world.h"
+#include "support/png_bytes.h"
 
 #include <QPushButton>
 
@@ -54,10 +55,7 @@ void seedPictureChat(ChatHistoryScreensWorld& world) {
         QStringLiteral("2025-03-19T09:00:00Z"), QStringLiteral("Imagen 4"));
     QImage picture(160, 120, QImage::Format_RGB32);
     picture.fill(QColor(235, 120, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray bytes = encodePng(picture);
     const QString path = world.adaId + QStringLiteral("/chat-fox/fox.png");
     const BackendResult<QString> stored = awaitTask(
         world.ada.uploadObject(QStringLiteral("chat-attachments"), path, bytes, QStringLiteral("image/png")));

@@ -57,10 +57,7 @@
 #include <chrono>
 #include <memory>
 
-struct ChatHistoryScreensWorld {
-    static constexpr QSize kDesktop{800, 1000};
-    static constexpr QSize kNarrow{420, 900};
-
+struct ChatHistoryScreensWorld : RoutedScreensWorld {
     explicit ChatHistoryScreensWorld(QSize size = kDesktop) {
         QCoro::waitFor(serviceLocator().reset());
         Dialogs::clearHistory();
@@ -105,10 +102,7 @@ struct ChatHistoryScreensWorld {
     }
 
     ~ChatHistoryScreensWorld() {
-        GlobalMessageService::setNavigator(nullptr);
-        root.reset();
-        router.reset();
-        settleEvents();
+        closeWindow();
         engine->close();
         QCoro::waitFor(serviceLocator().reset());
         SupabaseService::setClient(nullptr);
@@ -190,22 +184,6 @@ struct ChatHistoryScreensWorld {
 
     Timestamp ago(std::chrono::hours span) const { return clock.now() + -span; }
 
-    QString location() const { return router->router().currentLocation(); }
-
-    QStringList toastMessages() const { return shownToastMessages(*toasts); }
-
-    template <typename W>
-    W* find(const QString& name) const {
-        return root->findChild<W*>(name);
-    }
-
-    /// Saves the window as `name`.png in the dark theme and `name`_light.png in the light one, running
-    /// `check` in each theme.
-    template <typename Check>
-    void snapInBothThemes(const QString& name, Check check) {
-        ::snapInBothThemes(root.get(), theme, name, check);
-    }
-
     /// A left-button drag on `widget` from `from` by `by`, in steps, as a mouse or touchpad gives it.
     static void drag(QWidget* widget, QPoint from, QPoint by, bool release = true) {
         const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -235,9 +213,4 @@ struct ChatHistoryScreensWorld {
     std::shared_ptr<Box> box;
     std::shared_ptr<ChatHistoryService> store;
     std::shared_ptr<HomeCubit> engine;
-    std::shared_ptr<TabCubit> tabs;
-    std::shared_ptr<MainRouter> router;
-    std::unique_ptr<QWidget> root;
-    ThemeScope* theme = nullptr;
-    ToastHost* toasts = nullptr;
 };

@@ -14,10 +14,10 @@
 
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
+#include "support/png_bytes.h"
 #include "support/scripted_host.h"
 #include "support/settle_events.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -34,11 +34,7 @@ using namespace std::chrono_literals;
 QByteArray iconPng() {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(QColor(0x22, 0x88, 0xee));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodePng(image);
 }
 
 struct ActionButtonCase {

@@ -65,7 +65,7 @@ TEST_P(AttachmentOptionsRows, ShowTheGivenOptionsAndDismissBeforeEachAction) {
     EXPECT_EQ(optionRows(card), row.rows);
     EXPECT_GE(card->width(), AttachmentOptionsOverlay::kMinWidth);
     EXPECT_LE(card->width(), AttachmentOptionsOverlay::kMaxWidth);
-    clickOn(card->findChild<QWidget*>(row.tapped));
+    clickShown(card->findChild<QWidget*>(row.tapped));
     EXPECT_EQ(calls, row.calls);
 }
 
@@ -163,7 +163,7 @@ TEST_F(AttachmentOptionsPortalTest, EditImageInAnEmptyChatSwitchesToImagineAndOp
     cubit->toggleAttachmentPortal();
     finishTransitions();
     FilePicker::setNextPaths({});
-    clickOn(card()->findChild<QWidget*>(QStringLiteral("optionEditImage")));
+    clickShown(card()->findChild<QWidget*>(QStringLiteral("optionEditImage")));
     EXPECT_FALSE(cubit->state().isAttachmentPortalVisible);
     EXPECT_EQ(cubit->state().chatMode, ChatMode::imagine);
     ASSERT_EQ(FilePicker::history().size(), 1);

@@ -14,10 +14,10 @@
 #include "app/shared/kit_harness.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/png_bytes.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -126,11 +126,7 @@ QByteArray previewPngBytes(QColor color) {
     QPainter painter(&image);
     painter.fillRect(QRect(10, 10, 50, 40), Qt::white);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodePng(image);
 }
 
 class AttachmentPreviewTest : public ::testing::Test {

@@ -1,28 +1,17 @@
-#include "features/home/cubit/context_cubit.h"
-#include "features/home/cubit/persona_cubit.h"
 #include "features/home/widgets/persona/context_bar.h"
 #include "features/home/widgets/persona/context_chip.h"
 #include "features/home/widgets/persona/context_search_dialog.h"
 
-#include "data/local/persona_storage_service.h"
-#include "data/services/context_analysis_service.h"
-#include "data/services/open_router_service.h"
-
 #include "core/errors/detached_task.h"
 #include "core/services/file_picker.h"
-#include "shared/services/dialogs.h"
 #include "shared/widgets/zuno_card.h"
 #include "shared/widgets/zuno_focus_node.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
 
-#include "app/data/gateway_test_support.h"
-#include "app/data/local_store_fixture.h"
-#include "app/shared/kit_harness.h"
-#include "support/await_task.h"
+#include "app/features/home/persona_world.h"
 #include "support/qt_printers.h"
-#include "support/settle_events.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -37,13 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kContextSummary[] = "A summary of the material.";
-
-void clickWidget(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    settleEvents();
-}
 
 // Every shown label and field of `root` has room for its text, and lies inside `frame`: a cut text or a
 // control sticking out of its card is what a user would see as broken.
@@ -85,31 +67,21 @@ void expectNothingCut(QWidget* root, QWidget* frame, const QString& where) {
     }
 }
 
-class ContextWidgetsTest : public LocalStoreFixture {
+class ContextWidgetsTest : public PersonaWorldFixture {
 protected:
+    ContextWidgetsTest() : PersonaWorldFixture({1000, 720}) {}
+
     void SetUp() override {
-        LocalStoreFixture::SetUp();
-        Dialogs::clearHistory();
+        PersonaWorldFixture::SetUp();
         FilePicker::clearHistory();
         ASSERT_TRUE(m_files.isValid());
         m_gateway.setCompletionReplies(
             {ScriptedReply::json(LocalGateway::completion(QLatin1String(kContextSummary)))});
-        m_storage = std::make_shared<PersonaStorageService>(m_locator);
-        m_personas = std::make_shared<PersonaCubit>(m_storage, m_clock);
-        m_contexts = std::make_shared<ContextCubit>(
-            std::make_shared<ContextAnalysisService>(
-                std::make_shared<OpenRouterService>(gateway_test::settingsFor(m_gateway))),
-            m_clock);
-        m_bar = m_harness.add(new ContextBar(m_contexts, m_personas));
-        m_harness.layout->addStretch();
-        m_harness.root->show();
-        settleEvents();
+        m_bar = showInWindow(new ContextBar(m_contexts, m_personas));
     }
 
     void TearDown() override {
-        m_harness.root.reset();
-        settleEvents();
-        Dialogs::clearHistory();
+        PersonaWorldFixture::TearDown();
         FilePicker::clearHistory();
     }
 
@@ -117,17 +89,10 @@ protected:
         if (personaId) {
             detach(ContextSearchDialog::open(m_harness.root.get(), m_contexts, m_personas, personaId));
         } else {
-            clickWidget(m_bar->addButton());
+            clickShown(m_bar->addButton());
         }
         settleEvents();
         return m_harness.root->findChild<ContextSearchDialog*>();
-    }
-
-    template <typename W>
-    static W* part(QWidget* dialog, const char* name) {
-        W* found = dialog->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
 
     static void typeInto(QWidget* dialog, const char* fieldName, const QString& text) {
@@ -139,14 +104,9 @@ protected:
     // Presses "Add to Context" and waits until the dialog has closed.
     void addAndWaitForClose(ContextSearchDialog* dialog) {
         QPointer<ContextSearchDialog> watched(dialog);
-        clickWidget(part<ZunoButton>(dialog, "addToContextButton"));
+        clickShown(part<ZunoButton>(dialog, "addToContextButton"));
         ASSERT_TRUE(QTest::qWaitFor([&watched] { return watched.isNull(); }, 5000));
         settleEvents();
-    }
-
-    PersonaModel storedPersona(const QString& name) {
-        awaitTask(m_personas->addPersona(name, QStringLiteral("Writes as ") + name, {}));
-        return m_personas->state().personas.last();
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -171,12 +131,7 @@ protected:
             .toString();
     }
 
-    LocalGateway m_gateway;
     QTemporaryDir m_files;
-    std::shared_ptr<PersonaStorageService> m_storage;
-    std::shared_ptr<PersonaCubit> m_personas;
-    std::shared_ptr<ContextCubit> m_contexts;
-    KitHarness m_harness{{1000, 720}};
     ContextBar* m_bar = nullptr;
 };
 
@@ -237,7 +192,7 @@ TEST_F(ContextWidgetsTest, RemovingAChipWithoutAPersonaOnlyLeavesTheActiveContex
     settleEvents();
     ASSERT_EQ(m_bar->chips().size(), 1);
 
-    clickWidget(m_bar->chips().front()->closeIcon());
+    clickShown(m_bar->chips().front()->closeIcon());
     EXPECT_TRUE(m_contexts->state().activeContexts.isEmpty());
     EXPECT_TRUE(m_bar->chips().isEmpty());
     EXPECT_TRUE(m_storage->getPersonas().isEmpty());
@@ -251,7 +206,7 @@ TEST_F(ContextWidgetsTest, RemovingAChipOfTheSelectedPersonaTakesItFromThePerson
     m_contexts->addContext(context);
     settleEvents();
 
-    clickWidget(m_bar->chips().front()->closeIcon());
+    clickShown(m_bar->chips().front()->closeIcon());
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return m_personas->state().selectedPersona->contexts.isEmpty(); }, 2000));
     EXPECT_TRUE(m_storage->getPersonas().front().contexts.isEmpty());
@@ -296,7 +251,7 @@ TEST_F(ContextWidgetsTest, DialogOpensThroughDialogsOnTheLinkTabAndShowsEachTabW
     // The Link and Text tabs share their fields.
     typeInto(dialog, "contextUrlField", QStringLiteral("https://example.org/guide"));
     typeInto(dialog, "contextNameField", QStringLiteral("Guide"));
-    clickWidget(part<ZunoButton>(dialog, "textTab"));
+    clickShown(part<ZunoButton>(dialog, "textTab"));
     EXPECT_EQ(dialog->kind(), ContextType::text);
     auto* content = part<ZunoTextField>(dialog, "contextContentField");
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(content->editor())->placeholderText(),
@@ -305,10 +260,10 @@ TEST_F(ContextWidgetsTest, DialogOpensThroughDialogsOnTheLinkTabAndShowsEachTabW
     EXPECT_FALSE(url->isVisible());
     typeInto(dialog, "contextContentField", QStringLiteral(" and more"));
     checkTab(QStringLiteral("text"));
-    clickWidget(part<ZunoButton>(dialog, "linkTab"));
+    clickShown(part<ZunoButton>(dialog, "linkTab"));
     EXPECT_EQ(url->text(), QStringLiteral("https://example.org/guide and more"));
 
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     EXPECT_EQ(dialog->kind(), ContextType::file);
     EXPECT_TRUE(part<ZunoCard>(dialog, "pickFileTile")->isVisible());
     EXPECT_EQ(part<QLabel>(dialog, "pickFileLabel")->text(), QStringLiteral("Pick File"));
@@ -323,9 +278,9 @@ TEST_F(ContextWidgetsTest, AddingWithAnEmptyTabDoesNothingAndKeepsTheDialogOpen)
     ContextSearchDialog* dialog = openDialog();
     QPointer<ContextSearchDialog> watched(dialog);
     typeInto(dialog, "contextUrlField", QStringLiteral("   "));
-    clickWidget(part<ZunoButton>(dialog, "addToContextButton"));
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
-    clickWidget(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
     settleEvents();
     EXPECT_FALSE(watched.isNull());
     EXPECT_TRUE(dialog->isVisible());
@@ -362,7 +317,7 @@ TEST_F(ContextWidgetsTest, ADialogForAnotherPersonaStoresTheContextThereOnly) {
     ASSERT_EQ(m_personas->state().selectedPersona, selected);
 
     ContextSearchDialog* dialog = openDialog(other.id);
-    clickWidget(part<ZunoButton>(dialog, "textTab"));
+    clickShown(part<ZunoButton>(dialog, "textTab"));
     typeInto(dialog, "contextContentField", QStringLiteral("Style guide: short sentences."));
     typeInto(dialog, "contextNameField", QStringLiteral(" House style "));
     addAndWaitForClose(dialog);
@@ -393,9 +348,9 @@ TEST_F(ContextWidgetsTest, APickedTextFileIsShownNamesTheContextAndIsSentWhole) 
     const QByteArray text = "# Notes\n\nLine one \xe2\x80\x94 with a dash.\n";
     const QString path = writeFile(QStringLiteral("notes.md"), text.repeated(40));
     ContextSearchDialog* dialog = openDialog();
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     EXPECT_EQ(FilePicker::history(), (QList<FilePicker::Request>{{FilePicker::Kind::anyFile, false}}));
 
     ASSERT_TRUE(dialog->pickedFile());
@@ -424,17 +379,17 @@ TEST_F(ContextWidgetsTest, ATypedNameStaysAndRemovingTheFileGoesBackToTheTile) {
     const QString path = writeFile(QStringLiteral("a.txt"), "alpha");
     ContextSearchDialog* dialog = openDialog();
     typeInto(dialog, "contextNameField", QStringLiteral("Mine"));
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     EXPECT_EQ(part<ZunoTextField>(dialog, "contextNameField")->text(), QStringLiteral("Mine"));
 
-    clickWidget(part<ZunoSVGIcon>(dialog, "removePickedFileButton"));
+    clickShown(part<ZunoSVGIcon>(dialog, "removePickedFileButton"));
     EXPECT_FALSE(dialog->pickedFile());
     EXPECT_TRUE(part<ZunoCard>(dialog, "pickFileTile")->isVisible());
 
     FilePicker::setNextPaths({});
-    clickWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     EXPECT_FALSE(dialog->pickedFile()) << "a cancelled pick keeps nothing";
 }
 
@@ -456,9 +411,9 @@ TEST_P(ContextFileChecks, RefusesWhatIsNoUtf8TextOfAtMostOneMebibyte) {
     const QString path = writeFile(QStringLiteral("picked.dat"), row.bytes);
     ContextSearchDialog* dialog = openDialog();
     QPointer<ContextSearchDialog> watched(dialog);
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
 
     if (QByteArray(row.refusal).isEmpty()) {
         EXPECT_TRUE(dialog->pickedFile());
@@ -470,7 +425,7 @@ TEST_P(ContextFileChecks, RefusesWhatIsNoUtf8TextOfAtMostOneMebibyte) {
     EXPECT_TRUE(reason->isVisible());
     EXPECT_TRUE(reason->text().contains(QLatin1String(row.refusal))) << qPrintable(reason->text());
     EXPECT_TRUE(reason->text().contains(QStringLiteral("picked.dat")));
-    clickWidget(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
     EXPECT_FALSE(watched.isNull()) << "the dialog stays open";
     EXPECT_TRUE(m_gateway.completionBodies().isEmpty());
     QWidget* card = part<QWidget>(dialog, "dialogCard");
@@ -494,13 +449,13 @@ TEST_F(ContextWidgetsTest, AFileThatTurnedBinaryAfterThePickIsRefusedOnAdding) {
     const QString path = writeFile(QStringLiteral("draft.txt"), "plain words");
     ContextSearchDialog* dialog = openDialog();
     QPointer<ContextSearchDialog> watched(dialog);
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     ASSERT_TRUE(dialog->pickedFile());
     writeFile(QStringLiteral("draft.txt"), QByteArray("\x00\x00\x00", 3));
 
-    clickWidget(part<ZunoButton>(dialog, "addToContextButton"));
+    clickShown(part<ZunoButton>(dialog, "addToContextButton"));
     EXPECT_FALSE(watched.isNull());
     EXPECT_TRUE(dialog->fileRefusal().contains(QStringLiteral("not a text file")));
     EXPECT_TRUE(m_gateway.completionBodies().isEmpty());
@@ -509,9 +464,9 @@ TEST_F(ContextWidgetsTest, AFileThatTurnedBinaryAfterThePickIsRefusedOnAdding) {
 TEST_F(ContextWidgetsTest, AFileGoneAfterThePickIsAnalysedFromItsPath) {
     const QString path = writeFile(QStringLiteral("gone.txt"), "soon gone");
     ContextSearchDialog* dialog = openDialog();
-    clickWidget(part<ZunoButton>(dialog, "fileTab"));
+    clickShown(part<ZunoButton>(dialog, "fileTab"));
     FilePicker::setNextPaths({path});
-    clickWidget(part<ZunoCard>(dialog, "pickFileTile"));
+    clickShown(part<ZunoCard>(dialog, "pickFileTile"));
     ASSERT_TRUE(QFile::remove(path));
 
     addAndWaitForClose(dialog);

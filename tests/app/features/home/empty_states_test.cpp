@@ -26,6 +26,7 @@
 
 #include "app/features/home/home_cubit_fixture.h"
 #include "app/shared/kit_harness.h"
+#include "support/click_shown.h"
 #include "support/fake_xdg_tools.h"
 #include "support/settle_events.h"
 
@@ -34,13 +35,6 @@
 #include <QTest>
 
 namespace {
-
-void clickEmptyStatePart(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, button, {}, widget->rect().center());
-    settleEvents();
-}
 
 class EmptyStatesTest : public HomeCubitFixture {
 protected:
@@ -134,7 +128,7 @@ TEST_F(EmptyStatesTest, AskShortcutsActOnlyOnceThePressHasPlayedForwardAndBack) 
         SCOPED_TRACE(labels.at(flip.chip).toStdString());
         QWidget* chip = state->shortcutChips().at(flip.chip);
         for (const bool expected : {true, false}) {
-            clickEmptyStatePart(chip);
+            clickShown(chip);
             clock.advance(std::chrono::milliseconds(299));
             settleEvents();
             EXPECT_EQ(flip.flag(cubit->state()), !expected) << "nothing happens during the press";
@@ -174,7 +168,7 @@ TEST_F(EmptyStatesTest, AskHowToButtonOpensTheConfiguredVideoAndIsHiddenWithoutO
     const QString address = QStringLiteral("https://example.org/how-to");
     EmptyAskChatState* state = showAskState(address);
     ASSERT_NE(state->howToButton(), nullptr);
-    clickEmptyStatePart(state->howToButton());
+    clickShown(state->howToButton());
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_tools.ran(QStringLiteral("xdg-open")); }, 5000));
     EXPECT_EQ(m_tools.argumentsOf(QStringLiteral("xdg-open")), QStringList{address});
 }
@@ -207,7 +201,7 @@ TEST_F(EmptyStatesTest, WriteStateOffersTheFirstPersonaThenTheStripWithTheNewOne
     EXPECT_EQ(state->createFirstPersonaButton()->options().text, QStringLiteral("Create New Persona"));
     m_harness.snap(QStringLiteral("empty_write_no_persona_800"));
 
-    clickEmptyStatePart(state->createFirstPersonaButton());
+    clickShown(state->createFirstPersonaButton());
     auto* dialog = m_harness.root->findChild<AddPersonaDialog*>();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<ZunoTextField*>(QStringLiteral("personaNameField"))->setText(QStringLiteral("Ada"));
@@ -242,12 +236,12 @@ TEST_F(EmptyStatesTest, WriteCardsSelectOnTapEditOnRightClickAndCutLongTexts) {
         << "three lines";
 
     const QString longName = longCard->persona().name;
-    clickEmptyStatePart(longCard);
+    clickShown(longCard);
     EXPECT_EQ(m_personas->state().selectedPersona->name, longName);
-    clickEmptyStatePart(state->personaCards().first());
+    clickShown(state->personaCards().first());
     EXPECT_EQ(m_personas->state().selectedPersona->name, longName) << "tapping the selected card keeps it";
 
-    clickEmptyStatePart(state->personaCards().at(1), Qt::RightButton);
+    clickShown(state->personaCards().at(1), Qt::RightButton);
     auto* edit = m_harness.root->findChild<EditPersonaDialog*>();
     ASSERT_NE(edit, nullptr);
     Dialogs::setNextAnswer(QStringLiteral("delete"));
@@ -277,10 +271,10 @@ TEST_F(EmptyStatesTest, WriteToolsImproveReplacesTheInputAndTheOthersWaitForThei
         EXPECT_NEAR(double(card->width()) / card->height(), 4.5, 0.25);
     }
     cubit->updatePrefilledInputText(QStringLiteral("typed by the user"));
-    clickEmptyStatePart(state->toolCards().at(3));
+    clickShown(state->toolCards().at(3));
     EXPECT_EQ(cubit->state().prefilledInputText,
               QStringLiteral("Please improve the writing of the following text:\n\n"));
-    clickEmptyStatePart(state->toolCards().at(0));
+    clickShown(state->toolCards().at(0));
     EXPECT_TRUE(Dialogs::history().isEmpty()) << "a disabled tool opens nothing";
 }
 

@@ -37,9 +37,9 @@
 #include "support/local_backend/local_backend.h"
 #include "support/local_gateway.h"
 #include "support/log_capture.h"
+#include "support/png_bytes.h"
 #include "support/task_outcome.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -53,11 +53,7 @@
 inline QByteArray pngBytes() {
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodePng(image);
 }
 
 class HomeCubitFixture : public ::testing::Test {

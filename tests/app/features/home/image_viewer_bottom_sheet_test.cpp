@@ -57,16 +57,11 @@ protected:
     ImageViewerTest() : toasts(harness.root.get(), clock) {
         FilePicker::clearHistory();
         Sheets::clearHistory();
-        ScriptedReply picture;
-        picture.body = png;
-        picture.contentType = "image/png";
-        server.on(QStringLiteral("GET"), QStringLiteral("/posts/1.png"), picture);
+        server.on(QStringLiteral("GET"), QStringLiteral("/posts/1.png"), ScriptedReply::png(png));
         server.on(QStringLiteral("GET"), QStringLiteral("/posts/gone.png"),
                   ScriptedReply::text("no such post", 404));
-        ScriptedReply large;
-        large.body = QByteArray(64 * 1024, 'x');
-        large.contentType = "image/png";
-        server.on(QStringLiteral("GET"), QStringLiteral("/posts/huge.png"), large);
+        server.on(QStringLiteral("GET"), QStringLiteral("/posts/huge.png"),
+                  ScriptedReply::png(QByteArray(64 * 1024, 'x')));
         loader = std::make_unique<NetworkImageLoader>(cache.path());
         harness.root->show();
     }

@@ -13,6 +13,7 @@
 #include "shared/services/dialogs.h"
 
 #include "app/shared/kit_harness.h"
+#include "support/click_shown.h"
 #include "support/settle_events.h"
 
 #include <QHBoxLayout>
@@ -26,14 +27,6 @@ inline QJsonObject panelCatalogueModel(const QString& id, bool image = false) {
                                    {QStringLiteral("image"), QStringLiteral("text")});
     }
     return LocalGateway::model(id, id);
-}
-
-/// Clicks the centre of `widget`, which must be shown.
-inline void clickOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    settleEvents();
 }
 
 /// The rectangle of `widget` in its window's coordinates.

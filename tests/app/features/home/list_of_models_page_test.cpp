@@ -29,12 +29,12 @@
 #include "app/features/home/catalogue_test_helpers.h"
 #include "app/shared/kit_harness.h"
 #include "support/local_http_server.h"
+#include "support/png_bytes.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -84,18 +84,7 @@ QByteArray logoPng(const QColor& color, QChar initial) {
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter, QString(initial));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-ScriptedReply pngReply(QByteArray bytes) {
-    ScriptedReply reply;
-    reply.body = std::move(bytes);
-    reply.contentType = "image/png";
-    return reply;
+    return encodePng(image);
 }
 
 /// What an open catalogue sheet ended with.
@@ -121,8 +110,10 @@ protected:
                                                  query + QStringLiteral(".png")}};
             return ScriptedReply::json(QJsonArray{hit});
         });
-        m_logoServer.on("GET", "/logos/anthropic.png", pngReply(logoPng(QColor(0xD9, 0x77, 0x57), u'A')));
-        m_logoServer.on("GET", "/logos/openai.png", pngReply(logoPng(QColor(0x10, 0xA3, 0x7F), u'O')));
+        m_logoServer.on("GET", "/logos/anthropic.png",
+                        ScriptedReply::png(logoPng(QColor(0xD9, 0x77, 0x57), u'A')));
+        m_logoServer.on("GET", "/logos/openai.png",
+                        ScriptedReply::png(logoPng(QColor(0x10, 0xA3, 0x7F), u'O')));
 
         m_toasts = new ToastHost(m_harness.root.get(), m_clock);
         GlobalMessageService::setNavigator(m_harness.root.get());

@@ -8,6 +8,7 @@
 
 #include "app/features/home/catalogue_test_helpers.h"
 #include "app/shared/kit_harness.h"
+#include "support/click_shown.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
 
@@ -21,13 +22,6 @@ namespace {
 constexpr std::array kModalityWidgetsAllKinds{OutputModality::text,  OutputModality::image,
                                               OutputModality::audio, OutputModality::video,
                                               OutputModality::code,  OutputModality::document};
-
-void clickModalityControl(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    settleEvents();
-}
 
 // Every chip, the clear button and the caption get at least the room their text needs.
 void expectFilterBarUncut(QWidget* bar, const QString& where) {
@@ -81,15 +75,15 @@ TEST_F(FilterBarTest, ShowsSixChipsInOrderAndClearOnlyWhileAKindIsSelected) {
     }
     EXPECT_FALSE(clearButton()->isVisible());
 
-    clickModalityControl(chip(OutputModality::video));
-    clickModalityControl(chip(OutputModality::text));
+    clickShown(chip(OutputModality::video));
+    clickShown(chip(OutputModality::text));
     EXPECT_EQ(m_cubit.state().selectedModalityFilters,
               (QList<OutputModality>{OutputModality::video, OutputModality::text}));
     EXPECT_TRUE(chip(OutputModality::video)->isSelected());
     EXPECT_TRUE(clearButton()->isVisible());
     expectFilterBarUncut(m_bar, QStringLiteral("two selected"));
 
-    clickModalityControl(clearButton());
+    clickShown(clearButton());
     EXPECT_TRUE(m_cubit.state().selectedModalityFilters.isEmpty()) << "clear toggles every selected kind off";
     EXPECT_FALSE(chip(OutputModality::video)->isSelected());
     EXPECT_FALSE(clearButton()->isVisible());
@@ -100,7 +94,7 @@ TEST_F(FilterBarTest, ChipsAnnounceTheirLabelAndWhatATapWillDo) {
     EXPECT_EQ(video->accessibleName(), QStringLiteral("Video filter"));
     EXPECT_EQ(video->accessibleDescription(),
               QStringLiteral("Double tap to filter models that support Video in input or output"));
-    clickModalityControl(video);
+    clickShown(video);
     EXPECT_EQ(video->accessibleDescription(), QStringLiteral("Double tap to remove Video filter"));
     EXPECT_EQ(clearButton()->accessibleName(), QStringLiteral("Clear all filters"));
     EXPECT_EQ(clearButton()->accessibleDescription(),

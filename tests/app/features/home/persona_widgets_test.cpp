@@ -1,27 +1,16 @@
-#include "features/home/cubit/context_cubit.h"
-#include "features/home/cubit/persona_cubit.h"
 #include "features/home/widgets/persona/add_persona_dialog.h"
 #include "features/home/widgets/persona/context_bar.h"
 #include "features/home/widgets/persona/context_search_dialog.h"
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 #include "features/home/widgets/persona/persona_header.h"
 
-#include "data/local/persona_storage_service.h"
-#include "data/services/context_analysis_service.h"
-#include "data/services/open_router_service.h"
-
 #include "core/errors/detached_task.h"
-#include "shared/services/dialogs.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "shared/widgets/zuno_text_field.h"
 
-#include "app/data/gateway_test_support.h"
-#include "app/data/local_store_fixture.h"
-#include "app/shared/kit_harness.h"
-#include "support/await_task.h"
+#include "app/features/home/persona_world.h"
 #include "support/qt_printers.h"
-#include "support/settle_events.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -29,13 +18,6 @@
 #include <QTest>
 
 namespace {
-
-void clickPersonaWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << qPrintable(widget->objectName());
-    QTest::mouseClick(widget, button, {}, widget->rect().center());
-    settleEvents();
-}
 
 // Every shown label of `root` has room for its whole text and lies inside `frame`.
 void expectPersonaTextsWhole(QWidget* root, QWidget* frame, const QString& where) {
@@ -72,33 +54,13 @@ void expectPersonaTextsWhole(QWidget* root, QWidget* frame, const QString& where
     }
 }
 
-class PersonaWidgetsTest : public LocalStoreFixture {
+class PersonaWidgetsTest : public PersonaWorldFixture {
 protected:
+    PersonaWidgetsTest() : PersonaWorldFixture({800, 1000}) {}
+
     void SetUp() override {
-        LocalStoreFixture::SetUp();
-        Dialogs::clearHistory();
-        m_storage = std::make_shared<PersonaStorageService>(m_locator);
-        m_personas = std::make_shared<PersonaCubit>(m_storage, m_clock);
-        m_contexts = std::make_shared<ContextCubit>(
-            std::make_shared<ContextAnalysisService>(
-                std::make_shared<OpenRouterService>(gateway_test::settingsFor(m_gateway))),
-            m_clock);
-        m_header = m_harness.add(new PersonaHeader(m_personas, m_contexts));
-        m_harness.layout->addStretch();
-        m_harness.root->show();
-        settleEvents();
-    }
-
-    void TearDown() override {
-        m_harness.root.reset();
-        settleEvents();
-        Dialogs::clearHistory();
-    }
-
-    PersonaModel storedPersona(const QString& name, QList<ContextModel> contexts = {}) {
-        awaitTask(m_personas->addPersona(name, QStringLiteral("Writes as ") + name, std::move(contexts)));
-        settleEvents();
-        return m_personas->state().personas.last();
+        PersonaWorldFixture::SetUp();
+        m_header = showInWindow(new PersonaHeader(m_personas, m_contexts));
     }
 
     ContextModel context(const QString& name, const QString& content) {
@@ -107,14 +69,14 @@ protected:
     }
 
     AddPersonaDialog* openAddDialog() {
-        clickPersonaWidget(m_header->addChip());
+        clickShown(m_header->addChip());
         return m_harness.root->findChild<AddPersonaDialog*>();
     }
 
     EditPersonaDialog* openEditDialog(const QString& personaName) {
         for (PersonaChip* chip : m_header->chips()) {
             if (chip->persona().name == personaName) {
-                clickPersonaWidget(chip, Qt::RightButton);
+                clickShown(chip, Qt::RightButton);
             }
         }
         return m_harness.root->findChild<EditPersonaDialog*>();
@@ -126,18 +88,6 @@ protected:
         settleEvents();
     }
 
-    template <typename W>
-    static W* part(QWidget* dialog, const char* name) {
-        W* found = dialog->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    LocalGateway m_gateway;
-    std::shared_ptr<PersonaStorageService> m_storage;
-    std::shared_ptr<PersonaCubit> m_personas;
-    std::shared_ptr<ContextCubit> m_contexts;
-    KitHarness m_harness{{800, 1000}};
     PersonaHeader* m_header = nullptr;
 };
 
@@ -179,12 +129,12 @@ TEST_F(PersonaWidgetsTest, CreateTakesTheTrimmedNameAndSourceAndDescribesItByMod
         QPointer<AddPersonaDialog> watched(dialog);
         EXPECT_TRUE(dialog->isLinkMode()) << "the dialog opens in link mode";
         if (!row.linkMode) {
-            clickPersonaWidget(part<ZunoButton>(dialog, "fromTextButton"));
+            clickShown(part<ZunoButton>(dialog, "fromTextButton"));
         }
         part<ZunoTextField>(dialog, "personaNameField")->setText(row.name);
         part<ZunoTextField>(dialog, row.linkMode ? "personaUrlField" : "personaTextField")
             ->setText(row.source);
-        clickPersonaWidget(part<ZunoButton>(dialog, "createPersonaButton"));
+        clickShown(part<ZunoButton>(dialog, "createPersonaButton"));
 
         if (row.description.isEmpty()) {
             EXPECT_FALSE(watched.isNull()) << "the dialog stays open";
@@ -217,12 +167,12 @@ TEST_F(PersonaWidgetsTest, SwitchingModesKeepsWhatWasTypedInTheOtherField) {
     url->setText(QStringLiteral("https://example.org"));
     EXPECT_TRUE(url->isVisible());
     EXPECT_FALSE(text->isVisible());
-    clickPersonaWidget(part<ZunoButton>(dialog, "fromTextButton"));
+    clickShown(part<ZunoButton>(dialog, "fromTextButton"));
     EXPECT_FALSE(url->isVisible());
     EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(part<ZunoButton>(dialog, "fromTextButton")->options().style, ZunoButtonStyle::filled);
     EXPECT_EQ(part<ZunoButton>(dialog, "fromUrlButton")->options().style, ZunoButtonStyle::outlined);
-    clickPersonaWidget(part<ZunoButton>(dialog, "fromUrlButton"));
+    clickShown(part<ZunoButton>(dialog, "fromUrlButton"));
     EXPECT_EQ(url->text(), QStringLiteral("https://example.org"));
 }
 
@@ -238,7 +188,7 @@ TEST_F(PersonaWidgetsTest, ChipsFollowTheSelectionAndTappingTheSelectedOneKeepsI
     EXPECT_EQ(m_header->chips().at(1)->persona().name, QStringLiteral("Grace"));
     EXPECT_TRUE(m_header->chips().at(1)->isSelected()) << "the newest persona is selected";
 
-    clickPersonaWidget(m_header->chips().at(0));
+    clickShown(m_header->chips().at(0));
     ASSERT_EQ(m_header->chips().size(), 2);
     EXPECT_TRUE(m_header->chips().at(0)->isSelected());
     EXPECT_FALSE(m_header->chips().at(1)->isSelected());
@@ -246,11 +196,11 @@ TEST_F(PersonaWidgetsTest, ChipsFollowTheSelectionAndTappingTheSelectedOneKeepsI
     EXPECT_FALSE(m_header->chips().at(1)->settingsIcon()->isVisible());
     EXPECT_EQ(m_header->speakingAsLabel()->text(), QStringLiteral("Speaking as: Ada"));
 
-    clickPersonaWidget(m_header->chips().at(0));
+    clickShown(m_header->chips().at(0));
     EXPECT_TRUE(m_header->chips().at(0)->isSelected()) << "there is no deselection here";
     EXPECT_EQ(m_personas->state().selectedPersona->name, QStringLiteral("Ada"));
 
-    clickPersonaWidget(m_header->chips().at(0)->settingsIcon());
+    clickShown(m_header->chips().at(0)->settingsIcon());
     auto* dialog = m_harness.root->findChild<EditPersonaDialog*>();
     ASSERT_NE(dialog, nullptr) << "the settings icon edits the persona";
     EXPECT_EQ(part<ZunoTextField>(dialog, "personaNameField")->text(), QStringLiteral("Ada"));
@@ -312,7 +262,7 @@ TEST_F(PersonaWidgetsTest, SaveStoresOnlyAChangedNameAndKeepsTheContextsAsTheySt
         QPointer<EditPersonaDialog> watched(dialog);
         ASSERT_EQ(dialog->findChildren<QLabel*>(QStringLiteral("personaContextName")).size(), 2);
         if (row.removeFirstContext) {
-            clickPersonaWidget(
+            clickShown(
                 dialog->findChildren<ZunoSVGIcon*>(QStringLiteral("removePersonaContextButton")).first());
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return m_personas->state().personas.first().contexts.size() == 1; }, 5000));
@@ -321,7 +271,7 @@ TEST_F(PersonaWidgetsTest, SaveStoresOnlyAChangedNameAndKeepsTheContextsAsTheySt
                 << "the list follows the stored persona";
         }
         part<ZunoTextField>(dialog, "personaNameField")->setText(row.typed);
-        clickPersonaWidget(part<ZunoButton>(dialog, "savePersonaButton"));
+        clickShown(part<ZunoButton>(dialog, "savePersonaButton"));
         EXPECT_TRUE(watched.isNull());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return m_personas->state().personas.first().name == row.expectedName; }, 5000));
@@ -346,7 +296,7 @@ TEST_F(PersonaWidgetsTest, DeletingAsksFirstAndOnlyAConfirmedDeleteRemovesThePer
         QPointer<EditPersonaDialog> watched(dialog);
         Dialogs::clearHistory();
         Dialogs::setNextAnswer(answer);
-        clickPersonaWidget(part<ZunoButton>(dialog, "deletePersonaButton"));
+        clickShown(part<ZunoButton>(dialog, "deletePersonaButton"));
         ASSERT_EQ(Dialogs::history().size(), 1);
         EXPECT_EQ(Dialogs::history().first().objectName, QStringLiteral("deletePersonaConfirmDialog"));
         EXPECT_EQ(Dialogs::history().first().actions,
@@ -372,14 +322,14 @@ TEST_F(PersonaWidgetsTest, RemovingTheLastContextShowsThePlaceholderAndAddingOpe
     ASSERT_NE(dialog, nullptr);
     auto* placeholder = part<QLabel>(dialog, "noContextsText");
     EXPECT_FALSE(placeholder->isVisible());
-    clickPersonaWidget(dialog->findChild<ZunoSVGIcon*>(QStringLiteral("removePersonaContextButton")));
+    clickShown(dialog->findChild<ZunoSVGIcon*>(QStringLiteral("removePersonaContextButton")));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return m_personas->state().personas.first().contexts.isEmpty(); }, 5000));
     settleEvents();
     EXPECT_TRUE(placeholder->isVisible());
     EXPECT_EQ(placeholder->text(), QStringLiteral("No contexts added yet."));
 
-    clickPersonaWidget(part<QWidget>(dialog, "addPersonaContextButton"));
+    clickShown(part<QWidget>(dialog, "addPersonaContextButton"));
     EXPECT_NE(m_harness.root->findChild<ContextSearchDialog*>(), nullptr);
 }
 
@@ -402,7 +352,7 @@ TEST_F(PersonaWidgetsTest, DialogScreenshotsShowEveryPartWhole) {
             expectPersonaTextsWhole(add, add->findChild<QWidget*>(QStringLiteral("dialogCard")),
                                     QStringLiteral("add persona, link mode"));
         });
-        clickPersonaWidget(part<ZunoButton>(add, "fromTextButton"));
+        clickShown(part<ZunoButton>(add, "fromTextButton"));
         m_harness.inEachTheme([&](const QString& theme) {
             TestScreenshots::save(m_harness.root.get(), QStringLiteral("add_persona_text_") + size + theme);
             expectPersonaTextsWhole(add, add->findChild<QWidget*>(QStringLiteral("dialogCard")),
@@ -436,7 +386,7 @@ TEST_F(PersonaWidgetsTest, DialogScreenshotsShowEveryPartWhole) {
                     TestScreenshots::save(m_harness.root.get(),
                                           QStringLiteral("delete_persona_confirm_") + size + theme);
                 });
-                clickPersonaWidget(confirm->actionButton(QStringLiteral("cancel")));
+                clickShown(confirm->actionButton(QStringLiteral("cancel")));
             }
             edit->finish(QString());
             settleEvents();

@@ -53,13 +53,6 @@ QByteArray encoded(const QImage& image, const char* format = "PNG") {
     return bytes;
 }
 
-ScriptedReply pictureReply(QByteArray bytes) {
-    ScriptedReply reply;
-    reply.body = std::move(bytes);
-    reply.contentType = "image/png";
-    return reply;
-}
-
 enum class Source { localFile, cloudUrl, missingFile, emptyCloudUrl };
 
 class AttachmentTilesTest : public ::testing::Test {
@@ -67,7 +60,7 @@ protected:
     AttachmentTilesTest()
         : harness({800, 600}, ZunoTheme::darkThemeData()), toasts(harness.root.get(), clock) {
         server.on(QStringLiteral("GET"), QStringLiteral("/cloud/photo.png"),
-                  pictureReply(encoded(samplePicture({320, 200}, QColor(0x2563eb), QColor(0xf97316)))));
+                  ScriptedReply::png(encoded(samplePicture({320, 200}, QColor(0x2563eb), QColor(0xf97316)))));
         server.on(QStringLiteral("GET"), QStringLiteral("/cloud/gone.png"),
                   ScriptedReply::text("missing", 404));
         loader = std::make_unique<NetworkImageLoader>(cache.path());

@@ -6,8 +6,8 @@
 #include "shared/widgets/zuno_svg_icon.h"
 #include "support/fake_clock.h"
 #include "support/local_http_server.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -24,26 +24,14 @@ namespace {
 QByteArray png(QSize size, QColor color) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// Without Cache-Control or Expires, as many picture hosts answer: the picture is kept all the same.
-ScriptedReply picture(QByteArray bytes) {
-    ScriptedReply reply;
-    reply.body = std::move(bytes);
-    reply.contentType = "image/png";
-    return reply;
+    return encodePng(image);
 }
 
 class NetworkImageTest : public ::testing::Test {
 protected:
     NetworkImageTest() {
         server.on(QStringLiteral("GET"), QStringLiteral("/logo.png"),
-                  picture(png({64, 32}, QColor(0x10a37f))));
+                  ScriptedReply::png(png({64, 32}, QColor(0x10a37f))));
         loader = std::make_unique<NetworkImageLoader>(cache.path());
     }
 
@@ -96,7 +84,7 @@ TEST_F(NetworkImageTest, LoadsThePictureAndServesTheSecondLoadFromTheCache) {
 }
 
 TEST_F(NetworkImageTest, ShowsTheShimmerWhileLoading) {
-    ScriptedReply slow = picture(png({24, 24}, Qt::red));
+    ScriptedReply slow = ScriptedReply::png(png({24, 24}, Qt::red));
     slow.delay = 400ms;
     server.on(QStringLiteral("GET"), QStringLiteral("/slow.png"), slow);
     KitHarness harness({200, 100});
@@ -171,7 +159,8 @@ TEST(ZunoShimmerTest, IsA40SquareInTheSurfaceColourThatSweepsWhileShown) {
 class ZunoHeaderTest : public NetworkImageTest {};
 
 TEST_F(ZunoHeaderTest, ShowsThePictureBeforeTheTitle) {
-    server.on(QStringLiteral("GET"), QStringLiteral("/emoji.png"), picture(png({44, 44}, QColor(0xffcc33))));
+    server.on(QStringLiteral("GET"), QStringLiteral("/emoji.png"),
+              ScriptedReply::png(png({44, 44}, QColor(0xffcc33))));
     KitHarness harness({600, 200});
     ZunoHeader::Options options;
     options.title = QStringLiteral("Discover");

@@ -116,6 +116,14 @@ void FileAttachmentCubit::publishFailure(BusyFlag flag, const QString& message, 
     emit(std::move(next));
 }
 
+void FileAttachmentCubit::publishOperationFailure(BusyFlag flag, const QString& operation,
+                                                  const QString& failurePrefix, FileAttachmentErrorType type,
+                                                  const std::exception& error) {
+    const QString text = failureText(error);
+    publishFailure(flag, failurePrefix + text, type,
+                   QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
+}
+
 // The desktop's permission service grants file access at once, so there is no refusal to report.
 QCoro::Task<bool> FileAttachmentCubit::checkAndRequestStoragePermission() {
     const bool granted = co_await m_permissions->hasStoragePermission();
@@ -134,10 +142,7 @@ QCoro::Task<bool> FileAttachmentCubit::beginStorageOperation(BusyFlag flag, QStr
         granted = co_await checkAndRequestStoragePermission();
     } catch (const std::exception& error) {
         if (self) {
-            const QString text = failureText(error);
-            publishFailure(
-                flag, failurePrefix + text, FileAttachmentErrorType::unknown,
-                QVariantMap{{QStringLiteral("operation"), operation}, {QStringLiteral("error"), text}});
+            publishOperationFailure(flag, operation, failurePrefix, FileAttachmentErrorType::unknown, error);
         }
         co_return false;
     }
@@ -151,37 +156,49 @@ QCoro::Task<bool> FileAttachmentCubit::beginStorageOperation(BusyFlag flag, QStr
     co_return true;
 }
 
+// Runs one picker dialog as `operation`, after the storage step; nothing when the operation ended on
+// the way, because a step failed (published) or the holder closed meanwhile.
+QCoro::Task<std::optional<PickedFiles>> FileAttachmentCubit::pickThroughDialog(
+    BusyFlag flag, QString operation, QString failurePrefix, std::function<QCoro::Task<PickedFiles>()> pick) {
+    QPointer self(this);
+    const bool started = co_await beginStorageOperation(flag, operation, failurePrefix);
+    if (!self || !started) {
+        co_return std::nullopt;
+    }
+    PickedFiles picked;
+    try {
+        QCoro::Task<PickedFiles> picking = pick();
+        picked = co_await std::move(picking);
+    } catch (const std::exception& error) {
+        if (self) {
+            publishOperationFailure(flag, operation, failurePrefix, FileAttachmentErrorType::fileAccess,
+                                    error);
+        }
+        co_return std::nullopt;
+    }
+    if (!self) {
+        co_return std::nullopt;
+    }
+    co_return picked;
+}
+
 QCoro::Task<> FileAttachmentCubit::pickFiles() {
     if (isBusy()) {
         co_return;
     }
     QPointer self(this);
-    const bool started = co_await beginStorageOperation(BusyFlag::files, QStringLiteral("pick files"),
-                                                        QStringLiteral("Failed to pick files: "));
-    if (!self || !started) {
+    QCoro::Task<std::optional<PickedFiles>> picking =
+        pickThroughDialog(BusyFlag::files, QStringLiteral("pick files"),
+                          QStringLiteral("Failed to pick files: "), [this] { return m_picker->pickFiles(); });
+    std::optional<PickedFiles> picked = co_await std::move(picking);
+    if (!self || !picked) {
         co_return;
     }
-    PickedFiles picked;
-    try {
-        picked = co_await m_picker->pickFiles();
-    } catch (const std::exception& error) {
-        if (self) {
-            const QString text = failureText(error);
-            publishFailure(BusyFlag::files, QStringLiteral("Failed to pick files: ") + text,
-                           FileAttachmentErrorType::fileAccess,
-                           QVariantMap{{QStringLiteral("operation"), QStringLiteral("pick files")},
-                                       {QStringLiteral("error"), text}});
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (picked.isEmpty()) {
+    if (picked->isEmpty()) {
         publishIdle(BusyFlag::files);
         co_return;
     }
-    co_await processAttachments(picked.attachments, picked.skipped, BusyFlag::files);
+    co_await processAttachments(picked->attachments, picked->skipped, BusyFlag::files);
 }
 
 QCoro::Task<> FileAttachmentCubit::pickImages() {
@@ -189,35 +206,21 @@ QCoro::Task<> FileAttachmentCubit::pickImages() {
         co_return;
     }
     QPointer self(this);
-    const bool started = co_await beginStorageOperation(BusyFlag::images, QStringLiteral("pick images"),
-                                                        QStringLiteral("Failed to pick images: "));
-    if (!self || !started) {
+    QCoro::Task<std::optional<PickedFiles>> picking = pickThroughDialog(
+        BusyFlag::images, QStringLiteral("pick images"), QStringLiteral("Failed to pick images: "),
+        [this] { return m_picker->pickImages(); });
+    std::optional<PickedFiles> picked = co_await std::move(picking);
+    if (!self || !picked) {
         co_return;
     }
-    const QVariantMap operation{{QStringLiteral("operation"), QStringLiteral("pick images")}};
-    PickedFiles picked;
-    try {
-        picked = co_await m_picker->pickImages();
-    } catch (const std::exception& error) {
-        if (self) {
-            QVariantMap details = operation;
-            details.insert(QStringLiteral("error"), failureText(error));
-            publishFailure(BusyFlag::images, QStringLiteral("Failed to pick images: ") + failureText(error),
-                           FileAttachmentErrorType::fileAccess, details);
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (picked.isEmpty()) {
+    if (picked->isEmpty()) {
         FileAttachmentState next = state();
         next.isPickingImages = false;
         next.errorMessage = QStringLiteral("No images selected");
         emit(std::move(next));
         co_return;
     }
-    co_await processAttachments(picked.attachments, picked.skipped, BusyFlag::images);
+    co_await processAttachments(picked->attachments, picked->skipped, BusyFlag::images);
 }
 
 QCoro::Task<bool> FileAttachmentCubit::pasteFiles() {
@@ -285,11 +288,9 @@ QCoro::Task<bool> FileAttachmentCubit::pasteFiles() {
         co_return true;
     } catch (const std::exception& error) {
         if (self) {
-            const QString text = failureText(error);
-            publishFailure(BusyFlag::files, QStringLiteral("Failed to paste from clipboard: ") + text,
-                           FileAttachmentErrorType::fileAccess,
-                           QVariantMap{{QStringLiteral("operation"), QStringLiteral("paste files")},
-                                       {QStringLiteral("error"), text}});
+            publishOperationFailure(BusyFlag::files, QStringLiteral("paste files"),
+                                    QStringLiteral("Failed to paste from clipboard: "),
+                                    FileAttachmentErrorType::fileAccess, error);
         }
         co_return false;
     }

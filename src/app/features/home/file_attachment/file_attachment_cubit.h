@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@ class Clock;
 class FilePickerService;
 class FileValidationService;
 class PermissionService;
+struct PickedFiles;
 struct SkippedPickedFile;
 
 /// The one holder of the attachments waiting for the next prompt, for the whole process: files come in
@@ -53,8 +56,14 @@ private:
     void publishIdle(BusyFlag flag);
     void publishFailure(BusyFlag flag, const QString& message, FileAttachmentErrorType type,
                         std::optional<QVariantMap> details);
+    /// Publishes `failurePrefix` and the failure's text, with the operation and the text as details.
+    void publishOperationFailure(BusyFlag flag, const QString& operation, const QString& failurePrefix,
+                                 FileAttachmentErrorType type, const std::exception& error);
     QCoro::Task<bool> checkAndRequestStoragePermission();
     QCoro::Task<bool> beginStorageOperation(BusyFlag flag, QString operation, QString failurePrefix);
+    QCoro::Task<std::optional<PickedFiles>> pickThroughDialog(BusyFlag flag, QString operation,
+                                                              QString failurePrefix,
+                                                              std::function<QCoro::Task<PickedFiles>()> pick);
     QCoro::Task<> processAttachments(QList<AttachmentModel> candidates, QList<SkippedPickedFile> skipped,
                                      BusyFlag flag);
     AttachmentModel attachmentFromFile(const QString& path) const;

@@ -1,6 +1,7 @@
 #include "features/home/widgets/empty_ask_chat_state.h"
 
 #include "features/home/widgets/empty_state_fonts.h"
+#include "features/home/widgets/empty_state_tile.h"
 
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
@@ -17,7 +18,6 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/label_text_color.h"
-#include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -197,13 +197,11 @@ private:
 };
 
 // The how-to link: glass with its text and a play glyph.
-class HowToButton : public ZunoWidget {
+class HowToButton : public EmptyStateTile {
 public:
-    HowToButton(std::function<void()> onTap, QWidget* parent)
-        : ZunoWidget(parent), m_onTap(std::move(onTap)) {
+    HowToButton(std::function<void()> onTap, QWidget* parent) : EmptyStateTile(std::move(onTap), parent) {
         setObjectName(QStringLiteral("howToUseButton"));
         setAccessibleName(QStringLiteral("How to use an app?"));
-        setCursor(Qt::PointingHandCursor);
         setFixedHeight(48);
         setMaximumWidth(300);
     }
@@ -219,9 +217,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
-        LiquidGlassSettings glass;
-        glass.glassColor = withOpacity(theme.colorScheme.surface, 0.6);
-        LiquidGlass::paint(painter, face, face.height() / 2, glass, theme.colorScheme.primary);
+        paintGlass(painter, this, face, face.height() / 2);
         QFont caption = ZunoContextExtension::font(this, theme.textTheme.bodyMedium);
         caption.setWeight(QFont::DemiBold);
         painter.setFont(caption);
@@ -243,16 +239,6 @@ protected:
         painter.setBrush(theme.colorScheme.onSurface);
         painter.drawPath(play);
     }
-
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            HapticUtils::lightFeedback();
-            m_onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/home/widgets/empty_imagine_chat_state.h"
 
 #include "features/home/widgets/empty_state_fonts.h"
+#include "features/home/widgets/empty_state_tile.h"
 
 #include "core/config/config_keys.h"
 #include "l10n/app_localizations.h"
@@ -9,7 +10,6 @@
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/label_text_color.h"
-#include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
@@ -150,9 +150,9 @@ private:
 };
 
 // "Make a Recipe 🍪" on glass; disabled until the recipe flow is part of the app.
-class RecipeButton : public ZunoWidget {
+class RecipeButton : public EmptyStateTile {
 public:
-    explicit RecipeButton(QWidget* parent) : ZunoWidget(parent) {
+    explicit RecipeButton(QWidget* parent) : EmptyStateTile({}, parent) {
         setObjectName(QStringLiteral("makeRecipeButton"));
         setAccessibleName(QStringLiteral("Make a Recipe"));
         setToolTip(QStringLiteral("Make a Recipe is not available yet"));
@@ -166,9 +166,7 @@ protected:
         QPainter painter(this);
         painter.setOpacity(isEnabled() ? 1 : 0.5);
         const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
-        LiquidGlassSettings glass;
-        glass.glassColor = withOpacity(theme.colorScheme.surface, 0.6);
-        LiquidGlass::paint(painter, face, face.height() / 2, glass, theme.colorScheme.primary);
+        paintGlass(painter, this, face, face.height() / 2);
         QFont caption = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
         caption.setWeight(QFont::DemiBold);
         QFont cookie(QStringLiteral("Noto Color Emoji"));

@@ -1,6 +1,7 @@
 #include "features/home/widgets/empty_write_chat_state.h"
 
 #include "features/home/widgets/empty_state_fonts.h"
+#include "features/home/widgets/empty_state_tile.h"
 
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -13,7 +14,6 @@
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
-#include "shared/utils/haptic_utils.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,12 +42,6 @@ constexpr int kWriteStripGap = 12;
 constexpr int kWriteAddTileSide = 100;
 constexpr int kWriteToolGap = 6;
 constexpr int kWriteEmojiTitleSide = 55;
-
-LiquidGlassSettings writeGlass(const QColor& tint) {
-    LiquidGlassSettings glass;
-    glass.glassColor = tint;
-    return glass;
-}
 
 // One persona of the strip: its name on one line and its description on at most three, on a light glass
 // face with a primary border when it is the selected one, on a dark one otherwise.
@@ -117,8 +110,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const QColor tint = m_selected ? QColor(255, 255, 255, 225) : QColor(28, 28, 30, 215);
-        LiquidGlass::paint(painter, face, kRadius, writeGlass(tint), theme.colorScheme.primary);
+        LiquidGlassSettings glass;
+        glass.glassColor = m_selected ? QColor(255, 255, 255, 225) : QColor(28, 28, 30, 215);
+        LiquidGlass::paint(painter, face, kRadius, glass, theme.colorScheme.primary);
         const QColor border =
             m_selected ? theme.colorScheme.primary : withOpacity(theme.colorScheme.outlineVariant, 0.3);
         const double borderWidth = m_selected ? 2 : 1;
@@ -137,13 +131,11 @@ private:
 };
 
 // The strip's first tile: an add glyph over "New Persona" on glass.
-class WriteAddTile : public ZunoWidget {
+class WriteAddTile : public EmptyStateTile {
 public:
-    WriteAddTile(std::function<void()> onTap, QWidget* parent)
-        : ZunoWidget(parent), m_onTap(std::move(onTap)) {
+    WriteAddTile(std::function<void()> onTap, QWidget* parent) : EmptyStateTile(std::move(onTap), parent) {
         setObjectName(QStringLiteral("newPersonaTile"));
         setFixedSize(kWriteAddTileSide, kWriteAddTileSide);
-        setCursor(Qt::PointingHandCursor);
         auto* column = new QVBoxLayout(this);
         column->setAlignment(Qt::AlignCenter);
         column->setSpacing(6);
@@ -176,36 +168,24 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
-        const ZunoThemeData& theme = ZunoContextExtension::theme(this);
         QPainter painter(this);
-        LiquidGlass::paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 24,
-                           writeGlass(withOpacity(theme.colorScheme.surface, 0.6)),
-                           theme.colorScheme.primary);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            HapticUtils::lightFeedback();
-            m_onTap();
-        }
+        paintGlass(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 24);
     }
 
 private:
-    std::function<void()> m_onTap;
     ZunoSVGIcon* m_icon = nullptr;
     QLabel* m_label = nullptr;
 };
 
 // One writing tool: its emoji picture and title on a card; a disabled one is faded and takes no tap.
-class WriteToolCard : public ZunoWidget {
+class WriteToolCard : public EmptyStateTile {
 public:
     WriteToolCard(const QString& objectName, const char* pictureKey, const QString& emoji,
                   std::function<QString(const AppLocalizations&)> title, std::function<void()> onTap,
                   QWidget* parent)
-        : ZunoWidget(parent), m_title(std::move(title)), m_onTap(std::move(onTap)) {
+        : EmptyStateTile(std::move(onTap), parent), m_title(std::move(title)) {
         setObjectName(objectName);
-        setEnabled(bool(m_onTap));
-        setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setEnabled(hasAction());
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(6);
@@ -243,16 +223,8 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            HapticUtils::lightFeedback();
-            m_onTap();
-        }
-    }
-
 private:
     std::function<QString(const AppLocalizations&)> m_title;
-    std::function<void()> m_onTap;
     ElidedLabel* m_label = nullptr;
 };
 

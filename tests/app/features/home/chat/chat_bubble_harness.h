@@ -10,8 +10,8 @@
 #include "app/shared/kit_harness.h"
 #include "app/shared/toast_texts.h"
 #include "support/fake_clock.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -19,11 +19,7 @@
 
 /// `image` as a PNG file in standard Base64.
 inline QString pngBase64(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(encodePng(image).toBase64());
 }
 
 /// A PNG picture of `size` in `color`, as standard Base64.

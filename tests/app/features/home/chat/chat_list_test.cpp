@@ -14,11 +14,11 @@
 #include "app/features/home/chat/action_row_gap.h"
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
+#include "support/png_bytes.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
 #include "support/task_outcome.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -396,11 +396,7 @@ TEST_F(ChatListTest, ATimelineKeepsItsSelectionWhileItsRunStays) {
 QString pngBase64() {
     QImage image(320, 200, QImage::Format_RGB32);
     image.fill(QColor(0x22, 0x66, 0x99));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(encodePng(image).toBase64());
 }
 
 TEST_F(ChatListTest, Screens) {

@@ -6,14 +6,13 @@
 #include "features/home/widgets/scale_fade_effect.h"
 #include "features/home/widgets/transition_controller.h"
 #include "platform/time/clock.h"
+#include "shared/widgets/sideways_scroll_area.h"
 #include "start/theme/layout_helper.h"
 
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -70,14 +69,8 @@ AttachmentPreviewWidget::AttachmentPreviewWidget(std::shared_ptr<FileAttachmentC
     setFixedHeight(m_options.maxHeight);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(kInnerMargin, kInnerMargin, kInnerMargin, kInnerMargin);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new SidewaysScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("attachmentPreviewScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
     m_row = new QWidget;
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(kCardMargin, kCardMargin, kCardMargin, kCardMargin);
@@ -338,13 +331,6 @@ void AttachmentPreviewWidget::showEvent(QShowEvent* event) {
 bool AttachmentPreviewWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize) {
         updateCardWidths();
-    } else if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        // The row only scrolls sideways: a vertical wheel moves it too.
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -113,6 +113,19 @@ protected:
     }
 };
 
+// A painted part that shows one text, which is also its accessible name.
+class DetailTextPart : public DetailPaintedPart {
+public:
+    DetailTextPart(QString text, QWidget* parent) : DetailPaintedPart(parent), m_text(std::move(text)) {
+        setAccessibleName(m_text);
+    }
+
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
 // A small bordered box: a glyph and, beside it, a muted label above a semi-bold value.
 class DetailMetricTile : public DetailPaintedPart {
 public:
@@ -229,17 +242,13 @@ private:
 };
 
 // A plain rounded chip of one parameter name.
-class DetailPlainChip : public DetailPaintedPart {
+class DetailPlainChip : public DetailTextPart {
 public:
-    DetailPlainChip(QString text, QWidget* parent) : DetailPaintedPart(parent), m_text(std::move(text)) {
-        setAccessibleName(m_text);
-    }
-
-    const QString& text() const { return m_text; }
+    using DetailTextPart::DetailTextPart;
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(chipFont());
-        return {metrics.horizontalAdvance(m_text) + 16, metrics.height() + 8};
+        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 8};
     }
 
 protected:
@@ -252,29 +261,23 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter.setFont(chipFont());
         painter.setPen(scheme.onSurfaceVariant);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
     QFont chipFont() const {
         return ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).labelSmall);
     }
-
-    QString m_text;
 };
 
 // One line of the limits section: a rule glyph and "key: value".
-class DetailLimitLine : public DetailPaintedPart {
+class DetailLimitLine : public DetailTextPart {
 public:
-    DetailLimitLine(QString text, QWidget* parent) : DetailPaintedPart(parent), m_text(std::move(text)) {
-        setAccessibleName(m_text);
-    }
-
-    const QString& text() const { return m_text; }
+    using DetailTextPart::DetailTextPart;
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(lineFont());
-        return {16 + 8 + metrics.horizontalAdvance(m_text), qMax(16, metrics.height()) + 2};
+        return {16 + 8 + metrics.horizontalAdvance(text()), qMax(16, metrics.height()) + 2};
     }
 
 protected:
@@ -285,15 +288,13 @@ protected:
                         scheme.onSurfaceVariant);
         painter.setFont(lineFont());
         painter.setPen(scheme.onSurface);
-        painter.drawText(rect().adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        painter.drawText(rect().adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
 private:
     QFont lineFont() const {
         return ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodySmall);
     }
-
-    QString m_text;
 };
 
 QWidget* detailWrap(int spacing, QWidget* parent, WrapLayout** layout) {

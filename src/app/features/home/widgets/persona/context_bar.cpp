@@ -6,14 +6,12 @@
 #include "features/home/widgets/persona/context_search_dialog.h"
 
 #include "core/errors/detached_task.h"
+#include "shared/widgets/sideways_scroll_area.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_loading.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 
 ContextBar::ContextBar(std::shared_ptr<ContextCubit> contexts, std::shared_ptr<PersonaCubit> personas,
                        QWidget* parent)
@@ -23,15 +21,8 @@ ContextBar::ContextBar(std::shared_ptr<ContextCubit> contexts, std::shared_ptr<P
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new SidewaysScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("contextBarScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    // The row scrolls under the wheel instead of showing a bar under the chips.
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
     outer->addWidget(m_scroll);
 
     auto* content = new QWidget;
@@ -94,15 +85,4 @@ void ContextBar::removeContext(const QString& contextId) {
 void ContextBar::applyTheme() {
     m_spinner->setColor(ZunoContextExtension::colorScheme(this).primary);
     update();
-}
-
-bool ContextBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        return true;
-    }
-    return ZunoWidget::eventFilter(watched, event);
 }

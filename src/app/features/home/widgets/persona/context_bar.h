@@ -34,7 +34,6 @@ public:
 
 protected:
     void applyTheme() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void removeContext(const QString& contextId);

@@ -10,22 +10,6 @@
 
 #include <cmath>
 
-namespace {
-
-ZunoGlyph glyphOfContextType(ContextType type) {
-    switch (type) {
-        case ContextType::url:
-            return ZunoGlyph::link;
-        case ContextType::file:
-            return ZunoGlyph::document;
-        case ContextType::text:
-            break;
-    }
-    return ZunoGlyph::textFields;
-}
-
-}  // namespace
-
 ContextChip::ContextChip(ContextModel context, std::function<void()> onRemove, QWidget* parent)
     : ZunoWidget(parent), m_context(std::move(context)) {
     setObjectName(QStringLiteral("contextChip"));
@@ -37,7 +21,7 @@ ContextChip::ContextChip(ContextModel context, std::function<void()> onRemove, Q
     row->setSpacing(6);
     ZunoSVGIcon::Options typeOptions;
     typeOptions.size = 16;
-    typeOptions.glyph = glyphOfContextType(m_context.type);
+    typeOptions.glyph = glyphOf(m_context.type);
     m_typeIcon = new ZunoSVGIcon(typeOptions, this);
     m_typeIcon->setObjectName(QStringLiteral("contextChipTypeIcon"));
     row->addWidget(m_typeIcon);
@@ -56,6 +40,18 @@ ContextChip::ContextChip(ContextModel context, std::function<void()> onRemove, Q
     m_close->setToolTip(QStringLiteral("Remove"));
     row->addWidget(m_close);
     applyTheme();
+}
+
+ZunoGlyph ContextChip::glyphOf(ContextType type) {
+    switch (type) {
+        case ContextType::url:
+            return ZunoGlyph::link;
+        case ContextType::file:
+            return ZunoGlyph::document;
+        case ContextType::text:
+            break;
+    }
+    return ZunoGlyph::textFields;
 }
 
 void ContextChip::applyTheme() {

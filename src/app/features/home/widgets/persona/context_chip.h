@@ -8,6 +8,7 @@
 
 class QLabel;
 class ZunoSVGIcon;
+enum class ZunoGlyph;
 
 /// One active knowledge context in the context bar: an icon for its kind, its name on one line (cut
 /// with an ellipsis past kMaxNameWidth) and a close icon that runs `onRemove`.
@@ -20,6 +21,9 @@ public:
     static constexpr double kRadius = 16;
 
     ContextChip(ContextModel context, std::function<void()> onRemove, QWidget* parent = nullptr);
+
+    /// The icon of a context's kind wherever a context is listed: a link, a document or text fields.
+    static ZunoGlyph glyphOf(ContextType type);
 
     const ContextModel& context() const { return m_context; }
     QLabel* nameLabel() const { return m_name; }

@@ -2,7 +2,9 @@
 
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/persona_cubit.h"
+#include "features/home/widgets/persona/context_chip.h"
 #include "features/home/widgets/persona/context_search_dialog.h"
+#include "features/home/widgets/persona/persona_add_button.h"
 
 #include "core/errors/detached_task.h"
 #include "shared/services/dialogs.h"
@@ -18,7 +20,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -29,18 +30,6 @@ namespace {
 
 constexpr int kEditPersonaPadding = 12;
 constexpr double kEditPersonaButtonHeight = 52;
-
-ZunoGlyph glyphOfPersonaContext(ContextType type) {
-    switch (type) {
-        case ContextType::url:
-            return ZunoGlyph::link;
-        case ContextType::file:
-            return ZunoGlyph::document;
-        case ContextType::text:
-            break;
-    }
-    return ZunoGlyph::textFields;
-}
 
 }  // namespace
 
@@ -85,25 +74,12 @@ EditPersonaDialog::EditPersonaDialog(PersonaModel persona, std::shared_ptr<Perso
     m_contextsHeading = new QLabel(QStringLiteral("Knowledge & Contexts"), m_body);
     m_contextsHeading->setObjectName(QStringLiteral("contextsHeading"));
     headingRow->addWidget(m_contextsHeading, 1);
-    m_addContext = new QWidget(m_body);
-    QWidget* addContext = m_addContext;
-    addContext->setObjectName(QStringLiteral("addPersonaContextButton"));
-    addContext->setCursor(Qt::PointingHandCursor);
-    addContext->setToolTip(QStringLiteral("Add a knowledge context"));
-    auto* addRow = new QHBoxLayout(addContext);
-    addRow->setContentsMargins(4, 4, 4, 4);
-    addRow->setSpacing(4);
-    ZunoSVGIcon::Options addIcon;
-    addIcon.size = 18;
-    addIcon.glyph = ZunoGlyph::plus;
-    auto* addGlyph = new ZunoSVGIcon(addIcon, addContext);
-    addGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    addRow->addWidget(addGlyph);
-    m_addContextLabel = new QLabel(QStringLiteral("Add"), addContext);
-    m_addContextLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    addRow->addWidget(m_addContextLabel);
-    addContext->installEventFilter(this);
-    headingRow->addWidget(addContext);
+    m_addContext = new PersonaAddButton(
+        18, QMargins(4, 4, 4, 4),
+        [this] { detach(ContextSearchDialog::open(this, m_contexts, m_personas, m_opened.id)); }, m_body);
+    m_addContext->setObjectName(QStringLiteral("addPersonaContextButton"));
+    m_addContext->setToolTip(QStringLiteral("Add a knowledge context"));
+    headingRow->addWidget(m_addContext);
     column->addLayout(headingRow);
 
     m_contextScroll = new QScrollArea(m_body);
@@ -194,15 +170,6 @@ QCoro::Task<> EditPersonaDialog::deletePersona() {
     finish(QStringLiteral("deleted"));
 }
 
-bool EditPersonaDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_addContext && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        detach(ContextSearchDialog::open(this, m_contexts, m_personas, m_opened.id));
-        return true;
-    }
-    return ZunoModalDialog::eventFilter(watched, event);
-}
-
 void EditPersonaDialog::removeContext(const QString& contextId) {
     detach(m_personas->removeContextFromPersona(m_opened.id, contextId));
 }
@@ -215,7 +182,7 @@ QWidget* EditPersonaDialog::contextLine(const ContextModel& context) {
     row->setSpacing(10);
     ZunoSVGIcon::Options kindIcon;
     kindIcon.size = 20;
-    kindIcon.glyph = glyphOfPersonaContext(context.type);
+    kindIcon.glyph = ContextChip::glyphOf(context.type);
     auto* kind = new ZunoSVGIcon(kindIcon, line);
     kind->setObjectName(QStringLiteral("personaContextKindIcon"));
     row->addWidget(kind);
@@ -295,9 +262,9 @@ void EditPersonaDialog::applyTheme() {
     setLabelTextColor(m_title, colors.onSurface);
     m_contextsHeading->setFont(ZunoContextExtension::font(this, texts.titleSmall));
     setLabelTextColor(m_contextsHeading, colors.onSurface);
-    m_addContextLabel->setFont(ZunoContextExtension::font(this, texts.labelLarge));
-    setLabelTextColor(m_addContextLabel, colors.primary);
-    m_addContext->findChild<ZunoSVGIcon*>()->setColor(colors.primary);
+    m_addContext->label()->setFont(ZunoContextExtension::font(this, texts.labelLarge));
+    setLabelTextColor(m_addContext->label(), colors.primary);
+    m_addContext->glyph()->setColor(colors.primary);
     m_noContexts->setFont(ZunoContextExtension::font(this, texts.bodySmall));
     setLabelTextColor(m_noContexts, colors.onSurfaceVariant);
     QFont nameFont = ZunoContextExtension::font(this, texts.bodyMedium);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ContextCubit;
+class PersonaAddButton;
 class PersonaCubit;
 class QLabel;
 class QScrollArea;
@@ -49,7 +50,6 @@ protected:
     QWidget* card() const override { return m_card; }
     double cardRadius() const override { return kRadius; }
     void applyTheme() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render(const PersonaState& state);
@@ -63,8 +63,7 @@ private:
     QLabel* m_title = nullptr;
     ZunoTextField* m_nameField = nullptr;
     QLabel* m_contextsHeading = nullptr;
-    QWidget* m_addContext = nullptr;
-    QLabel* m_addContextLabel = nullptr;
+    PersonaAddButton* m_addContext = nullptr;
     QScrollArea* m_contextScroll = nullptr;
     QVBoxLayout* m_contextList = nullptr;
     QLabel* m_noContexts = nullptr;

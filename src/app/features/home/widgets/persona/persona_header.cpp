@@ -5,9 +5,11 @@
 #include "features/home/widgets/persona/add_persona_dialog.h"
 #include "features/home/widgets/persona/context_bar.h"
 #include "features/home/widgets/persona/edit_persona_dialog.h"
+#include "features/home/widgets/persona/persona_add_button.h"
 
 #include "core/errors/detached_task.h"
 #include "shared/widgets/label_text_color.h"
+#include "shared/widgets/sideways_scroll_area.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -16,11 +18,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -165,40 +165,23 @@ PersonaHeader::PersonaHeader(std::shared_ptr<PersonaCubit> personas, std::shared
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new SidewaysScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("personaChipScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(PersonaChip::kHeight);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
     auto* rowContent = new QWidget;
     rowContent->setAutoFillBackground(false);
     m_row = new QHBoxLayout(rowContent);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(6);
 
-    m_addChip = new QWidget(rowContent);
+    m_addChip = new PersonaAddButton(
+        16, QMargins(12, 0, 14, 0), [this] { detach(AddPersonaDialog::open(this, m_personas)); }, rowContent);
     m_addChip->setObjectName(QStringLiteral("addPersonaChip"));
     m_addChip->setFixedHeight(PersonaChip::kHeight);
-    m_addChip->setCursor(Qt::PointingHandCursor);
     m_addChip->setToolTip(QStringLiteral("Create a persona"));
     m_addChip->setAccessibleName(QStringLiteral("Add"));
+    // The chip's outline is painted here, in the row's theme.
     m_addChip->installEventFilter(this);
-    auto* addRow = new QHBoxLayout(m_addChip);
-    addRow->setContentsMargins(12, 0, 14, 0);
-    addRow->setSpacing(4);
-    ZunoSVGIcon::Options addIcon;
-    addIcon.size = 16;
-    addIcon.glyph = ZunoGlyph::plus;
-    auto* addGlyph = new ZunoSVGIcon(addIcon, m_addChip);
-    addGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    addRow->addWidget(addGlyph);
-    m_addLabel = new QLabel(QStringLiteral("Add"), m_addChip);
-    m_addLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    addRow->addWidget(m_addLabel);
     m_row->addWidget(m_addChip);
 
     m_divider = new QWidget(rowContent);
@@ -264,11 +247,6 @@ void PersonaHeader::openEditDialog(const PersonaModel& persona) {
 }
 
 bool PersonaHeader::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_addChip && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        detach(AddPersonaDialog::open(this, m_personas));
-        return true;
-    }
     if (watched == m_addChip && event->type() == QEvent::Paint) {
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
         QPainter painter(m_addChip);
@@ -279,14 +257,6 @@ bool PersonaHeader::eventFilter(QObject* watched, QEvent* event) {
                                 PersonaChip::kRadius, PersonaChip::kRadius);
         return true;
     }
-    // The row scrolls sideways under the wheel.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        return true;
-    }
     return ZunoWidget::eventFilter(watched, event);
 }
 
@@ -295,9 +265,9 @@ void PersonaHeader::applyTheme() {
         return;
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
-    m_addLabel->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
-    setLabelTextColor(m_addLabel, theme.colorScheme.onSurface);
-    m_addChip->findChild<ZunoSVGIcon*>()->setColor(theme.colorScheme.primary);
+    m_addChip->label()->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
+    setLabelTextColor(m_addChip->label(), theme.colorScheme.onSurface);
+    m_addChip->glyph()->setColor(theme.colorScheme.primary);
     QPalette dividerPalette = m_divider->palette();
     dividerPalette.setColor(QPalette::Window, theme.colorScheme.outlineVariant);
     m_divider->setPalette(dividerPalette);

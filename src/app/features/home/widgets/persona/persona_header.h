@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/persona_model.h"
+#include "features/home/widgets/persona/persona_add_button.h"
 
 #include "shared/widgets/zuno_widget.h"
 
@@ -105,8 +106,7 @@ private:
     std::shared_ptr<ContextCubit> m_contexts;
     QScrollArea* m_scroll = nullptr;
     QHBoxLayout* m_row = nullptr;
-    QWidget* m_addChip = nullptr;
-    QLabel* m_addLabel = nullptr;
+    PersonaAddButton* m_addChip = nullptr;
     QWidget* m_divider = nullptr;
     QList<PersonaChip*> m_chips;
     ContextBar* m_contextBar = nullptr;
