@@ -237,6 +237,9 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     const QPainterPath box = roundedBox(bounds, m_cornerRadius);
     const double turn = progress() * 360.0;
     painter.setOpacity(m_glowOpacity);
+    // The glow cannot spill past the widget, so it keeps to its rounded box: the turning box's corners
+    // and the blur's spread would otherwise end in the widget's square edges.
+    painter.setClipPath(box);
 
     // The whole box turns, its gradient with it.
     painter.save();

@@ -12,7 +12,8 @@ class QVariantAnimation;
 /// An animated rainbow glow behind `child`: a box with the corner radii filled with a sweep gradient
 /// turning once every 4 s, drawn twice at the glow opacity (once rotated as a whole, once blurred with the
 /// gradient turning inside a still box), with the child on top. The glow fills the widget; the child sets
-/// the widget's size and sits centred in it. At opacity 0 nothing but the child is drawn.
+/// the widget's size and sits centred in it; nothing is drawn outside the rounded box. At opacity 0 nothing
+/// but the child is drawn.
 class AppleIntelligenceGlow : public ZunoWidget {
     Q_OBJECT
 

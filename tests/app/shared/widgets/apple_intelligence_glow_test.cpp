@@ -159,6 +159,21 @@ INSTANTIATE_TEST_SUITE_P(Opacities, GlowOpacity,
                              return std::string(info.param.name);
                          });
 
+TEST(AppleIntelligenceGlowTest, KeepsToItsRoundedCornersWhileItTurns) {
+    GlowFixture fixture(1.0, 11);
+    for (const int timeMs : {0, 500, 1000}) {
+        fixture.animation()->setCurrentTime(timeMs);
+        const QImage image = rendered(fixture.glow);
+        const int right = kGlowSize.width() - 1;
+        const int bottom = kGlowSize.height() - 1;
+        for (const QPoint corner :
+             {QPoint(2, 2), QPoint(right - 2, 2), QPoint(2, bottom - 2), QPoint(right - 2, bottom - 2)}) {
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << "at " << timeMs << " ms, " << corner.x() << ","
+                                                      << corner.y() << " lies outside the rounded box";
+        }
+    }
+}
+
 TEST(AppleIntelligenceGlowTest, ADeselectedCardLeavesOnlyTheChild) {
     GlowFixture fixture(0.8, 11);
     fixture.glow->setGlowOpacity(0);
