@@ -92,6 +92,11 @@ void LocalGateway::setProviders(const QJsonArray& providers) {
     m_providers = providers;
 }
 
+void LocalGateway::setImageAnswer(QString dataUrl) {
+    const std::lock_guard lock(m_mutex);
+    m_imageUrl = std::move(dataUrl);
+}
+
 void LocalGateway::setModelsReply(ScriptedReply reply) {
     const std::lock_guard lock(m_mutex);
     m_modelsReply = std::move(reply);
@@ -226,6 +231,100 @@ QJsonObject LocalGateway::provider(const QString& name, const QString& slug) {
     };
 }
 
+QJsonArray LocalGateway::showcaseModels() {
+    struct Entry {
+        const char* id;
+        const char* name;
+        int contextLength;
+        const char* promptPrice;
+        const char* completionPrice;
+        const char* imagePrice;
+        QStringList input;
+        QStringList output;
+    };
+    const QString text = QStringLiteral("text");
+    const QString image = QStringLiteral("image");
+    const QString file = QStringLiteral("file");
+    const QList<Entry> entries = {
+        {"openai/gpt-5-mini",
+         "OpenAI: GPT-5 Mini",
+         400000,
+         "0.00000025",
+         "0.000002",
+         "0",
+         {text, image, file},
+         {text}},
+        {"anthropic/claude-sonnet-4",
+         "Anthropic: Claude Sonnet 4",
+         200000,
+         "0.000003",
+         "0.000015",
+         "0.0048",
+         {text, image, file},
+         {text}},
+        {"google/gemini-2.5-flash",
+         "Google: Gemini 2.5 Flash",
+         1048576,
+         "0.0000003",
+         "0.0000025",
+         "0.001238",
+         {file, image, text},
+         {text}},
+        {"mistralai/mistral-small-3.2-24b-instruct",
+         "Mistral: Mistral Small 3.2 24B",
+         131072,
+         "0.00000005",
+         "0.0000001",
+         "0",
+         {image, text},
+         {text}},
+        {"meta-llama/llama-3.3-70b-instruct",
+         "Meta: Llama 3.3 70B Instruct",
+         131072,
+         "0.00000013",
+         "0.0000004",
+         "0",
+         {text},
+         {text}},
+        {"google/gemini-2.5-flash-image",
+         "Google: Gemini 2.5 Flash Image",
+         32768,
+         "0.0000003",
+         "0.0000025",
+         "0.001238",
+         {image, text},
+         {image, text}},
+    };
+    QJsonArray models;
+    for (const Entry& entry : entries) {
+        QJsonObject listed =
+            model(QString::fromLatin1(entry.id), QString::fromLatin1(entry.name), entry.input, entry.output);
+        listed.insert(QStringLiteral("context_length"), entry.contextLength);
+        QJsonObject architecture = listed.value(QStringLiteral("architecture")).toObject();
+        architecture.insert(QStringLiteral("modality"),
+                            entry.input.join(u'+') + QStringLiteral("->") + entry.output.join(u'+'));
+        listed.insert(QStringLiteral("architecture"), architecture);
+        QJsonObject pricing = listed.value(QStringLiteral("pricing")).toObject();
+        pricing.insert(QStringLiteral("prompt"), QString::fromLatin1(entry.promptPrice));
+        pricing.insert(QStringLiteral("completion"), QString::fromLatin1(entry.completionPrice));
+        pricing.insert(QStringLiteral("image"), QString::fromLatin1(entry.imagePrice));
+        listed.insert(QStringLiteral("pricing"), pricing);
+        QJsonObject topProvider = listed.value(QStringLiteral("top_provider")).toObject();
+        topProvider.insert(QStringLiteral("context_length"), entry.contextLength);
+        listed.insert(QStringLiteral("top_provider"), topProvider);
+        models.append(listed);
+    }
+    return models;
+}
+
+QJsonArray LocalGateway::showcaseProviders() {
+    return {provider(QStringLiteral("OpenAI"), QStringLiteral("openai")),
+            provider(QStringLiteral("Anthropic"), QStringLiteral("anthropic")),
+            provider(QStringLiteral("Google"), QStringLiteral("google")),
+            provider(QStringLiteral("Mistral"), QStringLiteral("mistral")),
+            provider(QStringLiteral("Meta"), QStringLiteral("meta"))};
+}
+
 QList<QJsonObject> LocalGateway::completionBodies() const {
     QList<QJsonObject> bodies;
     for (const RecordedRequest& request : m_server.requests()) {
@@ -262,16 +361,18 @@ ScriptedReply LocalGateway::answerCompletion(const RecordedRequest& request) {
         return errorReply(400, QStringLiteral("Input required: specify \"model\" and \"messages\""));
     }
     CompletionHandler handler;
+    QString imageUrl;
     {
         const std::lock_guard lock(m_mutex);
         handler = m_completionHandler;
+        imageUrl = m_imageUrl;
     }
     if (handler) {
         return handler(body);
     }
     const QString model = body.value(QStringLiteral("model")).toString();
     if (body.value(QStringLiteral("modalities")).toArray().contains(QStringLiteral("image"))) {
-        return ScriptedReply::json(imageCompletion(QLatin1String(kDefaultAnswer), {tinyPngDataUrl()}, model));
+        return ScriptedReply::json(imageCompletion(QLatin1String(kDefaultAnswer), {imageUrl}, model));
     }
     return ScriptedReply::json(completion(QLatin1String(kDefaultAnswer), model));
 }

@@ -23,8 +23,8 @@
 /// "messages", else the answer is 400 with an error object.
 ///
 /// Unscripted, a completion answers "Hello from the local gateway" as the requested model, with one
-/// generated image when the body asks for the "image" output modality; the model and provider lists
-/// are empty. Scripted replies and handlers replace that; they run on server threads.
+/// image (tinyPngDataUrl() unless set) when the body asks for the "image" output modality; the model and
+/// provider lists are empty. Scripted replies and handlers replace that; they run on server threads.
 class LocalGateway {
 public:
     static constexpr char kDefaultApiKey[] = "sk-local-gateway-test-key-0123456789";
@@ -49,6 +49,8 @@ public:
     void setModels(const QJsonArray& models);
     /// GET /providers answers {"data": providers}.
     void setProviders(const QJsonArray& providers);
+    /// The picture of the unscripted image answer, as a data URL.
+    void setImageAnswer(QString dataUrl);
     /// Replaces the list answer of "/models" or "/providers" (an error, a broken body, a slow answer).
     void setModelsReply(ScriptedReply reply);
     void setProvidersReply(ScriptedReply reply);
@@ -83,6 +85,10 @@ public:
     /// `count` distinct catalogue entries, of varied providers and modalities.
     static QJsonArray catalogue(int count);
     static QJsonObject provider(const QString& name, const QString& slug);
+    /// What `scripts/local-services` lists: text models of several providers and an image model, with
+    /// their own prices, context lengths and modalities, and those providers.
+    static QJsonArray showcaseModels();
+    static QJsonArray showcaseProviders();
 
     // What arrived.
     QList<RecordedRequest> requests() const { return m_server.requests(); }
@@ -104,6 +110,7 @@ private:
     CompletionHandler m_completionHandler;
     QJsonArray m_models;
     QJsonArray m_providers;
+    QString m_imageUrl = tinyPngDataUrl();
     std::optional<ScriptedReply> m_modelsReply;
     std::optional<ScriptedReply> m_providersReply;
     // Last, so its threads stop before the state their handlers read goes away.

@@ -5,8 +5,11 @@
 #include "support/local_backend/local_postgres.h"
 #include "support/local_backend/local_realtime.h"
 #include "support/local_gateway.h"
+#include "support/png_bytes.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMetaObject>
 #include <QString>
 
@@ -33,6 +36,31 @@ int portArgument(const char* text) {
         std::exit(2);
     }
     return static_cast<int>(port);
+}
+
+// The picture every image request gets: a sunset-coloured gradient with a pale disc, large enough to
+// look like a generated image in the chat.
+QString samplePictureDataUrl() {
+    constexpr int kSide = 768;
+    QImage picture(kSide, kSide, QImage::Format_RGB32);
+    const QColor top(255, 140, 90);
+    const QColor bottom(70, 40, 140);
+    const QColor disc(255, 236, 180);
+    for (int y = 0; y < kSide; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const double t = double(y) / (kSide - 1);
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = x - kSide / 2;
+            const int dy = y - kSide * 2 / 5;
+            const bool inDisc = dx * dx + dy * dy < (kSide / 6) * (kSide / 6);
+            const QColor& from = inDisc ? disc : top;
+            const QColor& to = inDisc ? disc : bottom;
+            line[x] = qRgb(int(from.red() + (to.red() - from.red()) * t),
+                           int(from.green() + (to.green() - from.green()) * t),
+                           int(from.blue() + (to.blue() - from.blue()) * t));
+        }
+    }
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(encodePng(picture).toBase64());
 }
 
 }  // namespace
@@ -70,6 +98,9 @@ int main(int argc, char** argv) {
         LocalBackend backend(backendPort);
         LocalRealtime realtime(backend, realtimePort);
         LocalGateway gateway(QString::fromLatin1(LocalGateway::kDefaultApiKey), gatewayPort);
+        gateway.setModels(LocalGateway::showcaseModels());
+        gateway.setProviders(LocalGateway::showcaseProviders());
+        gateway.setImageAnswer(samplePictureDataUrl());
         std::printf("export QUILLOX_BACKEND_URL=%s QUILLOX_BACKEND_ANON_KEY=%s\n",
                     qPrintable(backend.baseUrl().toString()), qPrintable(backend.anonKey()));
         std::printf("export QUILLOX_BACKEND_REALTIME_URL=%s\n", qPrintable(realtime.socketUrl().toString()));

@@ -540,6 +540,30 @@ TEST_F(OpenRouterServiceTest, ModelListComesInTheGatewaysOrder) {
     EXPECT_FALSE(request.headers.contains(QStringLiteral("x-title")));
 }
 
+// What `scripts/local-services` lists must read whole, or the app tried by hand shows an empty catalogue.
+TEST_F(OpenRouterServiceTest, ReadsTheLocalServicesCatalogueWhole) {
+    gateway.setModels(LocalGateway::showcaseModels());
+    OpenRouterService service(settingsFor(gateway));
+
+    const QList<OpenRouterModelModel> models = awaitTask(service.getAvailableModels());
+
+    ASSERT_EQ(models.size(), LocalGateway::showcaseModels().size());
+    QStringList imageModels;
+    for (const OpenRouterModelModel& model : models) {
+        SCOPED_TRACE(model.id.value_or(QString()).toStdString());
+        EXPECT_FALSE(model.name.value_or(QString()).isEmpty());
+        EXPECT_GT(model.contextLength.value_or(0), 0);
+        ASSERT_TRUE(model.pricing.has_value());
+        EXPECT_FALSE(model.pricing->completion.value_or(QString()).isEmpty());
+        ASSERT_TRUE(model.architecture.has_value());
+        if (model.architecture->outputModalities.value_or(QStringList()).contains(QStringLiteral("image"))) {
+            imageModels.append(model.id.value_or(QString()));
+        }
+    }
+    EXPECT_EQ(imageModels, QStringList{QStringLiteral("google/gemini-2.5-flash-image")});
+    EXPECT_EQ(awaitTask(service.getProviders()).size(), 0);
+}
+
 TEST_F(OpenRouterServiceTest, ProviderListComesInTheGatewaysOrder) {
     gateway.setProviders(
         {LocalGateway::provider(QStringLiteral("OpenAI"), QStringLiteral("openai")),

@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -96,6 +97,19 @@ bool isAllowedRedirect(const QUrl& url) {
     }
     return (url.scheme() == u"http" || url.scheme() == u"https") &&
            (url.host() == u"127.0.0.1" || url.host() == u"localhost");
+}
+
+// Whether the storage service takes `name` as an object name: no segment empty, "." or "..". The HTTP server
+// hands paths over percent-decoded, so an encoded "%2e%2e" is seen here as "..".
+bool isObjectName(QStringView name) {
+    const QList<QStringView> segments = name.split(u'/');
+    return std::none_of(segments.cbegin(), segments.cend(), [](QStringView segment) {
+        return segment.isEmpty() || segment == u"." || segment == u"..";
+    });
+}
+
+ScriptedReply invalidObjectNameReply(const QString& name) {
+    return storageErrorReply(400, QStringLiteral("Invalid Key"), QStringLiteral("Invalid key: %1").arg(name));
 }
 
 QByteArray compactJsonObject(const QJsonObject& object) {
@@ -800,9 +814,8 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
     const qsizetype slash = path.indexOf(u'/');
     const QString bucket = path.left(slash);
     const QString name = slash < 0 ? QString() : path.mid(slash + 1);
-    if (bucket.isEmpty() || name.isEmpty() || name.endsWith(u'/')) {
-        return storageErrorReply(400, QStringLiteral("Invalid Key"),
-                                 QStringLiteral("Invalid key: %1").arg(path));
+    if (bucket.isEmpty() || !isObjectName(name)) {
+        return invalidObjectNameReply(path);
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
@@ -854,6 +867,9 @@ ScriptedReply LocalBackend::answerPublicObject(const RecordedRequest& request) {
     if (slash <= 0) {
         return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
     }
+    if (!isObjectName(QStringView(path).mid(slash + 1))) {
+        return invalidObjectNameReply(path);
+    }
     return m_adminPool->with([&](PgSession& session) {
         const PgRows object = session.query(
             "select o.content_type, encode(o.bytes, 'base64') from storage.objects o "
@@ -878,6 +894,11 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
     if (bucket.isEmpty() || bucket.contains(u'/') || !prefixes.isArray()) {
         return storageErrorReply(400, QStringLiteral("Invalid Request"),
                                  QStringLiteral("prefixes must be an array"));
+    }
+    for (const QJsonValue& prefix : prefixes.toArray()) {
+        if (!isObjectName(prefix.toString())) {
+            return invalidObjectNameReply(bucket + u'/' + prefix.toString());
+        }
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
@@ -913,6 +934,9 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
 // Functions -------------------------------------------------------------------------------------------
 
 ScriptedReply LocalBackend::answerFunction(const RecordedRequest& request) {
+    if (auto refused = checkApiKey(request)) {
+        return *refused;
+    }
     const bool deletesAccount = request.path == kFunctionPrefix + QStringLiteral("delete-account");
     const bool convertsFile = request.path == kFunctionPrefix + QStringLiteral("file-converter");
     if (!deletesAccount && !convertsFile) {

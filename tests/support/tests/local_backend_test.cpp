@@ -569,6 +569,26 @@ TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
     EXPECT_EQ(send("GET", objectPath("chat-attachments", name, true), {{}, false}).status, 404);
 }
 
+// Object names with an empty, "." or ".." segment, as sent raw or percent-encoded; none may reach a row.
+TEST_F(LocalBackendStorageTest, RefusesObjectNamesThatStepOutOfTheirFolder) {
+    const std::string own = "/storage/v1/object/chat-attachments/" + adaId.toStdString();
+    const std::string publicOwn = "/storage/v1/object/public/chat-attachments/" + adaId.toStdString();
+    const httplib::Headers upload{{"x-upsert", "true"}};
+    for (const std::string tail : {"/../x.png", "/%2e%2e/x.png", "/%2E%2E/x.png", "/./x.png", "/%2e/x.png",
+                                   "//x.png", "/a%2f%2fx.png", "/x.png/", "/a/..", "/a/%2e%2e"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_EQ(send("POST", own + tail, ada(), "bytes", upload, "image/png").status, 400);
+        EXPECT_EQ(send("GET", publicOwn + tail, {{}, false}).status, 400);
+    }
+    EXPECT_TRUE(backend.selectRows(QStringLiteral("select name from storage.objects")).isEmpty());
+
+    const QByteArray prefixes =
+        compactBackendJson(QJsonObject{{"prefixes", QJsonArray{adaId + QStringLiteral("/../x.png")}}});
+    EXPECT_EQ(send("DELETE", "/storage/v1/object/chat-attachments", ada(), prefixes).status, 400);
+    // A dot inside a segment is an ordinary name.
+    EXPECT_EQ(send("POST", own + "/..x.png", ada(), "bytes", upload, "image/png").status, 200);
+}
+
 // Auth ---------------------------------------------------------------------------------------------------
 
 class LocalBackendAuthTest : public LocalBackendTest {
@@ -711,6 +731,10 @@ TEST_F(LocalBackendAuthTest, DeleteAccountRemovesTheCallerOnly) {
 
 TEST_F(LocalBackendAuthTest, FileConverterAnswersWhatTheTestScripted) {
     EXPECT_EQ(send("POST", "/functions/v1/file-converter", anon()).status, 401);
+    const BackendBearer adaWithoutKey{adaToken, false};
+    EXPECT_EQ(send("POST", "/functions/v1/file-converter", adaWithoutKey).status, 401);
+    httplib::Headers wrongKey{{"apikey", "not-the-anon-key"}};
+    EXPECT_EQ(send("POST", "/functions/v1/delete-account", adaWithoutKey, {}, wrongKey).status, 401);
 
     const BackendAnswer unscripted = send("POST", "/functions/v1/file-converter", ada());
     EXPECT_EQ(unscripted.status, 501);

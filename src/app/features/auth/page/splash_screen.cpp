@@ -367,6 +367,8 @@ void SplashScreen::applyTheme() {
                  l10n.termsOfUseEula().toHtmlEscaped(), l10n.and_().toHtmlEscaped(),
                  QLatin1String(kPrivacyLink), linkColor, l10n.privacyPolicy().toHtmlEscaped()));
     m_termsText->setFont(ZunoContextExtension::font(this, texts.bodySmall));
+    m_terms->setAccessibleName(
+        QStringList{l10n.iAgreeToThe(), l10n.termsOfUseEula(), l10n.and_(), l10n.privacyPolicy()}.join(u' '));
 
     m_errorBlock->setStyleSheet(QStringLiteral("#signInErrorBlock { background: %1; border-radius: 12px; }")
                                     .arg(colors.errorContainer.name()));

@@ -14,6 +14,8 @@ SocialLoginButton::SocialLoginButton(Options options, QWidget* parent)
     : ZunoWidget(parent), m_options(std::move(options)) {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
+    // The label is painted, so assistive technologies learn it from here.
+    setAccessibleName(m_options.label);
     QFont labelFont = font();
     labelFont.setPixelSize(16);
     labelFont.setWeight(QFont::DemiBold);
