@@ -2,14 +2,17 @@
 #include "host/general/app_delegate.h"
 #include "host/general/caps_lock_monitor.h"
 #include "host/general/focus_tracker.h"
+#include "host/general/link_channel.h"
 #include "host/general/main_host_window.h"
 #include "host/general/overlay_panel_window.h"
 #include "host/general/permissions_service.h"
 #include "host/general/screen_manager.h"
+#include "host/general/single_instance.h"
 #include "host/general/voice_manager.h"
 
 #include "engine/binary_messenger.h"
 #include "engine/engine_view.h"
+#include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "engine/missing_plugin_exception.h"
 #include "host_log_capture.h"
@@ -22,6 +25,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,61 @@ TEST_F(OverlayModes, TheNormalWindowReportsBeforeItsReplyAndTakesTheViewBack) {
     EXPECT_EQ(view.window(), &panel());
     EXPECT_FALSE(window.isVisible());
 }
+
+// A later start of the program, after the panel was shown and hidden so that the main window is unmapped.
+struct LaterStartCase {
+    const char* name;
+    QStringList links;
+    /// What of `links` reaches the App.
+    QStringList delivered;
+
+    friend void PrintTo(const LaterStartCase& start, std::ostream* out) { *out << start.name; }
+};
+
+class LaterStart : public OverlayModes, public ::testing::WithParamInterface<LaterStartCase> {};
+
+TEST_P(LaterStart, BringsTheMainWindowForwardWithTheViewAndHandsOverItsLinks) {
+    const QString name = QStringLiteral("quillox-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    LinkChannel links(host, std::nullopt);
+    delegate.followLaterStarts(running, links);
+    QStringList received;
+    const std::unique_ptr<EventSubscription> appLinks =
+        EventChannel(QStringLiteral("com.halvora/links"), app).listen({}, [&received](const QVariant& link) {
+            received.append(link.toString());
+        });
+
+    call(QStringLiteral("showOverlayAnimated"), 2);
+    ASSERT_TRUE(waitForSlideEnd());
+    call(QStringLiteral("hideOverlayAnimated"), 2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel().isVisible(); }, kDesktopWaitMs));
+    ASSERT_FALSE(window.isVisible());
+    takeTraffic();
+
+    ASSERT_TRUE(SingleInstance(name).forwardToRunning(GetParam().links));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window.isVisible() && window.isActiveWindow(); }, kDesktopWaitMs))
+        << "the main window stays out of reach";
+    EXPECT_EQ(view.window(), &window);
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !traffic.isEmpty(); }, kDesktopWaitMs));
+    EXPECT_EQ(takeTraffic(), QStringList{QStringLiteral("onOverlayModeChanged isOverlay=false")});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return received.size() >= GetParam().delivered.size(); }, kDesktopWaitMs));
+    EXPECT_EQ(received, GetParam().delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverlayModes, LaterStart,
+                         ::testing::Values(LaterStartCase{"without_a_link", {}, {}},
+                                           LaterStartCase{"with_a_link",
+                                                          {QStringLiteral("com.halvora:///post/abc")},
+                                                          {QStringLiteral("com.halvora:///post/abc")}}),
+                         [](const ::testing::TestParamInfo<LaterStartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(OverlayModes, TheTrayHidesTheMainWindowAndLeavesThePanel) {
     call(QStringLiteral("minimizeToTray"));

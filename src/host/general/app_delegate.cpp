@@ -7,10 +7,12 @@
 #include "host/general/caps_lock_monitor.h"
 #include "host/general/focus_tracker.h"
 #include "host/general/host_log.h"
+#include "host/general/link_channel.h"
 #include "host/general/main_host_window.h"
 #include "host/general/overlay_panel_window.h"
 #include "host/general/permissions_service.h"
 #include "host/general/screen_manager.h"
+#include "host/general/single_instance.h"
 #include "host/general/voice_manager.h"
 #include "host/general/window_placement.h"
 
@@ -92,6 +94,12 @@ void AppDelegate::registerMainHostWindow(MainHostWindow& window, BinaryMessenger
     m_permissions.setup(messenger);
     HostLog::line(
         QStringLiteral("✅ [AppDelegate] MainHostWindow and PermissionsService registered successfully"));
+}
+
+void AppDelegate::followLaterStarts(SingleInstance& instance, LinkChannel& links) {
+    connect(&instance, &SingleInstance::linkReceived, this,
+            [&links](const QString& link) { links.deliver(link); });
+    connect(&instance, &SingleInstance::laterStartHandedOver, this, &AppDelegate::showNormalWindow);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

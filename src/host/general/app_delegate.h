@@ -15,12 +15,14 @@ class BinaryMessenger;
 class CapsLockMonitor;
 class Clock;
 class FocusTracker;
+class LinkChannel;
 class OverlayPanelWindow;
 class PermissionsService;
 class QScreen;
 class ScheduledCall;
 class ScreenContextCapture;
 class ScreenManager;
+class SingleInstance;
 class VoiceManager;
 class X11Workspace;
 
@@ -41,6 +43,9 @@ public:
 
     /// Takes the main window and the view it shows; binds the permissions channel on `messenger`.
     void registerMainHostWindow(MainHostWindow& window, BinaryMessenger& messenger);
+    /// Hands the links of every later start of the program to the App and brings the main window
+    /// forward, also when the later start brought no link.
+    void followLaterStarts(SingleInstance& instance, LinkChannel& links);
     /// Dictation for the CapsLock hold; without one the hold only logs.
     void setVoiceManager(VoiceManager* voiceManager) { m_voiceManager = voiceManager; }
 

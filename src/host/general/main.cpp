@@ -54,11 +54,7 @@ int main(int argc, char** argv) {
     MainHostWindow window(engine.view());
     window.setupOverlayChannel(engine.hostMessenger());
     delegate.registerMainHostWindow(window, engine.hostMessenger());
-    QObject::connect(&instance, &SingleInstance::linkReceived, &window,
-                     [&links, &delegate](const QString& link) {
-                         links.deliver(link);
-                         delegate.showNormalWindow();
-                     });
+    delegate.followLaterStarts(instance, links);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
     window.show();

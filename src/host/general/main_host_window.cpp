@@ -55,7 +55,10 @@ AppDelegate* MainHostWindow::appDelegate() const {
 }
 
 void MainHostWindow::restoreNormalAppearance() {
-    if (windowFlags() != Qt::Window) {
+    // New flags re-create the native window, and a shown window that had the focus would keep the X
+    // focus while Qt counts it inactive: only what the overlay mode set is worth that.
+    if (windowType() != Qt::Window ||
+        (windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)) != Qt::WindowFlags()) {
         setWindowFlags(Qt::Window);
     }
     clearMask();

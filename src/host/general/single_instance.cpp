@@ -54,20 +54,26 @@ bool SingleInstance::listen() {
 
 void SingleInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            int received = socket->property("links").toInt();
-            while (socket->canReadLine() && received < kMaxLinks) {
-                const QByteArray line = socket->readLine(kMaxLinkBytes + 2).trimmed();
-                ++received;
-                if (!line.isEmpty()) {
-                    Q_EMIT linkReceived(QString::fromUtf8(line));
-                }
-            }
-            socket->setProperty("links", received);
-            if (received >= kMaxLinks || socket->bytesAvailable() > kMaxLinkBytes * kMaxLinks) {
-                socket->abort();
-            }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLinks(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            readLinks(socket);
+            socket->deleteLater();
+            Q_EMIT laterStartHandedOver();
         });
+    }
+}
+
+void SingleInstance::readLinks(QLocalSocket* socket) {
+    int received = socket->property("links").toInt();
+    while (socket->canReadLine() && received < kMaxLinks) {
+        const QByteArray line = socket->readLine(kMaxLinkBytes + 2).trimmed();
+        ++received;
+        if (!line.isEmpty()) {
+            Q_EMIT linkReceived(QString::fromUtf8(line));
+        }
+    }
+    socket->setProperty("links", received);
+    if (received >= kMaxLinks || socket->bytesAvailable() > kMaxLinkBytes * kMaxLinks) {
+        socket->abort();
     }
 }

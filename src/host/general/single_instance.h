@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 /// Keeps one running Quillox per user: the first start listens on a local socket that only this user can
 /// reach; a later start hands its links to it and exits.
@@ -29,9 +30,12 @@ public:
 Q_SIGNALS:
     /// A later start handed over `link`.
     void linkReceived(const QString& link);
+    /// A later start has handed over all it had, links or none, and ended.
+    void laterStartHandedOver();
 
 private:
     void acceptConnections();
+    void readLinks(QLocalSocket* socket);
 
     QString m_serverName;
     QLocalServer* m_server = nullptr;

@@ -5,8 +5,11 @@
 #include "core/services/chat_realtime_service.h"
 
 #include "core/exceptions/supabase_chat_error.h"
+#include "core/services/cloud_attachment_manager.h"
+#include "core/services/cloud_history_service.h"
 #include "core/services/performance/performance_monitoring_service.h"
 #include "core/services/performance/realtime_memory_monitor.h"
+#include "core/services/queued_chat_rows.h"
 #include "core/services/selective_subscription_service.h"
 #include "data/services/supabase_service.h"
 #include "platform/backend/backend_client.h"
@@ -23,8 +26,11 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -236,16 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
                        &ChatRealtimeServiceTest::updatedMessages,
                        {kAdaMessage + QStringLiteral("|Where to in May?")},
                        {}},
-        // The live writer's form lacks `timestamp` and `is_mine`, which the row reader needs.
+        // A map where the reader wants a list of image parts: named by its id alone.
         FeedChangeCase{
             "unreadable_message_insert",
             QString(),
-            QStringLiteral("insert into public.chat_messages (id, session_id, user_id, role, content) "
-                           "values ('%1', '%2', '%3', 'user', 'Hi')")
+            QStringLiteral(
+                "insert into public.chat_messages (id, session_id, user_id, role, content, images) "
+                "values ('%1', '%2', '%3', 'user', 'Hi', '{\"url\": \"x\"}')")
                 .arg(kAdaMessage, kAdaSession, adaUserId()),
             &ChatRealtimeServiceTest::updatedMessages,
             {},
-            QStringLiteral("Failed to resolve message conflict: ")},
+            QStringLiteral("Failed to resolve message conflict: unreadable row ") + kAdaMessage},
         FeedChangeCase{"message_delete_with_only_its_id",
                        readableMessageInsertSql(kAdaMessage),
                        QStringLiteral("delete from public.chat_messages where id = '%1'").arg(kAdaMessage),
@@ -266,6 +273,149 @@ INSTANTIATE_TEST_SUITE_P(
                        {kAdaSession},
                        {}}),
     [](const ::testing::TestParamInfo<FeedChangeCase>& info) { return std::string(info.param.name); });
+
+// Who wrote a message row: the live history, the queued storage, or a plain insert of the columns the
+// schema requires. Each writes the user's prompt and then the answer.
+struct MessageWriterPeers {
+    BackendClient& client;
+    LocalBackend& backend;
+    FakeClock& clock;
+};
+
+struct MessageWriterCase {
+    const char* name;
+    /// Stores a message of `role` ("user" or "assistant") holding `content` as Ada; answers its id.
+    std::function<QString(const MessageWriterPeers& peers, const QString& role, const QString& content)>
+        write;
+
+    friend void PrintTo(const MessageWriterCase& writer, std::ostream* out) { *out << writer.name; }
+};
+
+class MessageWriterTest : public ChatRealtimeServiceTest,
+                          public ::testing::WithParamInterface<MessageWriterCase> {
+protected:
+    QString write(const QString& role, const QString& content) {
+        return GetParam().write({client, backend, clock}, role, content);
+    }
+
+    /// The time a row carries: its own `timestamp`, or when it has none the time it was stored.
+    Timestamp storedTimeOf(const QString& id) {
+        const QJsonArray rows = backend.selectRows(
+            QStringLiteral("select coalesce(\"timestamp\", created_at) as at from public.chat_messages "
+                           "where id = $1::uuid"),
+            {id});
+        EXPECT_EQ(rows.size(), 1) << id.toStdString();
+        return Timestamp::parseIso8601(rows.first().toObject().value(u"at").toString()).value_or(Timestamp());
+    }
+};
+
+TEST_P(MessageWriterTest, EveryWritersRowArrivesOnTheMessageUpdatesStream) {
+    backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()));
+    subscribe(adaUserId());
+    QList<UnifiedChatMessageModel> published;
+    QObject::connect(&feed, &ChatRealtimeService::messageUpdates,
+                     [&published](const UnifiedChatMessageModel& message) { published.append(message); });
+
+    const QString promptId = write(QStringLiteral("user"), QStringLiteral("Where to in May?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.size() == 1; }, kFeedWaitMs))
+        << logs.lines().join(u'\n').toStdString();
+    const QString answerId = write(QStringLiteral("assistant"), QStringLiteral("Lisbon."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.size() == 2; }, kFeedWaitMs))
+        << logs.lines().join(u'\n').toStdString();
+
+    const UnifiedChatMessageModel& prompt = published.first();
+    EXPECT_EQ(prompt.id, promptId);
+    EXPECT_EQ(prompt.content, QStringLiteral("Where to in May?"));
+    EXPECT_EQ(prompt.role, ChatRole::user);
+    EXPECT_TRUE(prompt.isMine);
+    EXPECT_EQ(prompt.timestamp, storedTimeOf(promptId));
+    const UnifiedChatMessageModel& answer = published.last();
+    EXPECT_EQ(answer.id, answerId);
+    EXPECT_EQ(answer.content, QStringLiteral("Lisbon."));
+    EXPECT_EQ(answer.role, ChatRole::assistant);
+    EXPECT_FALSE(answer.isMine);
+    EXPECT_EQ(answer.timestamp, storedTimeOf(answerId));
+    for (const UnifiedChatMessageModel& message : published) {
+        EXPECT_FALSE(message.isLoading || message.hasError || message.isBattleMode ||
+                     message.isSideBySideMode || message.isBattleRevealed || message.hasAttachments)
+            << message.id.toStdString();
+    }
+    EXPECT_FALSE(logged(QStringLiteral("Failed to resolve message conflict")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChatRealtimeService, MessageWriterTest,
+    ::testing::Values(
+        MessageWriterCase{"live_history",
+                          [](const MessageWriterPeers& peers, const QString& role, const QString& content) {
+                              CloudHistoryService history(
+                                  peers.client,
+                                  std::make_shared<CloudAttachmentManager>(peers.client, peers.clock),
+                                  peers.clock);
+                              CloudMessageToSave message;
+                              message.role = role;
+                              message.content = content;
+                              message.sessionId = kAdaSession;
+                              message.modelId = QStringLiteral("openai/gpt-5-mini");
+                              message.metadata = QJsonObject{{"temperature", 0.7}};
+                              return awaitTask(history.saveMessage(message)).id;
+                          }},
+        // The row the queued storage's add-message step inserts.
+        MessageWriterCase{"queued_storage",
+                          [](const MessageWriterPeers& peers, const QString& role, const QString& content) {
+                              const UnifiedChatMessageModel message =
+                                  role == u"user" ? UnifiedChatMessageModel::fromUser(
+                                                        content, {}, std::nullopt, peers.clock)
+                                                  : UnifiedChatMessageModel::fromAssistant(
+                                                        content, false, false, std::nullopt,
+                                                        QStringLiteral("Claude"), peers.clock);
+                              BackendQuery insert =
+                                  peers.client.from(QStringLiteral("chat_messages"))
+                                      .insert(QueuedChatRows::messageRow(message, kAdaSession, adaUserId()));
+                              EXPECT_TRUE(awaitTask(insert.execute()).isOk());
+                              return message.id;
+                          }},
+        MessageWriterCase{"required_columns_only",
+                          [](const MessageWriterPeers& peers, const QString& role, const QString& content) {
+                              const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                              peers.backend.executeSql(
+                                  QStringLiteral("insert into public.chat_messages (id, session_id, user_id, "
+                                                 "role, content) values ('%1', '%2', '%3', '%4', '%5')")
+                                      .arg(id, kAdaSession, adaUserId(), role, content));
+                              return id;
+                          }}),
+    [](const ::testing::TestParamInfo<MessageWriterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChatRealtimeServiceTest, AnUnreadableRowIsNamedOnceByItsIdAloneAndTheFeedGoesOn) {
+    backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()));
+    subscribe(adaUserId());
+
+    // `images` holds a map where the reader wants a list of image parts; each change brings the row anew.
+    backend.executeSql(
+        QStringLiteral("insert into public.chat_messages (id, session_id, user_id, role, content, images) "
+                       "values ('%1', '%2', '%3', 'user', 'My secret plans', '{\"url\": \"x\"}')")
+            .arg(kAdaMessage, kAdaSession, adaUserId()));
+    backend.executeSql(
+        QStringLiteral("update public.chat_messages set content = 'My secret plans, again' where id = '%1'")
+            .arg(kAdaMessage));
+    const QString readable = QStringLiteral("5d3c1a52-8f0e-4c55-9b7e-000000000002");
+    backend.executeSql(readableMessageInsertSql(readable));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updatedMessages.isEmpty(); }, kFeedWaitMs));
+    EXPECT_EQ(updatedMessages, QStringList{readable + QStringLiteral("|Where to in May?")});
+    QStringList named;
+    for (const QString& line : logs.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
+        if (line.contains(kAdaMessage)) {
+            named.append(line);
+        }
+    }
+    ASSERT_EQ(named.size(), 1) << named.join(u'\n').toStdString();
+    EXPECT_TRUE(named.first().startsWith(QStringLiteral("[W] "))) << named.first().toStdString();
+    EXPECT_TRUE(named.first().endsWith(QStringLiteral("Failed to resolve message conflict: unreadable row ") +
+                                       kAdaMessage))
+        << named.first().toStdString();
+}
 
 TEST_F(ChatRealtimeServiceTest, JoinsAgainAfterTheServerClosesTheSocket) {
     subscribe(adaUserId());

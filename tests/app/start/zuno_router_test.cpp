@@ -256,7 +256,7 @@ struct FrameCase {
 
 class TabFrame : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(TabFrame, ShowsSidebarOrBottomBarOnlyOnTabPathsInNormalMode) {
+TEST_P(TabFrame, ShowsSidebarOrBottomBarOnlyOnTabPathsOutsideThePanelsLayouts) {
     const FrameCase& row = GetParam();
     AppModeNotifier mode;
     Fixture f({}, &mode);
@@ -292,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"overlay", "/home", AppMode::overlay, 1000, FrameCase::none},
                       FrameCase{"voice", "/home", AppMode::voice, 420, FrameCase::none},
                       FrameCase{"loading", "/discovery", AppMode::loading, 1000, FrameCase::none},
-                      FrameCase{"tray", "/chat-history", AppMode::tray, 1000, FrameCase::none}),
+                      // The host may bring the main window back by itself while the mode is tray.
+                      FrameCase{"tray", "/chat-history", AppMode::tray, 1000, FrameCase::desktop}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TabFrame, CrossingTheLayoutWidthSwapsBottomBarAndMenuButton) {

@@ -20,10 +20,11 @@ const QString kMessagesTable = QStringLiteral("chat_messages");
 
 // One change of a `kind` ("session" or "message") row: an insert or update is read into its record and
 // published, a delete publishes the old row's id, anything else is logged. The server's row always
-// wins; failures are logged and go no further.
+// wins; failures are logged and go no further. A row that cannot be read is named by its id alone, once
+// (`unreadableIds` remembers it): its columns may hold what the user wrote.
 template <typename Read, typename PublishUpdate, typename PublishDeletion>
-void handleChatRowChange(const RealtimeChange& change, const QString& kind, Read read,
-                         PublishUpdate publishUpdate, PublishDeletion publishDeletion) {
+void handleChatRowChange(const RealtimeChange& change, const QString& kind, QSet<QString>& unreadableIds,
+                         Read read, PublishUpdate publishUpdate, PublishDeletion publishDeletion) {
     try {
         logDebug(QStringLiteral("Received chat %1 change: ").arg(kind) + change.eventType);
         if (change.eventType == u"INSERT" || change.eventType == u"UPDATE") {
@@ -32,8 +33,14 @@ void handleChatRowChange(const RealtimeChange& change, const QString& kind, Read
                 try {
                     record.emplace(read(change.newRecord));
                 } catch (...) {
-                    logError(QStringLiteral("Failed to resolve %1 conflict: ").arg(kind) +
+                    const QString id = change.newRecord.value(u"id").toString();
+                    logDebug(QStringLiteral("Failed to resolve %1 conflict: ").arg(kind) +
                              exceptionText(std::current_exception()));
+                    if (!unreadableIds.contains(id)) {
+                        unreadableIds.insert(id);
+                        logWarning(
+                            QStringLiteral("Failed to resolve %1 conflict: unreadable row ").arg(kind) + id);
+                    }
                     return;
                 }
                 logDebug(QStringLiteral("Resolved %1 conflict for %1 ").arg(kind) + record->id +
@@ -174,7 +181,7 @@ QCoro::Task<> ChatRealtimeService::dispose() {
 
 void ChatRealtimeService::handleSessionChange(const RealtimeChange& change) {
     handleChatRowChange(
-        change, QStringLiteral("session"), &QueuedChatRows::sessionFromRow,
+        change, QStringLiteral("session"), m_unreadableSessionIds, &QueuedChatRows::sessionFromRow,
         [this](const ChatSessionModel& session) {
             if (!m_closed) {
                 Q_EMIT sessionUpdates(session);
@@ -189,8 +196,7 @@ void ChatRealtimeService::handleSessionChange(const RealtimeChange& change) {
 
 void ChatRealtimeService::handleMessageChange(const RealtimeChange& change) {
     handleChatRowChange(
-        change, QStringLiteral("message"),
-        [](const QJsonObject& row) { return UnifiedChatMessageModel::fromSupabaseJson(row); },
+        change, QStringLiteral("message"), m_unreadableMessageIds, &QueuedChatRows::messageFromRow,
         [this](const UnifiedChatMessageModel& message) {
             if (!m_closed) {
                 Q_EMIT messageUpdates(message);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -61,4 +62,6 @@ private:
     std::optional<QString> m_userId;
     bool m_subscribed = false;
     bool m_closed = false;
+    QSet<QString> m_unreadableSessionIds;
+    QSet<QString> m_unreadableMessageIds;
 };

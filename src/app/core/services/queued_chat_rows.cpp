@@ -1,5 +1,6 @@
 #include "core/services/queued_chat_rows.h"
 
+#include "core/json/json_fields.h"
 #include "data/models/attachment_model.h"
 #include "data/models/chat_session_model.h"
 #include "data/models/cloud/attachment_type.h"
@@ -53,6 +54,18 @@ ChatSessionModel sessionFromRow(const QJsonObject& row) {
     QJsonObject recordRow = row;
     renameRowColumn(recordRow, QStringLiteral("title"), QStringLiteral("name"));
     return ChatSessionModel::fromSupabaseJson(recordRow, {});
+}
+
+UnifiedChatMessageModel messageFromRow(const QJsonObject& row) {
+    QJsonObject recordRow = row;
+    if (JsonFields::isAbsent(row, u"timestamp")) {
+        recordRow.insert(u"timestamp", row.value(u"created_at"));
+    }
+    if (JsonFields::isAbsent(row, u"is_mine") && row.value(u"role").isString()) {
+        recordRow.insert(u"is_mine",
+                         row.value(u"role").toString().compare(u"user", Qt::CaseInsensitive) == 0);
+    }
+    return UnifiedChatMessageModel::fromSupabaseJson(recordRow);
 }
 
 QJsonObject messageRow(const UnifiedChatMessageModel& message, const QString& sessionId,

@@ -10,9 +10,9 @@ struct ChatSessionModel;
 struct UnifiedChatMessageModel;
 
 /// The rows the queued cloud storage writes and the change feed reads, in the columns of the backend
-/// schema that the live history reads too: the shared records' row forms with a session's name as `title`,
-/// and an attachment's name, size, path and kind as `file_name`, `file_size`, `storage_path` and a cloud
-/// kind.
+/// schema that the live history reads and writes too: the shared records' row forms with a session's name
+/// as `title`, and an attachment's name, size, path and kind as `file_name`, `file_size`, `storage_path`
+/// and a cloud kind.
 namespace QueuedChatRows {
 
 /// The `chat_sessions` row of `session` for `userId`.
@@ -20,6 +20,10 @@ QJsonObject sessionRow(const ChatSessionModel& session, const QString& userId);
 /// The session record of a `chat_sessions` row, without its messages. Throws JsonReadError for a row
 /// without the required columns.
 ChatSessionModel sessionFromRow(const QJsonObject& row);
+/// The message record of a `chat_messages` row, from either writer: a row of the live history, which
+/// leaves `timestamp` and `is_mine` null, reads its time from `created_at` and counts as the user's own
+/// when its role is "user". Throws JsonReadError for a row it still cannot read.
+UnifiedChatMessageModel messageFromRow(const QJsonObject& row);
 /// The `chat_messages` row of `message`; no `metadata` when it has none, so the column keeps its default.
 QJsonObject messageRow(const UnifiedChatMessageModel& message, const QString& sessionId,
                        const QString& userId);

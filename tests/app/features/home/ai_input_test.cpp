@@ -10,6 +10,7 @@
 #include "core/errors/detached_task.h"
 #include "core/showcase/showcase_scope.h"
 #include "features/home/widgets/showcase_navigation_widget.h"
+#include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_text_field.h"
 
 #include "input_bar_fixture.h"
@@ -210,6 +211,62 @@ INSTANTIATE_TEST_SUITE_P(
                  kNoComparisonModels, 4s, false},
         SendCase{"battle_and_side_by_side", Mode::both, QStringLiteral("Both on"), 1, 0, kBattleAttachments,
                  4s, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The model chip names the model the next send goes to: the default on a first start, the pick of an
+// earlier run after a restart, and the mode's model once the mode changes.
+struct ModelChipCase {
+    const char* name;
+    /// The text model picked before the restart; none for a first start.
+    std::optional<QString> pickedBefore;
+    std::optional<ChatMode> modeAfterStart;
+    QString chip;
+    QString sentTo;
+};
+
+void PrintTo(const ModelChipCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class AIInputModelChip : public AIInputTest, public ::testing::WithParamInterface<ModelChipCase> {};
+
+TEST_P(AIInputModelChip, NamesTheModelTheNextSendUsesAcrossARestart) {
+    const ModelChipCase& row = GetParam();
+    if (row.pickedBefore) {
+        for (const OpenRouterModelModel& model : cubit->state().models) {
+            if (model.id == row.pickedBefore) {
+                cubit->selectModel(model);
+            }
+        }
+        ASSERT_EQ(cubit->state().selectedModel->id, row.pickedBefore);
+        // The restart: a new engine over the same box loads the catalogue and restores the pick.
+        cubit = std::make_shared<HomeCubit>(engineServices());
+        awaitTask(cubit->getProvidersAndModels());
+    }
+    makeBar(QStringLiteral("Which model answers?"));
+    if (row.modeAfterStart) {
+        cubit->switchToChatMode(*row.modeAfterStart);
+        settleEvents();
+    }
+
+    EXPECT_EQ(bar->findChild<ZunoButton*>(QStringLiteral("modelButton"))->options().text, row.chip);
+    awaitTask(bar->handleSendMessage());
+    ASSERT_EQ(completions(), 1);
+    EXPECT_EQ(gateway.completionBodies().last().value(u"model").toString(), row.sentTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AIInputTest, AIInputModelChip,
+    ::testing::Values(ModelChipCase{"first_start", std::nullopt, std::nullopt, QStringLiteral("GPT-5 Mini"),
+                                    input_bar_test::kTextModelId},
+                      ModelChipCase{"restored_pick", input_bar_test::kOtherTextModelId, std::nullopt,
+                                    QStringLiteral("Claude Sonnet 4"), input_bar_test::kOtherTextModelId},
+                      ModelChipCase{"restored_pick_then_write", input_bar_test::kOtherTextModelId,
+                                    ChatMode::write, QStringLiteral("Claude Sonnet 4"),
+                                    input_bar_test::kOtherTextModelId},
+                      ModelChipCase{"restored_pick_then_imagine", input_bar_test::kOtherTextModelId,
+                                    ChatMode::imagine, QStringLiteral("Image Model"),
+                                    input_bar_test::kImageModelId}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AIInputTest, ASecondSendWhileTheFirstRunsIsRefused) {

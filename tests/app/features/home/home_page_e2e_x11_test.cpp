@@ -1,7 +1,7 @@
 // The main road through the real App on a real X server: start-up as the host runs it, against the local
 // backend and the local gateway. The test plays the browser of the sign-in and the second start that hands
 // the callback link over, then picks a model, types a prompt through XTest, sends it with Ctrl+Return and
-// reads the answer.
+// reads the answer; then it opens every tab through the sidebar and, in a narrow window, the bottom bar.
 
 #include "features/home/chat/chat_bubble.h"
 #include "features/home/widgets/ai_input.h"
@@ -21,9 +21,16 @@
 #include "data/models/unified_chat_message_model.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
+#include "host/general/app_delegate.h"
+#include "host/general/caps_lock_monitor.h"
+#include "host/general/focus_tracker.h"
 #include "host/general/link_channel.h"
+#include "host/general/main_host_window.h"
+#include "host/general/permissions_service.h"
 #include "host/general/single_instance.h"
+#include "platform/desktop/x11_workspace.h"
 #include "platform/securestore/secure_store.h"
+#include "platform/time/clock.h"
 
 #include "support/await_task.h"
 #include "support/fake_xdg_tools.h"
@@ -95,10 +102,12 @@ protected:
         set(ConfigKeys::kGatewayApiKey, m_gateway.apiKey());
         AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
 
-        // The host's part, as its main function wires it.
+        // The host's part, as its main function wires it: a later start hands its links over and brings
+        // the main window forward.
+        m_window.setupOverlayChannel(m_engine.hostMessenger());
+        m_delegate.registerMainHostWindow(m_window, m_engine.hostMessenger());
         ASSERT_TRUE(m_instance.listen());
-        QObject::connect(&m_instance, &SingleInstance::linkReceived, &m_instance,
-                         [this](const QString& link) { m_links.deliver(link); });
+        m_delegate.followLaterStarts(m_instance, m_links);
     }
 
     void TearDown() override {
@@ -119,11 +128,9 @@ protected:
     QString location() { return app()->mainRouter().router().currentLocation(); }
     template <typename W = QWidget>
     W* find(const QString& name) {
-        return m_engine.view().findChild<W*>(name);
+        return m_window.findChild<W*>(name);
     }
-    void snap(const QString& name) {
-        TestScreenshots::save(&m_engine.view(), QStringLiteral("home_road_") + name);
-    }
+    void snap(const QString& name) { TestScreenshots::save(&m_window, QStringLiteral("home_road_") + name); }
 
     /// The callback link the sign-in page would send the browser to, for the authorize address the app
     /// had opened.
@@ -143,8 +150,8 @@ protected:
     /// The chat's bubbles, in order.
     QList<ChatBubble*> bubbles() {
         QList<ChatBubble*> shown;
-        for (ChatBubble* bubble : m_engine.view().findChildren<ChatBubble*>(QStringLiteral("chatBubble"))) {
-            if (bubble->isVisibleTo(&m_engine.view())) {
+        for (ChatBubble* bubble : m_window.findChildren<ChatBubble*>(QStringLiteral("chatBubble"))) {
+            if (bubble->isVisibleTo(&m_window)) {
                 shown.append(bubble);
             }
         }
@@ -161,12 +168,17 @@ protected:
     LinkChannel m_links{m_engine.hostMessenger(), std::nullopt};
     const QString m_instanceName = m_socketFolder.filePath(QStringLiteral("instance"));
     SingleInstance m_instance{m_instanceName};
+    PermissionsService m_permissions;
+    CapsLockMonitor m_capsLock{Clock::system()};
+    AppDelegate m_delegate{Clock::system(), X11Workspace::shared(), FocusTracker::shared(), m_capsLock,
+                           m_permissions};
+    MainHostWindow m_window{m_engine.view()};
 };
 
 TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
-    m_engine.view().resize(1000, 900);
-    m_engine.view().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_engine.view()));
+    m_window.resize(1000, 900);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     QCoro::Task<> start = appMain(m_engine);
     ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
     settleEvents();
@@ -192,6 +204,10 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     ASSERT_NE(input, nullptr);
     settleEvents();
     snap(QStringLiteral("empty_ask"));
+    // The way to the other tabs is there from the first page on.
+    const QWidget* menu = find(QStringLiteral("sidebarMenuButton"));
+    ASSERT_NE(menu, nullptr) << "no menu button after the sign-in";
+    EXPECT_TRUE(menu->isVisible());
     // Built before it joined the window, the empty state still reads its texts.
     for (const QLabel* label : find(QStringLiteral("emptyAskChatState"))->findChildren<QLabel*>()) {
         EXPECT_FALSE(label->isVisible() && label->text().isEmpty()) << label->objectName().toStdString();
@@ -207,13 +223,13 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     // The filter chips sit on the sheet's own background: the strip's free end looks like the panel above it.
     const auto* strip = find(QStringLiteral("filterChipScroll"));
     ASSERT_NE(strip, nullptr);
-    const QImage sheetShown = m_engine.view().grab().toImage();
-    const QPoint stripEnd = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, strip->height() / 2));
-    const QPoint aboveStrip = strip->mapTo(&m_engine.view(), QPoint(strip->width() - 4, -4));
+    const QImage sheetShown = m_window.grab().toImage();
+    const QPoint stripEnd = strip->mapTo(&m_window, QPoint(strip->width() - 4, strip->height() / 2));
+    const QPoint aboveStrip = strip->mapTo(&m_window, QPoint(strip->width() - 4, -4));
     EXPECT_EQ(sheetShown.pixelColor(stripEnd), sheetShown.pixelColor(aboveStrip));
     auto* caption = find(QStringLiteral("filterBarLabel"));
     ASSERT_NE(caption, nullptr);
-    const QRect captionArea(caption->mapTo(&m_engine.view(), QPoint(0, 0)), caption->size());
+    const QRect captionArea(caption->mapTo(&m_window, QPoint(0, 0)), caption->size());
     int brightestCaptionPixel = 0;
     for (int y = captionArea.top(); y <= captionArea.bottom(); ++y) {
         for (int x = captionArea.left(); x <= captionArea.right(); ++x) {
@@ -225,14 +241,14 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
                                                       kHomeRoadModelName, 1, Qt::MatchExactly);
     ASSERT_EQ(rows.size(), 1);
     clickWidget(list->viewport(), list->visualRect(rows.first()).center());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_engine.view().findChild<ListOfModelsPage*>() == nullptr; },
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.findChild<ListOfModelsPage*>() == nullptr; },
                                 kHomeRoadWaitMs))
         << "the sheet stays open";
 
     // Typing and sending go through the X server, as a user's keyboard does.
-    m_engine.view().window()->activateWindow();
-    requestX11Activation(static_cast<std::uint32_t>(m_engine.view().window()->winId()));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_engine.view().window()));
+    m_window.activateWindow();
+    requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
     input->editor()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([input] { return input->editor()->hasFocus(); }));
     for (const QChar letter : kHomeRoadPrompt) {
@@ -284,6 +300,50 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     EXPECT_EQ(last.value(u"role").toString(), QStringLiteral("user"));
     EXPECT_TRUE(QJsonDocument(last).toJson().contains(kHomeRoadPrompt.toUtf8()))
         << QJsonDocument(last).toJson().toStdString();
+
+    // Still without a restart, every tab opens through the sidebar's menu, and at 420 wide through the
+    // bottom bar.
+    const QList<std::pair<QString, QString>> tabs{
+        {QStringLiteral("chatHistory"), QStringLiteral("/chat-history")},
+        {QStringLiteral("discovery"), QStringLiteral("/discovery")},
+        {QStringLiteral("account"), QStringLiteral("/account")},
+        {QStringLiteral("home"), QStringLiteral("/home")}};
+    for (const auto& [tab, path] : tabs) {
+        SCOPED_TRACE(tab.toStdString());
+        clickWidget(find(QStringLiteral("sidebarMenuButton")));
+        auto* entry = find(QStringLiteral("webNavigationElement_") + tab);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this, entry] {
+                const QRect shown(entry->mapTo(&m_window, QPoint(0, 0)), entry->size());
+                return entry->isVisible() && m_window.rect().contains(shown);
+            },
+            kHomeRoadWaitMs))
+            << "the sidebar does not slide in";
+        settleEvents();
+        snap(QStringLiteral("sidebar_to_") + tab);
+        clickWidget(entry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return location() == path; }, kHomeRoadWaitMs))
+            << location().toStdString();
+    }
+
+    m_window.resize(420, 900);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            auto* bar = find(QStringLiteral("mobileBottomNavigationBar"));
+            return bar && bar->isVisible() && bar->height() > 0;
+        },
+        kHomeRoadWaitMs))
+        << "no bottom bar at 420 wide";
+    EXPECT_EQ(find(QStringLiteral("sidebarMenuButton")), nullptr) << "the desktop menu stays at 420 wide";
+    for (const auto& [tab, path] : tabs) {
+        SCOPED_TRACE(tab.toStdString());
+        clickWidget(find(QStringLiteral("bottomNavigationEntry_") + tab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return location() == path; }, kHomeRoadWaitMs))
+            << location().toStdString();
+        settleEvents();
+        snap(QStringLiteral("bottom_bar_") + tab);
+    }
 }
 
 }  // namespace

@@ -103,6 +103,23 @@ protected:
                                                {QStringLiteral("text"), QStringLiteral("image")},
                                                {QStringLiteral("image"), QStringLiteral("text")}),
                            LocalGateway::model(kOtherTextModelId, QStringLiteral("Claude Sonnet 4"))});
+        cubit = std::make_shared<HomeCubit>(engineServices());
+        awaitTask(cubit->getProvidersAndModels());
+        awaitTask(showcase->init());
+        attachments = std::make_shared<FileAttachmentCubit>(
+            std::make_shared<FilePickerService>(
+                FilePickerServiceOptions{m_dir.filePath(QStringLiteral("cache")), 41'943'040, &clock}),
+            std::make_shared<FileValidationService>(), std::make_shared<PermissionService>(), &clock);
+        personas =
+            std::make_shared<PersonaCubit>(std::make_shared<PersonaStorageService>(serviceLocator()), clock);
+        contexts = std::make_shared<ContextCubit>(
+            std::make_shared<ContextAnalysisService>(
+                std::make_shared<OpenRouterService>(gateway_test::settingsFor(gateway))),
+            clock);
+    }
+
+    /// The engine's services over the fixture's gateway, box and clock, as every start of the app makes them.
+    HomeCubit::Services engineServices() {
         HomeCubit::Services services;
         services.gateway = std::make_shared<OpenRouterService>(gateway_test::settingsFor(gateway));
         services.favorites = favorites;
@@ -119,19 +136,7 @@ protected:
         services.cloudHistory = std::make_shared<CloudHistoryService>(backend, uploader, clock);
         services.screenshotFolder = m_dir.filePath(QStringLiteral("screenshots"));
         services.clock = &clock;
-        cubit = std::make_shared<HomeCubit>(std::move(services));
-        awaitTask(cubit->getProvidersAndModels());
-        awaitTask(showcase->init());
-        attachments = std::make_shared<FileAttachmentCubit>(
-            std::make_shared<FilePickerService>(
-                FilePickerServiceOptions{m_dir.filePath(QStringLiteral("cache")), 41'943'040, &clock}),
-            std::make_shared<FileValidationService>(), std::make_shared<PermissionService>(), &clock);
-        personas =
-            std::make_shared<PersonaCubit>(std::make_shared<PersonaStorageService>(serviceLocator()), clock);
-        contexts = std::make_shared<ContextCubit>(
-            std::make_shared<ContextAnalysisService>(
-                std::make_shared<OpenRouterService>(gateway_test::settingsFor(gateway))),
-            clock);
+        return services;
     }
 
     /// A text file named `name` (and holding it, so no two are duplicates), attached as a drop does.

@@ -412,11 +412,10 @@ void AIInput::buildControlRow(QWidget* rowHost) {
 
 void AIInput::renderControls(const HomeState& state) {
     const bool imagine = state.chatMode == ChatMode::imagine;
-    const std::optional<OpenRouterModelModel>& model =
-        imagine ? state.selectedImageModel : state.selectedTextModel;
-    m_modelButton->setText(
-        model ? model->name.value_or(model->id.value_or(QString::fromLatin1(kDefaultModelName)))
-              : QString::fromLatin1(kDefaultModelName));
+    // The model the next send goes to: the engine's selection, restored or picked, else its default id.
+    const QString defaultModel = QString::fromLatin1(HomeCubit::kDefaultModelId);
+    const std::optional<OpenRouterModelModel>& model = state.selectedModel;
+    m_modelButton->setText(model ? model->name.value_or(model->id.value_or(defaultModel)) : defaultModel);
     fitModelButton();
     const std::optional<ComparisonMode> banner = BattleModeSection::activeMode(state);
     m_modelButton->setVisible(!banner);

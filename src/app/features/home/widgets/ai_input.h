@@ -68,7 +68,6 @@ public:
     static constexpr int kDebounceMs = 200;
     static constexpr int kTourDelayMs = 1000;
     static constexpr int kTourSteps = 7;
-    static constexpr char kDefaultModelName[] = "openai/gpt-5-mini";
     static constexpr char kTourScope[] = "home";
 
     AIInput(Dependencies dependencies, std::optional<QString> initialText = std::nullopt,

@@ -36,8 +36,12 @@ bool TabPage::isTabPagePath(const QString& path) {
 }
 
 TabPage::Frame TabPage::wantedFrame() const {
+    // The panel's layouts go without the frame. Tray mode keeps it: the view is off screen then, until the
+    // host brings the main window back by itself (for a later start of the program, the sign-in callback
+    // among them), which the App hears only as "no overlay", so the mode stays tray while the window shows.
     const AppMode mode = m_mode ? m_mode->value() : AppMode::normal;
-    if (mode != AppMode::normal || !m_shell || !isTabPagePath(m_shell->currentState().path)) {
+    const bool panelLayout = mode == AppMode::overlay || mode == AppMode::voice || mode == AppMode::loading;
+    if (panelLayout || !m_shell || !isTabPagePath(m_shell->currentState().path)) {
         return Frame::none;
     }
     return LayoutHelper::isDisplayMobile(this) ? Frame::mobile : Frame::desktop;

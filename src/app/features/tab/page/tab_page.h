@@ -11,9 +11,9 @@ class AdaptivePageTemplateWithSidebar;
 class MobileBottomNavigationBar;
 class TabStateBinding;
 
-/// The tab shell page around the router's navigation shell. On the four tab paths in the normal window
-/// mode it adds the tab scaffold: the sidebar template, and on mobile layout the bottom bar; anywhere else
-/// it shows the navigation shell alone.
+/// The tab shell page around the router's navigation shell. On the four tab paths, unless the window mode
+/// shows the overlay panel's layout (overlay, voice, loading), it adds the tab scaffold: the sidebar
+/// template, and on mobile layout the bottom bar; anywhere else it shows the navigation shell alone.
 class TabPage : public ZunoWidget {
     Q_OBJECT
 
