@@ -1,4 +1,4 @@
-#include "core/services/queued_chat_rows.h"
+#include "core/services/cloud/queued_chat_rows.h"
 
 #include "data/models/attachment_model.h"
 #include "data/models/chat_session_model.h"
