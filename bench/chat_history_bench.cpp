@@ -3,7 +3,7 @@
 // messages) should take at most 20 ms, listing all chats at most 50 ms.
 #include "core/di/service_locator.h"
 #include "core/logging/logger.h"
-#include "core/services/chat_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
 #include "data/local/box_registrar.h"
 #include "platform/boxstore/box_store.h"
 

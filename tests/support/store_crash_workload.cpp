@@ -2,7 +2,7 @@
 
 #include "core/constants/storage_constants.h"
 #include "core/helpers/uuid_generator.h"
-#include "core/services/chat_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"

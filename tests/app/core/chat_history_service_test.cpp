@@ -1,4 +1,4 @@
-#include "core/services/chat_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
 
 #include "app/core/chat_history_samples.h"
 #include "app/data/local_store_fixture.h"

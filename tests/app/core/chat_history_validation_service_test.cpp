@@ -1,4 +1,4 @@
-#include "core/services/chat_history_validation_service.h"
+#include "core/services/chat_history/chat_history_validation_service.h"
 
 #include "app/core/chat_history_samples.h"
 #include "support/fake_clock.h"

@@ -2,15 +2,15 @@
 // row changes reach it and what it publishes, and how it follows reconnects, token refreshes, sign-out
 // and a change of user. Time on the socket (heartbeats, retries) runs on a fake clock.
 
-#include "core/services/chat_realtime_service.h"
+#include "core/services/cloud/chat_realtime_service.h"
 
 #include "core/exceptions/supabase_chat_error.h"
-#include "core/services/cloud_attachment_manager.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_history_service.h"
+#include "core/services/cloud/queued_chat_rows.h"
+#include "core/services/cloud/selective_subscription_service.h"
 #include "core/services/performance/performance_monitoring_service.h"
 #include "core/services/performance/realtime_memory_monitor.h"
-#include "core/services/queued_chat_rows.h"
-#include "core/services/selective_subscription_service.h"
 #include "data/services/supabase_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/realtime_channel.h"

@@ -1,8 +1,8 @@
-#include "core/services/clipboard_service.h"
+#include "core/services/clipboard/clipboard_service.h"
 
 #include "core/di/service_locator.h"
-#include "core/exceptions/clipboard_exception.h"
-#include "core/services/clipboard_writer.h"
+#include "core/services/clipboard/clipboard_exception.h"
+#include "core/services/clipboard/clipboard_writer.h"
 #include "data/models/unified_chat_message_model.h"
 #include "engine/platform_exception.h"
 #include "shared/services/global_message_service.h"

@@ -1,7 +1,7 @@
 // The background uploader against the local backend: rows, objects and thumbnails per kind of file,
 // object names fit for storage, failures that leave a stated row, strict queue order and dispose.
 
-#include "core/services/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
 
 #include "app/core/cloud_history_fixture.h"
 #include "support/settle_events.h"

@@ -3,8 +3,8 @@
 // A signed-in user's cloud history against the local backend on PostgreSQL: the history service and the
 // uploader of the app, on a fake clock, with the backend's rows and objects at hand.
 
-#include "core/services/cloud_attachment_manager.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_history_service.h"
 #include "platform/backend/backend_client.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

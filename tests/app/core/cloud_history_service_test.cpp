@@ -1,7 +1,7 @@
 // The cloud history's writer and readers against the local backend: session rows and counts kept by
 // the schema's trigger, the signed-in user on every query, refusals, and the readers' limits.
 
-#include "core/services/cloud_history_service.h"
+#include "core/services/cloud/cloud_history_service.h"
 
 #include "app/core/cloud_history_fixture.h"
 #include "platform/backend/backend_exception.h"

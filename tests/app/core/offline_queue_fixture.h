@@ -3,7 +3,7 @@
 // An offline queue on a real box file in a temporary folder, sealed under a fresh key, with a fake clock
 // and connectivity the test sets.
 
-#include "core/services/supabase_offline_queue_service.h"
+#include "core/services/cloud/supabase_offline_queue_service.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_cipher.h"
 #include "platform/boxstore/box_json.h"

@@ -2,12 +2,12 @@
 // and box file, the rows and objects they leave in the schema's columns, the direct uploads, and how
 // failures become SupabaseChatError values.
 
-#include "core/services/supabase_chat_storage_service.h"
+#include "core/services/cloud/supabase_chat_storage_service.h"
 
 #include "app/core/offline_queue_fixture.h"
 #include "core/exceptions/attachment_exception.h"
 #include "core/exceptions/supabase_chat_error.h"
-#include "core/services/chat_realtime_service.h"
+#include "core/services/cloud/chat_realtime_service.h"
 #include "core/services/performance/performance_monitoring_service.h"
 #include "core/services/performance/realtime_memory_monitor.h"
 #include "data/models/chat_session_model.h"

@@ -2,7 +2,7 @@
 // object paths, the three attempts on the fake clock, answers lost after the object was stored, deletes
 // and the performance monitor's records.
 
-#include "core/services/supabase_storage_service.h"
+#include "core/services/cloud/supabase_storage_service.h"
 
 #include "core/exceptions/attachment_exception.h"
 #include "core/services/performance/performance_monitoring_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/auth/auth_error_type.h"
+#include "core/auth/auth_error_type.h"
 
 #include <QString>
 

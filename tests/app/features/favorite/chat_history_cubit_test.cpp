@@ -5,7 +5,7 @@
 
 #include "app/core/cloud_history_fixture.h"
 #include "core/di/service_locator.h"
-#include "core/services/chat_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
 #include "data/local/box_registrar.h"
 #include "platform/boxstore/box_store.h"
 #include "support/qt_printers.h"

@@ -7,9 +7,9 @@
 
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
-#include "core/services/chat_history_service.h"
-#include "core/services/cloud_attachment_manager.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_history_service.h"
 #include "core/state/cubit_scope.h"
 #include "data/local/box_registrar.h"
 #include "data/models/chat_history.h"

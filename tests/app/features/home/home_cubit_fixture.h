@@ -6,9 +6,9 @@
 
 #include "features/home/cubit/home_cubit.h"
 
-#include "core/services/chat_history_service.h"
-#include "core/services/cloud_attachment_manager.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_history_service.h"
 #include "core/services/screen_context_service.h"
 #include "data/local/box_registrar.h"
 #include "data/local/duration_adapter.h"

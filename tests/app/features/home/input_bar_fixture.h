@@ -7,9 +7,9 @@
 #include "features/home/cubit/home_cubit.h"
 
 #include "core/di/service_locator.h"
-#include "core/services/chat_history_service.h"
-#include "core/services/cloud_attachment_manager.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_history_service.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/permission_service.h"
 #include "core/services/screen_context_service.h"

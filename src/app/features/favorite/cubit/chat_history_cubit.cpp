@@ -2,9 +2,9 @@
 
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/services/chat_history_service.h"
-#include "core/services/cloud_backend_access.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
+#include "core/services/cloud/cloud_backend_access.h"
+#include "core/services/cloud/cloud_history_service.h"
 #include "data/models/cloud/cloud_chat_message.h"
 #include "data/models/cloud/cloud_chat_session.h"
 #include "data/models/unified_chat_message_model.h"

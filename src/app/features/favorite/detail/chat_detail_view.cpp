@@ -4,7 +4,7 @@
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/services/cloud_history_service.h"
+#include "core/services/cloud/cloud_history_service.h"
 #include "core/state/cubit_scope.h"
 #include "data/models/cloud/cloud_attachment.h"
 #include "data/services/supabase_service.h"

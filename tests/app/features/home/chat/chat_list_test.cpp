@@ -5,7 +5,7 @@
 #include "features/home/chat/research/research_progress_widget.h"
 #include "features/home/cubit/home_cubit.h"
 
-#include "core/services/chat_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
 #include "data/local/box_registrar.h"
 #include "data/local/duration_adapter.h"
 #include "data/models/chat_history.h"

@@ -1,4 +1,4 @@
-#include "core/services/supabase_storage_service.h"
+#include "core/services/cloud/supabase_storage_service.h"
 
 #include "core/exceptions/attachment_exception.h"
 #include "core/helpers/exception_text.h"

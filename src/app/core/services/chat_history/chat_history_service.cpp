@@ -1,10 +1,10 @@
-#include "core/services/chat_history_service.h"
+#include "core/services/chat_history/chat_history_service.h"
 
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/services/chat_history_error_handler.h"
-#include "core/services/chat_history_validation_service.h"
+#include "core/services/chat_history/chat_history_error_handler.h"
+#include "core/services/chat_history/chat_history_validation_service.h"
 #include "platform/boxstore/box.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/offline_queue_service.h"
+#include "core/services/cloud/offline_queue_service.h"
 
 #include <QHash>
 #include <QJsonObject>

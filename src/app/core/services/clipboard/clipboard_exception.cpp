@@ -1,4 +1,4 @@
-#include "core/exceptions/clipboard_exception.h"
+#include "core/services/clipboard/clipboard_exception.h"
 
 ClipboardException::ClipboardException(QString message)
     : m_message(std::move(message)), m_what(toString().toStdString()) {}

@@ -1,4 +1,4 @@
-#include "core/services/selective_subscription_service.h"
+#include "core/services/cloud/selective_subscription_service.h"
 
 #include "core/errors/detached_task.h"
 #include "core/exceptions/supabase_chat_error.h"

@@ -1,8 +1,8 @@
-#include "core/services/cloud_history_service.h"
+#include "core/services/cloud/cloud_history_service.h"
 
 #include "core/helpers/log_helper.h"
-#include "core/services/cloud_attachment_manager.h"
-#include "core/services/cloud_backend_access.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_backend_access.h"
 #include "data/models/chat_history.h"
 #include "data/models/unified_chat_message_model.h"
 #include "platform/backend/backend_client.h"

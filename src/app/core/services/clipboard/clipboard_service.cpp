@@ -1,10 +1,10 @@
-#include "core/services/clipboard_service.h"
+#include "core/services/clipboard/clipboard_service.h"
 
 #include "core/constants/file_constraints.h"
 #include "core/di/service_locator.h"
-#include "core/exceptions/clipboard_exception.h"
 #include "core/helpers/exception_text.h"
-#include "core/services/clipboard_writer.h"
+#include "core/services/clipboard/clipboard_exception.h"
+#include "core/services/clipboard/clipboard_writer.h"
 #include "data/models/unified_chat_message_model.h"
 #include "engine/platform_exception.h"
 #include "shared/services/global_message_service.h"

@@ -1,4 +1,4 @@
-#include "core/services/clipboard_writer.h"
+#include "core/services/clipboard/clipboard_writer.h"
 
 #include "engine/platform_exception.h"
 

@@ -1,10 +1,10 @@
-#include "core/services/offline_queue_service.h"
+#include "core/services/cloud/offline_queue_service.h"
 
 #include "core/di/service_locator.h"
 #include "core/exceptions/supabase_chat_error.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/services/cloud_backend_access.h"
+#include "core/services/cloud/cloud_backend_access.h"
 #include "data/local/box_storage_service.h"
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_error.h"

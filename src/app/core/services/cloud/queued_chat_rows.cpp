@@ -1,4 +1,4 @@
-#include "core/services/queued_chat_rows.h"
+#include "core/services/cloud/queued_chat_rows.h"
 
 #include "core/json/json_fields.h"
 #include "data/models/attachment_model.h"

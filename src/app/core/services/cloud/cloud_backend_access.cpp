@@ -1,4 +1,4 @@
-#include "core/services/cloud_backend_access.h"
+#include "core/services/cloud/cloud_backend_access.h"
 
 #include "core/exceptions/attachment_exception.h"
 #include "core/exceptions/general_exception.h"

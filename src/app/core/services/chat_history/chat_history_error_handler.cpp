@@ -1,4 +1,4 @@
-#include "core/services/chat_history_error_handler.h"
+#include "core/services/chat_history/chat_history_error_handler.h"
 
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"

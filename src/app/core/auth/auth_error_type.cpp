@@ -1,4 +1,4 @@
-#include "core/services/auth/auth_error_type.h"
+#include "core/auth/auth_error_type.h"
 
 #include <array>
 

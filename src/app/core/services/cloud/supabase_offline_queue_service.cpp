@@ -1,9 +1,9 @@
-#include "core/services/supabase_offline_queue_service.h"
+#include "core/services/cloud/supabase_offline_queue_service.h"
 
 #include "core/exceptions/supabase_chat_error.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/services/cloud_backend_access.h"
+#include "core/services/cloud/cloud_backend_access.h"
 #include "core/services/retry_policy/retry_policy.h"
 
 #include <exception>

@@ -1,4 +1,4 @@
-#include "core/services/supabase_migration_service.h"
+#include "core/services/cloud/supabase_migration_service.h"
 
 SupabaseMigrationService::SupabaseMigrationService(QObject* parent) : QObject(parent) {}
 

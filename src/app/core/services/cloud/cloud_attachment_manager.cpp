@@ -1,12 +1,12 @@
-#include "core/services/cloud_attachment_manager.h"
+#include "core/services/cloud/cloud_attachment_manager.h"
 
 #include "core/constants/mime_types.h"
 #include "core/errors/detached_task.h"
 #include "core/exceptions/general_exception.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
-#include "core/services/cloud_backend_access.h"
-#include "core/services/supabase_storage_service.h"
+#include "core/services/cloud/cloud_backend_access.h"
+#include "core/services/cloud/supabase_storage_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/time/clock.h"
 

@@ -1,4 +1,4 @@
-#include "core/services/chat_history_validation_service.h"
+#include "core/services/chat_history/chat_history_validation_service.h"
 
 #include "data/models/chat_history.h"
 

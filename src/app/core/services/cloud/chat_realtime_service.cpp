@@ -1,11 +1,11 @@
-#include "core/services/chat_realtime_service.h"
+#include "core/services/cloud/chat_realtime_service.h"
 
 #include "core/exceptions/supabase_chat_error.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/services/cloud/queued_chat_rows.h"
 #include "core/services/performance/performance_monitoring_service.h"
 #include "core/services/performance/realtime_memory_monitor.h"
-#include "core/services/queued_chat_rows.h"
 #include "data/services/supabase_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/realtime_channel.h"

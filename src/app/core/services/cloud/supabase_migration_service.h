@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/migration_progress.h"
+#include "core/services/cloud/migration_progress.h"
 
 #include <QObject>
 

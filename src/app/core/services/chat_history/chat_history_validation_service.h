@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/validation_result.h"
+#include "core/services/chat_history/validation_result.h"
 
 #include <QCoroTask>
 
