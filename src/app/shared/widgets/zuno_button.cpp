@@ -73,12 +73,21 @@ ZunoButton::ZunoButton(Options options, QWidget* parent) : ZunoWidget(parent), m
     m_spinner->setDuration(1200);
     m_spinner->setLoopCount(-1);
     connect(m_spinner, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    nameForAssistiveTechnologies();
     updateFrame();
 }
 
 void ZunoButton::setText(const QString& text) {
     m_options.text = text;
+    nameForAssistiveTechnologies();
     updateFrame();
+}
+
+void ZunoButton::nameForAssistiveTechnologies() {
+    // The caption is painted; an icon-only button keeps the name its owner gave it.
+    if (!m_options.text.isEmpty()) {
+        setAccessibleName(m_options.text);
+    }
 }
 
 void ZunoButton::setLoading(bool loading) {

@@ -75,6 +75,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void nameForAssistiveTechnologies();
     void zoom(bool in);
     void press();
     QRectF pillRect() const;
