@@ -35,12 +35,14 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, check, timeout):
+def wait_for(what, check, timeout, run):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         found = check()
         if found:
             return found
+        if run.poll() is not None:
+            fail("scripts/run ended (status %d) while waiting for %s" % (run.returncode, what))
         time.sleep(0.25)
     fail("timed out waiting for " + what)
 
@@ -140,16 +142,16 @@ def main():
                            stdout=open(LOG, "w"), stderr=subprocess.STDOUT, start_new_session=True)
     try:
         wait_for("the sign-in screen",
-                 lambda: find(lambda role, name: name == "Continue with Google"), 300)
+                 lambda: find(lambda role, name: name == "Continue with Google"), 300, run)
         folder = services_folder()
         if not folder:
             fail("the local services printed no PostgreSQL folder")
 
-        click(wait_for("the terms checkbox", lambda: find(lambda role, name: role == "check box"), 10))
+        click(wait_for("the terms checkbox", lambda: find(lambda role, name: role == "check box"), 10, run))
         time.sleep(0.5)
         click(find(lambda role, name: name == "Continue with Google"))
         opened = wait_for("the browser to open the authorize page",
-                          lambda: os.path.exists(OPENED) and open(OPENED).read().split(), 20)
+                          lambda: os.path.exists(OPENED) and open(OPENED).read().split(), 20, run)
         link = callback_link(opened[-1])
         if not link.startswith("com.halvora://login-callback"):
             fail("unexpected callback link " + link)
@@ -158,7 +160,7 @@ def main():
             fail("the second start failed: " + second.stderr.decode(errors="replace"))
 
         model = wait_for("the Home tab with a model of the catalogue",
-                         lambda: find(lambda role, name: any(m in name for m in CATALOGUE_NAMES)), 60)
+                         lambda: find(lambda role, name: any(m in name for m in CATALOGUE_NAMES)), 60, run)
         print("first road: Home shows " + model.get_name())
     finally:
         # What Ctrl-C does in the terminal: an interrupt for every process of the run.
