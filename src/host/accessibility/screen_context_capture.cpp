@@ -46,7 +46,7 @@ std::optional<QString> stringAttribute(const AxElement& element, const char* nam
                                                               : std::nullopt;
 }
 
-// Today's elements answered one attribute at a time, for applications whose tree cannot be read in batches.
+// The elements asked one attribute at a time, for applications whose tree cannot be read in batches.
 struct LiveAxTree {
     using Node = AxElement;
 
