@@ -1,7 +1,8 @@
 // Memory of an image-shortcut batch: eight image requests, each with the same three pictures of about 50 MB
 // (two photographs as JPEG, one picture with transparency as PNG), sent to the local gateway double, which
 // answers each with one small picture. Reports the peak resident memory above the memory before the batch
-// (the picked pictures already held), and the picture data of the largest request.
+// (the picked pictures already held; the double runs in this process, so what it receives and records
+// counts too), and the picture data of the largest request.
 
 #include "features/home/cubit/home_cubit.h"
 
@@ -28,14 +29,15 @@ namespace {
 constexpr int kRequests = 8;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-// Fine grain all over, as a high-resolution photograph has, so the files come near 50 MB.
+// Smooth colours under a fine grain, as a high-resolution photograph has its sensor noise: the grain keeps
+// the files near 50 MB, and mostly averages out when the picture is scaled down.
 QImage grainyPicture(int width, int height, bool transparent, quint32 seed) {
     QImage image(width, height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QRandomGenerator random(seed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int grain = int(random.bounded(64u));
+            const int grain = int(random.bounded(16u));
             const int alpha = transparent ? 128 + (x * 127) / width : 255;
             line[x] =
                 qRgba((x * 255 / width + grain) & 255, (y * 255 / height + grain) & 255, grain * 3, alpha);
@@ -80,12 +82,12 @@ void resetPeakMemory() {
 
 void imageBatchMemory(benchmark::State& state) {
     QList<AttachmentModel> pictures{
-        pickedPicture(QStringLiteral("first.jpg"), grainyPicture(6000, 4500, false, 1), "jpeg", 100),
-        pickedPicture(QStringLiteral("second.jpg"), grainyPicture(6000, 4500, false, 2), "jpeg", 100),
-        pickedPicture(QStringLiteral("clear.png"), grainyPicture(4200, 3600, true, 3), "png", 0)};
-    double pickedMegabytes = 0;
+        pickedPicture(QStringLiteral("first.jpg"), grainyPicture(8400, 6300, false, 1), "jpeg", 100),
+        pickedPicture(QStringLiteral("second.jpg"), grainyPicture(8400, 6300, false, 2), "jpeg", 100),
+        pickedPicture(QStringLiteral("clear.png"), grainyPicture(7800, 5800, true, 3), "png", 0)};
+    double smallestPickedMegabytes = 1e9;
     for (const AttachmentModel& picture : std::as_const(pictures)) {
-        pickedMegabytes = std::max(pickedMegabytes, double(picture.size) / kMegabyte);
+        smallestPickedMegabytes = std::min(smallestPickedMegabytes, double(picture.size) / kMegabyte);
     }
 
     LocalGateway gateway;
@@ -131,7 +133,7 @@ void imageBatchMemory(benchmark::State& state) {
         state.SkipWithError("a request reached the gateway without every picture");
         return;
     }
-    state.counters["picked_picture_MB"] = pickedMegabytes;
+    state.counters["smallest_picture_MB"] = smallestPickedMegabytes;
     state.counters["peak_above_idle_MB"] = peakAboveIdle;
     state.counters["request_pictures_MB"] = largestRequestPictures;
 }
