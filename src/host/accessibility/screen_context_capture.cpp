@@ -4,6 +4,7 @@
 #include "host/general/focus_tracker.h"
 #include "host/general/host_log.h"
 #include "platform/desktop/ax_element.h"
+#include "platform/desktop/ax_tree_reader.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/time/clock.h"
 
@@ -44,6 +45,27 @@ std::optional<QString> stringAttribute(const AxElement& element, const char* nam
     return value.metaType() == QMetaType::fromType<QString>() ? std::optional<QString>(value.toString())
                                                               : std::nullopt;
 }
+
+// The elements asked one attribute at a time, for applications whose tree cannot be read in batches.
+struct LiveAxTree {
+    using Node = AxElement;
+
+    bool isPassword(const AxElement& element) {
+        return stringAttribute(element, AxAttribute::kRole) == QLatin1String("AXPasswordText");
+    }
+    std::optional<QString> value(const AxElement& element) {
+        return stringAttribute(element, AxAttribute::kValue);
+    }
+    std::optional<QString> title(const AxElement& element) {
+        return stringAttribute(element, AxAttribute::kTitle);
+    }
+    QList<AxElement> children(const AxElement& element) {
+        const QVariant children = axAttribute(element, AxAttribute::kChildren);
+        return children.metaType() == QMetaType::fromType<QList<AxElement>>()
+                   ? children.value<QList<AxElement>>()
+                   : QList<AxElement>();
+    }
+};
 
 QString bundleIdOrNil(const std::optional<RunningApplication>& application) {
     return application && !application->bundleId.isEmpty() ? application->bundleId : QStringLiteral("nil");
@@ -96,7 +118,12 @@ std::optional<QVariantMap> ScreenContextCapture::captureAppContext() {
 
     TextWalk walk;
     walk.deadline = m_clock.monotonic() + kTextWalkLimit;
-    collectText(*window, 0, walk);
+    if (const std::unique_ptr<AxTreeReader> tree = AxTreeReader::open(*window, kDepthLimit)) {
+        collectText(*tree, AxTreeReader::kWindow, 0, walk);
+    } else {
+        LiveAxTree live;
+        collectText(live, *window, 0, walk);
+    }
     if (walk.timedOut) {
         HostLog::line(
             QStringLiteral("⚠️ ScreenContextCapture: The application answered too slowly; keeping the "
@@ -117,7 +144,9 @@ std::optional<QVariantMap> ScreenContextCapture::captureAppContext() {
     return context;
 }
 
-void ScreenContextCapture::collectText(const AxElement& element, int depth, TextWalk& walk) {
+template <typename Tree>
+void ScreenContextCapture::collectText(Tree& tree, const typename Tree::Node& node, int depth,
+                                       TextWalk& walk) {
     if (depth > kDepthLimit || walk.count > kTextBudget || walk.timedOut) {
         return;
     }
@@ -126,24 +155,23 @@ void ScreenContextCapture::collectText(const AxElement& element, int depth, Text
         return;
     }
     // What a password field holds, and anything inside one, is never read.
-    if (stringAttribute(element, AxAttribute::kRole) == QLatin1String("AXPasswordText")) {
+    if (tree.isPassword(node)) {
         return;
     }
-    const std::optional<QString> value = stringAttribute(element, AxAttribute::kValue);
+    const std::optional<QString> value = tree.value(node);
     if (value && !value->trimmed().isEmpty()) {
         walk.texts.append(*value);
         walk.count += graphemeCount(*value);
-    } else if (const std::optional<QString> title = stringAttribute(element, AxAttribute::kTitle);
-               title && !title->isEmpty()) {
+    } else if (const std::optional<QString> title = tree.title(node); title && !title->isEmpty()) {
         walk.texts.append(*title);
         walk.count += graphemeCount(*title);
     }
-    const QVariant children = axAttribute(element, AxAttribute::kChildren);
-    if (children.metaType() != QMetaType::fromType<QList<AxElement>>() || walk.count >= kTextBudget) {
+    // Children below the depth limit would give nothing, so they are not asked for.
+    if (walk.count >= kTextBudget || depth == kDepthLimit) {
         return;
     }
-    for (const AxElement& child : children.value<QList<AxElement>>()) {
-        collectText(child, depth + 1, walk);
+    for (const typename Tree::Node& child : tree.children(node)) {
+        collectText(tree, child, depth + 1, walk);
         if (walk.count > kTextBudget || walk.timedOut) {
             return;
         }

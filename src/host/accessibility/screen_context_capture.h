@@ -49,7 +49,8 @@ private:
         bool timedOut = false;
     };
 
-    void collectText(const AxElement& element, int depth, TextWalk& walk);
+    template <typename Tree>
+    void collectText(Tree& tree, const typename Tree::Node& node, int depth, TextWalk& walk);
     void addIcon(const RunningApplication& application, QVariantMap& context);
 
     X11Workspace& m_workspace;

@@ -12,14 +12,12 @@
 
 namespace {
 
-// A hung application answers no AT-SPI call; without a bound it would freeze the caller's main thread.
-constexpr int kAxCallTimeoutMs = 1500;
 constexpr int kAxStartupTimeoutMs = 3000;
 
 bool ensureAtspiReady() {
     static const bool ready = [] {
         const int status = atspi_init();
-        atspi_set_timeout(kAxCallTimeoutMs, kAxStartupTimeoutMs);
+        atspi_set_timeout(AxElement::kCallTimeoutMs, kAxStartupTimeoutMs);
         return status == 0 || status == 1;
     }();
     return ready;
@@ -268,12 +266,20 @@ std::size_t AxElement::hash() const {
         case Kind::Window:
             return std::hash<std::uint32_t>{}(m_windowId);
         case Kind::Accessible: {
-            const AtspiObject* object = ATSPI_OBJECT(m_accessible);
-            const QString busName = object->app ? QString::fromUtf8(object->app->bus_name) : QString();
-            return qHash(busName + QLatin1Char(' ') + QString::fromUtf8(object->path));
+            const AxBusObject object = *busObject();
+            return qHash(object.busName + ' ' + object.path);
         }
     }
     return 0;
+}
+
+std::optional<AxBusObject> AxElement::busObject() const {
+    if (m_kind != Kind::Accessible) {
+        return std::nullopt;
+    }
+    const AtspiObject* object = ATSPI_OBJECT(m_accessible);
+    return AxBusObject{object->app ? QByteArray(object->app->bus_name) : QByteArray(),
+                       QByteArray(object->path)};
 }
 
 bool AxElement::operator==(const AxElement& other) const {

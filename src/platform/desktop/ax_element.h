@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -35,12 +36,21 @@ constexpr char kZoomButton[] = "AXZoomButton";
 constexpr char kStandardWindowSubrole[] = "AXStandardWindow";
 }  // namespace AxAttribute
 
+/// Where an accessible lives on the accessibility bus.
+struct AxBusObject {
+    QByteArray busName;
+    QByteArray path;
+};
+
 /// An element of another application's interface: the application of a process, one of its X11 client
 /// windows, or an AT-SPI accessible inside a window. Windows come from the window manager, so an
 /// application without an accessibility tree still has them. Positions are global, top-left origin.
 class AxElement {
 public:
     enum class Kind { Application, Window, Accessible };
+
+    /// How long one call to another application may take; a hung one would otherwise freeze the caller.
+    static constexpr int kCallTimeoutMs = 1500;
 
     /// An element of no process that answers nothing; what QVariant and containers start from.
     AxElement() = default;
@@ -65,6 +75,8 @@ public:
     /// The attribute's value: QString, bool, double, QPointF, QSizeF, AxElement or QList<AxElement>.
     /// Invalid when the element does not have the attribute or does not answer.
     QVariant attribute(const QString& name) const;
+    /// The bus name and object path of an Accessible element; none for the other kinds.
+    std::optional<AxBusObject> busObject() const;
     /// Stable for the life of the element: the window id, or the accessible's bus name and path.
     std::size_t hash() const;
 

@@ -2,6 +2,10 @@
 
 #include "support/qt_printers.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
 namespace {
 
 using BatchOperation = QCoro::Task<> (HomeCubit::*)(QStringList, QList<AttachmentModel>);
@@ -173,6 +177,72 @@ TEST_F(HomeCubitBatchesTest, SendsImagesInlineAndLeavesOtherFilesOut) {
     EXPECT_EQ(parts[2].toObject().value(u"image_url").toObject().value(u"url").toString(), dataUrl);
     EXPECT_EQ(parts[2].toObject().value(u"image_url").toObject().value(u"detail").toString(),
               QStringLiteral("auto"));
+}
+
+QString base64Picture(const QImage& image, const char* format,
+                      QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setTransformation(orientation);
+    EXPECT_TRUE(writer.write(image));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QImage filled(int width, int height, const QColor& colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+TEST_F(HomeCubitBatchesTest, PicturesTravelScaledToTheirLongSideLimitAndReencoded) {
+    answerByVariation();
+    QImage seeThrough = filled(2500, 2500, Qt::red);
+    seeThrough.setPixelColor(0, 0, Qt::transparent);
+    const QList<AttachmentModel> attachments{
+        picture(QStringLiteral("wide.png"), base64Picture(filled(3000, 1000, Qt::blue), "png")),
+        picture(QStringLiteral("clear.png"),
+                QStringLiteral("data:image/png;base64,") + base64Picture(seeThrough, "png")),
+        // Taken with the camera turned: the tag says the picture stands upright.
+        picture(QStringLiteral("turned.jpg"), base64Picture(filled(3000, 1000, Qt::green), "jpeg",
+                                                            QImageIOHandler::TransformationRotate90)),
+        picture(QStringLiteral("small.png"), base64Picture(filled(40, 30, Qt::white), "png"))};
+    run(kBatchMembers[0], {QStringLiteral("images 1"), QStringLiteral("images 1")}, attachments);
+
+    const QList<QJsonObject> bodies = gateway.completionBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    struct Arrived {
+        const char* mime;
+        QSize size;
+    };
+    const Arrived expected[] = {{"image/jpeg", {2048, 682}},
+                                {"image/png", {2048, 2048}},
+                                {"image/jpeg", {682, 2048}},
+                                {"image/jpeg", {40, 30}}};
+    QStringList firstUrls;
+    for (const QJsonObject& body : bodies) {
+        const QJsonArray parts =
+            body.value(u"messages").toArray().first().toObject().value(u"content").toArray();
+        ASSERT_EQ(parts.size(), 5);
+        QStringList urls;
+        for (int i = 0; i < 4; ++i) {
+            const QString url =
+                parts[i + 1].toObject().value(u"image_url").toObject().value(u"url").toString();
+            const QString prefix = QStringLiteral("data:%1;base64,").arg(QLatin1String(expected[i].mime));
+            ASSERT_TRUE(url.startsWith(prefix)) << i << ": " << url.left(40).toStdString();
+            const QImage arrived =
+                QImage::fromData(QByteArray::fromBase64(url.mid(prefix.size()).toLatin1()));
+            EXPECT_EQ(arrived.size(), expected[i].size) << i;
+            urls.append(url);
+        }
+        if (firstUrls.isEmpty()) {
+            firstUrls = urls;
+        }
+        EXPECT_EQ(urls, firstUrls) << "every request carries the same pictures";
+    }
+    EXPECT_EQ(cubit->state().unifiedMessages[0].attachments, attachments)
+        << "the request message keeps the pictures as they were picked";
 }
 
 TEST_F(HomeCubitBatchesTest, AMessageSentDuringTheBatchStaysBeforeTheResult) {

@@ -3,9 +3,12 @@
 
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "data/services/inline_image_encoder.h"
 #include "data/services/open_router_service.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
 
@@ -148,6 +151,22 @@ OpenRouterMessageModel batchVariationMessage(const QString& variation,
     return OpenRouterMessageModel::fromParts(OpenRouterMessageRoleEnum::user, parts);
 }
 
+// The pictures scaled down and re-encoded, one after the other off the UI thread, so that every request of
+// the batch shares one small copy of each; a picture that cannot be decoded travels as it came.
+QFuture<QList<AttachmentModel>> inlinePictures(QList<AttachmentModel> attachments) {
+    return QtConcurrent::run([attachments = std::move(attachments)]() mutable {
+        for (AttachmentModel& attachment : attachments) {
+            if (attachment.type != AttachmentType::image || !attachment.hasBase64Data()) {
+                continue;
+            }
+            if (std::optional<QString> encoded = InlineImageEncoder::encode(*attachment.base64Data)) {
+                attachment.base64Data = std::move(*encoded);
+            }
+        }
+        return attachments;
+    });
+}
+
 std::optional<QList<OpenRouterImageModel>> answeredImages(const OpenRouterCompletionResponseModel& response) {
     if (!response.choices || response.choices->isEmpty()) {
         return std::nullopt;
@@ -161,33 +180,36 @@ std::optional<QList<OpenRouterImageModel>> answeredImages(const OpenRouterComple
 
 }  // namespace
 
+// The batch operations and the picture preparation hand their lists straight on instead of awaiting a
+// coroutine they pass them to: GCC 12 then releases a by-value coroutine parameter once too often, and the
+// shared list of attachments ends up freed while the chat still shows it.
 QCoro::Task<> HomeCubit::processSceneGenerationBatch(QStringList variations,
                                                      QList<AttachmentModel> attachments) {
-    co_await runImageBatch(kSceneGenerationTexts, std::move(variations), std::move(attachments));
+    return runImageBatch(kSceneGenerationTexts, std::move(variations), std::move(attachments));
 }
 
 QCoro::Task<> HomeCubit::processEditIllustrationsBatch(QStringList variations,
                                                        QList<AttachmentModel> attachments) {
-    co_await runImageBatch(kEditIllustrationsTexts, std::move(variations), std::move(attachments));
+    return runImageBatch(kEditIllustrationsTexts, std::move(variations), std::move(attachments));
 }
 
 QCoro::Task<> HomeCubit::processIllustrationColorChangeBatch(QStringList variations,
                                                              QList<AttachmentModel> attachments) {
-    co_await runImageBatch(kIllustrationColorChangeTexts, std::move(variations), std::move(attachments));
+    return runImageBatch(kIllustrationColorChangeTexts, std::move(variations), std::move(attachments));
 }
 
 QCoro::Task<> HomeCubit::processFacialExpressionBatch(QStringList variations,
                                                       QList<AttachmentModel> attachments) {
-    co_await runImageBatch(kFacialExpressionTexts, std::move(variations), std::move(attachments));
+    return runImageBatch(kFacialExpressionTexts, std::move(variations), std::move(attachments));
 }
 
 QCoro::Task<> HomeCubit::processClothesSwapBatch(QStringList variations, QList<AttachmentModel> attachments) {
-    co_await runImageBatch(kClothesSwapTexts, std::move(variations), std::move(attachments));
+    return runImageBatch(kClothesSwapTexts, std::move(variations), std::move(attachments));
 }
 
 QCoro::Task<> HomeCubit::processReplaceElementBatch(QStringList variations,
                                                     QList<AttachmentModel> attachments) {
-    co_await runImageBatch(kReplaceElementTexts, std::move(variations), std::move(attachments));
+    return runImageBatch(kReplaceElementTexts, std::move(variations), std::move(attachments));
 }
 
 QCoro::Task<> HomeCubit::runImageBatch(const ImageBatchTexts& texts, QStringList variations,
@@ -212,10 +234,14 @@ QCoro::Task<> HomeCubit::runImageBatch(const ImageBatchTexts& texts, QStringList
             emit(std::move(next));
         }
 
+        const QList<AttachmentModel> inlined = co_await inlinePictures(attachments);
+        if (!self) {
+            co_return;
+        }
         std::vector<QCoro::Task<std::optional<OpenRouterCompletionResponseModel>>> requests;
         requests.reserve(static_cast<std::size_t>(variations.size()));
         for (const QString& variation : std::as_const(variations)) {
-            requests.push_back(requestBatchVariation(texts, variation, attachments));
+            requests.push_back(requestBatchVariation(texts, variation, inlined));
         }
         QList<std::optional<OpenRouterCompletionResponseModel>> responses;
         for (QCoro::Task<std::optional<OpenRouterCompletionResponseModel>>& request : requests) {
