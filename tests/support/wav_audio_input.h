@@ -49,6 +49,9 @@ public:
         return samples;
     }
 
+    /// What the next start plays.
+    void play(std::vector<float> samples) { m_source = std::move(samples); }
+
     bool requestPermission() override { return permitted; }
 
     std::optional<QString> start() override {

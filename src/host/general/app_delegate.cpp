@@ -11,7 +11,7 @@
 #include "host/general/overlay_panel_window.h"
 #include "host/general/permissions_service.h"
 #include "host/general/screen_manager.h"
-#include "host/general/voice_manager.h"
+#include "host/general/voice_control.h"
 #include "host/general/window_placement.h"
 
 #include "engine/engine_view.h"
@@ -190,7 +190,6 @@ void AppDelegate::startCapsLockMonitor() {
             if (!self) {
                 return;
             }
-            HostLog::line(QStringLiteral("[VoiceManager] 🎤 startListeningNatively called"));
             if (self->m_voiceManager) {
                 self->m_voiceManager->startListeningNatively();
             }
@@ -198,7 +197,6 @@ void AppDelegate::startCapsLockMonitor() {
     });
     m_capsLock.setOnHoldEnd([self] {
         QTimer::singleShot(0, self, [self] {
-            HostLog::line(QStringLiteral("[VoiceManager] 🛑 stopListeningNatively called"));
             if (self && self->m_voiceManager) {
                 self->m_voiceManager->stopListeningNatively();
             }

@@ -21,7 +21,7 @@ class QScreen;
 class ScheduledCall;
 class ScreenContextCapture;
 class ScreenManager;
-class VoiceManager;
+class VoiceControl;
 class X11Workspace;
 
 /// Owns the host's windows and moves the engine's view between them: the normal main window, and the
@@ -42,7 +42,7 @@ public:
     /// Takes the main window and the view it shows; binds the permissions channel on `messenger`.
     void registerMainHostWindow(MainHostWindow& window, BinaryMessenger& messenger);
     /// Dictation for the CapsLock hold; without one the hold only logs.
-    void setVoiceManager(VoiceManager* voiceManager) { m_voiceManager = voiceManager; }
+    void setVoiceManager(VoiceControl* voiceManager) { m_voiceManager = voiceManager; }
 
     void applicationDidFinishLaunching();
     void checkAndRequestPermissions();
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<ScreenContextCapture> m_capture;
     std::unique_ptr<ScheduledCall> m_permissionRequest;
-    VoiceManager* m_voiceManager = nullptr;
+    VoiceControl* m_voiceManager = nullptr;
     QMetaObject::Connection m_spaceObserver;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     /// Registered with the accessibility notifications while the overlay observers are enabled.
