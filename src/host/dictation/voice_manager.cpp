@@ -17,7 +17,6 @@
 #include "platform/speech/whisper_engine.h"
 #include "platform/time/clock.h"
 
-#include <QDir>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -131,13 +130,12 @@ private:
 
 VoiceManager& VoiceManager::shared() {
     static VoiceManager* manager = [] {
-        const QString url = qEnvironmentVariable(kModelUrlVariable);
         Parts parts{&Clock::system(),
                     [] { return std::make_unique<WhisperEngine>(); },
                     std::make_unique<QtAudioInput>(),
                     std::make_unique<X11TextPaster>(Clock::system()),
                     SpeechModelStore(SpeechModelStore::defaultDocumentsFolder(),
-                                     url.isEmpty() ? SpeechModelStore::defaultDownloadUrl() : QUrl(url)),
+                                     SpeechModelStore::configuredDownloadUrl()),
                     nullptr};
         return new VoiceManager(std::move(parts));
     }();
@@ -200,10 +198,7 @@ void VoiceManager::fetchModels() {
     log(QStringLiteral("[VoiceManager] 📥 Fetching models..."));
     m_availableModels.clear();
     m_localModels.clear();
-    if (QDir(m_models.repositoryFolder()).exists()) {
-        m_localModelPath = m_models.repositoryFolder();
-        m_localModels = m_models.localModels();
-    }
+    m_localModels = m_models.localModels();
     m_availableModels = m_localModels;
     log(QStringLiteral("[VoiceManager] 📂 Found locally: ") + listForm(m_localModels));
     // The one variant our model store offers; it marks none disabled.

@@ -37,8 +37,6 @@ public:
     static constexpr char kEventChannel[] = "com.halvorix.voice/events";
     static constexpr char kModelName[] = "openai_whisper-base";
     static constexpr int kSampleRate = 16000;
-    /// The configuration value (QUILLOX_SPEECH_MODEL_URL) that sets where the model is downloaded from.
-    static constexpr char kModelUrlVariable[] = "QUILLOX_SPEECH_MODEL_URL";
 
     enum class ModelState { unloaded, loading, loaded };
     enum class VoiceMode { standard, whisperFlow };
@@ -133,8 +131,6 @@ private:
     QString m_hypothesisText;
     QStringList m_localModels;
     QStringList m_availableModels;
-    QStringList m_disabledModels;
-    QString m_localModelPath;
 };
 
 /// The text form of a model state, as log lines print it.

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPointer>
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>

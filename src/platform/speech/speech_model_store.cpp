@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -37,6 +39,24 @@ QUrl SpeechModelStore::defaultDownloadUrl() {
     return QUrl(
         QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/"
                        "5359861c739e955e79d9a303bcbc70fb988958b1/ggml-base.bin"));
+}
+
+QUrl SpeechModelStore::configuredDownloadUrl() {
+    const QString fromEnvironment = qEnvironmentVariable("QUILLOX_SPEECH_MODEL_URL");
+    if (!fromEnvironment.isEmpty()) {
+        return QUrl(fromEnvironment);
+    }
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) {
+        configHome = QDir::homePath() + QLatin1String("/.config");
+    }
+    QFile config(configHome + QLatin1String("/quillox/config.json"));
+    const QString fromFile = config.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(config.readAll())
+                                                                    .object()
+                                                                    .value(QLatin1String("speech_model_url"))
+                                                                    .toString()
+                                                              : QString();
+    return fromFile.isEmpty() ? defaultDownloadUrl() : QUrl(fromFile);
 }
 
 QString SpeechModelStore::defaultDocumentsFolder() {

@@ -22,12 +22,13 @@ class QUILLOX_SPEECH_EXPORT SpeechModelStore {
 public:
     static constexpr char kVariant[] = "openai_whisper-base";
     static constexpr char kRepository[] = "whisper.cpp/ggml";
-    /// The configuration value that overrides the download address.
-    static constexpr char kDownloadUrlKey[] = "speech_model_url";
 
     /// ggml-base.bin of the pinned model tree.
     static SpeechModelFile baseModelFile();
     static QUrl defaultDownloadUrl();
+    /// QUILLOX_SPEECH_MODEL_URL, else "speech_model_url" of $XDG_CONFIG_HOME/quillox/config.json (the
+    /// App's configuration rule), else the default address.
+    static QUrl configuredDownloadUrl();
     /// The user's Documents folder, or the home folder when the desktop names none.
     static QString defaultDocumentsFolder();
 

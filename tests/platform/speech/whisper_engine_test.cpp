@@ -1,39 +1,16 @@
 #include "platform/speech/whisper_engine.h"
 
 #include "support/await_task.h"
-#include "support/wav_audio_input.h"
+#include "support/spoken_sentence.h"
 #include "support/whisper_test_model.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Three seconds of speech from espeak-ng, at the dictation's rate through sox.
-std::vector<float> spokenSentence(const QTemporaryDir& folder) {
-    const QString voice = folder.filePath(QStringLiteral("voice.wav"));
-    const QString speech = folder.filePath(QStringLiteral("speech.wav"));
-    const auto run = [](const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(30'000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
-    };
-    if (!run(QStringLiteral("espeak-ng"),
-             {QStringLiteral("-w"), voice, QStringLiteral("-s"), QStringLiteral("130"),
-              QStringLiteral("Please write down what I say during this short test.")}) ||
-        !run(QStringLiteral("sox"),
-             {voice, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-              QStringLiteral("-b"), QStringLiteral("16"), speech, QStringLiteral("trim"), QStringLiteral("0"),
-              QStringLiteral("3")})) {
-        return {};
-    }
-    return WavAudioInput::readWav(speech);
-}
 
 class WhisperEngineTest : public ::testing::Test {
 protected:
@@ -50,7 +27,7 @@ protected:
 };
 
 TEST_F(WhisperEngineTest, TranscribesSpeechIntoTextWithoutSpecialTokens) {
-    const std::vector<float> speech = spokenSentence(m_folder);
+    const std::vector<float> speech = spokenSentence();
     ASSERT_GE(speech.size(), std::size_t(2.5 * SpeechEngine::kSampleRate))
         << "espeak-ng and sox made no speech";
 
