@@ -190,14 +190,17 @@ void VoiceManager::log(const QString& line) {
     emitEvent({{QStringLiteral("type"), QStringLiteral("log")}, {QStringLiteral("message"), line}});
 }
 
+void VoiceManager::logDictated(const QString& prefix, const QString& text) {
+    // What the user said is their content: its words are written only at the debug level.
+    log(HostLog::debugEnabled() ? prefix + text : prefix + QStringLiteral("%1 characters").arg(text.size()));
+}
+
 QString VoiceManager::engineName() const {
     return m_speechEngine ? m_speechEngine->name() : QStringLiteral("the speech engine");
 }
 
 void VoiceManager::fetchModels() {
     log(QStringLiteral("[VoiceManager] 📥 Fetching models..."));
-    m_availableModels.clear();
-    m_localModels.clear();
     m_localModels = m_models.localModels();
     m_availableModels = m_localModels;
     log(QStringLiteral("[VoiceManager] 📂 Found locally: ") + listForm(m_localModels));
@@ -437,11 +440,7 @@ void VoiceManager::emitText(const QString& text) {
         return;
     }
     m_currentText = text;
-    if (HostLog::debugEnabled()) {
-        log(QStringLiteral("[VoiceManager] 🗣️ Text: ") + text);
-    } else {
-        log(QStringLiteral("[VoiceManager] 🗣️ Text: %1 characters").arg(text.size()));
-    }
+    logDictated(QStringLiteral("[VoiceManager] 🗣️ Text: "), text);
     if (m_overlay) {
         m_overlay->updateTranscribedText(text);
     }
@@ -516,11 +515,7 @@ QCoro::Task<> VoiceManager::pasteText() {
         log(QStringLiteral("[VoiceManager] ⚠️ No text to paste"));
         co_return;
     }
-    if (HostLog::debugEnabled()) {
-        log(QStringLiteral("[VoiceManager] 📋 Copying to clipboard: ") + text);
-    } else {
-        log(QStringLiteral("[VoiceManager] 📋 Copying to clipboard: %1 characters").arg(text.size()));
-    }
+    logDictated(QStringLiteral("[VoiceManager] 📋 Copying to clipboard: "), text);
     const QPointer<VoiceManager> self(this);
     co_await m_paster->paste(text);
     if (self) {

@@ -99,6 +99,7 @@ private:
     void emitEvent(const QVariantMap& event);
     void refreshAudioLevel();
     QCoro::Task<> pasteText();
+    void logDictated(const QString& prefix, const QString& text);
     QString engineName() const;
 
     Clock& m_clock;

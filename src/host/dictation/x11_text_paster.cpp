@@ -36,16 +36,20 @@ X11TextPaster::~X11TextPaster() = default;
 
 QCoro::Task<> X11TextPaster::paste(QString text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    std::shared_ptr<QMimeData> earlier = copyOf(clipboard->mimeData());
+    // A paste before the last one's restore keeps what the user had before both.
+    if (!m_earlier) {
+        m_earlier = copyOf(clipboard->mimeData());
+    }
     clipboard->setText(text);
     co_await m_clock.sleep(kKeyDelay);
     postControlV();
     // Put back what the user had, unless the clipboard changed since.
-    m_restore = m_clock.schedule(kRestoreDelay, [earlier, text] {
+    m_restore = m_clock.schedule(kRestoreDelay, [this, text] {
         QClipboard* now = QGuiApplication::clipboard();
-        if (now->text() == text && !earlier->formats().isEmpty()) {
-            now->setMimeData(copyOf(earlier.get()).release());
+        if (now->text() == text && !m_earlier->formats().isEmpty()) {
+            now->setMimeData(copyOf(m_earlier.get()).release());
         }
+        m_earlier.reset();
     });
 }
 

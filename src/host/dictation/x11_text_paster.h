@@ -24,5 +24,6 @@ private:
     void postControlV();
 
     Clock& m_clock;
+    std::unique_ptr<QMimeData> m_earlier;
     std::unique_ptr<ScheduledCall> m_restore;
 };
