@@ -45,11 +45,11 @@ std::vector<float> resampled(int rate, double hertz, float peak) {
     AudioResampler resampler(rate, AudioInput::kSampleRate);
     std::vector<float> output;
     const std::vector<float> input = sine(rate, hertz, 1.2, peak);
-    // In uneven pieces, as a device delivers them.
+    // In uneven chunks, as a device delivers them.
     for (std::size_t at = 0; at < input.size(); at += 997) {
-        const std::vector<float> piece = resampler.process(
+        const std::vector<float> chunk = resampler.process(
             std::span<const float>(input).subspan(at, std::min<std::size_t>(997, input.size() - at)));
-        output.insert(output.end(), piece.begin(), piece.end());
+        output.insert(output.end(), chunk.begin(), chunk.end());
     }
     return std::vector<float>(output.begin() + AudioInput::kSampleRate / 10, output.end());
 }
