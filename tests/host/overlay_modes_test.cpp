@@ -8,7 +8,7 @@
 #include "host/general/permissions_service.h"
 #include "host/general/screen_manager.h"
 #include "host/general/single_instance.h"
-#include "host/general/voice_manager.h"
+#include "host/general/voice_control.h"
 
 #include "engine/binary_messenger.h"
 #include "engine/engine_view.h"
@@ -375,7 +375,7 @@ TEST_F(OverlayModes, TheCaptureReadsTheApplicationLeftForThePanel) {
 }
 
 // Dictation as the host's voice manager sees it.
-struct RecordingVoiceManager : VoiceManager {
+struct RecordingVoiceControl : VoiceControl {
     void setup(BinaryMessenger&) override { calls.append(QStringLiteral("setup")); }
     void startListeningNatively() override { calls.append(QStringLiteral("start")); }
     void stopListeningNatively() override { calls.append(QStringLiteral("stop")); }
@@ -384,7 +384,7 @@ struct RecordingVoiceManager : VoiceManager {
 
 TEST_F(OverlayModes, CapsLockTapsToggleThePanelAndAHoldDictatesWithoutIt) {
     using namespace std::chrono_literals;
-    RecordingVoiceManager voice;
+    RecordingVoiceControl voice;
     delegate.setVoiceManager(&voice);
     delegate.startCapsLockMonitor();
 

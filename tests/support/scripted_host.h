@@ -18,7 +18,8 @@
 
 /// The host's side of the overlay and voice channels, answering as the real host does: show and hide
 /// answer at once and report the panel's state afterwards, a start while the speech model loads is
-/// queued behind "loading_model", and so on. Records every call it received, as "channel:method".
+/// queued behind "loading_model" (also when it starts a new load after a failed one), and so on. Records
+/// every call it received, as "channel:method".
 class ScriptedHost {
 public:
     enum class Model { loaded, loading, failed };
@@ -157,6 +158,7 @@ private:
                 case Model::failed:
                     model = Model::loading;
                     sendStatus(QStringLiteral("loading_model"));
+                    m_queuedStart = true;
                     break;
             }
             co_return true;

@@ -13,7 +13,7 @@
 #include "host/general/permissions_service.h"
 #include "host/general/screen_manager.h"
 #include "host/general/single_instance.h"
-#include "host/general/voice_manager.h"
+#include "host/general/voice_control.h"
 #include "host/general/window_placement.h"
 
 #include "engine/engine_view.h"
@@ -198,7 +198,6 @@ void AppDelegate::startCapsLockMonitor() {
             if (!self) {
                 return;
             }
-            HostLog::line(QStringLiteral("[VoiceManager] 🎤 startListeningNatively called"));
             if (self->m_voiceManager) {
                 self->m_voiceManager->startListeningNatively();
             }
@@ -206,7 +205,6 @@ void AppDelegate::startCapsLockMonitor() {
     });
     m_capsLock.setOnHoldEnd([self] {
         QTimer::singleShot(0, self, [self] {
-            HostLog::line(QStringLiteral("[VoiceManager] 🛑 stopListeningNatively called"));
             if (self && self->m_voiceManager) {
                 self->m_voiceManager->stopListeningNatively();
             }

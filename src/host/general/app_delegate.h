@@ -23,7 +23,7 @@ class ScheduledCall;
 class ScreenContextCapture;
 class ScreenManager;
 class SingleInstance;
-class VoiceManager;
+class VoiceControl;
 class X11Workspace;
 
 /// Owns the host's windows and moves the engine's view between them: the normal main window, and the
@@ -47,7 +47,7 @@ public:
     /// forward, also when the later start brought no link.
     void followLaterStarts(SingleInstance& instance, LinkChannel& links);
     /// Dictation for the CapsLock hold; without one the hold only logs.
-    void setVoiceManager(VoiceManager* voiceManager) { m_voiceManager = voiceManager; }
+    void setVoiceManager(VoiceControl* voiceManager) { m_voiceManager = voiceManager; }
 
     void applicationDidFinishLaunching();
     void checkAndRequestPermissions();
@@ -94,7 +94,7 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<ScreenContextCapture> m_capture;
     std::unique_ptr<ScheduledCall> m_permissionRequest;
-    VoiceManager* m_voiceManager = nullptr;
+    VoiceControl* m_voiceManager = nullptr;
     QMetaObject::Connection m_spaceObserver;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     /// Registered with the accessibility notifications while the overlay observers are enabled.

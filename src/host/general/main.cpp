@@ -1,3 +1,4 @@
+#include "host/dictation/voice_manager.h"
 #include "host/general/app_delegate.h"
 #include "host/general/caps_lock_monitor.h"
 #include "host/general/desktop_entry.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
                          CapsLockMonitor::shared(), permissions);
     MainHostWindow window(engine.view());
     window.setupOverlayChannel(engine.hostMessenger());
+    VoiceManager& voice = VoiceManager::shared();
+    voice.setup(engine.hostMessenger());
+    delegate.setVoiceManager(&voice);
     delegate.registerMainHostWindow(window, engine.hostMessenger());
     delegate.followLaterStarts(instance, links);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,

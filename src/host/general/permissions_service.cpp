@@ -6,6 +6,7 @@
 #include "engine/platform_exception.h"
 #include "host/general/host_alert.h"
 #include "host/general/host_log.h"
+#include "platform/speech/speech_model_store.h"
 
 #include <QAudioDevice>
 #include <QDBusMessage>
@@ -114,8 +115,7 @@ bool PermissionsService::setAccessibilityEnabled() {
 QVariantMap PermissionsService::checkAllPermissions() {
     const bool accessibility = accessibilityEnabled();
     const bool microphone = !QMediaDevices::audioInputs().isEmpty();
-    // Dictation has no engine yet, so there is nothing to recognise speech with.
-    const bool speechRecognition = false;
+    const bool speechRecognition = hasSpeechModel();
     // Screenshots are taken from the X server; a Wayland session hides other windows, also from Xwayland.
     const bool screenRecording = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                                  qgetenv("XDG_SESSION_TYPE") != "wayland" &&
@@ -141,7 +141,16 @@ bool PermissionsService::requestMicrophonePermission() {
     return true;
 }
 
+bool PermissionsService::hasSpeechModel() {
+    // Speech is recognised on the device once the model is on disk.
+    return SpeechModelStore(SpeechModelStore::defaultDocumentsFolder(), QUrl()).hasModel();
+}
+
 bool PermissionsService::requestSpeechRecognitionPermission() {
+    if (hasSpeechModel()) {
+        permissionsLog(QStringLiteral("✅ Speech recognition already authorized"));
+        return true;
+    }
     permissionsLog(QStringLiteral("❌ Speech recognition permission denied or restricted"));
     return false;
 }

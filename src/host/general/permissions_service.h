@@ -42,6 +42,7 @@ public:
     void openSystemSettings(const QString& type);
 
 private:
+    static bool hasSpeechModel();
     bool accessibilityEnabled();
     bool setAccessibilityEnabled();
 

@@ -101,7 +101,8 @@ void NativeVoiceService::handleEvent(const QVariant& event) {
     const QString type = requireText(map, "type");
     if (type == u"text") {
         const QString text = requireText(map, "text");
-        consolePrint(QStringLiteral("🎤 [NativeVoiceService] Text: ") + text);
+        consolePrint(QStringLiteral("🎤 [NativeVoiceService] Text: %1 characters").arg(text.size()));
+        logDebug(QStringLiteral("🎤 [NativeVoiceService] Text: ") + text);
         publishLater(&NativeVoiceService::textReceived, text);
     } else if (type == u"status") {
         const QString status = requireText(map, "status");

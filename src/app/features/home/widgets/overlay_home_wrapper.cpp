@@ -1,6 +1,7 @@
 #include "features/home/widgets/overlay_home_wrapper.h"
 
 #include "core/helpers/console_print.h"
+#include "core/helpers/log_helper.h"
 #include "features/home/widgets/whisper_loading_indicator.h"
 #include "features/voice/widgets/voice_overlay.h"
 #include "shared/widgets/zuno_scaffold.h"
@@ -104,7 +105,11 @@ OverlayHomeWrapper::OverlayHomeWrapper(QWidget* child, AppModeNotifier* mode, Na
     contentLayout->addWidget(child);
     if (voice) {
         new VoiceOverlay(
-            *voice, [](const QString& text) { consolePrint(QStringLiteral("✅ Recognized text: ") + text); },
+            *voice,
+            [](const QString& text) {
+                consolePrint(QStringLiteral("✅ Recognized text: %1 characters").arg(text.size()));
+                logDebug(QStringLiteral("✅ Recognized text: ") + text);
+            },
             this);
     }
     if (m_mode) {

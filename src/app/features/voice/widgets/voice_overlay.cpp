@@ -2,6 +2,7 @@
 
 #include "core/errors/detached_task.h"
 #include "core/helpers/console_print.h"
+#include "core/helpers/log_helper.h"
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/voice/voice_input_targets.h"
@@ -31,7 +32,8 @@ void VoiceOverlay::handleStatus(const QString& status) {
 }
 
 void VoiceOverlay::handleText(const QString& text) {
-    consolePrint(QStringLiteral("🎤 [VoiceOverlay] Text received: ") + text);
+    consolePrint(QStringLiteral("🎤 [VoiceOverlay] Text received: %1 characters").arg(text.size()));
+    logDebug(QStringLiteral("🎤 [VoiceOverlay] Text received: ") + text);
     if (const auto input = CubitScope::of<VoiceInputTarget>(this)) {
         input->updateVoiceInputText(text);
     }

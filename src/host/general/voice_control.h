@@ -2,11 +2,11 @@
 
 class BinaryMessenger;
 
-/// The host's dictation: binds the voice channels on a messenger and starts and stops listening when
-/// the CapsLock hold begins and ends.
-class VoiceManager {
+/// The host's dictation as the shell drives it: binds the voice channels on a messenger and starts and
+/// stops listening when the CapsLock hold begins and ends.
+class VoiceControl {
 public:
-    virtual ~VoiceManager() = default;
+    virtual ~VoiceControl() = default;
 
     /// Binds the voice channels on `messenger`, again after the engine's view moved windows.
     virtual void setup(BinaryMessenger& messenger) = 0;

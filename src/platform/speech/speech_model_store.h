@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/speech/speech_export.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+/// The file a model variant must be: its name, byte count and SHA-256 (hex).
+struct SpeechModelFile {
+    QString fileName;
+    qint64 size = 0;
+    QByteArray sha256;
+};
+
+/// Where the speech models live on disk: one folder per variant under
+/// <Documents>/quillox-speech/models/<repository>, and the download of the dictation's variant into it.
+class QUILLOX_SPEECH_EXPORT SpeechModelStore {
+public:
+    static constexpr char kVariant[] = "openai_whisper-base";
+    static constexpr char kRepository[] = "whisper.cpp/ggml";
+
+    /// ggml-base.bin of the pinned model tree.
+    static SpeechModelFile baseModelFile();
+    static QUrl defaultDownloadUrl();
+    /// QUILLOX_SPEECH_MODEL_URL, else "speech_model_url" of $XDG_CONFIG_HOME/quillox/config.json (the
+    /// App's configuration rule), else the default address.
+    static QUrl configuredDownloadUrl();
+    /// The user's Documents folder, or the home folder when the desktop names none.
+    static QString defaultDocumentsFolder();
+
+    SpeechModelStore(QString documentsFolder, QUrl downloadUrl, SpeechModelFile expected = baseModelFile());
+
+    /// <documents>/quillox-speech/models/<repository>.
+    QString repositoryFolder() const;
+    QString variantFolder(const QString& variant) const;
+    /// The variant folders that hold a model file, by name.
+    QStringList localModels() const;
+    /// True when the dictation's variant is on disk.
+    bool hasModel() const;
+    /// Downloads the dictation's variant unless it is there, into a ".part" file that is checked
+    /// against the expected size and SHA-256 and then renamed; returns the variant's folder. Fails with
+    /// SpeechEngineError saying why, leaving no file behind. One download at a time, across processes.
+    QCoro::Task<QString> download() const;
+
+private:
+    QString modelPath() const;
+
+    QString m_documentsFolder;
+    QUrl m_downloadUrl;
+    SpeechModelFile m_expected;
+};

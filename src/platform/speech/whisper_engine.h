@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/speech/speech_engine.h"
+
+#include <memory>
+
+struct WhisperModel;
+
+/// The speech engine on whisper.cpp, CPU only: the model is the folder's ggml-*.bin file, shared with
+/// every other engine of the process that loads it (WhisperModelCache); passes run on 4 threads.
+class QUILLOX_SPEECH_EXPORT WhisperEngine final : public SpeechEngine {
+public:
+    static constexpr int kThreads = 4;
+
+    WhisperEngine();
+    ~WhisperEngine() override;
+
+    QString name() const override;
+    QCoro::Task<> loadModels(QString folder) override;
+    QCoro::Task<> prewarmModels() override;
+    QCoro::Task<std::vector<TranscriptionSegment>> transcribe(std::vector<float> samples,
+                                                              DecodingOptions options) override;
+
+    /// The loaded weights, shared with the other engines of the process; null before a load.
+    const WhisperModel* model() const { return m_model.get(); }
+
+private:
+    std::shared_ptr<WhisperModel> requireModel() const;
+
+    std::shared_ptr<WhisperModel> m_model;
+};

@@ -1,0 +1,219 @@
+#include "host/dictation/voice_manager.h"
+
+#include "host/dictation/voice_world.h"
+#include "host/host_log_capture.h"
+
+#include "support/local_http_server.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Step = FakeSpeechEngine::Step;
+using ModelState = VoiceManager::ModelState;
+using VoiceMode = VoiceManager::VoiceMode;
+
+QVariantMap modeMap(const QVariant& mode) {
+    return {{QStringLiteral("mode"), mode}};
+}
+
+// A model state reached before the start arrives.
+enum class Readiness { loaded, loading, unloaded };
+
+VoiceWorld::Options optionsFor(Readiness readiness) {
+    VoiceWorld::Options options;
+    options.holdLoad = readiness == Readiness::loading;
+    if (readiness == Readiness::unloaded) {
+        options.failing = {Step::load};
+    }
+    return options;
+}
+
+struct StartCase {
+    const char* name;
+    QVariant argument;
+    bool whisperFlow;
+};
+
+class VoiceStartProtocol : public ::testing::TestWithParam<std::tuple<StartCase, Readiness>> {};
+
+TEST_P(VoiceStartProtocol, RepliesTrueAndReportsByTheModelState) {
+    const auto& [start, readiness] = GetParam();
+    VoiceWorld world(optionsFor(readiness));
+    ASSERT_EQ(world.manager->modelState(), readiness == Readiness::loaded    ? ModelState::loaded
+                                           : readiness == Readiness::loading ? ModelState::loading
+                                                                             : ModelState::unloaded);
+    ASSERT_TRUE(world.statuses().isEmpty()) << "the start-up load is silent";
+
+    EXPECT_EQ(world.call(QStringLiteral("startListening"), start.argument), QStringLiteral("true"));
+
+    const VoiceMode mode = start.whisperFlow ? VoiceMode::whisperFlow : VoiceMode::standard;
+    EXPECT_EQ(world.manager->currentMode(), mode);
+    switch (readiness) {
+        case Readiness::loaded:
+            EXPECT_EQ(world.statuses(), QStringList{QStringLiteral("listening")});
+            EXPECT_TRUE(world.manager->isRecording());
+            break;
+        case Readiness::loading:
+            EXPECT_EQ(world.statuses(), QStringList{QStringLiteral("loading_model")});
+            EXPECT_TRUE(world.manager->pendingStartRequest());
+            // The queued start keeps its mode once the model is ready.
+            world.engine->releaseLoad();
+            settleEvents();
+            EXPECT_EQ(world.statuses(),
+                      (QStringList{QStringLiteral("loading_model"), QStringLiteral("listening")}));
+            EXPECT_EQ(world.manager->currentMode(), mode);
+            break;
+        case Readiness::unloaded:
+            // The retried load fails too, and drops the queued start.
+            EXPECT_EQ(world.statuses(),
+                      (QStringList{QStringLiteral("loading_model"), QStringLiteral("error_loading_model")}));
+            EXPECT_FALSE(world.manager->pendingStartRequest());
+            EXPECT_FALSE(world.manager->isRecording());
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArgumentsAndStates, VoiceStartProtocol,
+    ::testing::Combine(
+        ::testing::Values(StartCase{"none", QVariant(), false},
+                          StartCase{"whisperFlow", modeMap(QStringLiteral("whisperFlow")), true},
+                          StartCase{"otherCase", modeMap(QStringLiteral("WhisperFlow")), false},
+                          StartCase{"number", modeMap(1), false},
+                          StartCase{"string", QStringLiteral("whisperFlow"), false},
+                          StartCase{"emptyMap", QVariantMap(), false}),
+        ::testing::Values(Readiness::loaded, Readiness::loading, Readiness::unloaded)),
+    [](const auto& info) {
+        const Readiness readiness = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + "_" +
+               (readiness == Readiness::loaded    ? "loaded"
+                : readiness == Readiness::loading ? "loading"
+                                                  : "unloaded");
+    });
+
+TEST(VoiceChannels, AnswersOtherMethodsNotImplementedAndChangesNothing) {
+    VoiceWorld world;
+    EXPECT_EQ(world.call(QStringLiteral("pauseListening")), QStringLiteral("NOT_IMPLEMENTED"));
+    EXPECT_FALSE(world.manager->isRecording());
+    EXPECT_TRUE(world.statuses().isEmpty());
+}
+
+TEST(VoiceChannels, ForwardsLogLinesOnlyWhileTheAppListensAndUnchanged) {
+    VoiceWorld world;
+    world.cancel();
+    world.events.clear();
+    world.manager->log(QStringLiteral("[VoiceManager] 🧪 before"));
+    settleEvents();
+    EXPECT_TRUE(world.logs().isEmpty());
+
+    world.listen();
+    world.manager->log(QStringLiteral("[VoiceManager] 🧪 100% heard"));
+    settleEvents();
+    EXPECT_EQ(world.logs(), QStringList{QStringLiteral("[VoiceManager] 🧪 100% heard")});
+}
+
+TEST(VoiceChannels, SetupAgainKeepsTheListenerAndOneHandler) {
+    VoiceWorld world;
+    world.manager->setup(world.host);
+    world.events.clear();
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    EXPECT_EQ(world.call(QStringLiteral("stopListening")), QStringLiteral("true"));
+    EXPECT_EQ(world.statuses(), (QStringList{QStringLiteral("listening"), QStringLiteral("stopped")}));
+}
+
+// Model loading, with the model on disk or fetched from a local server.
+struct LoadCase {
+    const char* name;
+    bool download;
+    int httpStatus;
+    std::set<Step> failing;
+    bool loads;
+    const char* line;
+};
+
+class VoiceModelLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(VoiceModelLoad, LoadsSilentlyAtStartAndLoudlyOnTheNextStart) {
+    const LoadCase& row = GetParam();
+    LocalHttpServer server;
+    const QByteArray model(4096, 'm');
+    server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"),
+              ScriptedReply::raw(row.httpStatus, model));
+    QTemporaryDir documents;
+    VoiceWorld::Options options;
+    options.failing = row.failing;
+    if (row.download) {
+        options.download = SpeechModelStore(
+            documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+            {QStringLiteral("ggml-base.bin"), model.size(),
+             QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    }
+    HostLogCapture log;
+    VoiceWorld world(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() != ModelState::loading; }, 10'000));
+
+    EXPECT_EQ(world.manager->modelState(), row.loads ? ModelState::loaded : ModelState::unloaded);
+    EXPECT_TRUE(world.statuses().isEmpty()) << "the start-up load sends no status";
+    EXPECT_TRUE(log.lines().contains(QString::fromUtf8(row.line))) << log.lines().join(u'\n').toStdString();
+    if (row.loads) {
+        EXPECT_EQ(world.engine->prewarms, 1);
+        return;
+    }
+    // The next start runs a load of its own that reports, and fails the same way.
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.statuses().size() >= 2; }, 10'000));
+    EXPECT_EQ(world.statuses(),
+              (QStringList{QStringLiteral("loading_model"), QStringLiteral("error_loading_model")}));
+    EXPECT_FALSE(world.manager->isRecording());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalOrFetched, VoiceModelLoad,
+    ::testing::Values(
+        LoadCase{"local", false, 200, {}, true, "[VoiceManager] 📂 Model found locally"},
+        LoadCase{"fetched", true, 200, {}, true, "[VoiceManager] ☁️ Downloading model..."},
+        LoadCase{"fetchFails", true, 404, {}, false, "[VoiceManager] ☁️ Downloading model..."},
+        LoadCase{"loadFails",
+                 false,
+                 200,
+                 {Step::load},
+                 false,
+                 "[VoiceManager] 🔴 FakeEngine initialization failed: the model does not load"},
+        LoadCase{"prewarmFails",
+                 false,
+                 200,
+                 {Step::prewarm},
+                 false,
+                 "[VoiceManager] 🔴 FakeEngine initialization failed: the model does not prewarm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VoiceModelLoading, QueuedStartThatIsStoppedDoesNotRun) {
+    VoiceWorld::Options options;
+    options.holdLoad = true;
+    VoiceWorld world(options);
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    EXPECT_EQ(world.call(QStringLiteral("stopListening")), QStringLiteral("true"));
+    world.engine->releaseLoad();
+    settleEvents();
+    EXPECT_EQ(world.statuses(), (QStringList{QStringLiteral("loading_model"), QStringLiteral("stopped")}));
+    EXPECT_FALSE(world.manager->isRecording());
+    EXPECT_EQ(world.manager->modelState(), ModelState::loaded);
+}
+
+TEST(VoiceModelLoading, FailedEngineCreationLeavesTheModelUnloaded) {
+    VoiceWorld::Options options;
+    options.failCreation = true;
+    VoiceWorld world(options);
+    EXPECT_EQ(world.manager->modelState(), ModelState::unloaded);
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    EXPECT_EQ(world.statuses(),
+              (QStringList{QStringLiteral("loading_model"), QStringLiteral("error_loading_model")}));
+    EXPECT_EQ(world.enginesCreated, 2);
+}
+
+}  // namespace

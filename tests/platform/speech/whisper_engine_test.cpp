@@ -1,0 +1,75 @@
+#include "platform/speech/whisper_engine.h"
+
+#include "support/await_task.h"
+#include "support/spoken_sentence.h"
+#include "support/whisper_test_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WhisperEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        m_modelFolder = m_folder.filePath(QStringLiteral("openai_whisper-base"));
+        ASSERT_TRUE(QDir().mkpath(m_modelFolder));
+        ASSERT_TRUE(WhisperTestModel::write(m_modelFolder + QStringLiteral("/ggml-base.bin"),
+                                            WhisperTestModel::tiny()));
+    }
+
+    QTemporaryDir m_folder;
+    QString m_modelFolder;
+};
+
+TEST_F(WhisperEngineTest, TranscribesSpeechIntoTextWithoutSpecialTokens) {
+    const std::vector<float> speech = spokenSentence();
+    ASSERT_GE(speech.size(), std::size_t(2.5 * SpeechEngine::kSampleRate))
+        << "espeak-ng and sox made no speech";
+
+    WhisperEngine engine;
+    awaitTask(engine.loadModels(m_modelFolder));
+    awaitTask(engine.prewarmModels());
+    DecodingOptions options;
+    // Random weights rarely end a segment; a cap keeps the pass short.
+    options.maxTokensPerSegment = 16;
+    const std::vector<TranscriptionSegment> segments = awaitTask(engine.transcribe(speech, options));
+
+    ASSERT_FALSE(segments.empty());
+    for (const TranscriptionSegment& segment : segments) {
+        EXPECT_FALSE(segment.text.contains(QLatin1String("[_"))) << segment.text.toStdString();
+        EXPECT_FALSE(segment.text.contains(QLatin1String("<|"))) << segment.text.toStdString();
+        EXPECT_LE(segment.startSeconds, segment.endSeconds);
+    }
+    EXPECT_FALSE(segments.front().text.trimmed().isEmpty());
+}
+
+TEST_F(WhisperEngineTest, EnginesOfOneProcessShareTheLoadedModel) {
+    WhisperEngine first;
+    WhisperEngine second;
+    awaitTask(first.loadModels(m_modelFolder));
+    awaitTask(second.loadModels(m_modelFolder));
+    ASSERT_NE(first.model(), nullptr);
+    EXPECT_EQ(first.model(), second.model());
+}
+
+TEST_F(WhisperEngineTest, TruncatedModelFailsToLoad) {
+    const QString file = m_modelFolder + QStringLiteral("/ggml-base.bin");
+    QFile model(file);
+    ASSERT_TRUE(model.resize(model.size() / 2));
+
+    WhisperEngine engine;
+    EXPECT_THROW(awaitTask(engine.loadModels(m_modelFolder)), SpeechEngineError);
+    EXPECT_THROW(awaitTask(engine.prewarmModels()), SpeechEngineError);
+}
+
+TEST_F(WhisperEngineTest, FolderWithoutModelFailsToLoad) {
+    WhisperEngine engine;
+    EXPECT_THROW(awaitTask(engine.loadModels(m_folder.filePath(QStringLiteral("empty")))), SpeechEngineError);
+}
+
+}  // namespace
