@@ -201,7 +201,8 @@ void writeText(const QByteArray& bytes, const QString& extension, PromptText& ou
             return;
         }
     } else if (extension == u".yaml" || extension == u".yml") {
-        if (StructuredText::writeYamlAsJson(leniently(), out, guard)) {
+        if (bytes.size() <= Limits::kMaxConvertedYamlBytes &&
+            StructuredText::writeYamlAsJson(leniently(), out, guard)) {
             return;
         }
     } else if (extension == u".csv") {

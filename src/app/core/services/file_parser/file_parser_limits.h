@@ -37,6 +37,10 @@ inline constexpr qint64 kMaxParseMilliseconds = 20'000;
 // listing lines included. The text stops there and ends with a line saying it was cut.
 inline constexpr qsizetype kMaxTextChars = 2'000'000;
 
+/// YAML longer than this many bytes is given as its text: its JSON could not be shown whole, and the
+/// YAML parser would take seconds over it.
+inline constexpr qsizetype kMaxConvertedYamlBytes = kMaxTextChars;
+
 /// A file of the text treatment whose bytes are more than this share malformed UTF-8 is summarised as
 /// a binary file instead.
 inline constexpr double kMaxMalformedUtf8Share = 0.25;
