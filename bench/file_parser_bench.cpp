@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace {
@@ -35,8 +37,10 @@ qint64 statusKilobytes(const char* field) {
 
 const qint64 kHarnessStartKilobytes = statusKilobytes("VmRSS");
 
-// Starts the peak resident memory afresh from what is resident now.
+// Starts the peak resident memory afresh from what is resident now, once the memory the heap keeps
+// free (from building the fixture, or an earlier one) is given back.
 void resetPeakMemory() {
+    malloc_trim(0);
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly)) {
         clearRefs.write("5");

@@ -115,9 +115,10 @@ std::optional<QByteArray> ArchiveReader::read(qint64 maxBytes, bool& complete) {
     return data;
 }
 
-QByteArray ArchiveReader::readAll() {
+QByteArray ArchiveReader::readAll(qint64 expectedSize) {
     bool complete = false;
     QByteArray data;
+    data.reserve(qsizetype(std::clamp<qint64>(expectedSize, 0, FileParserLimits::kMaxUnpackedBytes)));
     while (!complete) {
         const std::optional<QByteArray> chunk = read(kArchiveReadChunk, complete);
         if (!chunk) {

@@ -1,5 +1,6 @@
 #include "core/services/file_parser/guarded_xml_reader.h"
 
+#include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/parse_guard.h"
@@ -8,106 +9,125 @@
 
 namespace {
 
-// Where the construct that starts at `at` with `open` ends, past its `close`; -1 when it does not end.
-qsizetype endOfConstruct(QByteArrayView xml, qsizetype at, QByteArrayView open, QByteArrayView close) {
-    const qsizetype found = xml.indexOf(close, at + open.size());
-    return found < 0 ? -1 : found + close.size();
-}
-
-// Whether a start tag of `xml` has more than kMaxXmlAttributes attributes, by one pass over its bytes:
-// comments, CDATA sections and processing instructions are stepped over, and the "=" signs of a tag
-// outside its quoted values are its attributes.
-bool hasElementWithTooManyAttributes(QByteArrayView xml) {
-    qsizetype at = xml.indexOf('<');
-    while (at >= 0) {
-        const QByteArrayView rest = xml.sliced(at);
-        qsizetype next = at + 1;
-        if (rest.startsWith("<!--")) {
-            next = endOfConstruct(xml, at, "<!--", "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
-            next = endOfConstruct(xml, at, "<![CDATA[", "]]>");
-        } else if (rest.startsWith("<?")) {
-            next = endOfConstruct(xml, at, "<?", "?>");
-        } else if (rest.size() > 1 && rest[1] != '!' && rest[1] != '/') {
-            qsizetype attributes = 0;
-            char quote = 0;
-            for (; next < xml.size(); ++next) {
-                const char character = xml[next];
-                if (quote != 0) {
-                    quote = character == quote ? 0 : quote;
-                } else if (character == '"' || character == '\'') {
-                    quote = character;
-                } else if (character == '=') {
-                    if (++attributes > FileParserLimits::kMaxXmlAttributes) {
-                        return true;
-                    }
-                } else if (character == '>' || character == '<') {
-                    break;
-                }
-            }
-        }
-        at = next < 0 ? -1 : xml.indexOf('<', next);
-    }
-    return false;
-}
-
-// Where to cut a text run so that no character or entity reference is split: at most `at`.
-qsizetype safeTextCut(QByteArrayView xml, qsizetype runStart, qsizetype at) {
-    while (at > runStart && (quint8(xml[at]) & 0xC0) == 0x80) {
-        --at;
-    }
-    constexpr qsizetype kLongestEntityReference = 12;
-    const qsizetype ampersand = xml.sliced(0, at).lastIndexOf('&');
-    if (ampersand >= std::max(runStart, at - kLongestEntityReference) &&
-        xml.sliced(ampersand, at - ampersand).indexOf(';') < 0) {
-        at = ampersand;
-    }
-    return at;
-}
-
-// `xml` with every run of character data longer than `maxRun` bytes cut to its first `maxRun`: text
-// that long passes the text budget on its own, so nothing after it could be shown, and the XML reader
-// would hold the whole run at once. A run is what lies between a '>' and the next '<'.
-QByteArray withLongTextRunsCut(const QByteArray& xml, qsizetype maxRun) {
-    QByteArray cut;
-    qsizetype copied = 0;
-    qsizetype runStart = xml.indexOf('>');
-    while (runStart >= 0) {
-        ++runStart;
-        qsizetype runEnd = xml.indexOf('<', runStart);
-        runEnd = runEnd < 0 ? xml.size() : runEnd;
-        const qsizetype lastClose = QByteArrayView(xml).sliced(runStart, runEnd - runStart).lastIndexOf('>');
-        if (lastClose >= 0) {
-            runStart += lastClose + 1;
-        }
-        if (runEnd - runStart > maxRun) {
-            const qsizetype keepEnd = safeTextCut(xml, runStart, runStart + maxRun);
-            cut += QByteArrayView(xml).sliced(copied, keepEnd - copied);
-            copied = runEnd;
-        }
-        runStart = runEnd < xml.size() ? xml.indexOf('>', runEnd) : -1;
-    }
-    if (copied == 0) {
-        return xml;
-    }
-    cut += QByteArrayView(xml).sliced(copied);
-    return cut;
-}
+constexpr qint64 kFedChunkBytes = 64 * 1024;
+// Text that long passes the text budget on its own.
+constexpr qsizetype kLongestTextRun = 3 * FileParserLimits::kMaxTextChars + 3;
 
 }  // namespace
 
+// Passes the XML through chunk by chunk, counting the attributes of each start tag (the "=" signs
+// outside its quoted values) and cutting each run of character data (what lies between a '>' and the
+// next '<') to its first kLongestTextRun bytes, ended where no character or entity reference is split.
+// Comments and other markup are taken as tags: a '>' inside one ends it early, which only counts fewer
+// attributes.
+class GuardedXmlReader::Filter {
+public:
+    bool tooManyAttributes() const { return m_tooManyAttributes; }
+
+    QByteArray pass(QByteArrayView chunk) {
+        QByteArray kept;
+        qsizetype keptFrom = 0;
+        for (qsizetype at = 0; at < chunk.size(); ++at) {
+            const char character = chunk[at];
+            const bool wasDropping = m_dropping;
+            if (m_inTag) {
+                passInTag(character);
+            } else if (character == '<') {
+                m_inTag = true;
+                m_atTagStart = true;
+                m_attributes = 0;
+                m_dropping = false;
+            } else if (!m_dropping) {
+                if (++m_run > kLongestTextRun && (quint8(character) & 0x80) == 0 && !m_inReference) {
+                    m_dropping = true;
+                }
+                m_inReference = character == '&' || (m_inReference && character != ';');
+            }
+            if (m_dropping && !wasDropping) {
+                kept += chunk.sliced(keptFrom, at - keptFrom);
+            } else if (!m_dropping && wasDropping) {
+                keptFrom = at;
+            }
+        }
+        if (!m_dropping) {
+            kept += chunk.sliced(keptFrom);
+        }
+        return kept;
+    }
+
+private:
+    void passInTag(char character) {
+        if (m_atTagStart) {
+            m_startTag = character != '/' && character != '!' && character != '?';
+            m_atTagStart = false;
+        }
+        if (m_quote != 0) {
+            m_quote = character == m_quote ? 0 : m_quote;
+        } else if (character == '"' || character == '\'') {
+            m_quote = character;
+        } else if (character == '=' && m_startTag) {
+            m_tooManyAttributes = m_tooManyAttributes || ++m_attributes > FileParserLimits::kMaxXmlAttributes;
+        } else if (character == '>') {
+            m_inTag = false;
+            m_run = 0;
+            m_inReference = false;
+        }
+    }
+
+    bool m_inTag = false;
+    bool m_startTag = false;
+    bool m_atTagStart = false;
+    char m_quote = 0;
+    qsizetype m_attributes = 0;
+    bool m_tooManyAttributes = false;
+    qsizetype m_run = 0;
+    bool m_inReference = false;
+    bool m_dropping = false;
+};
+
 GuardedXmlReader::GuardedXmlReader(const QByteArray& xml, ParseGuard& guard)
-    : m_xml(withLongTextRunsCut(xml, 3 * FileParserLimits::kMaxTextChars + 3)),
-      m_reader(m_xml),
-      m_guard(guard) {
-    if (hasElementWithTooManyAttributes(m_xml)) {
+    : m_xml(xml), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
+
+GuardedXmlReader::GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard)
+    : m_archive(std::move(archive)), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
+
+GuardedXmlReader::~GuardedXmlReader() = default;
+
+bool GuardedXmlReader::feed() {
+    QByteArray chunk;
+    if (m_archive) {
+        bool complete = false;
+        std::optional<QByteArray> read = m_archive->read(kFedChunkBytes, complete);
+        if (!read) {
+            m_reader.raiseError(QStringLiteral("The part cannot be decompressed"));
+            return false;
+        }
+        chunk = std::move(*read);
+    } else {
+        chunk = m_xml.sliced(m_fed, std::min<qsizetype>(kFedChunkBytes, m_xml.size() - m_fed));
+        m_fed += chunk.size();
+    }
+    if (chunk.isEmpty()) {
+        return false;
+    }
+    m_reader.addData(m_filter->pass(chunk));
+    if (m_filter->tooManyAttributes()) {
         m_reader.raiseError(QStringLiteral("An element has more than %1 attributes")
                                 .arg(FileParserLimits::kMaxXmlAttributes));
     }
+    return true;
 }
 
 QXmlStreamReader::TokenType GuardedXmlReader::readNext() {
-    const QXmlStreamReader::TokenType token = m_reader.readNext();
+    constexpr qsizetype kFedChunkBytes = 64 * 1024;
+    QXmlStreamReader::TokenType token = m_reader.readNext();
+    while (token == QXmlStreamReader::Invalid &&
+           m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_fed < m_xml.size()) {
+        const qsizetype chunk = std::min(kFedChunkBytes, m_xml.size() - m_fed);
+        m_reader.addData(m_xml.sliced(m_fed, chunk));
+        m_fed += chunk;
+        token = m_reader.readNext();
+    }
     switch (token) {
         case QXmlStreamReader::DTD:
             if (!m_reader.entityDeclarations().isEmpty() || m_reader.text().contains(u"<!ENTITY")) {

@@ -21,8 +21,6 @@ namespace {
 
 namespace Limits = FileParserLimits;
 
-using OfficeParts = QHash<QString, QByteArray>;
-
 constexpr qsizetype kSpreadsheetMaxColumns = 16384;
 
 // Appends what fits of `more` to `text` kept for writing later: one character past the text budget at
@@ -31,28 +29,55 @@ void appendWithinBudget(QString& text, QStringView more) {
     text += more.first(std::min(more.size(), Limits::kMaxTextChars + 1 - text.size()));
 }
 
-// The parts whose lower-cased names `wanted` accepts, by lower-cased name.
-OfficeParts readOfficeParts(const QByteArray& bytes, ParseGuard& guard,
-                            const std::function<bool(const QString&)>& wanted) {
-    ArchiveReader reader(bytes, ArchiveReader::Format::zip, guard);
-    OfficeParts parts;
-    ArchiveEntryInfo entry;
-    while (reader.nextEntry(entry)) {
-        const QString name = entry.name.toLower();
-        if (!entry.isDirectory && wanted(name)) {
-            parts.insert(name, reader.readAll());
+// The parts of a zip-based office file, by lower-cased name: read whole, or streamed into an XML reader
+// as they are decompressed. Of two entries with one name the later counts.
+class OfficePackage {
+public:
+    OfficePackage(const QByteArray& bytes, ParseGuard& guard) : m_bytes(bytes), m_guard(guard) {
+        ArchiveReader reader(bytes, ArchiveReader::Format::zip, guard);
+        ArchiveEntryInfo entry;
+        for (qsizetype index = 0; reader.nextEntry(entry); ++index) {
+            if (!entry.isDirectory) {
+                m_entries.insert(entry.name.toLower(), {index, entry.size});
+            }
         }
     }
-    return parts;
-}
 
-const QByteArray& requiredOfficePart(const OfficeParts& parts, const QString& name) {
-    const auto found = parts.constFind(name);
-    if (found == parts.constEnd()) {
-        throw FileParseError(QStringLiteral("The file holds no ") + name);
+    bool contains(const QString& name) const { return m_entries.contains(name); }
+
+    // The whole part; throws FileParseError when there is none.
+    QByteArray read(const QString& name) const {
+        qint64 size = 0;
+        return seek(name, size)->readAll(size);
     }
-    return *found;
-}
+
+    // A reader over the part, which decompresses it as it reads; throws FileParseError when there is
+    // none.
+    std::unique_ptr<GuardedXmlReader> open(const QString& name) const {
+        qint64 size = 0;
+        return std::make_unique<GuardedXmlReader>(seek(name, size), m_guard);
+    }
+
+private:
+    std::unique_ptr<ArchiveReader> seek(const QString& name, qint64& size) const {
+        const auto found = m_entries.constFind(name);
+        if (found == m_entries.constEnd()) {
+            throw FileParseError(QStringLiteral("The file holds no ") + name);
+        }
+        auto reader = std::make_unique<ArchiveReader>(m_bytes, ArchiveReader::Format::zip, m_guard);
+        ArchiveEntryInfo entry;
+        for (qsizetype index = 0; index <= found->first; ++index) {
+            reader->nextEntry(entry);
+        }
+        size = found->second;
+        return reader;
+    }
+
+    const QByteArray& m_bytes;
+    ParseGuard& m_guard;
+    // Lower-cased name → the entry's place in the archive and its stated size.
+    QHash<QString, std::pair<qsizetype, qint64>> m_entries;
+};
 
 void checkOfficeXml(const GuardedXmlReader& reader, const QString& partName) {
     if (reader.hasError()) {
@@ -77,14 +102,14 @@ QString resolvePartTarget(const QString& baseFolder, const QString& target) {
 }
 
 // Relationship id → lower-cased target part name.
-QHash<QString, QString> readRelationships(const OfficeParts& parts, const QString& relsName,
-                                          const QString& baseFolder, ParseGuard& guard) {
+QHash<QString, QString> readRelationships(const OfficePackage& package, const QString& relsName,
+                                          const QString& baseFolder) {
     QHash<QString, QString> targets;
-    const auto found = parts.constFind(relsName);
-    if (found == parts.constEnd()) {
+    if (!package.contains(relsName)) {
         return targets;
     }
-    GuardedXmlReader reader(*found, guard);
+    const std::unique_ptr<GuardedXmlReader> relationships = package.open(relsName);
+    GuardedXmlReader& reader = *relationships;
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"Relationship") {
             const QXmlStreamAttributes attributes = reader.stream().attributes();
@@ -132,9 +157,10 @@ void readOoxmlParagraph(GuardedXmlReader& reader, const std::function<void(QStri
 }
 
 // Calls `onParagraph` on each OOXML paragraph of the part, the reader standing on its start.
-void forEachOoxmlParagraph(const QByteArray& xml, const QString& partName, ParseGuard& guard,
+void forEachOoxmlParagraph(const OfficePackage& package, const QString& partName,
                            const std::function<void(GuardedXmlReader&)>& onParagraph) {
-    GuardedXmlReader reader(xml, guard);
+    const std::unique_ptr<GuardedXmlReader> part = package.open(partName);
+    GuardedXmlReader& reader = *part;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) {
             continue;
@@ -209,9 +235,9 @@ QString readSpreadsheetString(GuardedXmlReader& reader) {
 // the strings the shown cells use.
 class SharedStrings {
 public:
-    SharedStrings(const QByteArray* xml, ParseGuard& guard) : m_xml(xml), m_guard(guard) {
-        if (xml != nullptr) {
-            m_scan.emplace(*xml, guard);
+    explicit SharedStrings(const OfficePackage& package) : m_package(package) {
+        if (package.contains(partName())) {
+            m_scan = package.open(partName());
         }
     }
 
@@ -236,10 +262,12 @@ public:
 
     // Reads the texts of the wanted strings.
     void readWanted() {
-        if (m_xml == nullptr || m_wanted.empty()) {
+        if (!m_scan || m_wanted.empty()) {
             return;
         }
-        GuardedXmlReader reader(*m_xml, m_guard);
+        m_scan.reset();
+        const std::unique_ptr<GuardedXmlReader> texts = m_package.open(partName());
+        GuardedXmlReader& reader = *texts;
         std::size_t index = 0;
         while (index < m_wanted.size() && !reader.atEnd()) {
             if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"si") {
@@ -261,9 +289,8 @@ public:
 private:
     static QString partName() { return QStringLiteral("xl/sharedstrings.xml"); }
 
-    const QByteArray* m_xml;
-    ParseGuard& m_guard;
-    std::optional<GuardedXmlReader> m_scan;
+    const OfficePackage& m_package;
+    std::unique_ptr<GuardedXmlReader> m_scan;
     std::vector<bool> m_empty;
     std::vector<bool> m_wanted;
     QHash<qsizetype, QString> m_texts;
@@ -278,6 +305,8 @@ public:
         QString text{};
         // The shared string that gives the text, or -1.
         qsizetype sharedString = -1;
+        // The columns from `column` on that hold the same text (an OpenDocument repeat).
+        qsizetype span = 1;
     };
 
     // Adds `repeat` copies of a row of non-empty cells in any order, a later cell of a column
@@ -297,10 +326,10 @@ public:
             }
         }
         m_total += repeat;
-        const qsizetype width = row.constLast().column + 1;
+        const qsizetype width = row.constLast().column + row.constLast().span;
         qsizetype rowChars = 3 * width;
         for (const Cell& cell : row) {
-            rowChars += cell.text.size();
+            rowChars += cell.text.size() * cell.span;
         }
         for (qint64 copy = 0; copy < repeat && !full(); ++copy) {
             m_width = std::max(m_width, width);
@@ -333,14 +362,16 @@ public:
         for (const QList<Cell>& row : m_shown) {
             auto cell = row.cbegin();
             for (qsizetype column = 0; column < m_width; ++column) {
-                if (cell == row.cend() || cell->column != column) {
+                if (cell != row.cend() && column >= cell->column + cell->span) {
+                    ++cell;
+                }
+                if (cell == row.cend() || column < cell->column) {
                     table.addCell(u"");
                     continue;
                 }
                 table.addCell(cell->sharedString >= 0 && sharedStrings != nullptr
                                   ? sharedStrings->cellText(cell->sharedString)
                                   : cell->text);
-                ++cell;
             }
             table.endRow();
         }
@@ -496,33 +527,34 @@ SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedS
     return rows;
 }
 
+bool isWorksheet(const QString& partName) {
+    return partName.startsWith(u"xl/worksheets/") && partName.endsWith(u".xml");
+}
+
+bool isSlide(const QString& partName) {
+    return partName.startsWith(u"ppt/slides/") && partName.endsWith(u".xml");
+}
+
 void writeDocx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString mainPart = QStringLiteral("word/document.xml");
-    const OfficeParts parts =
-        readOfficeParts(bytes, guard, [&](const QString& name) { return name == mainPart; });
+    const OfficePackage package(bytes, guard);
     bool first = true;
-    forEachOoxmlParagraph(requiredOfficePart(parts, mainPart), mainPart, guard,
-                          [&](GuardedXmlReader& reader) {
-                              if (!first) {
-                                  out.append(u'\n');
-                              }
-                              first = false;
-                              readOoxmlParagraph(reader, [&](QStringView text) { out.append(text); });
-                          });
+    forEachOoxmlParagraph(package, mainPart, [&](GuardedXmlReader& reader) {
+        if (!first) {
+            out.append(u'\n');
+        }
+        first = false;
+        readOoxmlParagraph(reader, [&](QStringView text) { out.append(text); });
+    });
 }
 
 void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString workbookPart = QStringLiteral("xl/workbook.xml");
-    const OfficeParts parts = readOfficeParts(bytes, guard, [](const QString& name) {
-        return name == u"xl/workbook.xml" || name == u"xl/_rels/workbook.xml.rels" ||
-               name == u"xl/sharedstrings.xml" ||
-               (name.startsWith(u"xl/worksheets/") && name.endsWith(u".xml"));
-    });
-    const QByteArray& workbook = requiredOfficePart(parts, workbookPart);
+    const OfficePackage package(bytes, guard);
+    const std::unique_ptr<GuardedXmlReader> workbook = package.open(workbookPart);
     const QHash<QString, QString> targets =
-        readRelationships(parts, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"), guard);
-    const auto sharedStringsPart = parts.constFind(QStringLiteral("xl/sharedstrings.xml"));
-    SharedStrings sharedStrings(sharedStringsPart == parts.constEnd() ? nullptr : &*sharedStringsPart, guard);
+        readRelationships(package, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
+    SharedStrings sharedStrings(package);
 
     // Each worksheet is read once, however often the workbook lists it; the listings stop where their
     // text would pass the budget.
@@ -530,20 +562,19 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     QHash<QString, const SheetTable*> tableOfPart;
     QList<std::pair<QString, const SheetTable*>> listings;
     qsizetype estimatedChars = 0;
-    GuardedXmlReader reader(workbook, guard);
+    GuardedXmlReader& reader = *workbook;
     while (!reader.atEnd() && estimatedChars <= Limits::kMaxTextChars) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sheet") {
             continue;
         }
         const QXmlStreamAttributes attributes = reader.stream().attributes();
         const QString partName = targets.value(relationshipIdOf(attributes));
-        const auto sheet = parts.constFind(partName);
-        if (sheet == parts.constEnd()) {
+        if (!isWorksheet(partName) || !package.contains(partName)) {
             continue;
         }
         const SheetTable*& table = tableOfPart[partName];
         if (table == nullptr) {
-            tables.push_back(readWorksheet(*sheet, partName, sharedStrings, guard));
+            tables.push_back(readWorksheet(package.read(partName), partName, sharedStrings, guard));
             table = &tables.back();
             table->wantSharedStrings(sharedStrings);
         }
@@ -561,31 +592,27 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
 
 void writePptx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString presentationPart = QStringLiteral("ppt/presentation.xml");
-    const OfficeParts parts = readOfficeParts(bytes, guard, [](const QString& name) {
-        return name == u"ppt/presentation.xml" || name == u"ppt/_rels/presentation.xml.rels" ||
-               (name.startsWith(u"ppt/slides/") && name.endsWith(u".xml"));
-    });
-    const QByteArray& presentation = requiredOfficePart(parts, presentationPart);
-    const QHash<QString, QString> targets = readRelationships(
-        parts, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"), guard);
+    const OfficePackage package(bytes, guard);
+    const std::unique_ptr<GuardedXmlReader> presentation = package.open(presentationPart);
+    const QHash<QString, QString> targets =
+        readRelationships(package, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"));
 
     // Each slide part is read once, however often the presentation lists it.
     QHash<QString, SlideLines> slideOfPart;
     qsizetype slides = 0;
-    GuardedXmlReader reader(presentation, guard);
+    GuardedXmlReader& reader = *presentation;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sldId") {
             continue;
         }
         const QString partName = targets.value(relationshipIdOf(reader.stream().attributes()));
-        const auto slide = parts.constFind(partName);
-        if (slide == parts.constEnd()) {
+        if (!isSlide(partName) || !package.contains(partName)) {
             continue;
         }
         auto lines = slideOfPart.constFind(partName);
         if (lines == slideOfPart.constEnd()) {
             SlideLines read;
-            forEachOoxmlParagraph(*slide, partName, guard, [&](GuardedXmlReader& paragraph) {
+            forEachOoxmlParagraph(package, partName, [&](GuardedXmlReader& paragraph) {
                 QString line;
                 readOoxmlParagraph(paragraph, [&](QStringView text) { appendWithinBudget(line, text); });
                 read.add(std::move(line));
@@ -669,7 +696,7 @@ QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     return sheetCellText(std::move(text));
 }
 
-// One table:table-row: its cells with their repeats spelled out (copies of one text share it).
+// One table:table-row: its cells, a repeated one as one cell spanning its columns.
 QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     QList<SheetTable::Cell> cells;
     qint64 column = 0;
@@ -685,19 +712,19 @@ QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& bu
             column = std::min(column + repeat, Limits::kMaxOdfExpandedCells + 1);
             continue;
         }
-        budget.consume(column - (cells.isEmpty() ? 0 : cells.constLast().column + 1) + repeat);
-        for (qint64 copy = 0; copy < repeat; ++copy) {
-            cells.append({.column = qsizetype(column++), .text = text});
-        }
+        const qint64 previousEnd = cells.isEmpty() ? 0 : cells.constLast().column + cells.constLast().span;
+        budget.consume(column - previousEnd + repeat);
+        cells.append({.column = qsizetype(column), .text = text, .span = qsizetype(repeat)});
+        column += repeat;
     }
     return cells;
 }
 
 void writeOdf(const QByteArray& bytes, OfficeText::Kind kind, PromptText& out, ParseGuard& guard) {
     const QString contentPart = QStringLiteral("content.xml");
-    const OfficeParts parts =
-        readOfficeParts(bytes, guard, [&](const QString& name) { return name == contentPart; });
-    GuardedXmlReader reader(requiredOfficePart(parts, contentPart), guard);
+    const OfficePackage package(bytes, guard);
+    const std::unique_ptr<GuardedXmlReader> content = package.open(contentPart);
+    GuardedXmlReader& reader = *content;
     OdfRepeatBudget budget;
     // A sheet or page is written when it ends, so only one is held at a time.
     std::optional<std::pair<QString, SheetTable>> sheet;
@@ -730,7 +757,7 @@ void writeOdf(const QByteArray& bytes, OfficeText::Kind kind, PromptText& out, P
             const qint64 repeat = odfRepeatOf(reader.stream().attributes(), "number-rows-repeated");
             const QList<SheetTable::Cell> cells = readOdfRow(reader, budget);
             if (!cells.isEmpty()) {
-                budget.consume((repeat - 1) * (cells.constLast().column + 1));
+                budget.consume((repeat - 1) * (cells.constLast().column + cells.constLast().span));
             }
             sheet->second.add(cells, repeat);
         } else if (kind == OfficeText::Kind::odp && name == u"page") {
