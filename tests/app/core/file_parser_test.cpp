@@ -690,10 +690,11 @@ QByteArray ratioBombDocx() {
     return OfficeFiles::docxWithBody(QByteArray("<w:p/>").repeated(4 * 1024 * 1024));
 }
 
-// A member that does not compress keeps the ratio low, so the unpacked-bytes cap is what stops it.
+// A member that does not compress keeps the ratio low, so the unpacked-bytes cap is what stops it; the
+// document's text is deleted text, which gives nothing to show, so the text budget never ends the read.
 QByteArray largeUnpackDocx() {
-    const QByteArray document =
-        "<w:document><w:body>" + QByteArray("<w:p/>").repeated(18 * 1024 * 1024) + "</w:body></w:document>";
+    const QByteArray document = "<document><body><p><r><delText>" + QByteArray(108 * 1024 * 1024, 'd') +
+                                "</delText></r></p></body></document>";
     return OfficeFiles::archiveOf(
         {{QStringLiteral("media/noise.bin"), HostileFiles::incompressibleBytes(1536 * 1024)},
          {QStringLiteral("word/document.xml"), document}});

@@ -119,13 +119,9 @@ bool GuardedXmlReader::feed() {
 }
 
 QXmlStreamReader::TokenType GuardedXmlReader::readNext() {
-    constexpr qsizetype kFedChunkBytes = 64 * 1024;
     QXmlStreamReader::TokenType token = m_reader.readNext();
     while (token == QXmlStreamReader::Invalid &&
-           m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_fed < m_xml.size()) {
-        const qsizetype chunk = std::min(kFedChunkBytes, m_xml.size() - m_fed);
-        m_reader.addData(m_xml.sliced(m_fed, chunk));
-        m_fed += chunk;
+           m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed()) {
         token = m_reader.readNext();
     }
     switch (token) {

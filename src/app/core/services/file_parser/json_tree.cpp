@@ -19,7 +19,7 @@ constexpr int kIndentWidth = 2;
 JsonTree::Id JsonTree::addScalar(std::string_view jsonText) {
     m_guard.checkTime();
     const Id id = Id(m_nodes.size());
-    m_nodes.push_back({.kind = Kind::leaf, .first = m_text.size(), .count = quint32(jsonText.size())});
+    m_nodes.push_back({.first = quint32(m_text.size()), .count = quint32(jsonText.size())});
     m_text.append(jsonText);
     return id;
 }
@@ -72,11 +72,11 @@ void JsonTree::addValue(Id value, bool reused) {
     frame.children.push_back(key);
     frame.children.push_back(value);
     if (frame.keyIndex) {
-        frame.keyIndex->emplace(key, place);
+        indexKey(*frame.keyIndex, key, place);
     } else if (place / 2 + 1 > kKeysScannedInPlace) {
-        frame.keyIndex.emplace(0, LeafHash{this}, LeafEqual{this});
+        frame.keyIndex.emplace();
         for (std::size_t earlier = 0; earlier < frame.children.size(); earlier += 2) {
-            frame.keyIndex->emplace(frame.children[earlier], earlier);
+            indexKey(*frame.keyIndex, frame.children[earlier], earlier);
         }
     }
 }
@@ -85,11 +85,11 @@ JsonTree::Id JsonTree::close() {
     Frame frame = std::move(m_open.back());
     m_open.pop_back();
     const Id id = Id(m_nodes.size());
-    m_nodes.push_back({.kind = frame.isObject ? Kind::object : Kind::array,
-                       .first = m_children.size(),
+    m_nodes.push_back({.first = quint32(m_children.size()),
                        .count = quint32(frame.children.size()),
                        .weight = frame.weight,
-                       .height = frame.height + 1});
+                       .height = quint16(frame.height + 1),
+                       .kind = frame.isObject ? Kind::object : Kind::array});
     m_children.insert(m_children.end(), frame.children.begin(), frame.children.end());
     return id;
 }
@@ -113,18 +113,58 @@ std::string_view JsonTree::leafText(Id id) const {
     return std::string_view(m_text).substr(node.first, node.count);
 }
 
+namespace {
+
+quint32 keyHash(std::string_view text) {
+    return quint32(std::hash<std::string_view>()(text));
+}
+
+}  // namespace
+
 std::optional<std::size_t> JsonTree::placeOfKey(Frame& frame, Id key) const {
-    if (frame.keyIndex) {
-        const auto found = frame.keyIndex->find(key);
-        return found == frame.keyIndex->end() ? std::nullopt : std::optional<std::size_t>(found->second);
-    }
     const std::string_view text = leafText(key);
-    for (std::size_t place = 0; place < frame.children.size(); place += 2) {
-        if (leafText(frame.children[place]) == text) {
+    if (!frame.keyIndex) {
+        for (std::size_t place = 0; place < frame.children.size(); place += 2) {
+            if (leafText(frame.children[place]) == text) {
+                return place;
+            }
+        }
+        return std::nullopt;
+    }
+    const std::vector<quint64>& slots = frame.keyIndex->slots;
+    const quint32 hash = keyHash(text);
+    for (std::size_t slot = hash & (slots.size() - 1);; slot = (slot + 1) & (slots.size() - 1)) {
+        if (slots[slot] == 0) {
+            return std::nullopt;
+        }
+        const std::size_t place = 2 * (std::size_t(quint32(slots[slot])) - 1);
+        if (quint32(slots[slot] >> 32) == hash && leafText(frame.children[place]) == text) {
             return place;
         }
     }
-    return std::nullopt;
+}
+
+void JsonTree::indexKey(KeyIndex& index, Id key, std::size_t place) const {
+    if (2 * (index.used + 1) > index.slots.size()) {
+        std::vector<quint64> grown(std::max<std::size_t>(64, 2 * index.slots.size()), 0);
+        for (const quint64 entry : index.slots) {
+            if (entry != 0) {
+                std::size_t slot = (entry >> 32) & (grown.size() - 1);
+                while (grown[slot] != 0) {
+                    slot = (slot + 1) & (grown.size() - 1);
+                }
+                grown[slot] = entry;
+            }
+        }
+        index.slots = std::move(grown);
+    }
+    const quint32 hash = keyHash(leafText(key));
+    std::size_t slot = hash & (index.slots.size() - 1);
+    while (index.slots[slot] != 0) {
+        slot = (slot + 1) & (index.slots.size() - 1);
+    }
+    index.slots[slot] = quint64(hash) << 32 | quint64(place / 2 + 1);
+    ++index.used;
 }
 
 void JsonTree::count(qint64 values) {

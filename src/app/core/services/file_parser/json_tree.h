@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class ParseGuard;
@@ -44,36 +43,37 @@ public:
 
 private:
     enum class Kind : quint8 { leaf, array, object };
+    // Sixteen bytes: a document may hold a million of them.
     struct Node {
-        Kind kind = Kind::leaf;
         // A leaf's text offset and length; a container's first child and child count.
-        quint64 first = 0;
+        quint32 first = 0;
         quint32 count = 0;
-        // The values it holds, itself included, every use counted; and its nesting of containers.
-        qint64 weight = 1;
-        int height = 0;
+        // The values it holds, itself included, every use counted (never past kMaxStructuredNodes);
+        // and its nesting of containers.
+        quint32 weight = 1;
+        quint16 height = 0;
+        Kind kind = Kind::leaf;
     };
-    struct LeafHash {
-        const JsonTree* tree;
-        std::size_t operator()(Id id) const { return std::hash<std::string_view>()(tree->leafText(id)); }
+    // An object's keys by their text: open addressing over (hash, place in the children) pairs, so a
+    // look-up touches one slot and compares a key's text only when the hashes match.
+    struct KeyIndex {
+        // hash << 32 | (place / 2 + 1); 0 is an empty slot.
+        std::vector<quint64> slots;
+        std::size_t used = 0;
     };
-    struct LeafEqual {
-        const JsonTree* tree;
-        bool operator()(Id left, Id right) const { return tree->leafText(left) == tree->leafText(right); }
-    };
-    using KeyIndex = std::unordered_map<Id, std::size_t, LeafHash, LeafEqual>;
     struct Frame {
         bool isObject = false;
         std::optional<Id> pendingKey{};
         std::vector<Id> children{};
-        qint64 weight = 1;
-        int height = 0;
+        quint32 weight = 1;
+        quint16 height = 0;
         // Key id → its place in `children`, once the object has more than kKeysScannedInPlace keys.
         std::optional<KeyIndex> keyIndex{};
     };
 
     std::string_view leafText(Id id) const;
     std::optional<std::size_t> placeOfKey(Frame& frame, Id key) const;
+    void indexKey(KeyIndex& index, Id key, std::size_t place) const;
     void count(qint64 values);
     void writeNode(Id id, int depth, PromptText& out) const;
 
