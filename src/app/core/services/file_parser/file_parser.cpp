@@ -376,8 +376,8 @@ FileCategory FileParser::categoryOf(const QString& fileName, const QString& mime
             QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
         text = TextFileTypes::looksLikeText(head, bytes.size() == head.size());
     }
-    const bool mostlyMalformed =
-        double(Utf8Text::malformedBytes(bytes)) > Limits::kMaxMalformedUtf8Share * double(bytes.size());
+    const bool mostlyMalformed = text && double(Utf8Text::malformedBytes(bytes)) >
+                                             Limits::kMaxMalformedUtf8Share * double(bytes.size());
     return text && !mostlyMalformed ? FileCategory::text : FileCategory::binary;
 }
 
