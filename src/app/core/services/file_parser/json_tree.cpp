@@ -74,7 +74,7 @@ void JsonTree::addValue(Id value, bool reused) {
     if (frame.keyIndex) {
         indexKey(*frame.keyIndex, key, place);
     } else if (place / 2 + 1 > kKeysScannedInPlace) {
-        frame.keyIndex.emplace();
+        frame.keyIndex = KeyIndex();
         for (std::size_t earlier = 0; earlier < frame.children.size(); earlier += 2) {
             indexKey(*frame.keyIndex, frame.children[earlier], earlier);
         }
