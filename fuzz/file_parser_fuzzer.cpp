@@ -13,9 +13,9 @@
 namespace {
 
 // The seed corpus starts each file with its index here, so keep the order.
-constexpr std::array<const char*, 21> kFuzzedExtensions{
+constexpr std::array<const char*, 22> kFuzzedExtensions{
     ".txt",  ".csv",  ".xml", ".json", ".yaml", ".py",  ".sh",  "",     ".bin", ".jks", ".docx",
-    ".xlsx", ".pptx", ".odt", ".ods",  ".odp",  ".doc", ".zip", ".tar", ".gz",  ".rar",
+    ".xlsx", ".pptx", ".odt", ".ods",  ".odp",  ".doc", ".zip", ".tar", ".gz",  ".rar", ".tgz",
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the file parser fuzzer's seed corpus: a small file of every kind, each behind the byte that
-picks its extension in file_parser_fuzzer.cpp's list."""
+"""Writes the file parser fuzzer's seed corpus: a small file of every kind, and a small one of every way
+the parser's tests and benchmark blow a file up (tests/support/hostile_files.h, here at a fraction of
+their size), each behind the byte that picks its extension in file_parser_fuzzer.cpp's list."""
 
 import gzip
 import io
@@ -9,7 +10,7 @@ import tarfile
 import zipfile
 
 EXTENSIONS = [".txt", ".csv", ".xml", ".json", ".yaml", ".py", ".sh", "", ".bin", ".jks", ".docx",
-              ".xlsx", ".pptx", ".odt", ".ods", ".odp", ".doc", ".zip", ".tar", ".gz", ".rar"]
+              ".xlsx", ".pptx", ".odt", ".ods", ".odp", ".doc", ".zip", ".tar", ".gz", ".rar", ".tgz"]
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
 
@@ -31,9 +32,9 @@ def odf(body):
                     f"<office:body>{body}</office:body></office:document-content>")])
 
 
-def tarred(members):
+def tarred(members, mode="w"):
     out = io.BytesIO()
-    with tarfile.open(fileobj=out, mode="w", format=tarfile.USTAR_FORMAT) as archive:
+    with tarfile.open(fileobj=out, mode=mode, format=tarfile.USTAR_FORMAT) as archive:
         for name, data in members:
             info = tarfile.TarInfo(name)
             if name.endswith("/"):
@@ -89,10 +90,97 @@ SEEDS = {
 }
 
 
+def xlsx(sheets, rows, strings):
+    return zipped([
+        ("xl/workbook.xml", f'<workbook xmlns:r="{REL}"><sheets>{sheets}</sheets></workbook>'),
+        ("xl/_rels/workbook.xml.rels", f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
+                                       'Target="worksheets/sheet1.xml"/></Relationships>'),
+        ("xl/sharedStrings.xml", f"<sst>{strings}</sst>"),
+        ("xl/worksheets/sheet1.xml", f"<worksheet><sheetData>{rows}</sheetData></worksheet>")])
+
+
+def pptx(slide_list, slide):
+    return zipped([
+        ("ppt/presentation.xml", f'<p:presentation xmlns:p="p" xmlns:r="{REL}"><p:sldIdLst>{slide_list}'
+                                 "</p:sldIdLst></p:presentation>"),
+        ("ppt/_rels/presentation.xml.rels", f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
+                                            'Target="slides/slide1.xml"/></Relationships>'),
+        ("ppt/slides/slide1.xml", slide)])
+
+
+def docx(body):
+    return zipped([("word/document.xml", '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/'
+                                         f'2006/main"><w:body>{body}</w:body></w:document>')])
+
+
+def attributes(count):
+    return "".join(f' a{index}=""' for index in range(count))
+
+
+def yaml_alias_tree():
+    yaml = "l: &l [" + ", ".join(["0"] * 4) + "]\nf: &c0 [" + ", ".join(["*l"] * 4) + "]\n"
+    for level in range(1, 40):
+        yaml += f"c{level}: &c{level} [*c{level - 1}]\n"
+    return yaml + "root: [" + ", ".join(["*c39"] * 20) + "]\n"
+
+
+def lying_zip():
+    data = bytearray(zipped_stored([("notes.txt", "the original words")]))
+    data[data.find(b"original")] = ord("O")
+    return bytes(data)
+
+
+def zipped_stored(members):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in members:
+            archive.writestr(name, data)
+    return out.getvalue()
+
+
+# The hostile files, small.
+HOSTILE_SEEDS = {
+    "hostile_ods_repeated_long_cell": (".ods", odf(
+        '<office:spreadsheet><table:table table:name="S"><table:table-row>'
+        '<table:table-cell table:number-columns-repeated="1000000"><text:p>' + "x" * 200 +
+        "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet>")),
+    "hostile_xlsx_shared_string_in_many_cells": (".xlsx", xlsx(
+        '<sheet name="S" r:id="rId1"/>', "<row>" + '<c t="s"><v>0</v></c>' * 50 + "</row>",
+        "<si><t>" + "s" * 2000 + "</t></si>")),
+    "hostile_xlsx_sheet_listed_many_times": (".xlsx", xlsx(
+        '<sheet name="S" r:id="rId1"/>' * 2000, '<row><c><v>1</v></c></row>', "")),
+    "hostile_pptx_slide_listed_many_times": (".pptx", pptx(
+        '<p:sldId r:id="rId1"/>' * 2000, '<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>Hi</a:t></a:r></a:p></p:sld>')),
+    "hostile_xlsx_unclosed_rows": (".xlsx", xlsx(
+        '<sheet name="S" r:id="rId1"/>', '<row><c><v>1</v></c></row>' * 101 + "<row " * 2000, "")),
+    "hostile_json_many_keys": (".json", "{" + ", ".join(f'"k{index}": {index}' for index in range(2000)) +
+                               ', "k3": "last"}'),
+    "hostile_yaml_many_keys": (".yaml", "".join(f"k{index}: {index}\n" for index in range(2000)) + "k3: last\n"),
+    "hostile_xml_many_attributes": (".xml", "<root><e" + attributes(1100) + "/></root>"),
+    "hostile_docx_paragraph_many_attributes": (".docx", docx("<w:p" + attributes(1100) + "/>")),
+    "hostile_xml_deep_many_elements": (".xml", "<a>" * 250 + "<b/>" * 2000 + "</a>" * 250),
+    "hostile_json_deep_many_values": (".json", "[" * 250 + "0," * 2000 + "0" + "]" * 250),
+    "hostile_yaml_alias_tree": (".yaml", yaml_alias_tree()),
+    "hostile_csv_commas": (".csv", "," * 2000),
+    "hostile_csv_newlines": (".csv", "\n" * 500),
+    "hostile_binary_short_runs": (".bin", b"abcde\0" * 5000),
+    "hostile_docx_empty_paragraphs": (".docx", docx("<w:p/>" * 10000)),
+    "hostile_pptx_empty_paragraphs": (".pptx", pptx('<p:sldId r:id="rId1"/>',
+                                                    '<p:sld xmlns:p="p">' + "<p/>" * 10000 + "</p:sld>")),
+    "hostile_xlsx_late_shared_string": (".xlsx", xlsx(
+        '<sheet name="S" r:id="rId1"/>', '<row><c t="s"><v>4999</v></c></row>', "<si><t>s</t></si>" * 5000)),
+    "hostile_docx_long_paragraph": (".docx", docx("<w:p><w:r><w:t>" + "a" * 50000 + "</w:t></w:r></w:p>")),
+    "hostile_zip_control_characters_in_names": (".zip", zipped([("evil\x1b[2J\x07.txt", "ok")])),
+    "hostile_zip_lying_checksum": (".zip", lying_zip()),
+    "hostile_tgz": (".tgz", tarred([("src/", b""), ("src/main.py", b"print(1)\n")], mode="w:gz")),
+    "hostile_random_bytes_as_text": (".txt", bytes((index * 1103515245 + 12345) >> 16 & 0xFF for index in range(4096))),
+}
+
+
 def main():
     folder = pathlib.Path(__file__).parent / "corpus" / "file_parser"
     folder.mkdir(parents=True, exist_ok=True)
-    for name, (extension, data) in SEEDS.items():
+    for name, (extension, data) in {**SEEDS, **HOSTILE_SEEDS}.items():
         if isinstance(data, str):
             data = data.encode()
         (folder / name).write_bytes(bytes([EXTENSIONS.index(extension)]) + data)

@@ -21,14 +21,15 @@ struct ArchiveMember {
     bool directory = false;
 };
 
-enum class ArchiveKind { zip, tar, gzip };
+enum class ArchiveKind { zip, storedZip, tar, tarGzip, gzip };
 
 inline la_ssize_t appendWrittenArchiveBytes(struct archive*, void* target, const void* data, size_t size) {
     static_cast<QByteArray*>(target)->append(static_cast<const char*>(data), qsizetype(size));
     return la_ssize_t(size);
 }
 
-/// The members as a ZIP (deflated), a TAR or, for one member, a gzip stream.
+/// The members as a ZIP (deflated or stored), a TAR (plain or gzip-compressed) or, for one member, a
+/// gzip stream.
 inline QByteArray archiveOf(const QList<ArchiveMember>& members, ArchiveKind kind = ArchiveKind::zip) {
     QByteArray bytes;
     struct archive* writer = archive_write_new();
@@ -36,8 +37,16 @@ inline QByteArray archiveOf(const QList<ArchiveMember>& members, ArchiveKind kin
         case ArchiveKind::zip:
             archive_write_set_format_zip(writer);
             break;
+        case ArchiveKind::storedZip:
+            archive_write_set_format_zip(writer);
+            archive_write_set_format_option(writer, "zip", "compression", "store");
+            break;
         case ArchiveKind::tar:
             archive_write_set_format_pax_restricted(writer);
+            break;
+        case ArchiveKind::tarGzip:
+            archive_write_set_format_pax_restricted(writer);
+            archive_write_add_filter_gzip(writer);
             break;
         case ArchiveKind::gzip:
             archive_write_set_format_raw(writer);

@@ -2,13 +2,24 @@
 #include "core/services/file_parser/universal_file_parser_service.h"
 
 #include "support/await_task.h"
+#include "support/hostile_files.h"
 #include "support/office_files.h"
 
 #include <gtest/gtest.h>
 
+#include "core/services/file_parser/file_parser_limits.h"
+
 #include <QStringList>
 
 #include <optional>
+
+namespace HostileFiles {
+
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+    *out << fixture.name;
+}
+
+}  // namespace HostileFiles
 
 namespace {
 
@@ -69,17 +80,6 @@ QByteArray byteCycle(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype index = 0; index < size; ++index) {
         bytes[index] = char(index % 256);
-    }
-    return bytes;
-}
-
-// Bytes that do not compress: a linear congruential sequence.
-QByteArray incompressibleBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 12345;
-    for (qsizetype index = 0; index < size; ++index) {
-        state = state * 1103515245u + 12345u;
-        bytes[index] = char(state >> 24);
     }
     return bytes;
 }
@@ -186,6 +186,26 @@ TEST_P(FileParserTable, GivesTheCategoryContentAndMetadataOfTheRow) {
 }
 
 const QString kPlain = QStringLiteral("text/plain");
+
+// Twelve keys k0..k11 written by `keyPattern` ("%1" their number; the first of JSON's opening its
+// object), then k3 again through `repeat`: more keys than an object looks through one by one.
+QByteArray manyKeysWithARepeat(const char* keyPattern, const char* repeat) {
+    QString text;
+    for (int key = 0; key < 12; ++key) {
+        QString written = QString::fromLatin1(keyPattern).arg(key);
+        text += key == 0 ? written : written.remove(u'{');
+    }
+    return (text + QString::fromLatin1(repeat)).toUtf8();
+}
+
+QString prettyManyKeysWithARepeat() {
+    QStringList members;
+    for (int key = 0; key < 12; ++key) {
+        members.append(key == 3 ? QStringLiteral("  \"k3\": \"last\"")
+                                : QStringLiteral("  \"k%1\": %1").arg(key));
+    }
+    return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FileParserTable,
@@ -302,6 +322,25 @@ INSTANTIATE_TEST_SUITE_P(
                  .category = FileCategory::text,
                  .content = QStringLiteral("all:\n\techo \u00e9t\u00e9\n"),
                  .metadata = textMetadata("Makefile", 17)},
+        ParseRow{.name = "random_bytes_under_a_text_extension_are_binary",
+                 .path = QStringLiteral("noise.txt"),
+                 .mimeType = kPlain,
+                 .bytes = HostileFiles::incompressibleBytes(4096),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("📎 Binary File: noise.txt\nSize: 4.0 KB\n")},
+                 .isBinary = true},
+        ParseRow{.name = "json_duplicate_key_keeps_its_first_place_and_last_value",
+                 .path = QStringLiteral("keys.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = manyKeysWithARepeat("{\"k%1\": %1, ", "\"k3\": \"last\"}"),
+                 .category = FileCategory::text,
+                 .content = prettyManyKeysWithARepeat()},
+        ParseRow{.name = "yaml_duplicate_key_keeps_its_first_place_and_last_value",
+                 .path = QStringLiteral("keys.yaml"),
+                 .mimeType = kPlain,
+                 .bytes = manyKeysWithARepeat("k%1: %1\n", "k3: last\n"),
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("YAML converted to JSON:\n") + prettyManyKeysWithARepeat()},
         ParseRow{.name = "utf8_cut_inside_a_character_at_64_kb_is_still_text",
                  .path = QStringLiteral("long.dat"),
                  .mimeType = octetStream(),
@@ -386,6 +425,14 @@ INSTANTIATE_TEST_SUITE_P(
                  .isBinary = true}),
     [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
 
+// A stored text member whose data no longer matches its checksum.
+QByteArray storedZipWithAFlippedByte() {
+    QByteArray zip =
+        OfficeFiles::archiveOf({{QStringLiteral("notes.txt"), "the original words"}}, ArchiveKind::storedZip);
+    zip[zip.indexOf("original")] = 'O';
+    return zip;
+}
+
 QByteArray sixtyEntryZip() {
     QList<ArchiveMember> members;
     for (int index = 0; index < 60; ++index) {
@@ -447,6 +494,29 @@ INSTANTIATE_TEST_SUITE_P(
             .content = QStringLiteral("Error parsing file: Exception: Archive parsing failed: Exception: "
                                       "Unsupported archive: .rar"),
             .errorPrefix = archiveFailure("Unsupported archive: .rar")},
+        ParseRow{.name = "member_names_show_control_characters_as_escapes",
+                 .path = QStringLiteral("names.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("evil\x1b[2J\x07.txt"), "ok"}}),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("  📄 evil\\x1b[2J\\x07.txt (2 B)\n"),
+                                QStringLiteral("\n📄 evil\\x1b[2J\\x07.txt\n```\nok\n```\n")}},
+        ParseRow{.name = "zip_whose_checksum_lies_is_damaged",
+                 .path = QStringLiteral("lying.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = storedZipWithAFlippedByte(),
+                 .category = FileCategory::archive,
+                 .errorPrefix = archiveFailure("Corrupt ZIP archive: ZIP bad CRC")},
+        ParseRow{.name = "tgz_opens_as_a_tar_archive",
+                 .path = QStringLiteral("src.tgz"),
+                 .mimeType = QStringLiteral("application/gzip"),
+                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("src/"), {}, true},
+                                                  {QStringLiteral("src/main.py"), "print(1)\n"}},
+                                                 ArchiveKind::tarGzip),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("Total files: 2\n"), QStringLiteral("    📄 main.py (9 B)\n"),
+                                QStringLiteral("\n📄 src/main.py\n```\nprint(1)\n\n```\n")},
+                 .metadata = archiveMetadata("src.tgz", 2)},
         ParseRow{.name = "corrupt_zip_fails",
                  .path = QStringLiteral("broken.zip"),
                  .mimeType = QStringLiteral("application/zip"),
@@ -535,6 +605,22 @@ INSTANTIATE_TEST_SUITE_P(
                                         {QStringLiteral("Thanks")}}),
             .category = FileCategory::structured,
             .content = QStringLiteral("--- Slide 1 ---\nRoadmap\nQ1: parser\n\n--- Slide 2 ---\nThanks\n")},
+        ParseRow{.name = "xlsx_sheet_listed_twice_shows_twice",
+                 .path = QStringLiteral("twice.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::xlsxOf(HostileFiles::sheetListing(2),
+                                               "<row><c t=\"s\"><v>0</v></c><c><v>7</v></c></row>",
+                                               "<si><t>seven</t></si>"),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("## S\n\n| seven | 7 |\n\n## S\n\n| seven | 7 |\n")},
+        ParseRow{.name = "pptx_slide_listed_twice_shows_twice",
+                 .path = QStringLiteral("twice.pptx"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::pptxOf(QByteArray("<p:sldId r:id=\"rId1\"/>").repeated(2),
+                                               "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:p><a:r><a:t>Hi</a:t>"
+                                               "</a:r></a:p></p:sld>"),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("--- Slide 1 ---\nHi\n\n--- Slide 2 ---\nHi\n")},
         ParseRow{.name = "odt_paragraphs_and_headings",
                  .path = QStringLiteral("notes.odt"),
                  .mimeType = octetStream(),
@@ -604,12 +690,14 @@ QByteArray ratioBombDocx() {
     return OfficeFiles::docxWithBody(QByteArray("<w:p/>").repeated(4 * 1024 * 1024));
 }
 
-// A member that does not compress keeps the ratio low, so the unpacked-bytes cap is what stops it.
+// A member that does not compress keeps the ratio low, so the unpacked-bytes cap is what stops it; the
+// document's text is deleted text, which gives nothing to show, so the text budget never ends the read.
 QByteArray largeUnpackDocx() {
-    const QByteArray document =
-        "<w:document><w:body>" + QByteArray("<w:p/>").repeated(18 * 1024 * 1024) + "</w:body></w:document>";
-    return OfficeFiles::archiveOf({{QStringLiteral("media/noise.bin"), incompressibleBytes(1536 * 1024)},
-                                   {QStringLiteral("word/document.xml"), document}});
+    const QByteArray document = "<document><body><p><r><delText>" + QByteArray(108 * 1024 * 1024, 'd') +
+                                "</delText></r></p></body></document>";
+    return OfficeFiles::archiveOf(
+        {{QStringLiteral("media/noise.bin"), HostileFiles::incompressibleBytes(1536 * 1024)},
+         {QStringLiteral("word/document.xml"), document}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -714,6 +802,94 @@ INSTANTIATE_TEST_SUITE_P(
                  .category = FileCategory::structured,
                  .errorPrefix = documentFailure("Repeated cells or spaces exceed 1000000")}),
     [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+const QString kCutLineStart = QStringLiteral("[Cut: the text reached its limit of 2000000 characters; ");
+
+class HostileFileTable : public testing::TestWithParam<HostileFiles::Fixture> {};
+
+// Each fixture, generated here, gives text within the budget (ended by the cut line when it was cut) or
+// a failure that names what stopped it.
+TEST_P(HostileFileTable, GivesTextWithinTheBudgetOrAClearFailure) {
+    const HostileFiles::Fixture& fixture = GetParam();
+    // No deadline: how long a parse takes depends on the build, and the deadline has a test of its own.
+    const FileParseResult result = FileParser::parse(fixture.make(), QString::fromLatin1(fixture.fileName),
+                                                     QStringLiteral("application/octet-stream"),
+                                                     QDeadlineTimer(QDeadlineTimer::Forever));
+    if (fixture.outcome == HostileFiles::Outcome::failure) {
+        ASSERT_FALSE(result.success) << result.content.left(300).toStdString();
+        EXPECT_TRUE(result.error->contains(QString::fromLatin1(fixture.errorHas)))
+            << result.error->toStdString();
+        return;
+    }
+    ASSERT_TRUE(result.success) << result.content.left(300).toStdString();
+    const qsizetype cutLine = result.content.lastIndexOf(kCutLineStart);
+    if (fixture.outcome == HostileFiles::Outcome::whole) {
+        EXPECT_EQ(cutLine, -1);
+        EXPECT_LE(result.content.size(), FileParserLimits::kMaxTextChars);
+        return;
+    }
+    // The cut line follows the text kept, which may end on a line break or just before a surrogate pair.
+    EXPECT_GE(cutLine, FileParserLimits::kMaxTextChars - 1) << result.content.right(300).toStdString();
+    EXPECT_LE(cutLine, FileParserLimits::kMaxTextChars + 1);
+    EXPECT_EQ(result.content[cutLine - 1], u'\n');
+    EXPECT_TRUE(result.content.endsWith(QStringLiteral(" was left out.]\n")));
+    EXPECT_EQ(result.content.indexOf(u'\n', cutLine), result.content.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, HostileFileTable, testing::ValuesIn(HostileFiles::all()),
+                         [](const testing::TestParamInfo<HostileFiles::Fixture>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FileParserTextBudget, CutsTheTextWhereItPassesTheBudgetWithOnePlainLine) {
+    const QString path = QStringLiteral("long.txt");
+    const FileParseResult exact = FileParser::parse(QByteArray(FileParserLimits::kMaxTextChars, 'a'), path,
+                                                    QStringLiteral("text/plain"));
+    EXPECT_EQ(exact.content, QString(FileParserLimits::kMaxTextChars, u'a'));
+
+    const FileParseResult over = FileParser::parse(QByteArray(FileParserLimits::kMaxTextChars + 1, 'a'), path,
+                                                   QStringLiteral("text/plain"));
+    EXPECT_TRUE(over.success);
+    EXPECT_EQ(over.content, QString(FileParserLimits::kMaxTextChars, u'a') + u'\n' + kCutLineStart +
+                                QStringLiteral("the rest of the file was left out.]\n"));
+}
+
+TEST(FileParserTextBudget, CutLineNamesTheSheetOrSlideItStoppedIn) {
+    const QString mimeType = QStringLiteral("application/octet-stream");
+    const FileParseResult sheets = FileParser::parse(
+        HostileFiles::xlsxOf(HostileFiles::sheetListing(100'000), HostileFiles::hundredRows(), {}),
+        QStringLiteral("listed.xlsx"), mimeType);
+    EXPECT_TRUE(sheets.content.endsWith(
+        kCutLineStart + QStringLiteral("the rest of sheet \"S\" and every sheet after it was left out.]\n")))
+        << sheets.content.right(200).toStdString();
+    const FileParseResult slides = FileParser::parse(
+        HostileFiles::pptxOf(
+            QByteArray("<p:sldId r:id=\"rId1\"/>").repeated(200'000),
+            "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:p><a:r><a:t>Hi</a:t></a:r></a:p></p:sld>"),
+        QStringLiteral("listed.pptx"), mimeType);
+    EXPECT_TRUE(slides.content.contains(QStringLiteral("and every slide after it was left out.]\n")))
+        << slides.content.right(200).toStdString();
+}
+
+// A parse past its deadline ends, whatever the treatment, with the same failure.
+TEST(FileParserDeadline, EndsAParsePastItsDeadline) {
+    const QList<std::pair<QString, QByteArray>> files{
+        {QStringLiteral("notes.txt"), "some words"},
+        {QStringLiteral("table.csv"), "a,b\n1,2\n"},
+        {QStringLiteral("config.json"), "{\"a\": [1, 2]}"},
+        {QStringLiteral("book.xlsx"), sheetOfRows(3)},
+        {QStringLiteral("docs.zip"), OfficeFiles::archiveOf({{QStringLiteral("a.txt"), "x"}})},
+        {QStringLiteral("blob.bin"), HostileFiles::incompressibleBytes(2000)},
+    };
+    for (const auto& [path, bytes] : files) {
+        const FileParseResult result =
+            FileParser::parse(bytes, path, QStringLiteral("application/octet-stream"), QDeadlineTimer(0));
+        EXPECT_FALSE(result.success) << path.toStdString();
+        EXPECT_TRUE(result.error.value_or(QString()).endsWith(
+            QStringLiteral("Exception: This file took too long to read")))
+            << path.toStdString() << ": " << result.error.value_or(QString()).toStdString();
+    }
+}
 
 TEST(FileCategoryText, NamesTheCategoryAfterItsType) {
     EXPECT_EQ(toString(FileCategory::structured), QStringLiteral("FileCategory.structured"));

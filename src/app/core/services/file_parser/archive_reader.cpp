@@ -2,7 +2,7 @@
 
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
-#include "core/services/file_parser/unpack_budget.h"
+#include "core/services/file_parser/parse_guard.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -18,6 +18,7 @@ QString archiveFormatName(ArchiveReader::Format format) {
         case ArchiveReader::Format::zip:
             return QStringLiteral("ZIP archive");
         case ArchiveReader::Format::tar:
+        case ArchiveReader::Format::tarGzip:
             return QStringLiteral("TAR archive");
         case ArchiveReader::Format::gzip:
             break;
@@ -37,13 +38,17 @@ QString archiveEntryName(struct archive_entry* entry) {
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(const QByteArray& bytes, Format format, UnpackBudget& budget)
-    : m_archive(archive_read_new()), m_format(format), m_budget(budget) {
+ArchiveReader::ArchiveReader(const QByteArray& bytes, Format format, ParseGuard& guard)
+    : m_archive(archive_read_new()), m_format(format), m_guard(guard) {
     switch (format) {
         case Format::zip:
             archive_read_support_format_zip(m_archive.get());
             break;
         case Format::tar:
+            archive_read_support_format_tar(m_archive.get());
+            break;
+        case Format::tarGzip:
+            archive_read_support_filter_gzip(m_archive.get());
             archive_read_support_format_tar(m_archive.get());
             break;
         case Format::gzip:
@@ -92,11 +97,16 @@ std::optional<QByteArray> ArchiveReader::read(qint64 maxBytes, bool& complete) {
         const qsizetype start = data.size();
         data.resize(start + chunk);
         const la_ssize_t got = archive_read_data(m_archive.get(), data.data() + start, std::size_t(chunk));
-        if (got < 0) {
+        // libarchive fails one entry it cannot decode with ARCHIVE_FAILED and damaged data with
+        // ARCHIVE_WARN (a wrong checksum) or ARCHIVE_FATAL (sizes that do not match, a cut stream).
+        if (got == ARCHIVE_FAILED) {
             return std::nullopt;
         }
+        if (got < 0) {
+            failDamaged();
+        }
         data.resize(start + got);
-        m_budget.consume(got);
+        m_guard.consumeUnpacked(got);
         if (got == 0) {
             complete = true;
             break;
@@ -105,9 +115,10 @@ std::optional<QByteArray> ArchiveReader::read(qint64 maxBytes, bool& complete) {
     return data;
 }
 
-QByteArray ArchiveReader::readAll() {
+QByteArray ArchiveReader::readAll(qint64 expectedSize) {
     bool complete = false;
     QByteArray data;
+    data.reserve(qsizetype(std::clamp<qint64>(expectedSize, 0, FileParserLimits::kMaxUnpackedBytes)));
     while (!complete) {
         const std::optional<QByteArray> chunk = read(kArchiveReadChunk, complete);
         if (!chunk) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 struct archive;
-class UnpackBudget;
+class ParseGuard;
 
 /// One entry of an archive as its header describes it.
 struct ArchiveEntryInfo {
@@ -18,25 +18,28 @@ struct ArchiveEntryInfo {
     qint64 size = 0;
 };
 
-/// Walks a ZIP, TAR or single gzip stream held in memory, entry by entry, decompressing only what is
-/// read. Every byte read counts against the budget; entries past the entry cap, damaged data and a
-/// format other than the expected one fail with FileParseError.
+/// Walks a ZIP, TAR (plain or gzip-compressed) or single gzip stream held in memory, entry by entry,
+/// decompressing only what is read. Every byte read counts against the guard's unpack caps; entries
+/// past the entry cap, damaged data (a wrong checksum, sizes that do not match the data, a cut stream)
+/// and a format other than the expected one fail with FileParseError.
 class ArchiveReader {
 public:
-    enum class Format { zip, tar, gzip };
+    enum class Format { zip, tar, tarGzip, gzip };
 
-    /// `bytes` and `budget` must outlive the reader.
-    ArchiveReader(const QByteArray& bytes, Format format, UnpackBudget& budget);
+    /// `bytes` and `guard` must outlive the reader.
+    ArchiveReader(const QByteArray& bytes, Format format, ParseGuard& guard);
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     /// Moves to the next entry; false at the end of the archive.
     bool nextEntry(ArchiveEntryInfo& entry);
     /// Up to `maxBytes` more bytes of the current entry, `complete` telling whether its end was reached;
-    /// nothing when its data cannot be decoded (damaged, encrypted).
+    /// nothing when the entry cannot be decoded though the archive is sound (encrypted, compressed by an
+    /// unsupported method).
     std::optional<QByteArray> read(qint64 maxBytes, bool& complete);
-    /// The rest of the current entry; throws FileParseError when its data cannot be decoded.
-    QByteArray readAll();
+    /// The rest of the current entry, room made for `expectedSize` bytes (what its header states);
+    /// throws FileParseError when its data cannot be decoded.
+    QByteArray readAll(qint64 expectedSize);
     /// Decompresses the rest of the current entry without keeping it; the count of bytes it held.
     qint64 drain();
 
@@ -50,6 +53,6 @@ private:
     // Owned from the first line of the constructor, so a constructor that throws frees it too.
     std::unique_ptr<struct archive, ArchiveFree> m_archive;
     Format m_format;
-    UnpackBudget& m_budget;
+    ParseGuard& m_guard;
     qint64 m_entries = 0;
 };

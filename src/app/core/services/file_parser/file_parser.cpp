@@ -4,11 +4,12 @@
 #include "core/constants/text_file_types.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
-#include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/markdown_table.h"
 #include "core/services/file_parser/office_text.h"
+#include "core/services/file_parser/parse_guard.h"
+#include "core/services/file_parser/prompt_text.h"
 #include "core/services/file_parser/structured_text.h"
-#include "core/services/file_parser/unpack_budget.h"
+#include "core/services/file_parser/utf8_text.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -45,9 +46,17 @@ QString codeFenceLanguage(const QString& extension) {
     return languages.value(extension, QStringLiteral("text"));
 }
 
-// Runs of at least kMinReadableStringLength bytes in 32–126.
-QStringList readableStrings(const QByteArray& bytes) {
-    QStringList strings;
+// The runs of at least kMinReadableStringLength bytes in 32–126, counted; only the first ones listed
+// are kept.
+struct ReadableStrings {
+    qsizetype count = 0;
+    QStringList first{};
+    // With a keystore, the first strings that look like certificate names.
+    QStringList certificateNames{};
+};
+
+ReadableStrings readableStrings(QByteArrayView bytes, qsizetype kept, bool certificateNames) {
+    ReadableStrings strings;
     qsizetype runStart = 0;
     for (qsizetype index = 0; index <= bytes.size(); ++index) {
         const bool printable = index < bytes.size() && bytes[index] >= 32 && bytes[index] <= 126;
@@ -55,23 +64,31 @@ QStringList readableStrings(const QByteArray& bytes) {
             continue;
         }
         if (index - runStart >= Limits::kMinReadableStringLength) {
-            strings.append(QString::fromLatin1(bytes.constData() + runStart, index - runStart));
+            ++strings.count;
+            const QByteArrayView run = bytes.sliced(runStart, index - runStart);
+            if (strings.first.size() < kept) {
+                strings.first.append(QString::fromLatin1(run));
+            }
+            if (certificateNames && strings.certificateNames.size() < Limits::kMaxCertificateStrings &&
+                (run.contains("CN=") || run.contains("OU=") || run.contains("O="))) {
+                strings.certificateNames.append(QString::fromLatin1(run));
+            }
         }
         runStart = index + 1;
     }
     return strings;
 }
 
-// The first `limit` items as "  • " lines, with "  ... and N more" for the rest when `countRest`.
-QString bulletList(const QStringList& items, qsizetype limit, bool countRest) {
-    QString list;
-    for (qsizetype index = 0; index < items.size() && index < limit; ++index) {
-        list += QStringLiteral("  • ") + items[index] + u'\n';
+// The items as "  • " lines, then "  ... and N more" when `total` is larger and `countRest`.
+void writeBulletList(const QStringList& items, qsizetype total, bool countRest, PromptText& out) {
+    for (const QString& item : items) {
+        out.append(u"  • ");
+        out.append(item);
+        out.append(u'\n');
     }
-    if (countRest && items.size() > limit) {
-        list += QStringLiteral("  ... and %1 more\n").arg(items.size() - limit);
+    if (countRest && total > items.size()) {
+        out.append(QStringLiteral("  ... and %1 more\n").arg(total - items.size()));
     }
-    return list;
 }
 
 // The text, cut to `limit` characters with "..." after it when longer or when `more` follows it.
@@ -89,6 +106,20 @@ QString cutPreview(const QString& text, qsizetype limit, bool more) {
 // Enough bytes that their decoding has more than `chars` characters whenever more bytes follow.
 qint64 previewBytesFor(qsizetype chars) {
     return 4 * qint64(chars) + 4;
+}
+
+// An archive member's name with its control characters other than tab and line feed as visible
+// escapes ("\x1b"), so a name cannot carry terminal sequences into the prompt.
+QString visibleName(const QString& name) {
+    QString visible;
+    for (const QChar character : name) {
+        const char16_t unit = character.unicode();
+        const bool control =
+            (unit < 0x20 && unit != u'\t' && unit != u'\n') || (unit >= 0x7F && unit <= 0x9F);
+        visible += control ? QStringLiteral("\\x%1").arg(quint16(unit), 2, 16, QLatin1Char('0'))
+                           : QString(character);
+    }
+    return visible;
 }
 
 QString hexDump(QByteArrayView bytes) {
@@ -119,14 +150,6 @@ QVariantMap treatmentMetadata(const QString& fileName, const char* contentType) 
             {QStringLiteral("content_type"), QString::fromLatin1(contentType)}};
 }
 
-FileParseResult successfulParse(QString content, QVariantMap metadata, bool isBinary = false) {
-    return {.success = true,
-            .error = std::nullopt,
-            .content = std::move(content),
-            .metadata = std::move(metadata),
-            .isBinary = isBinary};
-}
-
 FileParseResult failedParse(const QString& failure) {
     return {.success = false,
             .error = QStringLiteral("Failed to parse file: ") + failure,
@@ -135,12 +158,25 @@ FileParseResult failedParse(const QString& failure) {
             .isBinary = false};
 }
 
-// Runs one treatment; its failures come out as "Exception: <label> parsing failed: Exception: <reason>".
+// Runs one treatment, which writes the file's text and sets its metadata; a text cut at the budget is
+// still a success. Its failures come out as "Exception: <label> parsing failed: Exception: <reason>".
 template <typename Treatment>
-FileParseResult runTreatment(const char* label, Treatment&& treatment) {
+FileParseResult runTreatment(const char* label, const QByteArray& bytes, QDeadlineTimer deadline,
+                             bool isBinary, Treatment&& treatment) {
     QString reason;
     try {
-        return treatment();
+        ParseGuard guard(bytes.size(), deadline);
+        PromptText out(guard);
+        QVariantMap metadata;
+        try {
+            treatment(out, guard, metadata);
+        } catch (const PromptText::Cut&) {
+        }
+        return {.success = true,
+                .error = std::nullopt,
+                .content = out.take(),
+                .metadata = std::move(metadata),
+                .isBinary = isBinary};
     } catch (const FileParseError& error) {
         reason = error.reason();
     } catch (const std::bad_alloc&) {
@@ -152,43 +188,49 @@ FileParseResult runTreatment(const char* label, Treatment&& treatment) {
         QStringLiteral("Exception: %1 parsing failed: Exception: ").arg(QLatin1StringView(label)) + reason);
 }
 
-FileParseResult parseText(const QByteArray& bytes, const QString& fileName, const QString& extension) {
-    QString text = QString::fromUtf8(bytes);
-    std::optional<QString> formatted;
+void writeText(const QByteArray& bytes, const QString& extension, PromptText& out, ParseGuard& guard) {
+    const auto leniently = [&bytes] {
+        return Utf8Text::malformedBytes(bytes) == 0 ? bytes : QString::fromUtf8(bytes).toUtf8();
+    };
     if (extension == u".xml") {
-        formatted = StructuredText::prettyXml(bytes);
+        if (StructuredText::writePrettyXml(bytes, out, guard)) {
+            return;
+        }
     } else if (extension == u".json") {
-        formatted = StructuredText::prettyJson(text);
+        if (StructuredText::writePrettyJson(leniently(), out, guard)) {
+            return;
+        }
     } else if (extension == u".yaml" || extension == u".yml") {
-        formatted = StructuredText::yamlAsJson(text);
+        if (bytes.size() <= Limits::kMaxConvertedYamlBytes &&
+            StructuredText::writeYamlAsJson(leniently(), out, guard)) {
+            return;
+        }
     } else if (extension == u".csv") {
-        formatted = MarkdownTable::fromCsv(text);
+        MarkdownTable::writeCsv(bytes, out);
+        return;
     } else if (TextFileTypes::isSourceCodeExtension(extension)) {
-        formatted =
-            QStringLiteral("```") + codeFenceLanguage(extension) + u'\n' + text + QStringLiteral("\n```");
+        out.append(QStringLiteral("```") + codeFenceLanguage(extension) + u'\n');
+        out.append(Utf8Text::leadingText(bytes, Limits::kMaxTextChars));
+        out.append(u"\n```");
+        return;
     }
-    QVariantMap metadata = treatmentMetadata(fileName, "text");
-    metadata.insert(QStringLiteral("total_size"), qint64(bytes.size()));
-    return successfulParse(formatted.value_or(std::move(text)), std::move(metadata));
+    out.append(Utf8Text::leadingText(bytes, Limits::kMaxTextChars));
 }
 
-FileParseResult parseStructuredDocument(const QByteArray& bytes, const QString& fileName,
-                                        const QString& extension) {
-    QString content;
+void writeStructuredDocument(const QByteArray& bytes, const QString& extension, PromptText& out,
+                             ParseGuard& guard) {
     if (const std::optional<OfficeText::Kind> kind = OfficeText::kindForExtension(extension)) {
-        content = OfficeText::extract(bytes, *kind);
-    } else {
-        const QStringList strings = readableStrings(bytes);
-        content = QStringLiteral("Extracted text from binary file:\nFound %1 readable strings\n\n")
-                      .arg(strings.size()) +
-                  bulletList(strings, Limits::kMaxDocumentStrings, true);
+        OfficeText::write(bytes, *kind, out, guard);
+        return;
     }
-    return successfulParse(std::move(content), treatmentMetadata(fileName, "structured_document"));
+    const ReadableStrings strings = readableStrings(bytes, Limits::kMaxDocumentStrings, false);
+    out.append(
+        QStringLiteral("Extracted text from binary file:\nFound %1 readable strings\n\n").arg(strings.count));
+    writeBulletList(strings.first, strings.count, true, out);
 }
 
-QString gzipListing(const QByteArray& bytes) {
-    UnpackBudget budget(bytes.size());
-    ArchiveReader reader(bytes, ArchiveReader::Format::gzip, budget);
+void writeGzipListing(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
+    ArchiveReader reader(bytes, ArchiveReader::Format::gzip, guard);
     ArchiveEntryInfo entry;
     if (!reader.nextEntry(entry)) {
         throw FileParseError(QStringLiteral("Corrupt gzip stream: no data"));
@@ -200,112 +242,117 @@ QString gzipListing(const QByteArray& bytes) {
         throw FileParseError(QStringLiteral("Corrupt gzip stream"));
     }
     const qint64 size = head->size() + (complete ? 0 : reader.drain());
-    return QStringLiteral("Decompressed size: ") + FileConstraints::formatFileSize(size) +
-           QStringLiteral("\n\n--- Content ---\n\n") +
-           cutPreview(QString::fromUtf8(*head), Limits::kCompressedPreviewChars, !complete) + u'\n';
+    out.append(QStringLiteral("Decompressed size: ") + FileConstraints::formatFileSize(size) +
+               QStringLiteral("\n\n--- Content ---\n\n") +
+               cutPreview(QString::fromUtf8(*head), Limits::kCompressedPreviewChars, !complete) + u'\n');
 }
 
-// "Total files", the directory structure and the first text members of a ZIP or TAR archive.
-QString archiveListing(const QByteArray& bytes, ArchiveReader::Format format, qsizetype& entryCount) {
-    UnpackBudget budget(bytes.size());
-    ArchiveReader reader(bytes, format, budget);
+// "Total files", the directory structure and the first text members of a ZIP or TAR archive. The
+// structure and the members are gathered side by side and written after the count, each kept within
+// the budget.
+void writeArchiveListing(const QByteArray& bytes, ArchiveReader::Format format, PromptText& out,
+                         ParseGuard& guard, QVariantMap& metadata) {
+    ArchiveReader reader(bytes, format, guard);
     QString structure;
     QString members;
+    const auto keep = [](QString& text, const QString& more) {
+        text += QStringView(more).first(std::min(more.size(), Limits::kMaxTextChars + 1 - text.size()));
+    };
     qsizetype shownMembers = 0;
+    qsizetype entryCount = 0;
     ArchiveEntryInfo entry;
-    entryCount = 0;
     while (reader.nextEntry(entry)) {
         ++entryCount;
         const QStringList parts = entry.name.split(u'/');
         if (entryCount <= Limits::kMaxListedArchiveEntries) {
-            structure += QString(2 * parts.size(), u' ') +
-                         (entry.isDirectory ? QStringLiteral("📁") : QStringLiteral("📄")) + u' ' +
-                         parts.constLast() + QStringLiteral(" (") +
-                         FileConstraints::formatFileSize(entry.size) + QStringLiteral(")\n");
+            keep(structure, QString(2 * parts.size(), u' ') +
+                                (entry.isDirectory ? QStringLiteral("📁") : QStringLiteral("📄")) + u' ' +
+                                visibleName(parts.constLast()) + QStringLiteral(" (") +
+                                FileConstraints::formatFileSize(entry.size) + QStringLiteral(")\n"));
         }
         if (entry.isDirectory || shownMembers >= Limits::kMaxShownArchiveMembers ||
             !TextFileTypes::isTextExtension(TextFileTypes::extensionOf(parts.constLast()))) {
             continue;
         }
-        members += QStringLiteral("\n📄 ") + entry.name + u'\n';
+        keep(members, QStringLiteral("\n📄 ") + visibleName(entry.name) + u'\n');
         bool complete = false;
         const std::optional<QByteArray> head =
             reader.read(previewBytesFor(Limits::kArchiveMemberPreviewChars), complete);
         if (!head) {
-            members += QStringLiteral("[Binary content]\n");
+            keep(members, QStringLiteral("[Binary content]\n"));
             continue;
         }
-        members += QStringLiteral("```\n") +
-                   cutPreview(QString::fromUtf8(*head), Limits::kArchiveMemberPreviewChars, !complete) +
-                   QStringLiteral("\n```\n");
+        keep(members,
+             QStringLiteral("```\n") +
+                 cutPreview(QString::fromUtf8(*head), Limits::kArchiveMemberPreviewChars, !complete) +
+                 QStringLiteral("\n```\n"));
         ++shownMembers;
     }
+    metadata.insert(QStringLiteral("files_count"), entryCount);
+    out.append(QStringLiteral("Total files: %1\n\n--- Directory Structure ---\n\n").arg(entryCount));
+    out.append(structure);
     if (entryCount > Limits::kMaxListedArchiveEntries) {
-        structure +=
-            QStringLiteral("... and %1 more files\n").arg(entryCount - Limits::kMaxListedArchiveEntries);
+        out.append(
+            QStringLiteral("... and %1 more files\n").arg(entryCount - Limits::kMaxListedArchiveEntries));
     }
-    return QStringLiteral("Total files: %1\n\n--- Directory Structure ---\n\n").arg(entryCount) + structure +
-           QStringLiteral("\n--- Text File Contents ---\n\n") + members;
+    out.append(u"\n--- Text File Contents ---\n\n");
+    out.append(members);
 }
 
-FileParseResult parseArchive(const QByteArray& bytes, const QString& fileName, const QString& extension) {
-    const QString header = QStringLiteral("📦 Archive: ") + fileName + QStringLiteral("\nSize: ") +
-                           FileConstraints::formatFileSize(bytes.size()) + u'\n';
-    if (extension == u".gz") {
-        return successfulParse(header + gzipListing(bytes), treatmentMetadata(fileName, "compressed"));
-    }
-    ArchiveReader::Format format = ArchiveReader::Format::zip;
-    if (extension == u".tar") {
+void writeArchive(const QByteArray& bytes, const QString& fileName, const QString& extension, PromptText& out,
+                  ParseGuard& guard, QVariantMap& metadata) {
+    const bool gzip = extension == u".gz";
+    metadata = treatmentMetadata(fileName, gzip ? "compressed" : "archive");
+    std::optional<ArchiveReader::Format> format;
+    if (extension == u".zip" || extension == u".jar" || extension == u".apk") {
+        format = ArchiveReader::Format::zip;
+    } else if (extension == u".tar") {
         format = ArchiveReader::Format::tar;
-    } else if (extension != u".zip" && extension != u".jar" && extension != u".apk") {
+    } else if (extension == u".tgz") {
+        format = ArchiveReader::Format::tarGzip;
+    } else if (!gzip) {
         throw FileParseError(QStringLiteral("Unsupported archive: ") + extension);
     }
-    qsizetype entryCount = 0;
-    const QString listing = archiveListing(bytes, format, entryCount);
-    QVariantMap metadata = treatmentMetadata(fileName, "archive");
-    metadata.insert(QStringLiteral("files_count"), entryCount);
-    return successfulParse(header + listing, std::move(metadata));
+    out.append(QStringLiteral("📦 Archive: ") + fileName + QStringLiteral("\nSize: ") +
+               FileConstraints::formatFileSize(bytes.size()) + u'\n');
+    if (format) {
+        writeArchiveListing(bytes, *format, out, guard, metadata);
+    } else {
+        writeGzipListing(bytes, out, guard);
+    }
 }
 
-FileParseResult parseBinary(const QByteArray& bytes, const QString& fileName, const QString& extension) {
-    QString summary = QStringLiteral("📎 Binary File: ") + fileName + QStringLiteral("\nSize: ") +
-                      FileConstraints::formatFileSize(bytes.size()) + QStringLiteral("\nMD5: ") +
-                      QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) +
-                      u'\n';
-    const QStringList strings = readableStrings(bytes);
-    if (extension == u".jks" || extension == u".p12" || extension == u".keystore") {
-        summary += QStringLiteral("\n🔐 Certificate/Keystore File\nType: ") +
+void writeBinarySummary(const QByteArray& bytes, const QString& fileName, const QString& extension,
+                        PromptText& out) {
+    out.append(QStringLiteral("📎 Binary File: ") + fileName + QStringLiteral("\nSize: ") +
+               FileConstraints::formatFileSize(bytes.size()) + QStringLiteral("\nMD5: ") +
+               QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) + u'\n');
+    const bool keystore = extension == u".jks" || extension == u".p12" || extension == u".keystore";
+    const ReadableStrings strings = readableStrings(bytes, Limits::kMaxBinaryStrings, keystore);
+    if (keystore) {
+        out.append(QStringLiteral("\n🔐 Certificate/Keystore File\nType: ") +
                    (extension == u".jks" ? QStringLiteral("Java KeyStore") : QStringLiteral("PKCS12")) +
-                   u'\n';
-        QStringList certificateStrings;
-        std::copy_if(strings.cbegin(), strings.cend(), std::back_inserter(certificateStrings),
-                     [](const QString& text) {
-                         return text.contains(u"CN=") || text.contains(u"OU=") || text.contains(u"O=");
-                     });
-        if (!certificateStrings.isEmpty()) {
-            summary += QStringLiteral("\nCertificate Info:\n") +
-                       bulletList(certificateStrings, Limits::kMaxCertificateStrings, false);
+                   u'\n');
+        if (!strings.certificateNames.isEmpty()) {
+            out.append(u"\nCertificate Info:\n");
+            writeBulletList(strings.certificateNames, strings.certificateNames.size(), false, out);
         }
     }
-    if (!strings.isEmpty()) {
-        summary += QStringLiteral("\n--- Extracted Text (%1 strings) ---\n\n").arg(strings.size()) +
-                   bulletList(strings, Limits::kMaxBinaryStrings, true);
+    if (strings.count > 0) {
+        out.append(QStringLiteral("\n--- Extracted Text (%1 strings) ---\n\n").arg(strings.count));
+        writeBulletList(strings.first, strings.count, true, out);
     }
     if (bytes.size() > Limits::kFullHexDumpMaxBytes) {
         const qsizetype base64Length = 4 * ((bytes.size() + 2) / 3);
-        summary += QStringLiteral("\n--- Hexdump (first %1 bytes) ---\n\n").arg(Limits::kHexDumpHeadBytes) +
+        out.append(QStringLiteral("\n--- Hexdump (first %1 bytes) ---\n\n").arg(Limits::kHexDumpHeadBytes) +
                    hexDump(QByteArrayView(bytes).first(Limits::kHexDumpHeadBytes)) +
-                   QStringLiteral(
-                       "\n\n--- Base64 Available ---\n"
-                       "Large binary file. Base64 encoding available for full content.\n"
-                       "Base64 length: %1 characters\n")
-                       .arg(base64Length);
+                   QStringLiteral("\n\n--- Base64 Available ---\n"
+                                  "Large binary file. Base64 encoding available for full content.\n"
+                                  "Base64 length: %1 characters\n")
+                       .arg(base64Length));
     } else {
-        summary += QStringLiteral("\n--- Hexdump ---\n\n") + hexDump(bytes) + u'\n';
+        out.append(QStringLiteral("\n--- Hexdump ---\n\n") + hexDump(bytes) + u'\n');
     }
-    QVariantMap metadata = treatmentMetadata(fileName, "binary");
-    metadata.insert(QStringLiteral("total_size"), qint64(bytes.size()));
-    return successfulParse(std::move(summary), std::move(metadata), true);
 }
 
 }  // namespace
@@ -317,37 +364,56 @@ QString FileParser::fileNameOf(const QString& path) {
 FileCategory FileParser::categoryOf(const QString& fileName, const QString& mimeType,
                                     const QByteArray& bytes) {
     const QString extension = TextFileTypes::extensionOf(fileName);
-    if (mimeType.startsWith(u"text/") || TextFileTypes::isTextExtension(extension)) {
-        return FileCategory::text;
+    bool text = mimeType.startsWith(u"text/") || TextFileTypes::isTextExtension(extension);
+    if (!text) {
+        if (TextFileTypes::isOfficeDocumentExtension(extension)) {
+            return FileCategory::structured;
+        }
+        if (TextFileTypes::isArchiveExtension(extension) || extension == u".tgz") {
+            return FileCategory::archive;
+        }
+        const QByteArrayView head =
+            QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
+        text = TextFileTypes::looksLikeText(head, bytes.size() == head.size());
     }
-    if (TextFileTypes::isOfficeDocumentExtension(extension)) {
-        return FileCategory::structured;
-    }
-    if (TextFileTypes::isArchiveExtension(extension)) {
-        return FileCategory::archive;
-    }
-    const QByteArrayView head =
-        QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
-    return TextFileTypes::looksLikeText(head, bytes.size() == head.size()) ? FileCategory::text
-                                                                           : FileCategory::binary;
+    const bool mostlyMalformed = text && double(Utf8Text::malformedBytes(bytes)) >
+                                             Limits::kMaxMalformedUtf8Share * double(bytes.size());
+    return text && !mostlyMalformed ? FileCategory::text : FileCategory::binary;
 }
 
-FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, const QString& mimeType) {
+FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, const QString& mimeType,
+                                  QDeadlineTimer deadline) {
     try {
         const QString fileName = fileNameOf(path);
         const QString extension = TextFileTypes::extensionOf(fileName);
         switch (categoryOf(fileName, mimeType, bytes)) {
             case FileCategory::text:
-                return runTreatment("Text", [&] { return parseText(bytes, fileName, extension); });
+                return runTreatment("Text", bytes, deadline, false,
+                                    [&](PromptText& out, ParseGuard& guard, QVariantMap& metadata) {
+                                        metadata = treatmentMetadata(fileName, "text");
+                                        metadata.insert(QStringLiteral("total_size"), qint64(bytes.size()));
+                                        writeText(bytes, extension, out, guard);
+                                    });
             case FileCategory::structured:
-                return runTreatment("Document",
-                                    [&] { return parseStructuredDocument(bytes, fileName, extension); });
+                return runTreatment("Document", bytes, deadline, false,
+                                    [&](PromptText& out, ParseGuard& guard, QVariantMap& metadata) {
+                                        metadata = treatmentMetadata(fileName, "structured_document");
+                                        writeStructuredDocument(bytes, extension, out, guard);
+                                    });
             case FileCategory::archive:
-                return runTreatment("Archive", [&] { return parseArchive(bytes, fileName, extension); });
+                return runTreatment("Archive", bytes, deadline, false,
+                                    [&](PromptText& out, ParseGuard& guard, QVariantMap& metadata) {
+                                        writeArchive(bytes, fileName, extension, out, guard, metadata);
+                                    });
             case FileCategory::binary:
                 break;
         }
-        return runTreatment("Binary", [&] { return parseBinary(bytes, fileName, extension); });
+        return runTreatment("Binary", bytes, deadline, true,
+                            [&](PromptText& out, ParseGuard&, QVariantMap& metadata) {
+                                metadata = treatmentMetadata(fileName, "binary");
+                                metadata.insert(QStringLiteral("total_size"), qint64(bytes.size()));
+                                writeBinarySummary(bytes, fileName, extension, out);
+                            });
     } catch (const std::bad_alloc&) {
         return failedParse(QStringLiteral("Exception: Not enough memory"));
     } catch (...) {

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 /// Every bound the document parser keeps, in one place. The safety caps stop a crafted file from
-/// taking the memory or the time of the machine; a file past one of them fails to parse. The listing
-/// limits only shorten what the prompt receives.
+/// taking the memory or the time of the machine; a file past one of them fails to parse. The text
+/// budget cuts what a file gives; the listing limits only shorten what the prompt receives.
 namespace FileParserLimits {
 
 // Safety caps.
@@ -19,11 +19,31 @@ inline constexpr qint64 kUnpackRatioFloor = 1024 * 1024;
 inline constexpr qint64 kMaxArchiveEntries = 10'000;
 /// Element nesting of any XML read, office parts included. DTDs that declare entities are refused.
 inline constexpr int kMaxXmlDepth = 256;
+/// Attributes of one XML element; an element with more makes its XML damaged.
+inline constexpr qsizetype kMaxXmlAttributes = 1000;
+/// XML elements read from one file, all its parts together: what bounds the time spent on parts
+/// that give little or no text, such as millions of empty paragraphs.
+inline constexpr qint64 kMaxXmlElements = 3'000'000;
 /// Cells an ODF spreadsheet may spell out through its repeat attributes.
 inline constexpr qint64 kMaxOdfExpandedCells = 1'000'000;
 /// Values of one JSON or YAML document (YAML aliases counted at every use) and their nesting.
 inline constexpr qint64 kMaxStructuredNodes = 1'000'000;
 inline constexpr int kMaxStructuredDepth = 256;
+/// Wall-clock time one parse may take before it gives up; the caps above keep ordinary parses far
+/// below it.
+inline constexpr qint64 kMaxParseMilliseconds = 20'000;
+
+// The text budget: characters of the text one file gives, every treatment's indentation, repeats and
+// listing lines included. The text stops there and ends with a line saying it was cut.
+inline constexpr qsizetype kMaxTextChars = 2'000'000;
+
+/// YAML longer than this many bytes is given as its text: its JSON could not be shown whole, and the
+/// YAML parser would take seconds over it.
+inline constexpr qsizetype kMaxConvertedYamlBytes = kMaxTextChars;
+
+/// A file of the text treatment whose bytes are more than this share malformed UTF-8 is summarised as
+/// a binary file instead.
+inline constexpr double kMaxMalformedUtf8Share = 0.25;
 
 // Listing limits.
 

@@ -4,13 +4,28 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <memory>
+
+class ArchiveReader;
+class ParseGuard;
+
 /// A QXmlStreamReader that refuses what could blow up a document: a DTD that declares entities (so no
-/// entity is ever expanded) and elements nested past the cap, both as FileParseError. Malformed XML is
-/// left to the caller through hasError().
+/// entity is ever expanded), elements nested past the cap and more elements than the file's cap, all
+/// as FileParseError. The XML reaches the reader a chunk at a time, from memory or straight from an
+/// archive entry as it is decompressed, so neither the part nor its decoded text is ever held whole;
+/// on the way an element with more than kMaxXmlAttributes attributes makes the XML damaged (the
+/// reader's own checks of attributes take time by their square), and runs of character data far longer
+/// than the text budget are cut, as nothing after them could be shown. Malformed XML is left to the
+/// caller through hasError().
 class GuardedXmlReader {
 public:
-    /// `xml` must outlive the reader.
-    explicit GuardedXmlReader(const QByteArray& xml);
+    /// Reads `xml`; `guard` must outlive the reader.
+    GuardedXmlReader(const QByteArray& xml, ParseGuard& guard);
+    /// Reads the entry `archive` stands on.
+    GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard);
+    ~GuardedXmlReader();
+    GuardedXmlReader(const GuardedXmlReader&) = delete;
+    GuardedXmlReader& operator=(const GuardedXmlReader&) = delete;
 
     /// The next token; throws FileParseError past a cap.
     QXmlStreamReader::TokenType readNext();
@@ -20,7 +35,8 @@ public:
     /// `depth()`; false once that element has ended.
     bool readNextChildElement(int elementDepth);
     int depth() const { return m_depth; }
-    /// The text of the current element's character data, skipping its child elements' markup.
+    /// The text of the current element's character data, skipping its child elements' markup; past
+    /// the text budget only its first kMaxTextChars + 1 characters, as no more could be shown.
     QString readElementText();
 
     QXmlStreamReader& stream() { return m_reader; }
@@ -31,6 +47,16 @@ public:
     QStringView name() const { return m_reader.name(); }
 
 private:
+    class Filter;
+
+    // Gives the reader the next chunk; false when there is none.
+    bool feed();
+
+    QByteArray m_xml;
+    qsizetype m_fed = 0;
+    std::unique_ptr<ArchiveReader> m_archive;
+    std::unique_ptr<Filter> m_filter;
     QXmlStreamReader m_reader;
+    ParseGuard& m_guard;
     int m_depth = 0;
 };

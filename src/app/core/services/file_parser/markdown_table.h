@@ -1,18 +1,30 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QStringList>
+#include <QByteArrayView>
+#include <QStringView>
 
-/// Writes rows of cells as a Markdown table: "| a | b |" per row, the separator row after the first
-/// when there are at least two rows (one "---" per cell of the first), and "... and N more rows" when
-/// `totalRows` is larger than the rows given.
-namespace MarkdownTable {
+class PromptText;
 
-QString write(const QList<QStringList>& shownRows, qint64 totalRows);
+/// Writes rows of cells into a PromptText as a Markdown table: "| a | b |" per row, the separator row
+/// after the first when the table has at least two rows (one "---" per cell of the first), and
+/// "... and N more rows" when it has more rows than were written.
+class MarkdownTable {
+public:
+    /// A table of `totalRows` rows, of which the caller writes the first ones.
+    MarkdownTable(PromptText& out, qint64 totalRows) : m_out(out), m_totalRows(totalRows) {}
 
-/// The text as a table of its first kMaxTableRows lines, split at every "\n" and every ","; quotes
-/// are not treated specially.
-QString fromCsv(const QString& text);
+    void addCell(QStringView text);
+    void endRow();
+    /// Writes the count of the rows not written, when there are any.
+    void finish();
 
-}  // namespace MarkdownTable
+    /// The CSV text in `bytes` (UTF-8, decoded leniently) as a table of its first kMaxTableRows lines,
+    /// split at every "\n" and every ","; quotes are not treated specially.
+    static void writeCsv(QByteArrayView bytes, PromptText& out);
+
+private:
+    PromptText& m_out;
+    qint64 m_totalRows = 0;
+    qint64 m_writtenRows = 0;
+    qsizetype m_rowCells = 0;
+};

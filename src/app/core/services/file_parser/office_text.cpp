@@ -5,43 +5,79 @@
 #include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/guarded_xml_reader.h"
 #include "core/services/file_parser/markdown_table.h"
-#include "core/services/file_parser/unpack_budget.h"
+#include "core/services/file_parser/parse_guard.h"
+#include "core/services/file_parser/prompt_text.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <vector>
 
 namespace {
 
-using OfficeParts = QHash<QString, QByteArray>;
+namespace Limits = FileParserLimits;
 
 constexpr qsizetype kSpreadsheetMaxColumns = 16384;
 
-// The parts whose lower-cased names `wanted` accepts, by lower-cased name.
-OfficeParts readOfficeParts(const QByteArray& bytes, const std::function<bool(const QString&)>& wanted) {
-    UnpackBudget budget(bytes.size());
-    ArchiveReader reader(bytes, ArchiveReader::Format::zip, budget);
-    OfficeParts parts;
-    ArchiveEntryInfo entry;
-    while (reader.nextEntry(entry)) {
-        const QString name = entry.name.toLower();
-        if (!entry.isDirectory && wanted(name)) {
-            parts.insert(name, reader.readAll());
-        }
-    }
-    return parts;
+// Appends what fits of `more` to `text` kept for writing later: one character past the text budget at
+// most, as no more could be shown.
+void appendWithinBudget(QString& text, QStringView more) {
+    text += more.first(std::min(more.size(), Limits::kMaxTextChars + 1 - text.size()));
 }
 
-const QByteArray& requiredOfficePart(const OfficeParts& parts, const QString& name) {
-    const auto found = parts.constFind(name);
-    if (found == parts.constEnd()) {
-        throw FileParseError(QStringLiteral("The file holds no ") + name);
+// The parts of a zip-based office file, by lower-cased name: read whole, or streamed into an XML reader
+// as they are decompressed. Of two entries with one name the later counts.
+class OfficePackage {
+public:
+    OfficePackage(const QByteArray& bytes, ParseGuard& guard) : m_bytes(bytes), m_guard(guard) {
+        ArchiveReader reader(bytes, ArchiveReader::Format::zip, guard);
+        ArchiveEntryInfo entry;
+        for (qsizetype index = 0; reader.nextEntry(entry); ++index) {
+            if (!entry.isDirectory) {
+                m_entries.insert(entry.name.toLower(), {index, entry.size});
+            }
+        }
     }
-    return *found;
-}
+
+    bool contains(const QString& name) const { return m_entries.contains(name); }
+
+    // The whole part; throws FileParseError when there is none.
+    QByteArray read(const QString& name) const {
+        qint64 size = 0;
+        return seek(name, size)->readAll(size);
+    }
+
+    // A reader over the part, which decompresses it as it reads; throws FileParseError when there is
+    // none.
+    std::unique_ptr<GuardedXmlReader> open(const QString& name) const {
+        qint64 size = 0;
+        return std::make_unique<GuardedXmlReader>(seek(name, size), m_guard);
+    }
+
+private:
+    std::unique_ptr<ArchiveReader> seek(const QString& name, qint64& size) const {
+        const auto found = m_entries.constFind(name);
+        if (found == m_entries.constEnd()) {
+            throw FileParseError(QStringLiteral("The file holds no ") + name);
+        }
+        auto reader = std::make_unique<ArchiveReader>(m_bytes, ArchiveReader::Format::zip, m_guard);
+        ArchiveEntryInfo entry;
+        for (qsizetype index = 0; index <= found->first; ++index) {
+            reader->nextEntry(entry);
+        }
+        size = found->second;
+        return reader;
+    }
+
+    const QByteArray& m_bytes;
+    ParseGuard& m_guard;
+    // Lower-cased name → the entry's place in the archive and its stated size.
+    QHash<QString, std::pair<qsizetype, qint64>> m_entries;
+};
 
 void checkOfficeXml(const GuardedXmlReader& reader, const QString& partName) {
     if (reader.hasError()) {
@@ -66,14 +102,14 @@ QString resolvePartTarget(const QString& baseFolder, const QString& target) {
 }
 
 // Relationship id → lower-cased target part name.
-QHash<QString, QString> readRelationships(const OfficeParts& parts, const QString& relsName,
+QHash<QString, QString> readRelationships(const OfficePackage& package, const QString& relsName,
                                           const QString& baseFolder) {
     QHash<QString, QString> targets;
-    const auto found = parts.constFind(relsName);
-    if (found == parts.constEnd()) {
+    if (!package.contains(relsName)) {
         return targets;
     }
-    GuardedXmlReader reader(*found);
+    const std::unique_ptr<GuardedXmlReader> relationships = package.open(relsName);
+    GuardedXmlReader& reader = *relationships;
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"Relationship") {
             const QXmlStreamAttributes attributes = reader.stream().attributes();
@@ -101,92 +137,71 @@ QString relationshipIdOf(const QXmlStreamAttributes& attributes) {
     return prefixedAttributeOf(attributes, QLatin1StringView("id")).toString();
 }
 
-// The text of the OOXML paragraph (w:p, a:p) the reader stands on: its runs' t elements, tabs and
-// breaks; paragraph and run properties and the fallback copies of alternate content are skipped.
-QString readOoxmlParagraph(GuardedXmlReader& reader) {
-    QString text;
+// The text of the OOXML paragraph (w:p, a:p) the reader stands on, piece by piece into `emit`: its
+// runs' t elements, tabs and breaks; paragraph and run properties and the fallback copies of alternate
+// content are skipped.
+void readOoxmlParagraph(GuardedXmlReader& reader, const std::function<void(QStringView)>& emit) {
     const int paragraphDepth = reader.depth();
     while (reader.readNextChildElement(paragraphDepth)) {
         const QStringView name = reader.name();
         if (name == u"t") {
-            text += reader.readElementText();
+            emit(reader.readElementText());
         } else if (name == u"tab") {
-            text += u'\t';
+            emit(u"\t");
         } else if (name == u"br" || name == u"cr") {
-            text += u'\n';
+            emit(u"\n");
         } else if (name == u"pPr" || name == u"rPr" || name == u"Fallback") {
             reader.skipCurrentElement();
         }
     }
-    return text;
 }
 
-QStringList ooxmlParagraphs(const QByteArray& xml, const QString& partName) {
-    GuardedXmlReader reader(xml);
-    QStringList paragraphs;
+// Calls `onParagraph` on each OOXML paragraph of the part, the reader standing on its start.
+void forEachOoxmlParagraph(const OfficePackage& package, const QString& partName,
+                           const std::function<void(GuardedXmlReader&)>& onParagraph) {
+    const std::unique_ptr<GuardedXmlReader> part = package.open(partName);
+    GuardedXmlReader& reader = *part;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) {
             continue;
         }
         if (reader.name() == u"p") {
-            paragraphs.append(readOoxmlParagraph(reader));
+            onParagraph(reader);
         } else if (reader.name() == u"Fallback") {
             reader.skipCurrentElement();
         }
     }
     checkOfficeXml(reader, partName);
-    return paragraphs;
 }
 
-// "--- Slide N ---" and the slide's paragraphs that hold more than white space, a line each.
-QString slideText(qsizetype number, const QStringList& paragraphs) {
-    QString text = QStringLiteral("--- Slide %1 ---\n").arg(number);
-    for (const QString& line : paragraphs) {
-        if (!line.trimmed().isEmpty()) {
-            text += line + u'\n';
-        }
-    }
-    return text;
+bool isBlank(QStringView text) {
+    return text.trimmed().isEmpty();
 }
 
-// Rows of one sheet: the first kMaxTableRows rows that hold a value, and how many such rows there are.
-class SheetRows {
+// The lines of one slide: its paragraphs that hold more than white space, as far as the budget goes.
+class SlideLines {
 public:
-    // Adds `repeat` copies of a row; trailing empty cells are dropped, an empty row is not kept.
-    void add(QStringList cells, qint64 repeat = 1) {
-        while (!cells.isEmpty() && cells.constLast().isEmpty()) {
-            cells.removeLast();
-        }
-        if (cells.isEmpty()) {
+    void add(QString line) {
+        if (isBlank(line) || m_chars > Limits::kMaxTextChars) {
             return;
         }
-        m_total += repeat;
-        for (qint64 copy = 0; copy < repeat && m_shown.size() < FileParserLimits::kMaxTableRows; ++copy) {
-            m_shown.append(cells);
-        }
+        m_chars += line.size();
+        m_lines.append(std::move(line));
     }
 
-    bool full() const { return m_shown.size() >= FileParserLimits::kMaxTableRows; }
-    // Raises the count of rows to `total` when it is higher, for rows counted without being read.
-    void countAtLeast(qint64 total) { m_total = std::max(m_total, total); }
-
-    QString markdown() const {
-        qsizetype width = 0;
-        for (const QStringList& row : m_shown) {
-            width = std::max(width, row.size());
+    // "--- Slide N ---" and a line for each paragraph.
+    void write(qsizetype number, PromptText& out) const {
+        out.setLeftOut(QStringLiteral("the rest of slide %1 and every slide after it").arg(number));
+        out.append(QStringLiteral("--- Slide %1 ---\n").arg(number));
+        for (const QString& line : m_lines) {
+            out.append(line);
+            out.append(u'\n');
         }
-        QList<QStringList> padded = m_shown;
-        for (QStringList& row : padded) {
-            while (row.size() < width) {
-                row.append(QString());
-            }
-        }
-        return MarkdownTable::write(padded, m_total);
     }
 
 private:
-    QList<QStringList> m_shown;
-    qint64 m_total = 0;
+    QStringList m_lines;
+    qsizetype m_chars = 0;
 };
 
 // A cell's text as a table cell: one line, its pipes escaped.
@@ -201,21 +216,13 @@ QString sheetCellText(QString text) {
     return text;
 }
 
-QString sheetsMarkdown(const QList<std::pair<QString, SheetRows>>& sheets) {
-    QStringList blocks;
-    for (const auto& [name, rows] : sheets) {
-        blocks.append(QStringLiteral("## ") + name + QStringLiteral("\n\n") + rows.markdown());
-    }
-    return blocks.join(u'\n');
-}
-
 // The text of the string item (si, is) the reader stands on; phonetic runs are skipped.
 QString readSpreadsheetString(GuardedXmlReader& reader) {
     QString text;
     const int itemDepth = reader.depth();
     while (reader.readNextChildElement(itemDepth)) {
         if (reader.name() == u"t") {
-            text += reader.readElementText();
+            appendWithinBudget(text, reader.readElementText());
         } else if (reader.name() == u"rPh") {
             reader.skipCurrentElement();
         }
@@ -223,50 +230,193 @@ QString readSpreadsheetString(GuardedXmlReader& reader) {
     return text;
 }
 
-// The workbook's shared strings, read from the start only as far as the cells shown need them.
+// The workbook's shared strings, read in two passes that keep no more than the table shows: the first
+// only as far as the cells read need, learning which strings are empty; the second for the texts of
+// the strings the shown cells use.
 class SharedStrings {
 public:
-    explicit SharedStrings(const QByteArray* xml) {
-        if (xml != nullptr) {
-            m_reader.emplace(*xml);
+    explicit SharedStrings(const OfficePackage& package) : m_package(package) {
+        if (package.contains(partName())) {
+            m_scan = package.open(partName());
         }
     }
 
-    QString at(qsizetype index) {
-        while (index >= m_strings.size() && m_reader && !m_reader->atEnd()) {
-            if (m_reader->readNext() == QXmlStreamReader::StartElement && m_reader->name() == u"si") {
-                m_strings.append(readSpreadsheetString(*m_reader));
+    // Whether string `index` is empty or missing.
+    bool isEmpty(qsizetype index) {
+        while (index >= qsizetype(m_empty.size()) && m_scan && !m_scan->atEnd()) {
+            if (m_scan->readNext() == QXmlStreamReader::StartElement && m_scan->name() == u"si") {
+                m_empty.push_back(readSpreadsheetString(*m_scan).isEmpty());
             }
         }
-        if (m_reader) {
-            checkOfficeXml(*m_reader, QStringLiteral("xl/sharedstrings.xml"));
+        if (m_scan) {
+            checkOfficeXml(*m_scan, partName());
         }
-        return index >= 0 && index < m_strings.size() ? m_strings[index] : QString();
+        return index < 0 || index >= qsizetype(m_empty.size()) || m_empty[std::size_t(index)];
+    }
+
+    // Marks string `index`, not empty, as one a shown cell uses.
+    void want(qsizetype index) {
+        m_wanted.resize(std::max(m_wanted.size(), std::size_t(index) + 1));
+        m_wanted[std::size_t(index)] = true;
+    }
+
+    // Reads the texts of the wanted strings.
+    void readWanted() {
+        if (!m_scan || m_wanted.empty()) {
+            return;
+        }
+        m_scan.reset();
+        const std::unique_ptr<GuardedXmlReader> texts = m_package.open(partName());
+        GuardedXmlReader& reader = *texts;
+        std::size_t index = 0;
+        while (index < m_wanted.size() && !reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"si") {
+                continue;
+            }
+            if (m_wanted[index]) {
+                m_texts.insert(qsizetype(index), sheetCellText(readSpreadsheetString(reader)));
+            } else {
+                reader.skipCurrentElement();
+            }
+            ++index;
+        }
+        checkOfficeXml(reader, partName());
+    }
+
+    // The text of a wanted string, as a table cell.
+    QString cellText(qsizetype index) const { return m_texts.value(index); }
+
+private:
+    static QString partName() { return QStringLiteral("xl/sharedstrings.xml"); }
+
+    const OfficePackage& m_package;
+    std::unique_ptr<GuardedXmlReader> m_scan;
+    std::vector<bool> m_empty;
+    std::vector<bool> m_wanted;
+    QHash<qsizetype, QString> m_texts;
+};
+
+// The rows of one sheet that a table shows: the first kMaxTableRows rows that hold a value (as far as
+// the text budget goes), each as its cells by column, and how many such rows there are.
+class SheetTable {
+public:
+    struct Cell {
+        qsizetype column = 0;
+        QString text{};
+        // The shared string that gives the text, or -1.
+        qsizetype sharedString = -1;
+        // The columns from `column` on that hold the same text (an OpenDocument repeat).
+        qsizetype span = 1;
+    };
+
+    // Adds `repeat` copies of a row of non-empty cells in any order, a later cell of a column
+    // replacing an earlier one; a row without cells is not kept.
+    void add(QList<Cell> cells, qint64 repeat = 1) {
+        if (cells.isEmpty()) {
+            return;
+        }
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell& left, const Cell& right) { return left.column < right.column; });
+        QList<Cell> row;
+        for (Cell& cell : cells) {
+            if (!row.isEmpty() && row.constLast().column == cell.column) {
+                row.last() = std::move(cell);
+            } else {
+                row.append(std::move(cell));
+            }
+        }
+        m_total += repeat;
+        const qsizetype width = row.constLast().column + row.constLast().span;
+        qsizetype rowChars = 3 * width;
+        for (const Cell& cell : row) {
+            rowChars += cell.text.size() * cell.span;
+        }
+        for (qint64 copy = 0; copy < repeat && !full(); ++copy) {
+            m_width = std::max(m_width, width);
+            m_estimatedChars += rowChars;
+            m_shown.append(row);
+        }
+    }
+
+    // Whether no more rows can be shown: a full table, or one whose text already passes the budget.
+    bool full() const {
+        return m_shown.size() >= Limits::kMaxTableRows || m_estimatedChars > Limits::kMaxTextChars;
+    }
+    qsizetype estimatedChars() const { return m_estimatedChars; }
+    // Raises the count of rows to `total` when it is higher, for rows counted without being read.
+    void countAtLeast(qint64 total) { m_total = std::max(m_total, total); }
+
+    void wantSharedStrings(SharedStrings& sharedStrings) const {
+        for (const QList<Cell>& row : m_shown) {
+            for (const Cell& cell : row) {
+                if (cell.sharedString >= 0) {
+                    sharedStrings.want(cell.sharedString);
+                }
+            }
+        }
+    }
+
+    // The rows as a Markdown table, each padded to the widest.
+    void write(PromptText& out, const SharedStrings* sharedStrings = nullptr) const {
+        MarkdownTable table(out, m_total);
+        for (const QList<Cell>& row : m_shown) {
+            auto cell = row.cbegin();
+            for (qsizetype column = 0; column < m_width; ++column) {
+                if (cell != row.cend() && column >= cell->column + cell->span) {
+                    ++cell;
+                }
+                if (cell == row.cend() || column < cell->column) {
+                    table.addCell(u"");
+                    continue;
+                }
+                table.addCell(cell->sharedString >= 0 && sharedStrings != nullptr
+                                  ? sharedStrings->cellText(cell->sharedString)
+                                  : cell->text);
+            }
+            table.endRow();
+        }
+        table.finish();
     }
 
 private:
-    std::optional<GuardedXmlReader> m_reader;
-    QStringList m_strings;
+    QList<QList<Cell>> m_shown;
+    qsizetype m_width = 0;
+    qsizetype m_estimatedChars = 0;
+    qint64 m_total = 0;
 };
+
+void writeSheetHeading(const QString& name, bool first, PromptText& out) {
+    if (!first) {
+        out.append(u'\n');
+    }
+    out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(name));
+    out.append(u"## ");
+    out.append(name);
+    out.append(u"\n\n");
+}
 
 bool endsXmlTagName(char character) {
     return character == '>' || character == '/' || character == ' ' || character == '\t' ||
            character == '\n' || character == '\r';
 }
 
-// The rows of a worksheet's XML that hold a cell value (a v or is element), counted by scanning its tags
-// without parsing them: past the rows a table shows, the rest of a sheet is only counted, and the XML
-// reader would spend most of the time on it.
+// The rows of a worksheet's XML that hold a cell value (a v or is element), counted in one pass over
+// its tags without parsing them: past the rows a table shows, the rest of a sheet is only counted, and
+// the XML reader would spend most of the time on it.
 qint64 countSpreadsheetValueRows(QByteArrayView xml) {
     qint64 rows = 0;
     bool inRow = false;
     bool rowHasValue = false;
-    for (qsizetype at = xml.indexOf('<'); at >= 0; at = xml.indexOf('<', at + 1)) {
+    qsizetype next = xml.indexOf('<');
+    while (next >= 0) {
+        const qsizetype at = next;
+        next = xml.indexOf('<', at + 1);
+        const qsizetype tagLimit = next < 0 ? xml.size() : next;
         qsizetype nameStart = at + 1;
-        const bool closing = nameStart < xml.size() && xml[nameStart] == '/';
+        const bool closing = nameStart < tagLimit && xml[nameStart] == '/';
         nameStart += closing ? 1 : 0;
         qsizetype nameEnd = nameStart;
-        while (nameEnd < xml.size() && !endsXmlTagName(xml[nameEnd])) {
+        while (nameEnd < tagLimit && !endsXmlTagName(xml[nameEnd])) {
             ++nameEnd;
         }
         QByteArrayView name = xml.sliced(nameStart, nameEnd - nameStart);
@@ -275,8 +425,9 @@ qint64 countSpreadsheetValueRows(QByteArrayView xml) {
             if (closing && inRow && rowHasValue) {
                 ++rows;
             }
-            const qsizetype tagEnd = xml.indexOf('>', nameEnd);
-            inRow = !closing && tagEnd > 0 && xml[tagEnd - 1] != '/';
+            // The tag ends before the next '<', or it does not end.
+            const qsizetype tagEnd = xml.sliced(nameEnd, tagLimit - nameEnd).indexOf('>');
+            inRow = !closing && tagEnd >= 0 && xml[nameEnd + tagEnd - 1] != '/';
             rowHasValue = false;
         } else if (!closing && (name == "v" || name == "is")) {
             rowHasValue = rowHasValue || inRow;
@@ -307,7 +458,9 @@ std::optional<qsizetype> spreadsheetColumnOf(QStringView reference) {
     return column - 1;
 }
 
-QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, SharedStrings& sharedStrings) {
+// The cell the reader stands on, its text or shared string; nothing when it shows no text.
+std::optional<SheetTable::Cell> readSpreadsheetCell(GuardedXmlReader& reader, qsizetype column,
+                                                    QStringView type, SharedStrings& sharedStrings) {
     QString value;
     QString inlineText;
     const int cellDepth = reader.depth();
@@ -323,21 +476,26 @@ QString readSpreadsheetCell(GuardedXmlReader& reader, QStringView type, SharedSt
     if (type == u"s") {
         bool ok = false;
         const qsizetype index = value.toLongLong(&ok);
-        return ok ? sharedStrings.at(index) : QString();
+        if (!ok || sharedStrings.isEmpty(index)) {
+            return std::nullopt;
+        }
+        return SheetTable::Cell{.column = column, .sharedString = index};
     }
-    if (type == u"inlineStr") {
-        return inlineText;
+    QString text = type == u"inlineStr" ? inlineText
+                   : type == u"b"       ? (value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                                        : value;
+    if (text.isEmpty()) {
+        return std::nullopt;
     }
-    if (type == u"b") {
-        return value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    }
-    return value;
+    return SheetTable::Cell{.column = column, .text = sheetCellText(std::move(text))};
 }
 
-SheetRows readWorksheet(const QByteArray& xml, const QString& partName, SharedStrings& sharedStrings) {
-    SheetRows rows;
-    GuardedXmlReader reader(xml);
-    QStringList cells;
+SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedStrings& sharedStrings,
+                         ParseGuard& guard) {
+    SheetTable rows;
+    GuardedXmlReader reader(xml, guard);
+    QList<SheetTable::Cell> cells;
+    qsizetype rowWidth = 0;
     bool inRow = false;
     while (!reader.atEnd() && !rows.full()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -345,19 +503,17 @@ SheetRows readWorksheet(const QByteArray& xml, const QString& partName, SharedSt
             if (reader.name() == u"row") {
                 inRow = true;
                 cells.clear();
+                rowWidth = 0;
             } else if (reader.name() == u"c" && inRow) {
                 const QXmlStreamAttributes attributes = reader.stream().attributes();
                 const qsizetype column =
-                    spreadsheetColumnOf(attributes.value(QLatin1StringView("r"))).value_or(cells.size());
-                const QString text =
-                    readSpreadsheetCell(reader, attributes.value(QLatin1StringView("t")), sharedStrings);
-                if (text.isEmpty()) {
-                    continue;
+                    spreadsheetColumnOf(attributes.value(QLatin1StringView("r"))).value_or(rowWidth);
+                std::optional<SheetTable::Cell> cell = readSpreadsheetCell(
+                    reader, column, attributes.value(QLatin1StringView("t")), sharedStrings);
+                if (cell) {
+                    rowWidth = std::max(rowWidth, column + 1);
+                    cells.append(std::move(*cell));
                 }
-                while (cells.size() <= column) {
-                    cells.append(QString());
-                }
-                cells[column] = sheetCellText(text);
             }
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"row") {
             rows.add(cells);
@@ -371,67 +527,104 @@ SheetRows readWorksheet(const QByteArray& xml, const QString& partName, SharedSt
     return rows;
 }
 
-QString docxText(const QByteArray& bytes) {
-    const QString mainPart = QStringLiteral("word/document.xml");
-    const OfficeParts parts = readOfficeParts(bytes, [&](const QString& name) { return name == mainPart; });
-    return ooxmlParagraphs(requiredOfficePart(parts, mainPart), mainPart).join(u'\n');
+bool isWorksheet(const QString& partName) {
+    return partName.startsWith(u"xl/worksheets/") && partName.endsWith(u".xml");
 }
 
-QString xlsxText(const QByteArray& bytes) {
-    const QString workbookPart = QStringLiteral("xl/workbook.xml");
-    const OfficeParts parts = readOfficeParts(bytes, [](const QString& name) {
-        return name == u"xl/workbook.xml" || name == u"xl/_rels/workbook.xml.rels" ||
-               name == u"xl/sharedstrings.xml" ||
-               (name.startsWith(u"xl/worksheets/") && name.endsWith(u".xml"));
-    });
-    const QByteArray& workbook = requiredOfficePart(parts, workbookPart);
-    const QHash<QString, QString> targets =
-        readRelationships(parts, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
-    const auto sharedStringsPart = parts.constFind(QStringLiteral("xl/sharedstrings.xml"));
-    SharedStrings sharedStrings(sharedStringsPart == parts.constEnd() ? nullptr : &*sharedStringsPart);
+bool isSlide(const QString& partName) {
+    return partName.startsWith(u"ppt/slides/") && partName.endsWith(u".xml");
+}
 
-    QList<std::pair<QString, SheetRows>> sheets;
-    GuardedXmlReader reader(workbook);
-    while (!reader.atEnd()) {
+void writeDocx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
+    const QString mainPart = QStringLiteral("word/document.xml");
+    const OfficePackage package(bytes, guard);
+    bool first = true;
+    forEachOoxmlParagraph(package, mainPart, [&](GuardedXmlReader& reader) {
+        if (!first) {
+            out.append(u'\n');
+        }
+        first = false;
+        readOoxmlParagraph(reader, [&](QStringView text) { out.append(text); });
+    });
+}
+
+void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
+    const QString workbookPart = QStringLiteral("xl/workbook.xml");
+    const OfficePackage package(bytes, guard);
+    const std::unique_ptr<GuardedXmlReader> workbook = package.open(workbookPart);
+    const QHash<QString, QString> targets =
+        readRelationships(package, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
+    SharedStrings sharedStrings(package);
+
+    // Each worksheet is read once, however often the workbook lists it; the listings stop where their
+    // text would pass the budget.
+    std::deque<SheetTable> tables;
+    QHash<QString, const SheetTable*> tableOfPart;
+    QList<std::pair<QString, const SheetTable*>> listings;
+    qsizetype estimatedChars = 0;
+    GuardedXmlReader& reader = *workbook;
+    while (!reader.atEnd() && estimatedChars <= Limits::kMaxTextChars) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sheet") {
             continue;
         }
         const QXmlStreamAttributes attributes = reader.stream().attributes();
         const QString partName = targets.value(relationshipIdOf(attributes));
-        const auto sheet = parts.constFind(partName);
-        if (sheet != parts.constEnd()) {
-            sheets.append(std::make_pair(attributes.value(QLatin1StringView("name")).toString(),
-                                         readWorksheet(*sheet, partName, sharedStrings)));
+        if (!isWorksheet(partName) || !package.contains(partName)) {
+            continue;
         }
+        const SheetTable*& table = tableOfPart[partName];
+        if (table == nullptr) {
+            tables.push_back(readWorksheet(package.read(partName), partName, sharedStrings, guard));
+            table = &tables.back();
+            table->wantSharedStrings(sharedStrings);
+        }
+        const QString name = attributes.value(QLatin1StringView("name")).toString();
+        estimatedChars += name.size() + table->estimatedChars() + 5;
+        listings.append({name, table});
     }
     checkOfficeXml(reader, workbookPart);
-    return sheetsMarkdown(sheets);
+    sharedStrings.readWanted();
+    for (qsizetype index = 0; index < listings.size(); ++index) {
+        writeSheetHeading(listings[index].first, index == 0, out);
+        listings[index].second->write(out, &sharedStrings);
+    }
 }
 
-QString pptxText(const QByteArray& bytes) {
+void writePptx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString presentationPart = QStringLiteral("ppt/presentation.xml");
-    const OfficeParts parts = readOfficeParts(bytes, [](const QString& name) {
-        return name == u"ppt/presentation.xml" || name == u"ppt/_rels/presentation.xml.rels" ||
-               (name.startsWith(u"ppt/slides/") && name.endsWith(u".xml"));
-    });
-    const QByteArray& presentation = requiredOfficePart(parts, presentationPart);
+    const OfficePackage package(bytes, guard);
+    const std::unique_ptr<GuardedXmlReader> presentation = package.open(presentationPart);
     const QHash<QString, QString> targets =
-        readRelationships(parts, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"));
+        readRelationships(package, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"));
 
-    QStringList slides;
-    GuardedXmlReader reader(presentation);
+    // Each slide part is read once, however often the presentation lists it.
+    QHash<QString, SlideLines> slideOfPart;
+    qsizetype slides = 0;
+    GuardedXmlReader& reader = *presentation;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sldId") {
             continue;
         }
         const QString partName = targets.value(relationshipIdOf(reader.stream().attributes()));
-        const auto slide = parts.constFind(partName);
-        if (slide != parts.constEnd()) {
-            slides.append(slideText(slides.size() + 1, ooxmlParagraphs(*slide, partName)));
+        if (!isSlide(partName) || !package.contains(partName)) {
+            continue;
         }
+        auto lines = slideOfPart.constFind(partName);
+        if (lines == slideOfPart.constEnd()) {
+            SlideLines read;
+            forEachOoxmlParagraph(package, partName, [&](GuardedXmlReader& paragraph) {
+                QString line;
+                readOoxmlParagraph(paragraph, [&](QStringView text) { appendWithinBudget(line, text); });
+                read.add(std::move(line));
+            });
+            lines = slideOfPart.insert(partName, std::move(read));
+        }
+        if (slides > 0) {
+            out.append(u'\n');
+        }
+        lines->write(++slides, out);
     }
     checkOfficeXml(reader, presentationPart);
-    return slides.join(u'\n');
 }
 
 // What OpenDocument repeat attributes spell out in one file: spaces, cells and copies of rows.
@@ -439,9 +632,9 @@ class OdfRepeatBudget {
 public:
     void consume(qint64 items) {
         m_items += items;
-        if (m_items > FileParserLimits::kMaxOdfExpandedCells) {
-            throw FileParseError(QStringLiteral("Repeated cells or spaces exceed %1")
-                                     .arg(FileParserLimits::kMaxOdfExpandedCells));
+        if (m_items > Limits::kMaxOdfExpandedCells) {
+            throw FileParseError(
+                QStringLiteral("Repeated cells or spaces exceed %1").arg(Limits::kMaxOdfExpandedCells));
         }
     }
 
@@ -453,27 +646,28 @@ qint64 odfRepeatOf(const QXmlStreamAttributes& attributes, const char* name) {
     bool ok = false;
     const qint64 count = prefixedAttributeOf(attributes, QLatin1StringView(name)).toLongLong(&ok);
     // Past the cap any count fails alike; clamping keeps the products below from overflowing.
-    return ok && count > 0 ? std::min(count, FileParserLimits::kMaxOdfExpandedCells + 1) : 1;
+    return ok && count > 0 ? std::min(count, Limits::kMaxOdfExpandedCells + 1) : 1;
 }
 
-// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included.
+// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included, as far
+// as the budget goes.
 QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     QString text;
     const int paragraphDepth = reader.depth();
     while (!reader.atEnd() && reader.depth() >= paragraphDepth) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Characters) {
-            text += reader.stream().text();
+            appendWithinBudget(text, reader.stream().text());
         } else if (token == QXmlStreamReader::StartElement) {
             const QStringView name = reader.name();
             if (name == u"s") {
                 const qint64 spaces = odfRepeatOf(reader.stream().attributes(), "c");
                 budget.consume(spaces);
-                text += QString(spaces, u' ');
+                appendWithinBudget(text, QString(spaces, u' '));
             } else if (name == u"tab") {
-                text += u'\t';
+                appendWithinBudget(text, u"\t");
             } else if (name == u"line-break") {
-                text += u'\n';
+                appendWithinBudget(text, u"\n");
             }
         }
     }
@@ -485,22 +679,27 @@ bool isOdfParagraph(QStringView name) {
 }
 
 QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
-    QStringList paragraphs;
+    QString text;
+    bool first = true;
     const int cellDepth = reader.depth();
     while (reader.readNextChildElement(cellDepth)) {
         if (isOdfParagraph(reader.name())) {
-            paragraphs.append(readOdfParagraph(reader, budget));
+            if (!first) {
+                appendWithinBudget(text, u"\n");
+            }
+            first = false;
+            appendWithinBudget(text, readOdfParagraph(reader, budget));
         } else {
             reader.skipCurrentElement();
         }
     }
-    return sheetCellText(paragraphs.join(u'\n'));
+    return sheetCellText(std::move(text));
 }
 
-// One table:table-row: its cells with their repeats spelled out, empty ones only before a value.
-QStringList readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
-    QStringList cells;
-    qint64 pendingEmpty = 0;
+// One table:table-row: its cells, a repeated one as one cell spanning its columns.
+QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
+    QList<SheetTable::Cell> cells;
+    qint64 column = 0;
     const int rowDepth = reader.depth();
     while (reader.readNextChildElement(rowDepth)) {
         if (reader.name() != u"table-cell" && reader.name() != u"covered-table-cell") {
@@ -510,68 +709,74 @@ QStringList readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
         const qint64 repeat = odfRepeatOf(reader.stream().attributes(), "number-columns-repeated");
         const QString text = odfCellText(reader, budget);
         if (text.isEmpty()) {
-            pendingEmpty = std::min(pendingEmpty + repeat, FileParserLimits::kMaxOdfExpandedCells + 1);
+            column = std::min(column + repeat, Limits::kMaxOdfExpandedCells + 1);
             continue;
         }
-        budget.consume(pendingEmpty + repeat);
-        for (qint64 index = 0; index < pendingEmpty; ++index) {
-            cells.append(QString());
-        }
-        pendingEmpty = 0;
-        for (qint64 index = 0; index < repeat; ++index) {
-            cells.append(text);
-        }
+        const qint64 previousEnd = cells.isEmpty() ? 0 : cells.constLast().column + cells.constLast().span;
+        budget.consume(column - previousEnd + repeat);
+        cells.append({.column = qsizetype(column), .text = text, .span = qsizetype(repeat)});
+        column += repeat;
     }
     return cells;
 }
 
-struct OdfContent {
-    QStringList paragraphs;
-    QStringList slides;
-    QList<std::pair<QString, SheetRows>> sheets;
-};
-
-OdfContent readOdfContent(const QByteArray& bytes, OfficeText::Kind kind) {
+void writeOdf(const QByteArray& bytes, OfficeText::Kind kind, PromptText& out, ParseGuard& guard) {
     const QString contentPart = QStringLiteral("content.xml");
-    const OfficeParts parts =
-        readOfficeParts(bytes, [&](const QString& name) { return name == contentPart; });
-    GuardedXmlReader reader(requiredOfficePart(parts, contentPart));
+    const OfficePackage package(bytes, guard);
+    const std::unique_ptr<GuardedXmlReader> content = package.open(contentPart);
+    GuardedXmlReader& reader = *content;
     OdfRepeatBudget budget;
-    OdfContent content;
-    QStringList pageParagraphs;
-    bool inPage = false;
+    // A sheet or page is written when it ends, so only one is held at a time.
+    std::optional<std::pair<QString, SheetTable>> sheet;
+    qsizetype sheets = 0;
+    std::optional<SlideLines> page;
+    qsizetype pages = 0;
+    qsizetype paragraphs = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == u"page" && inPage) {
-            content.slides.append(slideText(content.slides.size() + 1, pageParagraphs));
-            inPage = false;
+        if (token == QXmlStreamReader::EndElement && reader.name() == u"page" && page) {
+            if (pages > 0) {
+                out.append(u'\n');
+            }
+            page->write(++pages, out);
+            page.reset();
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"table" && sheet) {
+            writeSheetHeading(sheet->first, sheets++ == 0, out);
+            sheet->second.write(out);
+            sheet.reset();
         }
         if (token != QXmlStreamReader::StartElement) {
             continue;
         }
         const QStringView name = reader.name();
         if (kind == OfficeText::Kind::ods && name == u"table") {
-            content.sheets.append(std::make_pair(
+            sheet.emplace(
                 prefixedAttributeOf(reader.stream().attributes(), QLatin1StringView("name")).toString(),
-                SheetRows()));
-        } else if (kind == OfficeText::Kind::ods && name == u"table-row" && !content.sheets.isEmpty()) {
+                SheetTable());
+        } else if (kind == OfficeText::Kind::ods && name == u"table-row" && sheet) {
             const qint64 repeat = odfRepeatOf(reader.stream().attributes(), "number-rows-repeated");
-            const QStringList cells = readOdfRow(reader, budget);
+            const QList<SheetTable::Cell> cells = readOdfRow(reader, budget);
             if (!cells.isEmpty()) {
-                budget.consume((repeat - 1) * cells.size());
+                budget.consume((repeat - 1) * (cells.constLast().column + cells.constLast().span));
             }
-            content.sheets.last().second.add(cells, repeat);
+            sheet->second.add(cells, repeat);
         } else if (kind == OfficeText::Kind::odp && name == u"page") {
-            pageParagraphs.clear();
-            inPage = true;
+            page.emplace();
         } else if (name == u"notes" || name == u"tracked-changes") {
             reader.skipCurrentElement();
         } else if (isOdfParagraph(name) && kind != OfficeText::Kind::ods) {
-            (inPage ? pageParagraphs : content.paragraphs).append(readOdfParagraph(reader, budget));
+            QString text = readOdfParagraph(reader, budget);
+            if (page) {
+                page->add(std::move(text));
+            } else if (kind == OfficeText::Kind::odt) {
+                if (paragraphs++ > 0) {
+                    out.append(u'\n');
+                }
+                out.append(text);
+            }
         }
     }
     checkOfficeXml(reader, contentPart);
-    return content;
 }
 
 }  // namespace
@@ -589,20 +794,21 @@ std::optional<OfficeText::Kind> OfficeText::kindForExtension(QStringView extensi
     return *found;
 }
 
-QString OfficeText::extract(const QByteArray& bytes, Kind kind) {
+void OfficeText::write(const QByteArray& bytes, Kind kind, PromptText& out, ParseGuard& guard) {
     switch (kind) {
         case Kind::docx:
-            return docxText(bytes);
+            writeDocx(bytes, out, guard);
+            return;
         case Kind::xlsx:
-            return xlsxText(bytes);
+            writeXlsx(bytes, out, guard);
+            return;
         case Kind::pptx:
-            return pptxText(bytes);
+            writePptx(bytes, out, guard);
+            return;
         case Kind::odt:
-            return readOdfContent(bytes, kind).paragraphs.join(u'\n');
         case Kind::ods:
-            return sheetsMarkdown(readOdfContent(bytes, kind).sheets);
         case Kind::odp:
             break;
     }
-    return readOdfContent(bytes, Kind::odp).slides.join(u'\n');
+    writeOdf(bytes, kind, out, guard);
 }

@@ -1,18 +1,22 @@
 #include "core/services/file_parser/structured_text.h"
 
-#include "core/services/file_parser/file_parse_error.h"
-#include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/guarded_xml_reader.h"
+#include "core/services/file_parser/json_tree.h"
+#include "core/services/file_parser/prompt_text.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamWriter>
 
 #include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/parser.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
+#include <istream>
+#include <set>
+#include <streambuf>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -23,118 +27,257 @@ constexpr int kStructuredIndent = 2;
 // A YAML value that JSON cannot hold (a non-finite number, a non-scalar key).
 struct YamlNotJson {};
 
-[[noreturn]] void failStructuredDepth(const char* format) {
-    throw FileParseError(QStringLiteral("%1 nests deeper than %2 levels")
-                             .arg(QLatin1StringView(format))
-                             .arg(FileParserLimits::kMaxStructuredDepth));
+std::string jsonText(const OrderedJson& scalar) {
+    return scalar.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-[[noreturn]] void failStructuredNodes(const char* format) {
-    throw FileParseError(QStringLiteral("%1 holds more than %2 values")
-                             .arg(QLatin1StringView(format))
-                             .arg(FileParserLimits::kMaxStructuredNodes));
+// nlohmann's SAX events into a JsonTree; a parse error stops the parse.
+class JsonTreeBuilder {
+public:
+    explicit JsonTreeBuilder(JsonTree& tree) : m_tree(tree) {}
+
+    bool null() { return scalar(nullptr); }
+    bool boolean(bool value) { return scalar(value); }
+    bool number_integer(OrderedJson::number_integer_t value) { return scalar(value); }
+    bool number_unsigned(OrderedJson::number_unsigned_t value) { return scalar(value); }
+    bool number_float(OrderedJson::number_float_t value, const std::string&) { return scalar(value); }
+    bool string(std::string& value) { return scalar(value); }
+    bool binary(OrderedJson::binary_t&) { return false; }
+    bool start_object(std::size_t) {
+        m_tree.open(true);
+        return true;
+    }
+    bool key(std::string& key) {
+        m_tree.setKey(jsonText(key));
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool start_array(std::size_t) {
+        m_tree.open(false);
+        return true;
+    }
+    bool end_array() { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    bool scalar(const OrderedJson& value) {
+        m_tree.addValue(m_tree.addScalar(jsonText(value)), false);
+        return true;
+    }
+    bool end() {
+        m_tree.addValue(m_tree.close(), false);
+        return true;
+    }
+
+    JsonTree& m_tree;
+};
+
+bool isDecimalDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-QString dumpJson(const OrderedJson& json) {
-    return QString::fromStdString(
-        json.dump(kStructuredIndent, ' ', false, OrderedJson::error_handler_t::replace));
+// Whether `text` is a float of the YAML 1.2 core schema: [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
+bool isYamlFloat(std::string_view text) {
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        text.remove_prefix(1);
+    }
+    const std::size_t exponent = text.find_first_of("eE");
+    if (exponent != std::string_view::npos) {
+        std::string_view power = text.substr(exponent + 1);
+        if (!power.empty() && (power[0] == '-' || power[0] == '+')) {
+            power.remove_prefix(1);
+        }
+        if (!isDecimalDigits(power)) {
+            return false;
+        }
+        text = text.substr(0, exponent);
+    }
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+        return isDecimalDigits(text);
+    }
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = text.substr(dot + 1);
+    return whole.empty() ? isDecimalDigits(fraction)
+                         : isDecimalDigits(whole) && (fraction.empty() || isDecimalDigits(fraction));
+}
+
+bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), text) != words.end();
 }
 
 // Plain YAML scalars resolve as the YAML 1.2 core schema says; quoted or tagged ones stay text.
-OrderedJson yamlScalarAsJson(const YAML::Node& node) {
-    const std::string& scalar = node.Scalar();
-    if (node.Tag() != "?") {
+OrderedJson yamlScalarAsJson(const std::string& tag, const std::string& scalar) {
+    if (tag != "?") {
         return scalar;
     }
-    static const QRegularExpression nullPattern(QStringLiteral("^(~|null|Null|NULL|)$"));
-    static const QRegularExpression truePattern(QStringLiteral("^(true|True|TRUE)$"));
-    static const QRegularExpression falsePattern(QStringLiteral("^(false|False|FALSE)$"));
-    static const QRegularExpression decimalPattern(QStringLiteral("^[-+]?[0-9]+$"));
-    static const QRegularExpression octalPattern(QStringLiteral("^0o[0-7]+$"));
-    static const QRegularExpression hexPattern(QStringLiteral("^0x[0-9a-fA-F]+$"));
-    static const QRegularExpression floatPattern(
-        QStringLiteral("^[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?$"));
-    static const QRegularExpression nonFinitePattern(
-        QStringLiteral("^([-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN))$"));
-    const QString text = QString::fromStdString(scalar);
-    if (nullPattern.match(text).hasMatch()) {
+    const std::string_view text(scalar);
+    if (isOneOf(text, {"~", "null", "Null", "NULL", ""})) {
         return nullptr;
     }
-    if (truePattern.match(text).hasMatch()) {
+    if (isOneOf(text, {"true", "True", "TRUE"})) {
         return true;
     }
-    if (falsePattern.match(text).hasMatch()) {
+    if (isOneOf(text, {"false", "False", "FALSE"})) {
         return false;
     }
-    bool ok = false;
-    if (decimalPattern.match(text).hasMatch()) {
-        const qlonglong value = text.toLongLong(&ok);
+    const std::string_view unsigned_ =
+        !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+    if (isDecimalDigits(unsigned_)) {
+        bool ok = false;
+        const qlonglong value = QByteArray::fromRawData(text.data(), qsizetype(text.size())).toLongLong(&ok);
         if (ok) {
             return value;
         }
-        return text.toDouble();
+        return QByteArray::fromRawData(text.data(), qsizetype(text.size())).toDouble();
     }
-    if (octalPattern.match(text).hasMatch() || hexPattern.match(text).hasMatch()) {
-        const qulonglong value = text.mid(2).toULongLong(&ok, text.at(1) == u'o' ? 8 : 16);
+    const bool octal = text.starts_with("0o") && text.size() > 2 &&
+                       text.find_first_not_of("01234567", 2) == std::string_view::npos;
+    const bool hex = text.starts_with("0x") && text.size() > 2 &&
+                     text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+    if (octal || hex) {
+        bool ok = false;
+        const qulonglong value = QByteArray::fromRawData(text.data() + 2, qsizetype(text.size() - 2))
+                                     .toULongLong(&ok, octal ? 8 : 16);
         if (ok) {
             return value;
         }
         throw YamlNotJson{};
     }
-    if (floatPattern.match(text).hasMatch()) {
-        return text.toDouble();
+    if (isYamlFloat(text)) {
+        return QByteArray::fromRawData(text.data(), qsizetype(text.size())).toDouble();
     }
-    if (nonFinitePattern.match(text).hasMatch()) {
+    if (isOneOf(text, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan",
+                       ".NaN", ".NAN"})) {
         throw YamlNotJson{};
     }
     return scalar;
 }
 
-OrderedJson yamlAsJsonValue(const YAML::Node& node, int depth, qint64& nodes) {
-    if (++nodes > FileParserLimits::kMaxStructuredNodes) {
-        failStructuredNodes("YAML");
-    }
-    switch (node.Type()) {
-        case YAML::NodeType::Sequence: {
-            if (depth >= FileParserLimits::kMaxStructuredDepth) {
-                failStructuredDepth("YAML");
-            }
-            OrderedJson array = OrderedJson::array();
-            for (const YAML::Node& item : node) {
-                array.push_back(yamlAsJsonValue(item, depth + 1, nodes));
-            }
-            return array;
+// yaml-cpp's events of one document into a JsonTree. An alias of a container is the id of the node its
+// anchor named; an alias of a scalar is resolved again where it is used.
+class YamlTreeBuilder : public YAML::EventHandler {
+public:
+    explicit YamlTreeBuilder(JsonTree& tree) : m_tree(tree) {}
+
+    void OnDocumentStart(const YAML::Mark&) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override {
+        if (anchor != YAML::NullAnchor) {
+            m_anchoredScalars[anchor] = std::nullopt;
         }
-        case YAML::NodeType::Map: {
-            if (depth >= FileParserLimits::kMaxStructuredDepth) {
-                failStructuredDepth("YAML");
-            }
-            OrderedJson object = OrderedJson::object();
-            for (const auto& pair : node) {
-                if (!pair.first.IsScalar()) {
-                    throw YamlNotJson{};
-                }
-                object[pair.first.Scalar()] = yamlAsJsonValue(pair.second, depth + 1, nodes);
-            }
-            return object;
-        }
-        case YAML::NodeType::Scalar:
-            return yamlScalarAsJson(node);
-        case YAML::NodeType::Null:
-        case YAML::NodeType::Undefined:
-            break;
+        addScalar(std::nullopt);
     }
-    return nullptr;
-}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
+        if (m_openAnchors.contains(anchor)) {
+            // An alias inside the node it names nests without end.
+            m_tree.failTooDeep();
+        }
+        if (const auto scalar = m_anchoredScalars.find(anchor); scalar != m_anchoredScalars.end()) {
+            addScalar(scalar->second);
+            return;
+        }
+        const auto container = m_anchoredContainers.find(anchor);
+        if (container == m_anchoredContainers.end() || m_tree.expectsKey()) {
+            throw YamlNotJson{};
+        }
+        m_tree.addValue(container->second, true);
+    }
+    void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor,
+                  const std::string& value) override {
+        const Scalar scalar{tag, value};
+        if (anchor != YAML::NullAnchor) {
+            m_anchoredScalars[anchor] = scalar;
+        }
+        addScalar(scalar);
+    }
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+                         YAML::EmitterStyle::value) override {
+        start(false, anchor);
+    }
+    void OnSequenceEnd() override { end(); }
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+                    YAML::EmitterStyle::value) override {
+        start(true, anchor);
+    }
+    void OnMapEnd() override { end(); }
+
+private:
+    struct Scalar {
+        std::string tag;
+        std::string value;
+    };
+
+    // A key is the scalar's own text whatever it resolves to; a null key has no text JSON could hold.
+    void addScalar(const std::optional<Scalar>& scalar) {
+        if (m_tree.expectsKey()) {
+            if (!scalar) {
+                throw YamlNotJson{};
+            }
+            m_tree.setKey(jsonText(scalar->value));
+            return;
+        }
+        const OrderedJson value = scalar ? yamlScalarAsJson(scalar->tag, scalar->value) : OrderedJson();
+        m_tree.addValue(m_tree.addScalar(jsonText(value)), false);
+    }
+    void start(bool isObject, YAML::anchor_t anchor) {
+        if (m_tree.expectsKey()) {
+            throw YamlNotJson{};
+        }
+        m_tree.open(isObject);
+        m_anchorStack.push_back(anchor);
+        m_openAnchors.insert(anchor);
+    }
+    void end() {
+        const YAML::anchor_t anchor = m_anchorStack.back();
+        m_anchorStack.pop_back();
+        m_openAnchors.erase(anchor);
+        const JsonTree::Id id = m_tree.close();
+        if (anchor != YAML::NullAnchor) {
+            m_anchoredContainers[anchor] = id;
+        }
+        m_tree.addValue(id, false);
+    }
+
+    JsonTree& m_tree;
+    std::vector<YAML::anchor_t> m_anchorStack;
+    std::set<YAML::anchor_t> m_openAnchors;
+    std::unordered_map<YAML::anchor_t, JsonTree::Id> m_anchoredContainers;
+    // Nothing for an anchored null.
+    std::unordered_map<YAML::anchor_t, std::optional<Scalar>> m_anchoredScalars;
+};
+
+// A read-only stream over bytes held elsewhere, so the YAML parser reads them without a copy.
+class BytesStreamBuffer : public std::streambuf {
+public:
+    explicit BytesStreamBuffer(const QByteArray& bytes) {
+        char* begin = const_cast<char*>(bytes.constData());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
 
 }  // namespace
 
-std::optional<QString> StructuredText::prettyXml(const QByteArray& bytes) {
-    GuardedXmlReader reader(bytes);
-    QString pretty;
-    QXmlStreamWriter writer(&pretty);
+bool StructuredText::writePrettyXml(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
+    const qsizetype start = out.size();
+    GuardedXmlReader reader(bytes, guard);
+    QString pending;
+    QXmlStreamWriter writer(&pending);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(kStructuredIndent);
+    // The writer puts a line break before the first element when nothing came before it.
+    bool atStart = true;
+    const auto flush = [&] {
+        QStringView text(pending);
+        if (atStart && !text.isEmpty()) {
+            text = text.startsWith(u'\n') ? text.sliced(1) : text;
+            atStart = false;
+        }
+        const bool whole = out.appendWithinBudget(text);
+        pending.clear();
+        return whole;
+    };
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Invalid) {
@@ -147,56 +290,45 @@ std::optional<QString> StructuredText::prettyXml(const QByteArray& bytes) {
             continue;
         }
         writer.writeCurrentToken(reader.stream());
+        if (!flush()) {
+            out.stopWhenCut();
+        }
     }
     if (reader.hasError()) {
-        return std::nullopt;
+        out.truncate(start);
+        return false;
     }
-    // The writer puts a line break before the first element when nothing came before it.
-    if (pretty.startsWith(u'\n')) {
-        pretty.remove(0, 1);
-    }
-    return pretty;
+    flush();
+    out.stopWhenCut();
+    return true;
 }
 
-std::optional<QString> StructuredText::prettyJson(const QString& text) {
-    const std::string utf8 = text.toStdString();
-    qint64 nodes = 0;
-    const OrderedJson::parser_callback_t guard = [&nodes](int depth, OrderedJson::parse_event_t event,
-                                                          OrderedJson&) {
-        const bool opens = event == OrderedJson::parse_event_t::object_start ||
-                           event == OrderedJson::parse_event_t::array_start;
-        if (opens && depth >= FileParserLimits::kMaxStructuredDepth) {
-            failStructuredDepth("JSON");
-        }
-        if ((opens || event == OrderedJson::parse_event_t::value) &&
-            ++nodes > FileParserLimits::kMaxStructuredNodes) {
-            failStructuredNodes("JSON");
-        }
-        return true;
-    };
-    const OrderedJson json = OrderedJson::parse(utf8, guard, false);
-    if (json.is_discarded()) {
-        return std::nullopt;
+bool StructuredText::writePrettyJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard) {
+    JsonTree tree("JSON", guard);
+    JsonTreeBuilder builder(tree);
+    if (!OrderedJson::sax_parse(utf8.cbegin(), utf8.cend(), &builder)) {
+        return false;
     }
-    return dumpJson(json);
+    tree.write(out);
+    return true;
 }
 
-std::optional<QString> StructuredText::yamlAsJson(const QString& text) {
-    YAML::Node document;
+bool StructuredText::writeYamlAsJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard) {
+    JsonTree tree("YAML", guard);
     try {
-        document = YAML::Load(text.toStdString());
+        BytesStreamBuffer buffer(utf8);
+        std::istream stream(&buffer);
+        YAML::Parser parser(stream);
+        YamlTreeBuilder builder(tree);
+        parser.HandleNextDocument(builder);
     } catch (const YAML::DeepRecursion&) {
-        failStructuredDepth("YAML");
-    } catch (const YAML::Exception&) {
-        return std::nullopt;
-    }
-    qint64 nodes = 0;
-    try {
-        const OrderedJson json = yamlAsJsonValue(document, 0, nodes);
-        return QStringLiteral("YAML converted to JSON:\n") + dumpJson(json);
+        tree.failTooDeep();
     } catch (const YamlNotJson&) {
-        return std::nullopt;
+        return false;
     } catch (const YAML::Exception&) {
-        return std::nullopt;
+        return false;
     }
+    out.append(u"YAML converted to JSON:\n");
+    tree.write(out);
+    return true;
 }

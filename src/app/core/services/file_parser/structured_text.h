@@ -1,19 +1,21 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
-#include <optional>
+class ParseGuard;
+class PromptText;
 
-/// Re-writes structured text files for the prompt. Each gives nothing when the text does not parse,
-/// and throws FileParseError when it passes one of the parser's caps (entities, nesting, node count).
+/// Re-writes structured text files for the prompt into `out`. Each gives false, having written
+/// nothing, when the text does not parse, and throws FileParseError when it passes one of the parser's
+/// caps (entities, nesting, node count).
 namespace StructuredText {
 
 /// The XML document in `bytes`, re-written with two-space indentation.
-std::optional<QString> prettyXml(const QByteArray& bytes);
-/// The JSON document, re-written with two-space indentation, keys in their order.
-std::optional<QString> prettyJson(const QString& text);
-/// The YAML document's first document written as JSON with two-space indentation.
-std::optional<QString> yamlAsJson(const QString& text);
+bool writePrettyXml(const QByteArray& bytes, PromptText& out, ParseGuard& guard);
+/// The JSON document in the UTF-8 `utf8`, re-written with two-space indentation, keys in their order.
+bool writePrettyJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard);
+/// The first document of the YAML in the UTF-8 `utf8`, after "YAML converted to JSON:\n", as JSON
+/// with two-space indentation.
+bool writeYamlAsJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard);
 
 }  // namespace StructuredText

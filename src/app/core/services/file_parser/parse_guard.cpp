@@ -1,10 +1,16 @@
-#include "core/services/file_parser/unpack_budget.h"
+#include "core/services/file_parser/parse_guard.h"
 
 #include "core/constants/file_constraints.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
 
-void UnpackBudget::consume(qint64 bytes) {
+namespace {
+
+constexpr quint32 kStepsPerClockRead = 1024;
+
+}  // namespace
+
+void ParseGuard::consumeUnpacked(qint64 bytes) {
     m_unpacked += bytes;
     if (m_unpacked > FileParserLimits::kMaxUnpackedBytes) {
         throw FileParseError(QStringLiteral("Unpacked content exceeds ") +
@@ -14,5 +20,20 @@ void UnpackBudget::consume(qint64 bytes) {
         m_unpacked > m_packedSize * FileParserLimits::kMaxUnpackRatio) {
         throw FileParseError(QStringLiteral("Content unpacks to more than %1 times the file's size")
                                  .arg(FileParserLimits::kMaxUnpackRatio));
+    }
+    checkTime();
+}
+
+void ParseGuard::countXmlElement() {
+    if (++m_xmlElements > FileParserLimits::kMaxXmlElements) {
+        throw FileParseError(
+            QStringLiteral("XML holds more than %1 elements").arg(FileParserLimits::kMaxXmlElements));
+    }
+    checkTime();
+}
+
+void ParseGuard::checkTime() {
+    if (m_stepsSinceClock++ % kStepsPerClockRead == 0 && m_deadline.hasExpired()) {
+        throw FileParseError(QStringLiteral("This file took too long to read"));
     }
 }

@@ -1,0 +1,74 @@
+#include "core/services/file_parser/utf8_text.h"
+
+#include <algorithm>
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`; 0 when there is none.
+qsizetype wellFormedSequenceLength(QByteArrayView bytes) {
+    const auto lead = quint8(bytes[0]);
+    if (lead < 0x80) {
+        return 1;
+    }
+    qsizetype length = 0;
+    quint8 low = 0x80;
+    quint8 high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    for (qsizetype index = 1; index < length; ++index) {
+        const auto byte = quint8(bytes[index]);
+        if (byte < (index == 1 ? low : 0x80) || byte > (index == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+qsizetype Utf8Text::malformedBytes(QByteArrayView bytes) {
+    qsizetype malformed = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // Runs of ASCII are the common case; step over them eight bytes at a time.
+        while (at + 8 <= bytes.size()) {
+            quint64 word = 0;
+            std::copy_n(bytes.data() + at, 8, reinterpret_cast<char*>(&word));
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            at += 8;
+        }
+        if (at >= bytes.size()) {
+            break;
+        }
+        const qsizetype length = wellFormedSequenceLength(bytes.sliced(at));
+        if (length == 0) {
+            ++malformed;
+            ++at;
+        } else {
+            at += length;
+        }
+    }
+    return malformed;
+}
+
+QString Utf8Text::leadingText(QByteArrayView bytes, qsizetype chars) {
+    // A UTF-16 unit takes at most three bytes, and a malformed byte gives one unit.
+    const qint64 enough = 3 * qint64(chars) + 3;
+    return QString::fromUtf8(bytes.first(qsizetype(std::min<qint64>(bytes.size(), enough))));
+}
