@@ -56,6 +56,21 @@ QStringList splitTopLevel(const QString& text) {
     return parts;
 }
 
+// A double-quoted item without its quotes and backslash escapes; any other item as it stands.
+QString unquoted(const QString& item) {
+    if (item.size() < 2 || !item.startsWith(u'"') || !item.endsWith(u'"')) {
+        return item;
+    }
+    QString text;
+    for (qsizetype index = 1; index + 1 < item.size(); ++index) {
+        if (item.at(index) == u'\\' && index + 2 < item.size()) {
+            ++index;
+        }
+        text += item.at(index);
+    }
+    return text;
+}
+
 // The items of an in.(...) list as a PostgreSQL array literal; items may be double-quoted with \ escapes.
 QByteArray arrayLiteral(const QString& list) {
     if (!list.startsWith(u'(') || !list.endsWith(u')')) {
@@ -65,16 +80,7 @@ QByteArray arrayLiteral(const QString& list) {
     QStringList elements;
     if (!inner.isEmpty()) {
         for (QString item : splitTopLevel(inner)) {
-            if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"')) {
-                QString unquoted;
-                for (qsizetype index = 1; index + 1 < item.size(); ++index) {
-                    if (item.at(index) == u'\\' && index + 2 < item.size()) {
-                        ++index;
-                    }
-                    unquoted += item.at(index);
-                }
-                item = unquoted;
-            }
+            item = unquoted(item);
             item.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
             elements.append(u'"' + item + u'"');
         }
@@ -284,18 +290,8 @@ QByteArray RestSqlBuilder::logicTree(const QString& key, const QString& tree, Pa
         if (opEnd < 0) {
             refuseRestSyntax(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(tree));
         }
-        QString operand = rest.mid(opEnd + 1);
-        if (operand.size() >= 2 && operand.startsWith(u'"') && operand.endsWith(u'"')) {
-            QString unquoted;
-            for (qsizetype index = 1; index + 1 < operand.size(); ++index) {
-                if (operand.at(index) == u'\\' && index + 2 < operand.size()) {
-                    ++index;
-                }
-                unquoted += operand.at(index);
-            }
-            operand = unquoted;
-        }
-        terms.append(condition(item.left(dot), negatedTerm, rest.left(opEnd), operand, parameters));
+        terms.append(condition(item.left(dot), negatedTerm, rest.left(opEnd), unquoted(rest.mid(opEnd + 1)),
+                               parameters));
     }
     const QByteArray joined = '(' + terms.join(joiner == u"or" ? " or " : " and ") + ')';
     return negated ? "not " + joined : joined;

@@ -45,6 +45,11 @@ T valueOrThrow(BackendResult<T> result) {
     return result.value();
 }
 
+QCoro::Task<int> exactCount(BackendQuery query) {
+    BackendResult<qint64> counted = co_await query.count();
+    co_return int(valueOrThrow(std::move(counted)));
+}
+
 QString jsonText(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -274,8 +279,8 @@ QCoro::Task<CommunityPost> SupabaseCommunityRepository::getCommunityPost(QString
 QCoro::Task<int> SupabaseCommunityRepository::getUserPostsCount(QString userId) {
     BackendQuery query = backend().from(text(kPostsTable));
     query.eq(QStringLiteral("user_id"), userId).eq(QStringLiteral("published"), true);
-    BackendResult<qint64> counted = co_await query.count();
-    co_return int(valueOrThrow(std::move(counted)));
+    QCoro::Task<int> counting = exactCount(std::move(query));
+    co_return co_await counting;
 }
 
 QCoro::Task<int> SupabaseCommunityRepository::getUserRecipesCount(QString userId) {
@@ -283,15 +288,15 @@ QCoro::Task<int> SupabaseCommunityRepository::getUserRecipesCount(QString userId
     query.eq(QStringLiteral("user_id"), userId)
         .eq(QStringLiteral("published"), true)
         .eq(QStringLiteral("mode"), QStringLiteral("mix"));
-    BackendResult<qint64> counted = co_await query.count();
-    co_return int(valueOrThrow(std::move(counted)));
+    QCoro::Task<int> counting = exactCount(std::move(query));
+    co_return co_await counting;
 }
 
 QCoro::Task<int> SupabaseCommunityRepository::getLikedPostsCount(QString userId) {
     BackendQuery query = backend().from(text(kLikesTable));
     query.eq(QStringLiteral("user_id"), userId);
-    BackendResult<qint64> counted = co_await query.count();
-    co_return int(valueOrThrow(std::move(counted)));
+    QCoro::Task<int> counting = exactCount(std::move(query));
+    co_return co_await counting;
 }
 
 QCoro::Task<int> SupabaseCommunityRepository::getTaggedPostsCount() {

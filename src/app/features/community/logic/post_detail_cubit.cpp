@@ -73,18 +73,22 @@ QCoro::Task<bool> PostDetailCubit::sendComment(QString text) {
     co_return true;
 }
 
-QCoro::Task<> PostDetailCubit::deleteComment(QString commentId) {
+QCoro::Task<> PostDetailCubit::changeThenRefresh(QCoro::Task<> change) {
     QPointer<PostDetailCubit> self(this);
-    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
     try {
-        QCoro::Task<> removing = repository->deleteComment(commentId);
-        co_await removing;
+        co_await change;
         if (self) {
             QCoro::Task<> refreshing = refresh();
             co_await refreshing;
         }
     } catch (...) {
     }
+}
+
+QCoro::Task<> PostDetailCubit::deleteComment(QString commentId) {
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<> changing = changeThenRefresh(repository->deleteComment(commentId));
+    co_await changing;
 }
 
 QCoro::Task<> PostDetailCubit::toggleReaction() {
@@ -101,17 +105,9 @@ QCoro::Task<> PostDetailCubit::toggleReaction() {
 }
 
 QCoro::Task<> PostDetailCubit::toggleCommentLike(QString commentId) {
-    QPointer<PostDetailCubit> self(this);
     std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
-    try {
-        QCoro::Task<> toggling = repository->toggleCommentLike(commentId);
-        co_await toggling;
-        if (self) {
-            QCoro::Task<> refreshing = refresh();
-            co_await refreshing;
-        }
-    } catch (...) {
-    }
+    QCoro::Task<> changing = changeThenRefresh(repository->toggleCommentLike(commentId));
+    co_await changing;
 }
 
 QCoro::Task<> PostDetailCubit::reportPost(QString postId, QString reason) {

@@ -37,6 +37,8 @@ public:
 private:
     /// Reads the post again and publishes it, status and error kept.
     QCoro::Task<> refresh();
+    /// Awaits `change`, then refreshes; swallows a failure of either.
+    QCoro::Task<> changeThenRefresh(QCoro::Task<> change);
     void showPost(CommunityPost post);
 
     QString m_postId;
