@@ -2,7 +2,8 @@
 -- (auth.users, auth.uid()) and `storage` schema (storage.buckets, storage.objects,
 -- storage.foldername()) the hosting service provides:
 --   psql "$DATABASE_URL" -v ON_ERROR_STOP=1 -f backend/schema.sql
--- Every table has row-level security: a signed-in user reaches only their own rows, the prompt
+-- Every table has row-level security: a signed-in user reaches their own rows, the community posts
+-- published to the world with their likes and comments, and the authors' profiles; the prompt
 -- catalogue is readable by anyone.
 --
 -- Dates: the app sends ISO-8601 UTC text with "Z"; a text without an offset is read in the session's
@@ -158,17 +159,31 @@ create table if not exists public.prompts (
     created_at timestamptz not null default now()
 );
 
--- Community (the columns the account page counts) ---------------------------------------------------
+-- Community ----------------------------------------------------------------------------------------
 
+-- The app's record keys are camel case, so those columns are quoted as spelled.
 create table if not exists public.community_posts (
     id uuid primary key default gen_random_uuid(),
     user_id uuid not null references public.profiles (id) on delete cascade,
+    highlight text,
     image text,
-    mode text,
+    "privacyLevel" text not null default 'private' check ("privacyLevel" in ('world', 'buddies', 'private')),
+    "userPrompt" text,
+    "aiResponse" text,
+    "systemPrompt" text,
+    "modelName" text,
+    "modelId" text,
+    mode text check (mode in ('ask', 'imagine', 'mix', 'write')),
+    history jsonb,
     published boolean not null default false,
+    ingredients jsonb,
+    topics text[],
+    hashtags text[],
     created_at timestamptz not null default now()
 );
 create index if not exists community_posts_user_idx on public.community_posts (user_id, created_at desc);
+create index if not exists community_posts_feed_idx on public.community_posts (created_at desc)
+    where published;
 
 create table if not exists public.community_likes (
     id uuid primary key default gen_random_uuid(),
@@ -178,6 +193,67 @@ create table if not exists public.community_likes (
     unique (post_id, user_id)
 );
 create index if not exists community_likes_user_idx on public.community_likes (user_id);
+
+-- `user_id` points at the profile, so a comment embeds its author's name and picture.
+create table if not exists public.community_comments (
+    id uuid primary key default gen_random_uuid(),
+    post_id uuid not null,
+    user_id uuid not null references public.profiles (id) on delete cascade,
+    content text not null,
+    reply_on uuid references public.community_comments (id) on delete set null,
+    created_at timestamptz not null default now(),
+    constraint community_comments_post_id_fkey
+        foreign key (post_id) references public.community_posts (id) on delete cascade
+);
+create index if not exists community_comments_post_idx on public.community_comments (post_id);
+
+create table if not exists public.community_comment_likes (
+    id uuid primary key default gen_random_uuid(),
+    comment_id uuid not null references public.community_comments (id) on delete cascade,
+    user_id uuid not null references auth.users (id) on delete cascade,
+    created_at timestamptz not null default now(),
+    unique (comment_id, user_id)
+);
+
+create table if not exists public.community_reports (
+    id uuid primary key default gen_random_uuid(),
+    post_id uuid not null references public.community_posts (id) on delete cascade,
+    user_id uuid not null references auth.users (id) on delete cascade,
+    reason text not null,
+    created_at timestamptz not null default now()
+);
+
+-- A user's blocked authors and hidden posts; the posts read policy leaves them out of that user's reads.
+create table if not exists public.community_blocks (
+    id uuid primary key default gen_random_uuid(),
+    user_id uuid not null references auth.users (id) on delete cascade,
+    blocked_user_id uuid not null references auth.users (id) on delete cascade,
+    created_at timestamptz not null default now(),
+    unique (user_id, blocked_user_id)
+);
+
+create table if not exists public.community_hidden_posts (
+    id uuid primary key default gen_random_uuid(),
+    user_id uuid not null references auth.users (id) on delete cascade,
+    post_id uuid not null references public.community_posts (id) on delete cascade,
+    created_at timestamptz not null default now(),
+    unique (user_id, post_id)
+);
+
+-- Whether the caller may see the post by its privacy alone (blocks and hides aside): their own, or
+-- published to the world. It reads past the posts policy, so hiding a post that is hidden already
+-- still passes the check, and an unknown id and a private one are refused alike.
+create or replace function public.community_post_shared(post uuid) returns boolean
+    language sql stable security definer
+    set search_path = public, pg_temp
+as $$
+    select exists (
+        select 1 from public.community_posts p
+         where p.id = post and (p.user_id = auth.uid() or (p.published and p."privacyLevel" = 'world'))
+    )
+$$;
+revoke all on function public.community_post_shared(uuid) from public;
+grant execute on function public.community_post_shared(uuid) to authenticated;
 
 -- Row-level security --------------------------------------------------------------------------------
 
@@ -189,9 +265,18 @@ alter table public.user_session_state enable row level security;
 alter table public.prompts enable row level security;
 alter table public.community_posts enable row level security;
 alter table public.community_likes enable row level security;
+alter table public.community_comments enable row level security;
+alter table public.community_comment_likes enable row level security;
+alter table public.community_reports enable row level security;
+alter table public.community_blocks enable row level security;
+alter table public.community_hidden_posts enable row level security;
 
+-- Every signed-in user reads the authors' names and pictures; only the owner writes a profile.
 drop policy if exists profiles_own on public.profiles;
-create policy profiles_own on public.profiles for all to authenticated
+drop policy if exists profiles_read on public.profiles;
+create policy profiles_read on public.profiles for select to authenticated using (true);
+drop policy if exists profiles_write on public.profiles;
+create policy profiles_write on public.profiles for all to authenticated
     using (id = auth.uid()) with check (id = auth.uid());
 
 drop policy if exists chat_sessions_own on public.chat_sessions;
@@ -222,25 +307,83 @@ create policy user_session_state_own on public.user_session_state for all to aut
 drop policy if exists prompts_read on public.prompts;
 create policy prompts_read on public.prompts for select to anon, authenticated using (true);
 
+-- A post reaches its owner, and others only once published to the world, unless they blocked its
+-- author or hid it. The app has no buddy relation, so "buddies" posts stay with their owner too.
 drop policy if exists community_posts_read on public.community_posts;
 create policy community_posts_read on public.community_posts for select to authenticated
-    using (published or user_id = auth.uid());
+    using (
+        user_id = auth.uid()
+        or (published and "privacyLevel" = 'world'
+            and not exists (select 1 from public.community_blocks b
+                             where b.user_id = auth.uid() and b.blocked_user_id = community_posts.user_id)
+            and not exists (select 1 from public.community_hidden_posts h
+                             where h.user_id = auth.uid() and h.post_id = community_posts.id))
+    );
 drop policy if exists community_posts_write on public.community_posts;
 create policy community_posts_write on public.community_posts for all to authenticated
     using (user_id = auth.uid()) with check (user_id = auth.uid());
 
+-- Likes, comments and comment likes are seen where their post is, and made only on such posts.
 drop policy if exists community_likes_read on public.community_likes;
-create policy community_likes_read on public.community_likes for select to authenticated using (true);
+create policy community_likes_read on public.community_likes for select to authenticated
+    using (exists (select 1 from public.community_posts p where p.id = post_id));
 drop policy if exists community_likes_write on public.community_likes;
-create policy community_likes_write on public.community_likes for all to authenticated
+drop policy if exists community_likes_insert on public.community_likes;
+create policy community_likes_insert on public.community_likes for insert to authenticated
+    with check (user_id = auth.uid() and exists (select 1 from public.community_posts p where p.id = post_id));
+drop policy if exists community_likes_delete on public.community_likes;
+create policy community_likes_delete on public.community_likes for delete to authenticated
+    using (user_id = auth.uid());
+
+drop policy if exists community_comments_read on public.community_comments;
+create policy community_comments_read on public.community_comments for select to authenticated
+    using (exists (select 1 from public.community_posts p where p.id = post_id));
+drop policy if exists community_comments_insert on public.community_comments;
+create policy community_comments_insert on public.community_comments for insert to authenticated
+    with check (user_id = auth.uid() and exists (select 1 from public.community_posts p where p.id = post_id));
+drop policy if exists community_comments_update on public.community_comments;
+create policy community_comments_update on public.community_comments for update to authenticated
+    using (user_id = auth.uid())
+    with check (user_id = auth.uid() and exists (select 1 from public.community_posts p where p.id = post_id));
+drop policy if exists community_comments_delete on public.community_comments;
+create policy community_comments_delete on public.community_comments for delete to authenticated
+    using (user_id = auth.uid());
+
+drop policy if exists community_comment_likes_read on public.community_comment_likes;
+create policy community_comment_likes_read on public.community_comment_likes for select to authenticated
+    using (exists (select 1 from public.community_comments c where c.id = comment_id));
+drop policy if exists community_comment_likes_insert on public.community_comment_likes;
+create policy community_comment_likes_insert on public.community_comment_likes for insert to authenticated
+    with check (user_id = auth.uid()
+                and exists (select 1 from public.community_comments c where c.id = comment_id));
+drop policy if exists community_comment_likes_delete on public.community_comment_likes;
+create policy community_comment_likes_delete on public.community_comment_likes for delete to authenticated
+    using (user_id = auth.uid());
+
+-- Reports are filed, never read back through the API.
+drop policy if exists community_reports_insert on public.community_reports;
+create policy community_reports_insert on public.community_reports for insert to authenticated
+    with check (user_id = auth.uid() and exists (select 1 from public.community_posts p where p.id = post_id));
+
+drop policy if exists community_blocks_own on public.community_blocks;
+create policy community_blocks_own on public.community_blocks for all to authenticated
     using (user_id = auth.uid()) with check (user_id = auth.uid());
+drop policy if exists community_hidden_posts_own on public.community_hidden_posts;
+create policy community_hidden_posts_own on public.community_hidden_posts for all to authenticated
+    using (user_id = auth.uid())
+    with check (user_id = auth.uid() and public.community_post_shared(post_id));
 
 grant usage on schema public to anon, authenticated;
 grant select on public.prompts to anon, authenticated;
 grant select, insert, update, delete on
     public.profiles, public.chat_sessions, public.chat_messages, public.chat_attachments,
-    public.user_session_state, public.community_posts, public.community_likes
+    public.user_session_state, public.community_posts, public.community_comments
     to authenticated;
+grant select, insert, delete on
+    public.community_likes, public.community_comment_likes, public.community_blocks,
+    public.community_hidden_posts
+    to authenticated;
+grant insert on public.community_reports to authenticated;
 
 -- Storage -------------------------------------------------------------------------------------------
 

@@ -25,14 +25,17 @@ bool needsListQuotes(const QString& item) {
     return false;
 }
 
-QString listItem(const QString& item) {
-    if (!needsListQuotes(item)) {
-        return item;
-    }
+// A value inside a logic tree, an array literal or an in-list, in double quotes, so that commas, dots,
+// parentheses and braces in it are data.
+QString quotedItem(const QString& item) {
     QString escaped = item;
     escaped.replace(u'\\', QStringLiteral("\\\\"));
     escaped.replace(u'"', QStringLiteral("\\\""));
     return u'"' + escaped + u'"';
+}
+
+QString listItem(const QString& item) {
+    return needsListQuotes(item) ? quotedItem(item) : item;
 }
 
 QString filterValue(const QVariant& value) {
@@ -95,6 +98,29 @@ BackendQuery& BackendQuery::in(const QString& column, const QStringList& values)
         items.append(listItem(value));
     }
     m_filters.append({column, QStringLiteral("in.(") + items.join(u',') + u')'});
+    return *this;
+}
+
+BackendQuery& BackendQuery::ilike(const QString& column, const QString& pattern) {
+    m_filters.append({column, QStringLiteral("ilike.") + pattern});
+    return *this;
+}
+
+BackendQuery& BackendQuery::anyOf(const QList<BackendCondition>& conditions) {
+    QStringList items;
+    for (const BackendCondition& condition : conditions) {
+        items.append(condition.column + u'.' + condition.op + u'.' + quotedItem(condition.value));
+    }
+    m_filters.append({QStringLiteral("or"), u'(' + items.join(u',') + u')'});
+    return *this;
+}
+
+BackendQuery& BackendQuery::overlaps(const QString& column, const QStringList& values) {
+    QStringList items;
+    for (const QString& value : values) {
+        items.append(quotedItem(value));
+    }
+    m_filters.append({column, QStringLiteral("ov.{") + items.join(u',') + u'}'});
     return *this;
 }
 
@@ -303,5 +329,25 @@ QCoro::Task<BackendResult<std::optional<QJsonObject>>> BackendQuery::maybeSingle
 }
 
 QCoro::Task<BackendResult<qint64>> BackendQuery::count() const {
-    return readCount(m_client, request(Accept::rows, true));
+    HttpRequest head = request(Accept::rows, true);
+    head.method = "HEAD";
+    return readCount(m_client, std::move(head));
+}
+
+QString BackendQuery::likePatternContaining(const QString& text) {
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += u'%';
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\') {
+            pattern += u'\\';
+            pattern += c;
+        } else if (c == u'*') {
+            pattern += u'_';
+        } else {
+            pattern += c;
+        }
+    }
+    pattern += u'%';
+    return pattern;
 }

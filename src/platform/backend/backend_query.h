@@ -21,6 +21,19 @@ class BackendClient;
 struct HttpRequest;
 struct HttpResponse;
 
+/// One condition of an either-or filter: a column, a REST operator ("eq", "ilike", …) and its value,
+/// which travels as data whatever characters it holds.
+struct BackendCondition {
+    QString column;
+    QString op;
+    QString value;
+
+    /// `column` matches the LIKE `pattern` ignoring case.
+    static BackendCondition ilike(const QString& column, const QString& pattern) {
+        return {column, QStringLiteral("ilike"), pattern};
+    }
+};
+
 /// What an upsert does with a row whose key exists already.
 enum class UpsertResolution { mergeDuplicates, ignoreDuplicates };
 
@@ -39,6 +52,12 @@ public:
     BackendQuery& eq(const QString& column, const QVariant& value);
     /// `column` equals one of `values`.
     BackendQuery& in(const QString& column, const QStringList& values);
+    /// `column` matches the LIKE `pattern` ignoring case (`%` any run, `_` one character, `\` escapes).
+    BackendQuery& ilike(const QString& column, const QString& pattern);
+    /// Rows that meet at least one of `conditions`.
+    BackendQuery& anyOf(const QList<BackendCondition>& conditions);
+    /// The array `column` shares at least one element with `values`.
+    BackendQuery& overlaps(const QString& column, const QStringList& values);
     BackendQuery& isNull(const QString& column);
     BackendQuery& notNull(const QString& column);
     /// Orders by `column`, largest first, rows without a value last.
@@ -68,8 +87,13 @@ public:
     QCoro::Task<BackendResult<QJsonObject>> single() const;
     /// The one row, or nothing when none matches; a database error with code PGRST116 for several.
     QCoro::Task<BackendResult<std::optional<QJsonObject>>> maybeSingle() const;
-    /// The exact number of rows the filters pick, from the answer's Content-Range.
+    /// The exact number of rows the filters pick, from the Content-Range of a HEAD request: no row
+    /// is sent.
     QCoro::Task<BackendResult<qint64>> count() const;
+
+    /// A LIKE pattern matching every text that contains `text`: `%`, `_` and `\` in it stand for
+    /// themselves, and a `*` (which the REST service reads as a wildcard) for any one character.
+    static QString likePatternContaining(const QString& text);
 
 private:
     enum class Accept { rows, object };

@@ -1,3 +1,4 @@
+#include "data/models/community_comment.h"
 #include "data/models/community_post.h"
 #include "data/models/ingredient.h"
 
@@ -8,6 +9,8 @@
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -75,6 +78,108 @@ TEST(CommunityPost, AbsentIngredientsWriteNullAndAnEmptyListStaysEmpty) {
     const QJsonValue empty = CommunityPost{.ingredients = QList<Ingredient>()}.toJson().value(u"ingredients");
     EXPECT_TRUE(empty.isArray());
     EXPECT_TRUE(empty.toArray().isEmpty());
+}
+
+// Post maps as the repository's row mapping or another writer hands them over.
+struct PostReadCase {
+    const char* name;
+    const char* json;
+    /// Empty when reading must fail.
+    std::function<void(const CommunityPost&)> check;
+};
+
+class CommunityPostReading : public ::testing::TestWithParam<PostReadCase> {};
+
+TEST_P(CommunityPostReading, ReadsWhatItMayAndRefusesTheRest) {
+    const QJsonObject json = parse(GetParam().json);
+    if (!GetParam().check) {
+        EXPECT_THROW(CommunityPost::fromJson(json), JsonReadError);
+        return;
+    }
+    const CommunityPost post = CommunityPost::fromJson(json);
+    GetParam().check(post);
+    EXPECT_EQ(CommunityPost::fromJson(post.toJson()), post) << "the written form reads back the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommunityPostReading,
+    ::testing::Values(
+        PostReadCase{"author_missing", R"({"_id": "p"})",
+                     [](const CommunityPost& post) { EXPECT_EQ(post.user, std::nullopt); }},
+        PostReadCase{"author_null", R"({"user": null})",
+                     [](const CommunityPost& post) { EXPECT_EQ(post.user, std::nullopt); }},
+        PostReadCase{"author_map",
+                     R"({"user": {"_id": "u1", "displayName": "Ada", "avatarUrl": "https://a/p.png"}})",
+                     [](const CommunityPost& post) {
+                         EXPECT_EQ(post.user, (CommunityUser{QStringLiteral("u1"), QStringLiteral("Ada"),
+                                                             QStringLiteral("https://a/p.png")}));
+                     }},
+        PostReadCase{"fractional_likes_drop_the_fraction", R"({"likesCount": 3.7, "commentsCount": null})",
+                     [](const CommunityPost& post) {
+                         EXPECT_EQ(post.likesCount, 3);
+                         EXPECT_EQ(post.commentsCount, std::nullopt);
+                     }},
+        PostReadCase{"mode_null", R"({"mode": null})",
+                     [](const CommunityPost& post) { EXPECT_EQ(post.mode, std::nullopt); }},
+        PostReadCase{"mode_battle", R"({"mode": "battle"})", {}},
+        PostReadCase{"number_for_text", R"({"highlight": 3})", {}},
+        PostReadCase{"number_in_topics", R"({"topics": ["Food", 3]})", {}},
+        PostReadCase{"author_as_text", R"({"user": "u1"})", {}},
+        PostReadCase{
+            "comments_with_authors",
+            R"({"comments": [{"_id": "c1", "content": "Nice", "user": {"_id": "u2"}, "likesCount": 2.9,
+                        "isLiked": true, "date": "2026-01-02T03:04:05+00:00", "replyOn": null}]})",
+            [](const CommunityPost& post) {
+                ASSERT_TRUE(post.comments);
+                const CommunityComment& comment = post.comments->first();
+                EXPECT_EQ(comment.user->id, QStringLiteral("u2"));
+                EXPECT_EQ(comment.likesCount, 2);
+                EXPECT_EQ(comment.isLiked, true);
+                EXPECT_EQ(comment.date, QStringLiteral("2026-01-02T03:04:05+00:00"));
+                EXPECT_EQ(comment.replyOn, std::nullopt);
+            }},
+        PostReadCase{"carried_fields", R"({"eventDate": "soon", "reactions": {"heart": 2}, "isOwned": true,
+                        "isAnonymous": false, "privacyLevel": "buddies", "published": true,
+                        "topics": ["Sci-Fi"], "hashtags": ["#cats", ""]})",
+                     [](const CommunityPost& post) {
+                         EXPECT_EQ(post.eventDate, QStringLiteral("soon"));
+                         EXPECT_EQ(post.reactions->value(u"heart").toInt(), 2);
+                         EXPECT_EQ(post.isOwned, true);
+                         EXPECT_EQ(post.isAnonymous, false);
+                         EXPECT_EQ(post.topics, QStringList{QStringLiteral("Sci-Fi")});
+                         EXPECT_EQ(post.hashtags, (QStringList{QStringLiteral("#cats"), QString()}));
+                     }}),
+    [](const ::testing::TestParamInfo<PostReadCase>& info) { return std::string(info.param.name); });
+
+TEST(CommunityPost, WritesEveryKeyNullsIncluded) {
+    const QJsonObject json = CommunityPost{.id = QStringLiteral("p")}.toJson();
+    const QStringList keys{"_id",          "user",          "highlight",    "image",       "eventDate",
+                           "privacyLevel", "reactions",     "comments",     "isOwned",     "isAnonymous",
+                           "userPrompt",   "aiResponse",    "systemPrompt", "modelName",   "modelId",
+                           "mode",         "history",       "published",    "ingredients", "isLiked",
+                           "likesCount",   "commentsCount", "topics",       "hashtags"};
+    QStringList written = json.keys();
+    QStringList expected = keys;
+    written.sort();
+    expected.sort();
+    EXPECT_EQ(written, expected);
+    for (const QString& key : keys) {
+        EXPECT_EQ(json.value(key).isNull(), key != u"_id") << key.toStdString();
+    }
+}
+
+TEST(CommunityPost, CopyWithReplacesOnlyTheGivenFields) {
+    const CommunityPost post{.id = QStringLiteral("p"),
+                             .isLiked = false,
+                             .likesCount = 4,
+                             .commentsCount = 1,
+                             .topics = QStringList{QStringLiteral("Art")}};
+    const CommunityPost liked = post.copyWith({.isLiked = true, .likesCount = 5});
+    EXPECT_EQ(liked.isLiked, true);
+    EXPECT_EQ(liked.likesCount, 5);
+    EXPECT_EQ(liked.commentsCount, 1);
+    EXPECT_EQ(liked.topics, post.topics);
+    EXPECT_EQ(post.copyWith({}), post);
 }
 
 }  // namespace

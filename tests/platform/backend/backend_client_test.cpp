@@ -129,7 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
              {QStringLiteral("offset"), QStringLiteral("20")},
              {QStringLiteral("limit"), QStringLiteral("10")}}},
         QueryCase{
-            "limit", [](BackendQuery& q) { q.limit(5); }, {{QStringLiteral("limit"), QStringLiteral("5")}}}),
+            "limit", [](BackendQuery& q) { q.limit(5); }, {{QStringLiteral("limit"), QStringLiteral("5")}}},
+        QueryCase{"ilike_pattern_as_given",
+                  [](BackendQuery& q) { q.ilike(QStringLiteral("content"), QStringLiteral("%a_b%")); },
+                  {{QStringLiteral("content"), QStringLiteral("ilike.%a_b%")}}},
+        QueryCase{"either_or_values_always_quoted",
+                  [](BackendQuery& q) {
+                      q.anyOf({BackendCondition::ilike(QStringLiteral("highlight"),
+                                                       QStringLiteral(R"(%a,b.(c) "d"\%)")),
+                               {QStringLiteral("userPrompt"), QStringLiteral("eq"), QStringLiteral("x")}});
+                  },
+                  {{QStringLiteral("or"),
+                    QStringLiteral(R"x((highlight.ilike."%a,b.(c) \"d\"\\%",userPrompt.eq."x"))x")}}},
+        QueryCase{"overlaps_as_a_quoted_array_literal",
+                  [](BackendQuery& q) {
+                      q.overlaps(QStringLiteral("topics"), {QStringLiteral("Sci-Fi"), QStringLiteral("a,b}"),
+                                                            QStringLiteral("say \"hi\"")});
+                  },
+                  {{QStringLiteral("topics"), QStringLiteral(R"x(ov.{"Sci-Fi","a,b}","say \"hi\""})x")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackendClientTest, SendsTheAnonKeyAsBearerUntilASessionIsSet) {
@@ -355,17 +372,23 @@ TEST_F(BackendClientTest, CountsFromTheContentRange) {
          {std::pair{QByteArray("0-24/3573"), qint64(3573)}, std::pair{QByteArray("*/0"), qint64(0)}}) {
         ScriptedReply reply = ScriptedReply::json(QJsonArray{});
         reply.headers.insert("Content-Range", range);
-        server.on(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_likes"), reply);
+        server.on(QStringLiteral("HEAD"), QStringLiteral("/rest/v1/community_likes"), reply);
         BackendQuery query = client.from(QStringLiteral("community_likes"));
-        query.select(QStringLiteral("id")).eq(QStringLiteral("user_id"), QStringLiteral("user-a"));
+        query.eq(QStringLiteral("user_id"), QStringLiteral("user-a"));
 
         const BackendResult<qint64> count = awaitTask(query.count());
 
         ASSERT_TRUE(count.isOk()) << count.error().toString().toStdString();
         EXPECT_EQ(count.value(), total);
+        EXPECT_EQ(server.lastRequest().method, QStringLiteral("HEAD")) << "no row is sent";
         EXPECT_EQ(server.lastRequest().headers.value(QStringLiteral("prefer")),
                   QStringLiteral("count=exact"));
     }
+}
+
+TEST(BackendQueryPattern, LikePatternContainingMatchesTheTextAsItStands) {
+    EXPECT_EQ(BackendQuery::likePatternContaining(QStringLiteral(R"(50% off_now\ *)")),
+              QStringLiteral(R"(%50\% off\_now\\ _%)"));
 }
 
 // Single reads as the REST service answers 0, 1 or 2 matching rows.

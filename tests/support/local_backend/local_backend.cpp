@@ -205,7 +205,7 @@ LocalBackend::LocalBackend(int port, QString anonKey)
                 QString::fromUtf8(keys.text(row, 1)));
         }
         const PgRows references = session.query(
-            "select cl.relname, a.attname, cf.relname, af.attname from pg_constraint c "
+            "select cl.relname, a.attname, cf.relname, af.attname, c.conname from pg_constraint c "
             "join pg_class cl on cl.oid = c.conrelid join pg_class cf on cf.oid = c.confrelid "
             "join pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1] "
             "join pg_attribute af on af.attrelid = c.confrelid and af.attnum = c.confkey[1] "
@@ -215,7 +215,8 @@ LocalBackend::LocalBackend(int port, QString anonKey)
         for (int row = 0; row < references.count(); ++row) {
             m_catalogue->foreignKeys.append(
                 {QString::fromUtf8(references.text(row, 0)), QString::fromUtf8(references.text(row, 1)),
-                 QString::fromUtf8(references.text(row, 2)), QString::fromUtf8(references.text(row, 3))});
+                 QString::fromUtf8(references.text(row, 2)), QString::fromUtf8(references.text(row, 3)),
+                 QString::fromUtf8(references.text(row, 4))});
         }
     });
 
@@ -276,7 +277,7 @@ void LocalBackend::installRoutes() {
     route(get, QStringLiteral("/auth/v1/user"), bind(&LocalBackend::answerUser));
     route(QStringLiteral("PUT"), QStringLiteral("/auth/v1/user"), bind(&LocalBackend::answerUser));
     route(post, QStringLiteral("/auth/v1/logout"), bind(&LocalBackend::answerLogout));
-    for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
+    for (const char* method : {"GET", "HEAD", "POST", "PATCH", "DELETE"}) {
         route(QString::fromLatin1(method), kRestPrefix + u'*', bind(&LocalBackend::answerRest));
     }
     route(post, kObjectPrefix + u'*', bind(&LocalBackend::answerUpload));
@@ -726,14 +727,18 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
     };
     const bool single =
         request.headers.value(QStringLiteral("accept")).contains(u"application/vnd.pgrst.object+json");
-    const bool isRead = request.method == u"GET";
+    // HEAD answers only the count, in Content-Range.
+    const bool countOnly = request.method == u"HEAD";
+    const bool isRead = request.method == u"GET" || countOnly;
     const bool representation = isRead || prefers("return=representation");
 
     RestStatement statement;
     std::optional<RestStatement> countStatement;
     try {
         const RestSqlBuilder builder(*m_catalogue, table, request.query);
-        if (isRead) {
+        if (countOnly) {
+            statement = builder.count();
+        } else if (isRead) {
             statement = builder.read();
             if (prefers("count=exact")) {
                 countStatement = builder.count();
@@ -743,11 +748,11 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
                 prefers("resolution=merge-duplicates")    ? RestConflictResolution::MergeDuplicates
                 : prefers("resolution=ignore-duplicates") ? RestConflictResolution::IgnoreDuplicates
                                                           : RestConflictResolution::None;
-            statement = builder.insert(request.body, resolution);
+            statement = builder.insert(request.body, resolution, representation);
         } else if (request.method == u"PATCH") {
-            statement = builder.update(request.body);
+            statement = builder.update(request.body, representation);
         } else {
-            statement = builder.remove();
+            statement = builder.remove(representation);
         }
     } catch (const RestRequestError& error) {
         return restErrorReply(error.status, error.code, error.message, error.details);
@@ -762,7 +767,10 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
                 items.append(rows.text(row, 0));
             }
             QByteArray total = "*";
-            if (countStatement) {
+            if (countOnly) {
+                total = items.first();
+                items.clear();
+            } else if (countStatement) {
                 total = session.query(countStatement->sql, countStatement->parameters).text(0, 0);
             }
             if (single && items.size() != 1) {
@@ -781,7 +789,9 @@ ScriptedReply LocalBackend::answerRest(const RecordedRequest& request) {
                 reply.status = request.method == u"POST" ? 201 : 204;
                 return reply;
             }
-            reply.body = single ? items.first() : '[' + items.join(',') + ']';
+            if (!countOnly) {
+                reply.body = single ? items.first() : '[' + items.join(',') + ']';
+            }
             if (single) {
                 reply.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
             }

@@ -12,6 +12,9 @@ const QStringList kRestReservedParameters{QStringLiteral("select"),      QString
                                           QStringLiteral("offset"),      QStringLiteral("limit"),
                                           QStringLiteral("on_conflict"), QStringLiteral("columns")};
 
+const QStringList kRestLogicKeys{QStringLiteral("or"), QStringLiteral("and"), QStringLiteral("not.or"),
+                                 QStringLiteral("not.and")};
+
 [[noreturn]] void refuseRestSyntax(const QString& message, const QString& details = {}) {
     throw RestRequestError(400, QStringLiteral("PGRST100"), message, details);
 }
@@ -53,6 +56,21 @@ QStringList splitTopLevel(const QString& text) {
     return parts;
 }
 
+// A double-quoted item without its quotes and backslash escapes; any other item as it stands.
+QString unquoted(const QString& item) {
+    if (item.size() < 2 || !item.startsWith(u'"') || !item.endsWith(u'"')) {
+        return item;
+    }
+    QString text;
+    for (qsizetype index = 1; index + 1 < item.size(); ++index) {
+        if (item.at(index) == u'\\' && index + 2 < item.size()) {
+            ++index;
+        }
+        text += item.at(index);
+    }
+    return text;
+}
+
 // The items of an in.(...) list as a PostgreSQL array literal; items may be double-quoted with \ escapes.
 QByteArray arrayLiteral(const QString& list) {
     if (!list.startsWith(u'(') || !list.endsWith(u')')) {
@@ -62,16 +80,7 @@ QByteArray arrayLiteral(const QString& list) {
     QStringList elements;
     if (!inner.isEmpty()) {
         for (QString item : splitTopLevel(inner)) {
-            if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"')) {
-                QString unquoted;
-                for (qsizetype index = 1; index + 1 < item.size(); ++index) {
-                    if (item.at(index) == u'\\' && index + 2 < item.size()) {
-                        ++index;
-                    }
-                    unquoted += item.at(index);
-                }
-                item = unquoted;
-            }
+            item = unquoted(item);
             item.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
             elements.append(u'"' + item + u'"');
         }
@@ -118,94 +127,124 @@ QByteArray RestSqlBuilder::selectList(const QString& table, const QString& alias
     }
     QByteArrayList items;
     for (const QString& item : splitTopLevel(text)) {
-        const qsizetype open = item.indexOf(u'(');
-        const QString head = open < 0 ? item : item.left(open);
-        const qsizetype colon = head.indexOf(u':');
-        const QString name = colon < 0 ? head : head.mid(colon + 1);
-        const QString label = colon < 0 ? head : head.left(colon);
+        if (item.contains(u'(')) {
+            items.append(embedded(table, alias, item, depth));
+            continue;
+        }
+        const qsizetype colon = item.indexOf(u':');
+        const QString name = colon < 0 ? item : item.mid(colon + 1);
+        const QString label = colon < 0 ? item : item.left(colon);
         if (name.isEmpty() || label.isEmpty()) {
             refuseRestSyntax(QStringLiteral("failed to parse select parameter (%1)").arg(select));
         }
-        if (open < 0) {
-            if (name == u"*") {
-                items.append(alias.toUtf8() + ".*");
-            } else {
-                items.append(alias.toUtf8() + '.' + column(table, name) + " as " +
-                             PgSession::quoteIdentifier(label));
-            }
-            continue;
+        if (name == u"*") {
+            items.append(alias.toUtf8() + ".*");
+        } else {
+            items.append(alias.toUtf8() + '.' + column(table, name) + " as " +
+                         PgSession::quoteIdentifier(label));
         }
-        if (!item.endsWith(u')')) {
-            refuseRestSyntax(QStringLiteral("failed to parse select parameter (%1)").arg(select));
-        }
-        if (!m_catalogue.columns.contains(name)) {
-            throw RestRequestError(
-                400, QStringLiteral("PGRST200"),
-                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                    .arg(table, name));
-        }
-        const QString inner = item.mid(open + 1, item.size() - open - 2);
-        const QString childAlias = QStringLiteral("t%1").arg(depth + 1);
-        const QByteArray childList = selectList(name, childAlias, inner, depth + 1);
-        QByteArray embedded;
-        for (const RestCatalogue::ForeignKey& key : m_catalogue.foreignKeys) {
-            if (key.table == name && key.referencedTable == table) {
-                // Rows of the child that point at this row: an array.
-                embedded = "coalesce((select json_agg(row_to_json(e)) from (select " + childList + " from " +
-                           qualifiedPublicTable(name) + ' ' + childAlias.toUtf8() + " where " +
-                           childAlias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column) + " = " +
-                           alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.referencedColumn) +
-                           ") e), '[]'::json)";
-                break;
-            }
-            if (key.table == table && key.referencedTable == name) {
-                // The row this row points at: an object or null.
-                embedded = "(select row_to_json(e) from (select " + childList + " from " +
-                           qualifiedPublicTable(name) + ' ' + childAlias.toUtf8() + " where " +
-                           childAlias.toUtf8() + '.' + PgSession::quoteIdentifier(key.referencedColumn) +
-                           " = " + alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column) + ") e)";
-                break;
-            }
-        }
-        if (embedded.isEmpty()) {
-            throw RestRequestError(
-                400, QStringLiteral("PGRST200"),
-                QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                    .arg(table, name));
-        }
-        items.append(embedded + " as " + PgSession::quoteIdentifier(label));
     }
     return items.join(", ");
 }
 
+// `label:child!hint(select)`: the child rows that point at this row as an array, or the row this row
+// points at as an object; `(count)` alone gives [{"count": n}] in place of the rows.
+QByteArray RestSqlBuilder::embedded(const QString& table, const QString& alias, const QString& item,
+                                    int depth) const {
+    const qsizetype open = item.indexOf(u'(');
+    if (!item.endsWith(u')')) {
+        refuseRestSyntax(QStringLiteral("failed to parse select parameter (%1)").arg(item));
+    }
+    const QString head = item.left(open);
+    const qsizetype colon = head.indexOf(u':');
+    const QString target = colon < 0 ? head : head.mid(colon + 1);
+    const qsizetype bang = target.indexOf(u'!');
+    const QString name = bang < 0 ? target : target.left(bang);
+    const QString hint = bang < 0 ? QString() : target.mid(bang + 1);
+    const QString label = colon < 0 ? name : head.left(colon);
+    if (name.isEmpty() || label.isEmpty() || (bang >= 0 && hint.isEmpty())) {
+        refuseRestSyntax(QStringLiteral("failed to parse select parameter (%1)").arg(item));
+    }
+    const auto noRelationship = [&] {
+        return RestRequestError(
+            400, QStringLiteral("PGRST200"),
+            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                .arg(table, name));
+    };
+    if (!m_catalogue.columns.contains(name)) {
+        throw noRelationship();
+    }
+    const QString inner = item.mid(open + 1, item.size() - open - 2);
+    const QByteArray childAlias = QStringLiteral("t%1").arg(depth + 1).toUtf8();
+    const QByteArray child = qualifiedPublicTable(name) + ' ' + childAlias;
+    for (const RestCatalogue::ForeignKey& key : m_catalogue.foreignKeys) {
+        if (!hint.isEmpty() && key.name != hint) {
+            continue;
+        }
+        const bool childPoints = key.table == name && key.referencedTable == table;
+        if (!childPoints && !(key.table == table && key.referencedTable == name)) {
+            continue;
+        }
+        const QByteArray join =
+            childPoints ? childAlias + '.' + PgSession::quoteIdentifier(key.column) + " = " + alias.toUtf8() +
+                              '.' + PgSession::quoteIdentifier(key.referencedColumn)
+                        : childAlias + '.' + PgSession::quoteIdentifier(key.referencedColumn) + " = " +
+                              alias.toUtf8() + '.' + PgSession::quoteIdentifier(key.column);
+        QByteArray sql;
+        if (inner == u"count") {
+            sql = "json_build_array(json_build_object('count', (select count(*) from " + child + " where " +
+                  join + ")))";
+        } else if (childPoints) {
+            sql = "coalesce((select json_agg(row_to_json(e)) from (select " +
+                  selectList(name, QString::fromUtf8(childAlias), inner, depth + 1) + " from " + child +
+                  " where " + join + ") e), '[]'::json)";
+        } else {
+            sql = "(select row_to_json(e) from (select " +
+                  selectList(name, QString::fromUtf8(childAlias), inner, depth + 1) + " from " + child +
+                  " where " + join + ") e)";
+        }
+        return sql + " as " + PgSession::quoteIdentifier(label);
+    }
+    throw noRelationship();
+}
+
+// `column=[not.]op.operand`.
 QByteArray RestSqlBuilder::filter(const QString& name, const QString& expression,
                                   Parameters& parameters) const {
-    const QByteArray target = "t0." + column(m_table, name);
     QString rest = expression;
-    bool negated = false;
-    if (rest.startsWith(QLatin1String("not."))) {
-        negated = true;
+    const bool negated = rest.startsWith(QLatin1String("not."));
+    if (negated) {
         rest = rest.mid(4);
     }
     const qsizetype dot = rest.indexOf(u'.');
     if (dot < 0) {
         refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression));
     }
-    const QString op = rest.left(dot);
-    const QString operand = rest.mid(dot + 1);
+    return condition(name, negated, rest.left(dot), rest.mid(dot + 1), parameters);
+}
+
+QByteArray RestSqlBuilder::condition(const QString& name, bool negated, const QString& op,
+                                     const QString& operand, Parameters& parameters) const {
+    const QByteArray target = "t0." + column(m_table, name);
     static const QMap<QString, QByteArray> comparisons{
         {QStringLiteral("eq"), "="},      {QStringLiteral("neq"), "<>"},     {QStringLiteral("gt"), ">"},
         {QStringLiteral("gte"), ">="},    {QStringLiteral("lt"), "<"},       {QStringLiteral("lte"), "<="},
         {QStringLiteral("like"), "like"}, {QStringLiteral("ilike"), "ilike"}};
-    QByteArray condition;
+    QByteArray sql;
     if (comparisons.contains(op)) {
         QString value = operand;
         if (op.endsWith(QLatin1String("like"))) {
             value.replace(u'*', u'%');
         }
-        condition = target + ' ' + comparisons.value(op) + ' ' + parameters.add(value.toUtf8());
+        sql = target + ' ' + comparisons.value(op) + ' ' + parameters.add(value.toUtf8());
     } else if (op == u"in") {
-        condition = target + " = any(" + parameters.add(arrayLiteral(operand)) + ')';
+        sql = target + " = any(" + parameters.add(arrayLiteral(operand)) + ')';
+    } else if (op == u"ov") {
+        // The array literal goes to the database as it stands, typed by the column.
+        if (!operand.startsWith(u'{') || !operand.endsWith(u'}')) {
+            refuseRestSyntax(QStringLiteral("\"failed to parse filter (ov.%1)\"").arg(operand));
+        }
+        sql = target + " && " + parameters.add(operand.toUtf8());
     } else if (op == u"is") {
         static const QMap<QString, QByteArray> states{{QStringLiteral("null"), "null"},
                                                       {QStringLiteral("true"), "true"},
@@ -213,19 +252,57 @@ QByteArray RestSqlBuilder::filter(const QString& name, const QString& expression
                                                       {QStringLiteral("unknown"), "unknown"}};
         const QString state = operand.toLower();
         if (!states.contains(state)) {
-            refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression));
+            refuseRestSyntax(QStringLiteral("\"failed to parse filter (is.%1)\"").arg(operand));
         }
-        condition = target + " is " + states.value(state);
+        sql = target + " is " + states.value(state);
     } else {
-        refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression));
+        refuseRestSyntax(QStringLiteral("\"failed to parse filter (%1.%2)\"").arg(op, operand));
     }
-    return negated ? "not (" + condition + ')' : condition;
+    return negated ? "not (" + sql + ')' : sql;
+}
+
+// `or=(a.eq.1,and(b.ilike."x,y",not.c.is.null))`: the operands of a tree may be double-quoted, with
+// backslash escapes, so that commas, dots and parentheses in them are data.
+QByteArray RestSqlBuilder::logicTree(const QString& key, const QString& tree, Parameters& parameters) const {
+    const bool negated = key.startsWith(QLatin1String("not."));
+    const QString joiner = negated ? key.mid(4) : key;
+    if (!tree.startsWith(u'(') || !tree.endsWith(u')') || tree.size() < 3) {
+        refuseRestSyntax(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(tree));
+    }
+    QByteArrayList terms;
+    for (const QString& item : splitTopLevel(tree.mid(1, tree.size() - 2))) {
+        const qsizetype open = item.indexOf(u'(');
+        const qsizetype dot = item.indexOf(u'.');
+        const QString head = open < 0 ? QString() : item.left(open);
+        if (head == u"or" || head == u"and" || head == u"not.or" || head == u"not.and") {
+            terms.append(logicTree(head, item.mid(open), parameters));
+            continue;
+        }
+        if (dot < 0) {
+            refuseRestSyntax(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(tree));
+        }
+        QString rest = item.mid(dot + 1);
+        const bool negatedTerm = rest.startsWith(QLatin1String("not."));
+        if (negatedTerm) {
+            rest = rest.mid(4);
+        }
+        const qsizetype opEnd = rest.indexOf(u'.');
+        if (opEnd < 0) {
+            refuseRestSyntax(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(tree));
+        }
+        terms.append(condition(item.left(dot), negatedTerm, rest.left(opEnd), unquoted(rest.mid(opEnd + 1)),
+                               parameters));
+    }
+    const QByteArray joined = '(' + terms.join(joiner == u"or" ? " or " : " and ") + ')';
+    return negated ? "not " + joined : joined;
 }
 
 QByteArray RestSqlBuilder::whereClause(Parameters& parameters) const {
     QByteArrayList conditions;
     for (auto entry = m_query.cbegin(); entry != m_query.cend(); ++entry) {
-        if (!kRestReservedParameters.contains(entry.key())) {
+        if (kRestLogicKeys.contains(entry.key())) {
+            conditions.append(logicTree(entry.key(), entry.value(), parameters));
+        } else if (!kRestReservedParameters.contains(entry.key())) {
             conditions.append(filter(entry.key(), entry.value(), parameters));
         }
     }
@@ -284,8 +361,11 @@ RestStatement RestSqlBuilder::count() const {
             std::move(parameters.values)};
 }
 
-QByteArray RestSqlBuilder::returning(const QByteArray& cte) const {
-    return "with w as (" + cte + ") select row_to_json(r)::text from (select " +
+QByteArray RestSqlBuilder::returning(const QByteArray& change, bool representation) const {
+    if (!representation) {
+        return change;
+    }
+    return "with w as (" + change + " returning t0.*) select row_to_json(r)::text from (select " +
            selectList(m_table, QStringLiteral("t0"), m_query.value(QStringLiteral("select")), 0) +
            " from w t0) r";
 }
@@ -321,7 +401,8 @@ QStringList RestSqlBuilder::bodyColumns(const QByteArray& body, QByteArray& norm
     return columns;
 }
 
-RestStatement RestSqlBuilder::insert(const QByteArray& body, RestConflictResolution resolution) const {
+RestStatement RestSqlBuilder::insert(const QByteArray& body, RestConflictResolution resolution,
+                                     bool representation) const {
     Parameters parameters;
     QByteArray rowsJson;
     const QStringList columns = bodyColumns(body, rowsJson, true);
@@ -362,10 +443,10 @@ RestStatement RestSqlBuilder::insert(const QByteArray& body, RestConflictResolut
                    ? " do update set " + assignments.join(", ")
                    : QByteArray(" do nothing");
     }
-    return {returning(sql + " returning t0.*"), std::move(parameters.values)};
+    return {returning(sql, representation), std::move(parameters.values)};
 }
 
-RestStatement RestSqlBuilder::update(const QByteArray& body) const {
+RestStatement RestSqlBuilder::update(const QByteArray& body, bool representation) const {
     Parameters parameters;
     QByteArray rowJson;
     const QStringList columns = bodyColumns(body, rowJson, false);
@@ -381,13 +462,13 @@ RestStatement RestSqlBuilder::update(const QByteArray& body) const {
     const QByteArray sql = "update " + qualifiedPublicTable(m_table) + " as t0 set " +
                            assignments.join(", ") +
                            " from json_populate_record(null::" + qualifiedPublicTable(m_table) + ", " +
-                           source + "::json) body" + whereClause(parameters) + " returning t0.*";
-    return {returning(sql), std::move(parameters.values)};
+                           source + "::json) body" + whereClause(parameters);
+    return {returning(sql, representation), std::move(parameters.values)};
 }
 
-RestStatement RestSqlBuilder::remove() const {
+RestStatement RestSqlBuilder::remove(bool representation) const {
     Parameters parameters;
-    const QByteArray sql = "delete from " + qualifiedPublicTable(m_table) + " as t0" +
-                           whereClause(parameters) + " returning t0.*";
-    return {returning(sql), std::move(parameters.values)};
+    const QByteArray sql =
+        "delete from " + qualifiedPublicTable(m_table) + " as t0" + whereClause(parameters);
+    return {returning(sql, representation), std::move(parameters.values)};
 }

@@ -477,6 +477,67 @@ TEST_F(LocalBackendRestTest, EmbedsTheRowAForeignKeyPointsAt) {
     EXPECT_FALSE(author.contains("avatar_url"));
 }
 
+TEST_F(LocalBackendRestTest, LogicTreesOverlapsEmbeddedCountsAndHeadCounts) {
+    backend.executeSql(
+        QStringLiteral(
+            "insert into profiles (id) values ('%1');"
+            "insert into community_posts (id, user_id, highlight, \"userPrompt\", topics, published, "
+            "\"privacyLevel\") values "
+            "('10000000-0000-4000-8000-000000000001', '%1', 'a,b (c) \"q\"', null, '{x,y}', true, 'world'), "
+            "('10000000-0000-4000-8000-000000000002', '%1', 'plain', 'Q', '{z}', true, 'world');"
+            "insert into community_likes (post_id, user_id) values "
+            "('10000000-0000-4000-8000-000000000001', '%1');"
+            "insert into community_comments (post_id, user_id, content) values "
+            "('10000000-0000-4000-8000-000000000001', '%1', 'hi')")
+            .arg(adaId));
+    const auto rowsFor = [this](const QList<QPair<QString, QString>>& query) {
+        QList<QPair<QString, QString>> withSelect{{"select", "id"}, {"order", "highlight"}};
+        withSelect.append(query);
+        return send("GET", restPath("community_posts", withSelect), ada()).rows().size();
+    };
+    EXPECT_EQ(rowsFor({{"or", R"x((highlight.eq."a,b (c) \"q\"",userPrompt.eq.Q))x"}}), 2);
+    EXPECT_EQ(rowsFor({{"or", R"x((and(highlight.ilike."*LAIN*",userPrompt.eq.Q),highlight.eq.none))x"}}), 1);
+    EXPECT_EQ(rowsFor({{"not.or", "(highlight.eq.plain,highlight.eq.none)"}}), 1);
+    EXPECT_EQ(rowsFor({{"or", R"x((highlight.eq."a",id.not.is.null))x"}, {"highlight", "eq.plain"}}), 1);
+    EXPECT_EQ(rowsFor({{"topics", R"(ov.{"y","w"})"}}), 1);
+    EXPECT_EQ(rowsFor({{"topics", "ov.{}"}}), 0);
+
+    const BackendAnswer counted = send(
+        "GET",
+        restPath("community_posts",
+                 {{"select",
+                   "id,community_likes(count),n:community_comments!community_comments_post_id_fkey(count)"},
+                  {"id", "eq.10000000-0000-4000-8000-000000000001"}}),
+        ada());
+    ASSERT_EQ(counted.status, 200) << counted.body.toStdString();
+    const QJsonObject row = counted.rows().first().toObject();
+    EXPECT_EQ(row.value("community_likes").toArray(), (QJsonArray{QJsonObject{{"count", 1}}}));
+    EXPECT_EQ(row.value("n").toArray(), (QJsonArray{QJsonObject{{"count", 1}}}));
+
+    const QList<std::pair<std::string, const char*>> refused{
+        {restPath("community_posts", {{"select", "id,community_comments!no_such_key(count)"}}), "PGRST200"},
+        {restPath("community_posts", {{"or", "(highlight.eq)"}}), "PGRST100"},
+        {restPath("community_posts", {{"or", "highlight.eq.x"}}), "PGRST100"},
+        {restPath("community_posts", {{"topics", "ov.x"}}), "PGRST100"},
+        {restPath("community_posts", {{"topics", R"(ov.{"a})"}}), "22P02"},
+    };
+    for (const auto& [path, code] : refused) {
+        SCOPED_TRACE(path);
+        const BackendAnswer answer = send("GET", path, ada());
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.object().value("code").toString(), QLatin1String(code)) << answer.body.toStdString();
+    }
+
+    const BackendAnswer head = send("HEAD", restPath("community_posts", {{"highlight", "eq.plain"}}), ada(),
+                                    {}, {{"Prefer", "count=exact"}});
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Content-Range"), QStringLiteral("*/1"));
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(send("HEAD", restPath("community_posts"), ben(), {}, {{"Prefer", "count=exact"}})
+                  .header("Content-Range"),
+              QStringLiteral("*/2"));
+}
+
 TEST_F(LocalBackendRestTest, ValuesKeepTheirTypes) {
     const BackendAnswer stored = post(restPath("chat_sessions"), ada(),
                                       QJsonObject{{"id", kAdaSession},

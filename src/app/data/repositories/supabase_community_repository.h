@@ -1,28 +1,51 @@
 #pragma once
 
+#include "data/models/community_comment.h"
 #include "data/models/community_post.h"
+#include "data/repositories/community_feed_query.h"
+#include "data/repositories/community_post_draft.h"
+#include "platform/backend/backend_auth_types.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
-class BackendClient;
+#include <optional>
 
-/// The signed-in user's community activity as the account page reads it: the mixables and the exact
-/// counts of posts, recipes and likes, from the backend's `community_posts` and `community_likes`.
-/// The reads throw BackendException when the backend refuses or cannot be reached.
+class BackendClient;
+class BackendQuery;
+class Clock;
+
+/// The one gateway between the community features and the backend's community tables. Failed
+/// requests throw BackendException and rows that cannot be read JsonReadError; an operation that needs
+/// a signed-in user throws GeneralException "User not authenticated" before it sends anything.
 class SupabaseCommunityRepository {
 public:
+    static constexpr int kPageSize = 10;
+    static constexpr int kFeaturedLimit = 20;
     static constexpr int kMixablesLimit = 10;
+    static constexpr int kTrendingPostsLimit = 50;
 
-    /// Without `client` every read uses SupabaseService::client() at the moment it runs.
+    /// Without `client` every operation uses SupabaseService::client() at the moment it runs (which
+    /// throws GeneralException when none is set). New rows are stamped by `clock`.
     explicit SupabaseCommunityRepository(BackendClient* client = nullptr);
+    SupabaseCommunityRepository(BackendClient* client, Clock& clock);
     virtual ~SupabaseCommunityRepository() = default;
 
-    /// The user's published posts with an image, newest first, at most ten; each as the address of its
-    /// picture.
-    QCoro::Task<QList<CommunityPost>> getCommunityPosts(QString userId);
+    /// One page of published posts, at most ten, newest first, with counts and the user's likes.
+    /// Empty at once for bookmarks, and for liked posts while signed out or liking nothing.
+    QCoro::Task<QList<CommunityPost>> getCommunityFeedList(CommunityFeedQuery query);
+    /// The twenty newest published posts with counts and the user's likes.
+    QCoro::Task<QList<CommunityPost>> getFeaturedPosts();
+    /// The post with its comments, counts and the user's likes; fails when no row matches.
+    QCoro::Task<CommunityPost> getCommunityPost(QString postId);
+    /// The user's ten newest published posts with a picture, with counts, none marked liked.
+    QCoro::Task<QList<CommunityPost>> getUserMixables(QString userId);
     /// The number of the user's published posts.
     QCoro::Task<int> getUserPostsCount(QString userId);
     /// The number of the user's published posts in the mode "mix".
@@ -34,9 +57,43 @@ public:
     QCoro::Task<int> getTaggedPostsCount();
     QCoro::Task<int> getPostsFromRecipesCount();
     QCoro::Task<int> getBookmarkedRecipesCount();
+    /// The hashtags of the fifty newest published posts, each once, in the order met. Never throws: a
+    /// failure is logged and gives an empty list.
+    QCoro::Task<QStringList> getTrendingHashtags();
+    /// The user of the client's current session; nothing while signed out.
+    std::optional<BackendUser> currentUser() const;
+
+    /// Stores a post of the signed-in user; a mix post without ingredients fails with "Ingredients are
+    /// required for recipe posts" before the sign-in is looked at.
+    QCoro::Task<CommunityPost> createCommunityPost(CommunityPostDraft draft);
+    /// Publishes one of the user's own posts to the world; fails when no such post changed.
+    QCoro::Task<CommunityPost> publishPost(QString postId);
+    /// Deletes one of the user's own posts; fails when none was deleted.
+    QCoro::Task<> deletePost(QString postId);
+    QCoro::Task<CommunityComment> leaveComment(QString content, QString postId);
+    /// Deletes one of the user's own comments; fails when none was deleted.
+    QCoro::Task<> deleteComment(QString commentId);
+    /// Likes the post or takes the like back; answers the post as read afterwards.
+    QCoro::Task<CommunityPost> toggleReaction(QString postId);
+    QCoro::Task<> toggleCommentLike(QString commentId);
+    QCoro::Task<> reportCommunityPost(QString reason, QString postId);
+    /// Keeps the author's posts out of the user's reads from now on.
+    QCoro::Task<> blockUser(QString userId);
+    /// Keeps the post out of the user's reads from now on.
+    QCoro::Task<> hidePost(QString postId);
 
 private:
     BackendClient& backend() const;
+    std::optional<QString> signedInUserId() const;
+    /// The signed-in user's id; throws GeneralException "User not authenticated" without one.
+    QString requireUserId() const;
+    QCoro::Task<QList<CommunityPost>> readPostList(BackendQuery query, bool withLikedSet);
+    QCoro::Task<QSet<QString>> likedIds(QString table, QString column, QStringList ids);
+    /// Adds the user's row to `table` (`key` = `id`) or, when there is one, deletes it.
+    QCoro::Task<> toggleOwnRow(QString table, QString key, QString id);
+    QCoro::Task<> removeOwnRow(QString table, QString id, QString notFound);
+    QCoro::Task<> storeOwnRow(QString table, QString key, QString id);
 
     BackendClient* m_client = nullptr;
+    Clock& m_clock;
 };

@@ -28,21 +28,27 @@ using namespace std::chrono_literals;
 const QString kAccountAda = QString::fromLatin1(LocalBackend::kAdaId);
 const QString kAccountBen = QString::fromLatin1(LocalBackend::kBenId);
 
-// Ada's community rows: four published posts (three with a picture, one of them a recipe), one draft
-// and one of Ben's, and two of her likes.
+// Ada's community rows: four posts published to the world (three with a picture, one of them a recipe), one
+// draft and one of Ben's, and two of her likes.
 void seedAdasCommunity(LocalBackend& backend) {
     backend.executeSql(
         QStringLiteral(
             "insert into public.profiles (id, full_name) values ('%1', 'Ada Lovelace'), ('%2', 'Ben') "
             "on conflict (id) do nothing;"
-            "insert into public.community_posts (id, user_id, image, mode, published, created_at) values "
-            "('10000000-0000-4000-8000-000000000001', '%1', 'http://127.0.0.1:9/a.png', 'ask', true, now()),"
-            "('10000000-0000-4000-8000-000000000002', '%1', 'http://127.0.0.1:9/b.png', 'mix', true, now()),"
+            "insert into public.community_posts (id, user_id, image, mode, published, created_at, "
+            "\"privacyLevel\") "
+            "values "
+            "('10000000-0000-4000-8000-000000000001', '%1', 'http://127.0.0.1:9/a.png', 'ask', true, now(), "
+            "'world'),"
+            "('10000000-0000-4000-8000-000000000002', '%1', 'http://127.0.0.1:9/b.png', 'mix', true, now(), "
+            "'world'),"
             "('10000000-0000-4000-8000-000000000003', '%1', 'http://127.0.0.1:9/c.png', 'imagine', true, "
-            "now()),"
-            "('10000000-0000-4000-8000-000000000004', '%1', null, 'ask', true, now()),"
-            "('10000000-0000-4000-8000-000000000005', '%1', 'http://127.0.0.1:9/d.png', 'mix', false, now()),"
-            "('10000000-0000-4000-8000-000000000006', '%2', 'http://127.0.0.1:9/e.png', 'mix', true, now());"
+            "now(), 'world'),"
+            "('10000000-0000-4000-8000-000000000004', '%1', null, 'ask', true, now(), 'world'),"
+            "('10000000-0000-4000-8000-000000000005', '%1', 'http://127.0.0.1:9/d.png', 'mix', false, now(), "
+            "'world'),"
+            "('10000000-0000-4000-8000-000000000006', '%2', 'http://127.0.0.1:9/e.png', 'mix', true, now(), "
+            "'world');"
             "insert into public.community_likes (post_id, user_id) values "
             "('10000000-0000-4000-8000-000000000006', '%1'), ('10000000-0000-4000-8000-000000000001', '%1');")
             .arg(kAccountAda, kAccountBen));
@@ -205,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AccountPage, AFailingCommunityReadLeavesZerosAndShowsTheContent) {
     AccountScreensWorld world;
     seedAdasCommunity(world.backend);
-    world.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_likes"),
+    world.backend.setFault(QStringLiteral("HEAD"), QStringLiteral("/rest/v1/community_likes"),
                            BackendFault{500});
     AccountPage* page = openAccountTab(world);
     ASSERT_NE(page, nullptr);

@@ -43,7 +43,7 @@ QCoro::Task<> AccountCubit::loadProfileData(QString userId) {
     std::shared_ptr<SupabaseCommunityRepository> community = m_community;
     try {
         // The seven reads run side by side; each is awaited once they are all on their way.
-        QCoro::Task<QList<CommunityPost>> mixables = community->getCommunityPosts(userId);
+        QCoro::Task<QList<CommunityPost>> mixables = community->getUserMixables(userId);
         QCoro::Task<int> posts = community->getUserPostsCount(userId);
         QCoro::Task<int> recipes = community->getUserRecipesCount(userId);
         QCoro::Task<int> tagged = community->getTaggedPostsCount();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/enums/chat_mode.h"
+#include "data/models/ingredient.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// What a new community post is made of.
+struct CommunityPostDraft {
+    /// Addresses of uploaded pictures; the post keeps the first.
+    QStringList images{};
+    QString highlight{};
+    std::optional<ChatMode> mode{};
+    std::optional<QString> modelName{};
+    /// "world", "buddies" or "private".
+    QString privacyLevel{};
+    std::optional<QString> userPrompt{};
+    std::optional<QString> modelId{};
+    bool published = true;
+    /// Required in mode mix.
+    std::optional<QList<Ingredient>> ingredients{};
+    std::optional<QStringList> topics{};
+    std::optional<QStringList> hashtags{};
+};

@@ -1,0 +1,129 @@
+#include "features/community/logic/post_detail_cubit.h"
+
+#include "core/helpers/exception_text.h"
+#include "data/repositories/supabase_community_repository.h"
+
+#include <QPointer>
+
+PostDetailCubit::PostDetailCubit(QString postId, std::shared_ptr<SupabaseCommunityRepository> repository,
+                                 QObject* parent)
+    : Cubit(PostDetailState{}, parent), m_postId(std::move(postId)), m_repository(std::move(repository)) {}
+
+void PostDetailCubit::showPost(CommunityPost post) {
+    PostDetailState next = state();
+    next.post = std::move(post);
+    safeEmit(std::move(next));
+}
+
+QCoro::Task<> PostDetailCubit::loadPost() {
+    PostDetailState loading = state();
+    loading.status = PostDetailStatus::loading;
+    safeEmit(std::move(loading));
+    QPointer<PostDetailCubit> self(this);
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    try {
+        QCoro::Task<CommunityPost> reading = repository->getCommunityPost(m_postId);
+        CommunityPost post = co_await reading;
+        if (!self) {
+            co_return;
+        }
+        safeEmit(PostDetailState{PostDetailStatus::success, std::move(post), state().errorMessage});
+    } catch (...) {
+        if (!self) {
+            co_return;
+        }
+        PostDetailState failed = state();
+        failed.status = PostDetailStatus::failure;
+        failed.errorMessage = exceptionText(std::current_exception());
+        safeEmit(std::move(failed));
+    }
+}
+
+QCoro::Task<> PostDetailCubit::refresh() {
+    QPointer<PostDetailCubit> self(this);
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<CommunityPost> reading = repository->getCommunityPost(m_postId);
+    CommunityPost post = co_await reading;
+    if (self) {
+        showPost(std::move(post));
+    }
+}
+
+QCoro::Task<bool> PostDetailCubit::sendComment(QString text) {
+    if (text.isEmpty()) {
+        co_return false;
+    }
+    QPointer<PostDetailCubit> self(this);
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    try {
+        QCoro::Task<CommunityComment> storing = repository->leaveComment(text, m_postId);
+        co_await storing;
+    } catch (...) {
+        co_return false;
+    }
+    if (!self) {
+        co_return true;
+    }
+    try {
+        QCoro::Task<> refreshing = refresh();
+        co_await refreshing;
+    } catch (...) {
+        // The comment is stored; the next successful read shows it.
+    }
+    co_return true;
+}
+
+QCoro::Task<> PostDetailCubit::changeThenRefresh(QCoro::Task<> change) {
+    QPointer<PostDetailCubit> self(this);
+    try {
+        co_await change;
+        if (self) {
+            QCoro::Task<> refreshing = refresh();
+            co_await refreshing;
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> PostDetailCubit::deleteComment(QString commentId) {
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<> changing = changeThenRefresh(repository->deleteComment(commentId));
+    co_await changing;
+}
+
+QCoro::Task<> PostDetailCubit::toggleReaction() {
+    QPointer<PostDetailCubit> self(this);
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    try {
+        QCoro::Task<CommunityPost> toggling = repository->toggleReaction(m_postId);
+        CommunityPost post = co_await toggling;
+        if (self) {
+            showPost(std::move(post));
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> PostDetailCubit::toggleCommentLike(QString commentId) {
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<> changing = changeThenRefresh(repository->toggleCommentLike(commentId));
+    co_await changing;
+}
+
+QCoro::Task<> PostDetailCubit::reportPost(QString postId, QString reason) {
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<> reporting = repository->reportCommunityPost(reason, postId);
+    co_await reporting;
+}
+
+QCoro::Task<> PostDetailCubit::blockUser(QString authorId) {
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<> blocking = repository->blockUser(authorId);
+    co_await blocking;
+}
+
+QCoro::Task<> PostDetailCubit::hidePost(QString postId) {
+    std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
+    QCoro::Task<> hiding = repository->hidePost(postId);
+    co_await hiding;
+}
