@@ -1,6 +1,7 @@
 #include "features/home/widgets/send_button_widget.h"
 
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/on_screen_watch.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QMouseEvent>
@@ -30,9 +31,29 @@ SendButtonWidget::SendButtonWidget(std::function<void()> onTap, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     m_rotate = loopingAnimation(this, kRotateLoopMs);
     m_showers = loopingAnimation(this, kShowersLoopMs);
-    connect(m_rotate, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_rotate, &QVariantAnimation::valueChanged, this, [this] {
+        if (ringStep() != m_paintedRingStep) {
+            update();
+        }
+    });
     connect(m_showers, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_rotate->start();
+    m_rotate->pause();
+    m_onScreen = new OnScreenWatch(this, [this](bool onScreen) { playWhileOnScreen(onScreen); });
+}
+
+void SendButtonWidget::playWhileOnScreen(bool onScreen) {
+    for (QVariantAnimation* loop : {m_rotate, m_showers}) {
+        if (onScreen && loop->state() == QAbstractAnimation::Paused) {
+            loop->resume();
+        } else if (!onScreen && loop->state() == QAbstractAnimation::Running) {
+            loop->pause();
+        }
+    }
+}
+
+int SendButtonWidget::ringStep() const {
+    return m_rotate->currentTime() / kRingStepMs;
 }
 
 void SendButtonWidget::setBusy(bool busy) {
@@ -42,6 +63,9 @@ void SendButtonWidget::setBusy(bool busy) {
     m_busy = busy;
     if (busy) {
         m_showers->start();
+        if (!m_onScreen->isOnScreen()) {
+            m_showers->pause();
+        }
     } else {
         m_showers->stop();
     }
@@ -50,11 +74,11 @@ void SendButtonWidget::setBusy(bool busy) {
 }
 
 bool SendButtonWidget::isRotateLoopPlaying() const {
-    return m_rotate->state() == QAbstractAnimation::Running;
+    return m_rotate->state() != QAbstractAnimation::Stopped;
 }
 
 bool SendButtonWidget::isShowersPlaying() const {
-    return m_showers->state() == QAbstractAnimation::Running;
+    return m_showers->state() != QAbstractAnimation::Stopped;
 }
 
 void SendButtonWidget::paintEvent(QPaintEvent*) {
@@ -69,7 +93,8 @@ void SendButtonWidget::paintEvent(QPaintEvent*) {
     painter.drawEllipse(box.adjusted(4, 4, -4, -4));
 
     // The ring: an open arc whose gap turns with the loop.
-    const double turn = m_rotate->currentValue().toDouble() * 360.0;
+    m_paintedRingStep = ringStep();
+    const double turn = 360.0 * m_paintedRingStep * kRingStepMs / kRotateLoopMs;
     QColor ring = colors.primary;
     ring.setAlphaF(0.55f);
     painter.setPen(QPen(ring, 2, Qt::SolidLine, Qt::RoundCap));
