@@ -35,13 +35,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -189,17 +192,27 @@ private:
     bool m_started = false;
 };
 
+/// Runs the event loop as the app's own does; QTest::qWait would wake every 10 ms, which costs more than
+/// what is measured.
+void runEventLoopFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 /// Lets the screen settle, then reports the process's CPU time over the measured span as a share of
 /// one core.
-void measureIdle(benchmark::State& state, bool reached) {
+void measureIdle(benchmark::State& state, const char* screen, bool reached) {
     if (!reached) {
         state.SkipWithError("the screen was not reached");
         return;
     }
     for (auto _ : state) {
-        QTest::qWait(kSettleMs);
+        runEventLoopFor(kSettleMs);
+        // A mark for a profiler attached from outside: the span measured starts now.
+        std::fprintf(stderr, "idle_cpu: measuring %s\n", screen);
         const double before = processCpuSeconds();
-        QTest::qWait(kMeasuredMs);
+        runEventLoopFor(kMeasuredMs);
         const double used = processCpuSeconds() - before;
         state.counters["core_percent"] = 100.0 * used / (kMeasuredMs / 1000.0);
     }
@@ -215,43 +228,44 @@ bool appStarted(benchmark::State& state) {
 
 void signInScreen(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, true);
+        measureIdle(state, "signInScreen", true);
     }
 }
 
 void homeEmpty(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, IdleApp::shared().signIn());
+        measureIdle(state, "homeEmpty", IdleApp::shared().signIn());
     }
 }
 
 void homeWithChat(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, IdleApp::shared().fillChat(kChatMessages));
+        measureIdle(state, "homeWithChat", IdleApp::shared().fillChat(kChatMessages));
     }
 }
 
 void chatHistory(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, IdleApp::shared().go(QStringLiteral("/chat-history")));
+        measureIdle(state, "chatHistory", IdleApp::shared().go(QStringLiteral("/chat-history")));
     }
 }
 
 void account(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, IdleApp::shared().go(QStringLiteral("/account")));
+        measureIdle(state, "account", IdleApp::shared().go(QStringLiteral("/account")));
     }
 }
 
 void overlayShown(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, IdleApp::shared().go(QStringLiteral("/home")) && IdleApp::shared().showOverlay());
+        measureIdle(state, "overlayShown",
+                    IdleApp::shared().go(QStringLiteral("/home")) && IdleApp::shared().showOverlay());
     }
 }
 
 void overlayHidden(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, IdleApp::shared().hideOverlay());
+        measureIdle(state, "overlayHidden", IdleApp::shared().hideOverlay());
     }
 }
 

@@ -25,35 +25,35 @@ QVariantAnimation* loopingAnimation(QObject* owner, int durationMs) {
 }  // namespace
 
 SendButtonWidget::SendButtonWidget(std::function<void()> onTap, QWidget* parent)
-    : ZunoWidget(parent), m_onTap(std::move(onTap)) {
+    : ZunoWidget(parent),
+      m_onTap(std::move(onTap)),
+      m_ring(
+          Clock::system(),
+          [this](std::chrono::milliseconds, std::chrono::milliseconds sinceLast) {
+              m_ringMs = (m_ringMs + sinceLast) % std::chrono::milliseconds(kRotateLoopMs);
+              update();
+          },
+          std::chrono::milliseconds(kRingStepMs)) {
     setObjectName(QStringLiteral("sendButton"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    m_rotate = loopingAnimation(this, kRotateLoopMs);
     m_showers = loopingAnimation(this, kShowersLoopMs);
-    connect(m_rotate, &QVariantAnimation::valueChanged, this, [this] {
-        if (ringStep() != m_paintedRingStep) {
-            update();
-        }
-    });
     connect(m_showers, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_rotate->start();
-    m_rotate->pause();
     m_onScreen = new OnScreenWatch(this, [this](bool onScreen) { playWhileOnScreen(onScreen); });
 }
 
 void SendButtonWidget::playWhileOnScreen(bool onScreen) {
-    for (QVariantAnimation* loop : {m_rotate, m_showers}) {
-        if (onScreen && loop->state() == QAbstractAnimation::Paused) {
-            loop->resume();
-        } else if (!onScreen && loop->state() == QAbstractAnimation::Running) {
-            loop->pause();
+    if (onScreen) {
+        m_ring.start();
+        if (m_showers->state() == QAbstractAnimation::Paused) {
+            m_showers->resume();
+        }
+    } else {
+        m_ring.stop();
+        if (m_showers->state() == QAbstractAnimation::Running) {
+            m_showers->pause();
         }
     }
-}
-
-int SendButtonWidget::ringStep() const {
-    return m_rotate->currentTime() / kRingStepMs;
 }
 
 void SendButtonWidget::setBusy(bool busy) {
@@ -74,7 +74,7 @@ void SendButtonWidget::setBusy(bool busy) {
 }
 
 bool SendButtonWidget::isRotateLoopPlaying() const {
-    return m_rotate->state() != QAbstractAnimation::Stopped;
+    return m_ring.isRunning();
 }
 
 bool SendButtonWidget::isShowersPlaying() const {
@@ -93,8 +93,7 @@ void SendButtonWidget::paintEvent(QPaintEvent*) {
     painter.drawEllipse(box.adjusted(4, 4, -4, -4));
 
     // The ring: an open arc whose gap turns with the loop.
-    m_paintedRingStep = ringStep();
-    const double turn = 360.0 * m_paintedRingStep * kRingStepMs / kRotateLoopMs;
+    const double turn = 360.0 * double(m_ringMs.count()) / kRotateLoopMs;
     QColor ring = colors.primary;
     ring.setAlphaF(0.55f);
     painter.setPen(QPen(ring, 2, Qt::SolidLine, Qt::RoundCap));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/utils/frame_ticker.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QList>
@@ -13,7 +14,7 @@ class QVariantAnimation;
 /// The input bar's send button, drawn in code: an arrow in a slowly turning ring ("Rotate-loop", always
 /// playing) and, while the bar is busy or a picker is open, a burst of particles around it ("Showers"),
 /// when it also takes no taps. The loops pause while the button is not on screen, and the ring moves in
-/// steps of kRingStepMs, the rate a slow turn needs, so it repaints no more often than that.
+/// steps of kRingStepMs, the rate a slow turn needs, repainting only then.
 class SendButtonWidget : public ZunoWidget {
     Q_OBJECT
 
@@ -38,12 +39,11 @@ protected:
 
 private:
     void playWhileOnScreen(bool onScreen);
-    int ringStep() const;
 
     std::function<void()> m_onTap;
     bool m_busy = false;
-    QVariantAnimation* m_rotate = nullptr;
+    FrameTicker m_ring;
+    std::chrono::milliseconds m_ringMs{0};
     QVariantAnimation* m_showers = nullptr;
     OnScreenWatch* m_onScreen = nullptr;
-    int m_paintedRingStep = -1;
 };
