@@ -13,7 +13,8 @@ OnScreenWatch::OnScreenWatch(QWidget* widget, std::function<void(bool onScreen)>
 void OnScreenWatch::followWindow() {
     QWidget* window = m_widget->window();
     if (window != m_window) {
-        if (m_window) {
+        // The widget itself keeps its filter when it stops being its own window.
+        if (m_window && m_window != m_widget) {
             m_window->removeEventFilter(this);
         }
         m_window = window;

@@ -58,7 +58,8 @@ protected:
         m_harness.add(scroll);
         QWidget* tile = nullptr;
         if (QLatin1String(GetParam().stripName) == QLatin1String("shortcutsSection")) {
-            auto* state = new EmptyAskChatState(cubit, m_attachments, scroll, clock, nullptr);
+            // On the real clock, as the app's chips run their press on it.
+            auto* state = new EmptyAskChatState(cubit, m_attachments, scroll, Clock::system(), nullptr);
             scroll->setWidget(state);
             tile = state->shortcutChips().first();
             acted = [this] { return cubit->state().isBattleModeEnabled; };
@@ -95,10 +96,10 @@ protected:
         QTest::qWait(20);
     }
 
-    /// Lets a tile's press play out on the fake clock.
-    void finishPress() {
+    /// Lets a tile's press play out.
+    static void finishPress() {
         settleEvents();
-        clock.advance(std::chrono::milliseconds(400));
+        QTest::qWait(400);
         settleEvents();
     }
 

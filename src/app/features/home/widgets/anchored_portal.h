@@ -13,8 +13,8 @@ class ScaleFadeEffect;
 class TransitionController;
 
 /// A floating card tied to an anchor widget, shown in a layer over the whole top-level window and above
-/// every other child of it, also those added while the card is open. A press
-/// anywhere on the layer outside the card dismisses it (the anchor included, as the layer covers it).
+/// every other child of it, also those added while the card is open. A press anywhere on the layer
+/// outside the card dismisses it (the anchor included, as the layer covers it).
 /// The card follows the anchor when it or the window moves or resizes, and grows and fades in over
 /// 200 ms. Only a change of the visibility flag opens or closes it: a portal made with the flag set
 /// stays closed until the flag has gone false and true again.
@@ -67,8 +67,6 @@ public:
     double progress() const;
     double cardScale() const;
     double cardOpacity() const;
-    /// The side the card is on while it is shown.
-    Placement shownPlacement() const { return m_shownPlacement; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
