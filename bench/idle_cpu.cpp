@@ -3,7 +3,7 @@
 // settled. Each benchmark reports the share of one core the process used meanwhile (core_percent);
 // an idle screen should stay at a few percent at most. Needs an X server with a window manager and a
 // keyring, as bench/run_idle_cpu provides:
-//   bench/run_idle_cpu build/release/bench/idle_cpu
+//   bench/run_idle_cpu build/release/bin/idle_cpu
 
 #include "features/home/widgets/ai_input.h"
 #include "start/app_main.h"
