@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-/// Another X client that types with XTest and can hold grabs of its own.
+/// Another X client that types and moves the pointer with XTest and can hold grabs of its own.
 class Typist {
 public:
     Typist() : m_connection(xcb_connect(nullptr, nullptr)), m_symbols(xcb_key_symbols_alloc(m_connection)) {}
@@ -48,18 +48,39 @@ public:
         key(static_cast<std::uint32_t>(letter), false);
         sync();
     }
+    /// Moves the pointer to `x`, `y` of `window`.
+    void movePointer(xcb_window_t window, int x, int y) {
+        xcb_translate_coordinates_reply_t* onRoot = xcb_translate_coordinates_reply(
+            m_connection,
+            xcb_translate_coordinates(m_connection, window, root(), static_cast<std::int16_t>(x),
+                                      static_cast<std::int16_t>(y)),
+            nullptr);
+        if (onRoot) {
+            xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), onRoot->dst_x,
+                                onRoot->dst_y, 0);
+            std::free(onRoot);
+        }
+        sync();
+    }
+    /// Presses or releases the left mouse button where the pointer is.
+    void leftButton(bool down) {
+        xcb_test_fake_input(m_connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        sync();
+    }
     /// Waits until the server has handled every request sent so far.
     void sync() {
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
     void grab(char letter, std::uint16_t modifiers) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_grab_key(m_connection, 1, root, modifiers, code(static_cast<std::uint32_t>(letter)),
+        xcb_grab_key(m_connection, 1, root(), modifiers, code(static_cast<std::uint32_t>(letter)),
                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         sync();
     }
 
 private:
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
+
     static constexpr std::uint32_t kSuperL = 0xffeb;
     static constexpr std::uint32_t kShiftL = 0xffe1;
 

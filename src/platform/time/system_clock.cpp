@@ -6,10 +6,14 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <utility>
+
 namespace {
 
 // One timer receiver per thread. Actions are looked up by timer id when the timer fires, so a call
-// cancelled from inside another action, or from inside its own, never touches a deleted timer.
+// cancelled from inside another action, or from inside its own, never touches a deleted timer. Qt hands a
+// freed timer id out again, so each call also carries a serial of its own: the handle of a call that has
+// run cancels nothing, even when a later call got its timer id.
 class TimerHub final : public QObject {
 public:
     static TimerHub& forCurrentThread() {
@@ -26,14 +30,18 @@ public:
         return *hub;
     }
 
-    int add(std::chrono::milliseconds delay, std::function<void()> action) {
+    /// The timer id and the serial of the new call.
+    std::pair<int, quint64> add(std::chrono::milliseconds delay, std::function<void()> action) {
         const int id = startTimer(delay, Qt::PreciseTimer);
-        m_actions.insert(id, std::move(action));
-        return id;
+        const quint64 serial = ++m_lastSerial;
+        m_actions.insert(id, Pending{serial, std::move(action)});
+        return {id, serial};
     }
 
-    void cancel(int id) {
-        if (m_actions.remove(id)) {
+    void cancel(int id, quint64 serial) {
+        const auto pending = m_actions.constFind(id);
+        if (pending != m_actions.cend() && pending->serial == serial) {
+            m_actions.erase(pending);
             killTimer(id);
         }
     }
@@ -42,28 +50,36 @@ protected:
     void timerEvent(QTimerEvent* event) override {
         const int id = event->timerId();
         killTimer(id);
-        const auto action = m_actions.take(id);
-        if (action) {
-            action();
+        const Pending pending = m_actions.take(id);
+        if (pending.action) {
+            pending.action();
         }
     }
 
 private:
-    QHash<int, std::function<void()>> m_actions;
+    struct Pending {
+        quint64 serial = 0;
+        std::function<void()> action;
+    };
+
+    QHash<int, Pending> m_actions;
+    quint64 m_lastSerial = 0;
 };
 
 class QtScheduledCall final : public ScheduledCall {
 public:
-    QtScheduledCall(TimerHub& hub, int id) : m_hub(&hub), m_id(id) {}
+    QtScheduledCall(TimerHub& hub, std::pair<int, quint64> call)
+        : m_hub(&hub), m_id(call.first), m_serial(call.second) {}
     ~QtScheduledCall() override {
         if (m_hub) {
-            m_hub->cancel(m_id);
+            m_hub->cancel(m_id, m_serial);
         }
     }
 
 private:
     QPointer<TimerHub> m_hub;
     int m_id;
+    quint64 m_serial;
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QCoro::Task<QString> sleepThenAppend(Clock& clock, std::chrono::milliseconds delay, QString& trace,
@@ -39,6 +41,22 @@ TEST(SystemClock, ACallMayCancelItselfWhileRunning) {
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
     EXPECT_EQ(call, nullptr);
+}
+
+// A ticker's way: each run schedules the next call, then lets go of the handle of the one that ran.
+// Qt gives the freed timer id to the new call; the old handle must not cancel it.
+TEST(SystemClock, AHandleOfACallThatRanCancelsNoLaterCall) {
+    Clock& clock = Clock::system();
+    std::unique_ptr<ScheduledCall> next;
+    int runs = 0;
+    std::function<void()> tick = [&] {
+        ++runs;
+        if (runs < 5) {
+            next = clock.schedule(std::chrono::milliseconds(1), tick);
+        }
+    };
+    next = clock.schedule(std::chrono::milliseconds(1), tick);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 5; }, 5000)) << runs << " runs";
 }
 
 TEST(SystemClock, SleepWaitsAtLeastTheDelay) {

@@ -12,6 +12,8 @@ namespace {
 
 using Texts = QHash<QString, QString>;
 
+constexpr char kUnknownErrorCode[] = "UNKNOWN_ERROR";
+
 const Texts& storageTexts() {
     static const Texts texts{
         {QStringLiteral("UPLOAD_FAILED"), QStringLiteral("Failed to upload file. Please try again.")},
@@ -138,7 +140,15 @@ bool SupabaseChatError::isRecoverable() const {
     return false;
 }
 
+bool SupabaseChatError::isNetworkFailure() const {
+    return m_kind == Kind::network && m_code != QLatin1String(kUnknownErrorCode);
+}
+
 QString SupabaseChatError::userFriendlyMessage() const {
+    if (m_kind == Kind::network && !isNetworkFailure()) {
+        const QString cause = m_originalError ? exceptionText(m_originalError).trimmed() : QString();
+        return cause.isEmpty() ? m_message : cause;
+    }
     switch (m_kind) {
         case Kind::storage:
             return storageTexts().value(m_code, QStringLiteral("File operation failed. Please try again."));

@@ -27,7 +27,11 @@ public:
 
     /// True only for the codes where another attempt can succeed.
     bool isRecoverable() const;
-    /// The sentence for the user, chosen by kind and code.
+    /// Whether the network failed: a network error of any code but UNKNOWN_ERROR, which stands for a
+    /// failure that named no cause.
+    bool isNetworkFailure() const;
+    /// The sentence for the user, chosen by kind and code; for UNKNOWN_ERROR the failure's own text, as
+    /// nothing more is known of it.
     QString userFriendlyMessage() const;
     /// "SupabaseChatError: <message>", then " (Code: <code>)": always for a StorageError, for the others
     /// when there is a code.

@@ -8,8 +8,8 @@ std::chrono::milliseconds toMs(std::chrono::microseconds value) {
 
 }  // namespace
 
-FrameTicker::FrameTicker(Clock& clock, FrameCallback onFrame)
-    : m_clock(clock), m_onFrame(std::move(onFrame)) {}
+FrameTicker::FrameTicker(Clock& clock, FrameCallback onFrame, std::chrono::milliseconds frame)
+    : m_clock(clock), m_onFrame(std::move(onFrame)), m_frame(frame) {}
 
 void FrameTicker::start() {
     m_startedAt = m_clock.monotonic();
@@ -26,7 +26,7 @@ std::chrono::milliseconds FrameTicker::elapsed() const {
 }
 
 void FrameTicker::scheduleNext() {
-    m_next = m_clock.schedule(kFrame, [this] { frame(); });
+    m_next = m_clock.schedule(m_frame, [this] { frame(); });
 }
 
 void FrameTicker::frame() {

@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
-/// Calls `onFrame` once per frame (16 ms) on a clock while it runs, with the time since `start` and since
-/// the previous frame, so animations follow an injected clock and tests drive them by advancing it.
+/// Calls `onFrame` once per frame (16 ms, or the slower rate a looping animation needs) on a clock while
+/// it runs, with the time since `start` and since the previous frame, so animations follow an injected
+/// clock and tests drive them by advancing it.
 class FrameTicker {
 public:
     static constexpr std::chrono::milliseconds kFrame{16};
@@ -15,7 +16,7 @@ public:
     using FrameCallback =
         std::function<void(std::chrono::milliseconds elapsed, std::chrono::milliseconds sinceLast)>;
 
-    FrameTicker(Clock& clock, FrameCallback onFrame);
+    FrameTicker(Clock& clock, FrameCallback onFrame, std::chrono::milliseconds frame = kFrame);
 
     /// Starts counting from zero; a running ticker restarts.
     void start();
@@ -31,6 +32,7 @@ private:
 
     Clock& m_clock;
     FrameCallback m_onFrame;
+    std::chrono::milliseconds m_frame;
     std::unique_ptr<ScheduledCall> m_next;
     std::chrono::microseconds m_startedAt{0};
     std::chrono::microseconds m_lastFrameAt{0};

@@ -1,5 +1,7 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 
+#include "shared/utils/on_screen_watch.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -86,10 +88,26 @@ AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, d
     m_animation->setDuration(kPeriodMs);
     m_animation->setLoopCount(-1);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
-        if (m_glowOpacity > 0) {
+        if (m_glowOpacity > 0 && turnStep() != m_paintedTurnStep) {
             update();
         }
     });
+    // The turn pauses while the glow is off screen and goes on from where it was when it shows again.
+    new OnScreenWatch(this, [this](bool onScreen) {
+        if (!onScreen) {
+            if (m_animation->state() == QAbstractAnimation::Running) {
+                m_animation->pause();
+            }
+        } else if (m_animation->state() == QAbstractAnimation::Paused) {
+            m_animation->resume();
+        } else if (m_animation->state() == QAbstractAnimation::Stopped) {
+            m_animation->start();
+        }
+    });
+}
+
+int AppleIntelligenceGlow::turnStep() const {
+    return m_animation->currentTime() / kTurnStepMs;
 }
 
 void AppleIntelligenceGlow::setGlowOpacity(double opacity) {
@@ -208,23 +226,6 @@ QImage AppleIntelligenceGlow::gaussianBlurred(const QImage& image, double sigma)
     return result;
 }
 
-void AppleIntelligenceGlow::showEvent(QShowEvent* event) {
-    // The turn pauses while the glow is hidden and goes on from where it was when it shows again.
-    if (m_animation->state() == QAbstractAnimation::Paused) {
-        m_animation->resume();
-    } else if (m_animation->state() == QAbstractAnimation::Stopped) {
-        m_animation->start();
-    }
-    ZunoWidget::showEvent(event);
-}
-
-void AppleIntelligenceGlow::hideEvent(QHideEvent* event) {
-    if (m_animation->state() == QAbstractAnimation::Running) {
-        m_animation->pause();
-    }
-    ZunoWidget::hideEvent(event);
-}
-
 void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     if (m_glowOpacity <= 0 || width() <= 0 || height() <= 0) {
         return;
@@ -235,7 +236,8 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     const QRectF bounds(rect());
     const QPointF center = bounds.center();
     const QPainterPath box = roundedBox(bounds, m_cornerRadius);
-    const double turn = progress() * 360.0;
+    m_paintedTurnStep = turnStep();
+    const double turn = 360.0 * m_paintedTurnStep * kTurnStepMs / kPeriodMs;
     painter.setOpacity(m_glowOpacity);
     // The glow cannot spill past the widget, so it keeps to its rounded box: the turning box's corners
     // and the blur's spread would otherwise end in the widget's square edges.

@@ -55,7 +55,7 @@ QCoro::Task<> AttachmentNetworkErrorHandler::showFailure(QWidget* context, std::
     }
     if (storageError) {
         co_await CloudStorageErrorHandler::handleStorageError(context, *storageError);
-    } else if (networkError) {
+    } else if (networkError && networkError->isNetworkFailure()) {
         co_await CloudStorageErrorHandler::handleNetworkError(context, *networkError);
     } else {
         const QString operationName =

@@ -24,19 +24,25 @@ ZunoSVGIcon* ZunoSVGIcon::passive(ZunoGlyph glyph, double size, QWidget* parent)
 }
 
 void ZunoSVGIcon::setColor(const QColor& color) {
-    m_options.color = color;
-    update();
+    if (m_options.color != color) {
+        m_options.color = color;
+        update();
+    }
 }
 
 void ZunoSVGIcon::setColors(const QColor& color, const QColor& secondTone) {
-    m_options.color = color;
-    m_options.secondTone = secondTone;
-    update();
+    if (m_options.color != color || m_options.secondTone != secondTone) {
+        m_options.color = color;
+        m_options.secondTone = secondTone;
+        update();
+    }
 }
 
 void ZunoSVGIcon::setOpacity(double opacity) {
-    m_options.opacity = opacity;
-    update();
+    if (m_options.opacity != opacity) {
+        m_options.opacity = opacity;
+        update();
+    }
 }
 
 void ZunoSVGIcon::setGlyph(ZunoGlyph glyph) {

@@ -565,6 +565,28 @@ TEST_F(AIInputTest, TheEnginesErrorStatusShowsOneToastPerTurnIntoError) {
     EXPECT_EQ(toasts->toasts().size(), 1) << "a new turn into error shows again";
 }
 
+TEST_F(AIInputTest, AnEmptyCatalogueToastsWhatFailedOnceHoweverOftenTheBarIsBuilt) {
+    // The catalogue loads when the app starts, before any page has a bar; nothing fails on the network.
+    gateway.setModels({});
+    awaitTask(cubit->getProvidersAndModels());
+    ASSERT_EQ(cubit->state().status, ZunoStatus::error);
+    for (int entry = 0; entry < 3; ++entry) {
+        SCOPED_TRACE(entry);
+        delete bar;
+        makeBar();
+        cubit->toggleWebSearch();
+        settleEvents();
+        if (entry == 0) {
+            ASSERT_EQ(toasts->toasts().size(), 1) << "the first bar shows the failure";
+            EXPECT_EQ(toasts->toasts().first()->options().type, MessageType::error);
+            EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Failed to load AI models")});
+            toasts->dismissAll();
+        } else {
+            EXPECT_TRUE(toasts->toasts().isEmpty()) << qPrintable(toastTexts().join(u'|'));
+        }
+    }
+}
+
 TEST_F(AIInputTest, AttachmentFailuresShowTheirToast) {
     makeBar();
     QFile empty(m_dir.filePath(QStringLiteral("empty.txt")));

@@ -28,6 +28,7 @@
 #include "app/features/home/home_cubit_fixture.h"
 #include "app/shared/ink_rows.h"
 #include "app/shared/kit_harness.h"
+#include "support/screenshot.h"
 #include "support/settle_events.h"
 
 #include <QLabel>
@@ -329,5 +330,90 @@ TEST_F(HomePageTest, ScreenshotsOfTheEmptyStatesAndAChat) {
     EXPECT_NE(content()->chatList()->findChild<PersonaHeader*>(), nullptr);
     EXPECT_TRUE(content()->chatList()->findChild<PersonaHeader*>()->speakingAsLabel()->isVisible());
 }
+
+// The input bar's floating panels in the page as the Home tab shows it, the bar at the window's bottom.
+class HomePanelsTest : public HomePageTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(HomePanelsTest, EachPanelOpensWhereItFitsAboveEverythingWithWholeRows) {
+    loadCatalogue();
+    m_harness.root->resize(GetParam());
+    showPage();
+    struct Panel {
+        const char* button;
+        const char* card;
+        QStringList rows;
+    };
+    const QList<Panel> panels{
+        {"attachButton",
+         "attachmentOptionsOverlay",
+         {QStringLiteral("optionCreateImage"), QStringLiteral("optionEditImage"),
+          QStringLiteral("optionSelectFiles"), QStringLiteral("optionSelectImages")}},
+        {"parametersButton",
+         "parametersOverlay",
+         {QStringLiteral("parameterControl_temperature"), QStringLiteral("parameterControl_topP"),
+          QStringLiteral("parameterControl_frequencyPenalty"),
+          QStringLiteral("parameterControl_presencePenalty")}},
+    };
+    QWidget* window = m_harness.root.get();
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.card);
+        QWidget* button = m_page->findChild<QWidget*>(QLatin1String(panel.button));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settleEvents();
+        clock.advance(std::chrono::milliseconds(400));
+        settleEvents();
+        auto* card = window->findChild<QWidget*>(QLatin1String(panel.card));
+        ASSERT_NE(card, nullptr);
+        QTest::mouseMove(window, QPoint(1, 1));
+        settleEvents();
+        TestScreenshots::save(window, QStringLiteral("home_panel_%1_%2x%3")
+                                          .arg(QLatin1String(panel.card))
+                                          .arg(GetParam().width())
+                                          .arg(GetParam().height()));
+
+        const QRect placed(card->mapTo(window, QPoint()), card->size());
+        const QRect anchor(button->mapTo(window, QPoint()), button->size());
+        EXPECT_TRUE(window->rect().contains(placed)) << "inside the window";
+        EXPECT_LT(placed.bottom(), anchor.top()) << "opens above the button, where there is room";
+        EXPECT_EQ(card->height(), card->sizeHint().expandedTo(card->minimumSizeHint()).height())
+            << "not squeezed";
+        QRect previous;
+        for (const QString& name : panel.rows) {
+            const QWidget* row = card->findChild<QWidget*>(name);
+            ASSERT_NE(row, nullptr) << name.toStdString();
+            EXPECT_GE(row->height(), row->sizeHint().height()) << name.toStdString() << " keeps its height";
+            const QRect rowRect(row->mapTo(window, QPoint()), row->size());
+            EXPECT_TRUE(placed.contains(rowRect)) << name.toStdString() << " shows whole";
+            EXPECT_FALSE(rowRect.intersects(previous)) << name.toStdString() << " overlaps the row above";
+            previous = rowRect;
+        }
+
+        // Nothing else of the window paints over the card: inside its rounded corners the window shows
+        // what the card alone shows.
+        const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = card->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int inset = 20;
+        int differing = 0;
+        for (int y = inset; y < card->height() - inset; ++y) {
+            for (int x = inset; x < card->width() - inset; ++x) {
+                differing += shown.pixel(placed.topLeft() + QPoint(x, y)) != alone.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the card covered by something else";
+
+        cubit->closeAttachmentPortal();
+        cubit->closeParametersPortal();
+        settleEvents();
+        clock.advance(std::chrono::milliseconds(400));
+        settleEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HomePanelsTest, ::testing::Values(QSize(800, 1000), QSize(480, 900)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 }  // namespace

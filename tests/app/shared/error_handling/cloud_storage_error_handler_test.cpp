@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "File operation failed. Please try again."},
         ConversionCase{"none_of_the_words", [] { return plainFailure("Disk on fire"); }, ChatKind::network,
                        "UNKNOWN_ERROR", "Unknown error during send message: Disk on fire",
-                       "Network error occurred. Please check your connection and try again."},
+                       // Nothing says the network failed: the user reads what did.
+                       "Disk on fire"},
         // Network words win over auth words, and auth words over storage words.
         ConversionCase{"timeout_before_auth", [] { return plainFailure("auth timeout"); }, ChatKind::network,
                        "NETWORK_ERROR", "Network error during send message",
@@ -80,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ChatKind::authentication, "AUTH_ERROR", "Authentication error during send message",
                        "Authentication error. Please sign in again."},
         ConversionCase{"not_an_exception", [] { return std::make_exception_ptr(42); }, ChatKind::network,
-                       "UNKNOWN_ERROR", "Unknown error during send message: Unknown error",
-                       "Network error occurred. Please check your connection and try again."}),
+                       "UNKNOWN_ERROR", "Unknown error during send message: Unknown error", "Unknown error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CloudErrorConversion, KeepsACloudErrorAsItIs) {
@@ -140,6 +140,8 @@ TEST_F(CloudErrorPresentation, DialogPerKindInsteadOfAToast) {
         {std::make_exception_ptr(NetworkError::connectionTimeout(QStringLiteral("upload"))),
          QStringLiteral("networkErrorDialog")},
         {plainFailure("Unauthorized"), QStringLiteral("authErrorDialog")},
+        // No network word: not shown as a connection problem.
+        {plainFailure("Failed to load AI models"), QStringLiteral("genericErrorDialog")},
     };
     for (const auto& [failure, dialogName] : cases) {
         Dialogs::setNextAnswer(QString());
@@ -151,9 +153,11 @@ TEST_F(CloudErrorPresentation, DialogPerKindInsteadOfAToast) {
         shown.append(record.objectName);
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("storageErrorDialog"), QStringLiteral("authErrorDialog"),
-                                  QStringLiteral("networkErrorDialog"), QStringLiteral("authErrorDialog")}));
+                                  QStringLiteral("networkErrorDialog"), QStringLiteral("authErrorDialog"),
+                                  QStringLiteral("genericErrorDialog")}));
     EXPECT_TRUE(Dialogs::history().at(0).texts.contains(QStringLiteral("File: a.png")));
     EXPECT_TRUE(Dialogs::history().at(3).texts.contains(QStringLiteral("Error Code: AUTH_ERROR")));
+    EXPECT_EQ(Dialogs::history().at(4).texts, QStringList{QStringLiteral("Failed to load AI models")});
     EXPECT_TRUE(onScreen().isEmpty());
 }
 

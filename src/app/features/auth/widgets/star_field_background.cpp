@@ -1,5 +1,7 @@
 #include "features/auth/widgets/star_field_background.h"
 
+#include "shared/utils/on_screen_watch.h"
+
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -14,11 +16,22 @@ constexpr quint32 kStarFieldSeed = 20261215;
 }  // namespace
 
 StarFieldBackground::StarFieldBackground(QWidget* parent, Clock& clock)
-    : QWidget(parent), m_ticker(clock, [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) {
-          m_elapsed = elapsed;
-          update();
-      }) {
+    : QWidget(parent),
+      m_ticker(
+          clock,
+          [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) {
+              m_elapsed = elapsed;
+              update(starsRegion());
+          },
+          kTwinkleFrame) {
     setObjectName(QStringLiteral("starFieldBackground"));
+    new OnScreenWatch(this, [this](bool onScreen) {
+        if (onScreen) {
+            m_ticker.start();
+        } else {
+            m_ticker.stop();
+        }
+    });
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QRandomGenerator random(kStarFieldSeed);
     m_stars.reserve(kStarCount);
@@ -47,12 +60,12 @@ void StarFieldBackground::paintEvent(QPaintEvent*) {
     }
 }
 
-void StarFieldBackground::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    m_ticker.start();
-}
-
-void StarFieldBackground::hideEvent(QHideEvent* event) {
-    m_ticker.stop();
-    QWidget::hideEvent(event);
+QRegion StarFieldBackground::starsRegion() const {
+    QRegion region;
+    for (const Star& star : m_stars) {
+        const QPointF centre(star.at.x() * width(), star.at.y() * height());
+        const double reach = star.radius + 1;
+        region += QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
+    }
+    return region;
 }

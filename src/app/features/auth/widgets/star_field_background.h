@@ -2,18 +2,21 @@
 
 #include "shared/utils/frame_ticker.h"
 
+#include <QRegion>
 #include <QWidget>
 
 #include <vector>
 
 /// The sign-in screen's backdrop: a field of stars that twinkle, drawn at 30 % opacity over the whole
-/// widget. The stars twinkle on a frame ticker that runs only while the widget is shown.
+/// widget. The stars twinkle on a frame ticker that runs only while the widget is on screen, and each
+/// frame repaints the stars alone, at the few frames a second a slow twinkle needs.
 class StarFieldBackground : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr double kOpacity = 0.3;
     static constexpr int kStarCount = 140;
+    static constexpr std::chrono::milliseconds kTwinkleFrame{66};
 
     explicit StarFieldBackground(QWidget* parent = nullptr, Clock& clock = Clock::system());
 
@@ -21,8 +24,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Star {
@@ -33,6 +34,8 @@ private:
         double period = 3;
         double phase = 0;
     };
+
+    QRegion starsRegion() const;
 
     std::vector<Star> m_stars;
     std::chrono::milliseconds m_elapsed{0};

@@ -146,6 +146,14 @@ HomeCubit::HomeCubit(Services services, QObject* parent)
                                                              ? AppScreenshotStore::defaultFolder()
                                                              : m_services.screenshotFolder)),
       m_fileParser(std::make_shared<const UniversalFileParserService>()) {
+    // Connected before any view, so the turn is known when the views hear of the state.
+    connect(this, &CubitBase::stateChanged, this, [this] {
+        const bool inError = state().status == ZunoStatus::error;
+        if (inError && !m_inError) {
+            m_errorTurnTaken = false;
+        }
+        m_inError = inError;
+    });
     if (m_services.uploader) {
         connect(m_services.uploader.get(), &CloudAttachmentManager::uploadEnded, this,
                 [this](const QString& path) {
@@ -157,6 +165,14 @@ HomeCubit::HomeCubit(Services services, QObject* parent)
 }
 
 HomeCubit::~HomeCubit() = default;
+
+bool HomeCubit::takeErrorTurn() {
+    if (!m_inError || m_errorTurnTaken) {
+        return false;
+    }
+    m_errorTurnTaken = true;
+    return true;
+}
 
 const Clock& HomeCubit::clock() const {
     return m_services.clock ? *m_services.clock : Clock::system();

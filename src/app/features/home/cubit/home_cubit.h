@@ -117,6 +117,9 @@ public:
     void updateVoiceInputText(std::optional<QString> text) override;
     void triggerInputCommit() override;
     void resetCommitInput();
+    /// True once for each turn of the status into error, at the first call after the turn: a view shows
+    /// the error then, however often it is rebuilt while the status stays in error.
+    bool takeErrorTurn();
     void updatePrefilledInputText(std::optional<QString> text);
     void toggleWebSearch();
     void toggleParametersPortal();
@@ -350,4 +353,6 @@ private:
     quint64 m_chatGeneration = 0;
     /// Screenshot files waiting for their background upload to end.
     QSet<QString> m_screenshotsInUpload;
+    bool m_inError = false;
+    bool m_errorTurnTaken = true;
 };

@@ -815,13 +815,11 @@ void AIInput::handleHomeCubitErrors(const HomeState& state) {
                 this, last.errorMessage.value_or(QStringLiteral("Failed to send message")), 6s);
         }
     }
-    const bool inError = state.status == ZunoStatus::error;
-    if (inError && !m_statusWasError) {
+    if (state.status == ZunoStatus::error && m_deps.home->takeErrorTurn()) {
         detach(CloudStorageErrorHandler::handleError(
             this, std::make_exception_ptr(std::runtime_error(state.error.toStdString())),
             QStringLiteral("application operation")));
     }
-    m_statusWasError = inError;
 }
 
 // The pending attachments.

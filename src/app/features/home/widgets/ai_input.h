@@ -176,7 +176,6 @@ private:
     bool m_handOverAgain = false;
     /// The engine's failures already shown, so each shows once.
     QString m_lastToastedErrorMessageId;
-    bool m_statusWasError = false;
     /// What the attachment-driven part of the bar last showed.
     QList<AttachmentModel> m_shownAttachments;
     bool m_shownPicking = false;

@@ -5,6 +5,7 @@
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QChildEvent>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QMouseEvent>
@@ -77,7 +78,7 @@ protected:
         const ScaleFadeEffect& effect = *m_portal->m_effect;
         const QRectF box = card->geometry();
         const QPointF pivot(box.center().x(),
-                            m_portal->m_options.placement == Placement::above ? box.bottom() : box.top());
+                            m_portal->m_shownPlacement == Placement::above ? box.bottom() : box.top());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -110,6 +111,7 @@ AnchoredPortal::AnchoredPortal(QWidget* anchor, Options options, bool initiallyV
       m_options(std::move(options)),
       m_clock(clock),
       m_flag(initiallyVisible),
+      m_shownPlacement(m_options.placement),
       m_transition(std::make_unique<TransitionController>(clock, kDuration,
                                                           [this](double value) { applyProgress(value); })) {}
 
@@ -173,9 +175,7 @@ void AnchoredPortal::showLayer() {
     QWidget* window = m_anchor->window();
     m_layer = new Layer(this, window);
     m_card = m_options.buildCard ? m_options.buildCard(m_layer) : new QWidget(m_layer);
-    m_effect = new ScaleFadeEffect(
-        Qt::AlignHCenter | (m_options.placement == Placement::above ? Qt::AlignBottom : Qt::AlignTop),
-        m_card);
+    m_effect = new ScaleFadeEffect(Qt::AlignHCenter | Qt::AlignTop, m_card);
     m_card->setGraphicsEffect(m_effect);
     applyProgress(m_transition->value());
     watchAnchorChain(true);
@@ -229,6 +229,13 @@ bool AnchoredPortal::eventFilter(QObject* watched, QEvent* event) {
             watchAnchorChain(true);
             place();
             break;
+        case QEvent::ChildAdded:
+            // A child made later would stack above the layer.
+            if (m_layer && watched == m_layer->parentWidget() &&
+                static_cast<QChildEvent*>(event)->child() != m_layer) {
+                m_layer->raise();
+            }
+            break;
         default:
             break;
     }
@@ -249,19 +256,37 @@ void AnchoredPortal::place() {
     }
     const QRect anchor(m_anchor->mapTo(window, QPoint(0, 0)), m_anchor->size());
     const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
-    const int room = m_options.placement == Placement::above
-                         ? anchor.top() - m_options.gap - kWindowMargin
-                         : window->height() - anchor.bottom() - 1 - m_options.gap - kWindowMargin;
+    m_shownPlacement = placementFor(anchor, hint.height(), window->height());
+    const bool above = m_shownPlacement == Placement::above;
+    const int room = above ? anchor.top() - m_options.gap - kWindowMargin
+                           : window->height() - anchor.bottom() - 1 - m_options.gap - kWindowMargin;
     const QSize size(hint.width(), std::max(0, std::min(hint.height(), room)));
     // Centred on the anchor, but kept inside the window so a card next to an edge is not cut.
     const int centredLeft = anchor.center().x() + 1 - size.width() / 2;
     const int left = std::clamp(centredLeft, kWindowMargin,
                                 std::max(kWindowMargin, window->width() - kWindowMargin - size.width()));
-    const int top = m_options.placement == Placement::above ? anchor.top() - m_options.gap - size.height()
-                                                            : anchor.bottom() + 1 + m_options.gap;
+    const int top =
+        above ? anchor.top() - m_options.gap - size.height() : anchor.bottom() + 1 + m_options.gap;
+    if (m_effect) {
+        m_effect->setPivot(Qt::AlignHCenter | (above ? Qt::AlignBottom : Qt::AlignTop));
+    }
     m_card->setGeometry(QRect(QPoint(left, top), size));
     m_card->show();
+    m_layer->raise();
     m_layer->update();
+}
+
+AnchoredPortal::Placement AnchoredPortal::placementFor(const QRect& anchor, int cardHeight,
+                                                       int windowHeight) const {
+    const int roomAbove = anchor.top() - m_options.gap - kWindowMargin;
+    const int roomBelow = windowHeight - anchor.bottom() - 1 - m_options.gap - kWindowMargin;
+    const bool preferAbove = m_options.placement == Placement::above;
+    const int preferredRoom = preferAbove ? roomAbove : roomBelow;
+    const int otherRoom = preferAbove ? roomBelow : roomAbove;
+    if (cardHeight <= preferredRoom || otherRoom <= preferredRoom) {
+        return m_options.placement;
+    }
+    return preferAbove ? Placement::below : Placement::above;
 }
 
 void AnchoredPortal::applyProgress(double value) {

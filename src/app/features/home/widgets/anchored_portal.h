@@ -12,8 +12,9 @@ class QWidget;
 class ScaleFadeEffect;
 class TransitionController;
 
-/// A floating card tied to an anchor widget, shown in a layer over the whole top-level window. A press
-/// anywhere on the layer outside the card dismisses it (the anchor included, as the layer covers it).
+/// A floating card tied to an anchor widget, shown in a layer over the whole top-level window and above
+/// every other child of it, also those added while the card is open. A press anywhere on the layer
+/// outside the card dismisses it (the anchor included, as the layer covers it).
 /// The card follows the anchor when it or the window moves or resizes, and grows and fades in over
 /// 200 ms. Only a change of the visibility flag opens or closes it: a portal made with the flag set
 /// stays closed until the flag has gone false and true again.
@@ -29,6 +30,8 @@ public:
     };
 
     struct Options {
+        /// The side the card opens on when it fits there; it opens on the other side when only that one
+        /// has room for its whole height, as menus do.
         Placement placement = Placement::above;
         int gap = 8;
         /// Called for a press outside the card.
@@ -76,11 +79,13 @@ private:
     void watchAnchorChain(bool watch);
     void place();
     void applyProgress(double value);
+    Placement placementFor(const QRect& anchor, int cardHeight, int windowHeight) const;
 
     QPointer<QWidget> m_anchor;
     Options m_options;
     Clock& m_clock;
     bool m_flag;
+    Placement m_shownPlacement;
     QPointer<Layer> m_layer;
     QPointer<QWidget> m_card;
     QPointer<ScaleFadeEffect> m_effect;

@@ -15,7 +15,9 @@
 #include "platform/desktop/url_launcher.h"
 #include "shared/utils/frame_ticker.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/on_screen_watch.h"
 #include "shared/widgets/apple_intelligence_glow.h"
+#include "shared/widgets/drag_scroller.h"
 #include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_glyph.h"
@@ -31,7 +33,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -45,10 +46,13 @@ constexpr int kAskStateTop = 60;
 constexpr int kShortcutStripHeight = 50;
 constexpr std::chrono::milliseconds kShortcutBump{150};
 constexpr std::chrono::milliseconds kShortcutGlowPeriod{3000};
+// The spots go once round in 3 s; twenty steps a second move them smoothly enough.
+constexpr std::chrono::milliseconds kShortcutGlowFrame{50};
 constexpr double kShortcutRadius = 26;
 
 // One shortcut: a pill with its glyph and label that shrinks to 95 % and back over 300 ms when tapped
-// and acts once it is back; the battle chip carries soft light spots circling once every 3 s.
+// and acts once it is back; the battle chip carries soft light spots circling once every 3 s while it
+// is on screen.
 class ShortcutChip : public ZunoWidget {
 public:
     ShortcutChip(const QString& objectName, ZunoGlyph glyph, QString (AppLocalizations::*label)() const,
@@ -59,7 +63,9 @@ public:
           m_onTap(std::move(onTap)),
           m_bump(clock,
                  [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) { onBump(elapsed); }),
-          m_glow(clock, [this](std::chrono::milliseconds, std::chrono::milliseconds) { update(); }),
+          m_glow(
+              clock, [this](std::chrono::milliseconds, std::chrono::milliseconds) { update(); },
+              kShortcutGlowFrame),
           m_glowing(glowing) {
         setObjectName(objectName);
         setFixedHeight(kShortcutStripHeight);
@@ -67,6 +73,15 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        if (m_glowing) {
+            new OnScreenWatch(this, [this](bool onScreen) {
+                if (onScreen) {
+                    m_glow.start();
+                } else {
+                    m_glow.stop();
+                }
+            });
+        }
         applyTheme();
     }
 
@@ -88,17 +103,6 @@ protected:
         m_font.setWeight(QFont::DemiBold);
         updateGeometry();
         update();
-    }
-
-    void showEvent(QShowEvent* event) override {
-        ZunoWidget::showEvent(event);
-        if (m_glowing) {
-            m_glow.start();
-        }
-    }
-    void hideEvent(QHideEvent* event) override {
-        ZunoWidget::hideEvent(event);
-        m_glow.stop();
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -303,8 +307,7 @@ QWidget* EmptyAskChatState::buildShortcuts(Clock& clock) {
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setFixedHeight(kShortcutStripHeight);
     strip->viewport()->setAutoFillBackground(false);
-    // A mouse or touchpad drags the strip sideways as a finger would; taps still reach the tiles.
-    QScroller::grabGesture(strip->viewport(), QScroller::LeftMouseButtonGesture);
+    new DragScroller(strip);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/widgets/apple_intelligence_glow.h"
+#include "shared/widgets/drag_scroller.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/label_text_color.h"
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -270,8 +270,7 @@ EmptyWriteChatState::EmptyWriteChatState(std::shared_ptr<HomeCubit> home,
     // Room for the selected card's glow around the strip's tiles.
     m_strip->setFixedHeight(kStripHeight + 2 * kWriteStripGap);
     m_strip->viewport()->setAutoFillBackground(false);
-    // A mouse or touchpad drags the strip sideways as a finger would; taps still reach the tiles.
-    QScroller::grabGesture(m_strip->viewport(), QScroller::LeftMouseButtonGesture);
+    new DragScroller(m_strip);
     auto* stripContent = new QWidget;
     m_stripRow = new QHBoxLayout(stripContent);
     m_stripRow->setContentsMargins(kWriteStripGap, kWriteStripGap, kWriteStripGap, kWriteStripGap);

@@ -17,6 +17,15 @@ void ScaleFadeEffect::setProgress(double scale, double opacity) {
     update();
 }
 
+void ScaleFadeEffect::setPivot(Qt::Alignment pivot) {
+    if (pivot == m_pivot) {
+        return;
+    }
+    m_pivot = pivot;
+    updateBoundingRect();
+    update();
+}
+
 QRectF ScaleFadeEffect::boundingRectFor(const QRectF& sourceRect) const {
     // The springy curves overshoot a little past full size; leave room so the overshoot is not clipped.
     const double grown = std::max(1.0, m_scale);

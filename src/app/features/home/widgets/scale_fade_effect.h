@@ -13,6 +13,7 @@ public:
     explicit ScaleFadeEffect(Qt::Alignment pivot, QObject* parent = nullptr);
 
     void setProgress(double scale, double opacity);
+    void setPivot(Qt::Alignment pivot);
     double scale() const { return m_scale; }
     double opacity() const { return m_opacity; }
     bool isIdentity() const { return m_scale == 1.0 && m_opacity >= 1.0; }

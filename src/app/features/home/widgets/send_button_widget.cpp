@@ -1,6 +1,7 @@
 #include "features/home/widgets/send_button_widget.h"
 
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/on_screen_watch.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QMouseEvent>
@@ -24,15 +25,35 @@ QVariantAnimation* loopingAnimation(QObject* owner, int durationMs) {
 }  // namespace
 
 SendButtonWidget::SendButtonWidget(std::function<void()> onTap, QWidget* parent)
-    : ZunoWidget(parent), m_onTap(std::move(onTap)) {
+    : ZunoWidget(parent),
+      m_onTap(std::move(onTap)),
+      m_ring(
+          Clock::system(),
+          [this](std::chrono::milliseconds, std::chrono::milliseconds sinceLast) {
+              m_ringMs = (m_ringMs + sinceLast) % std::chrono::milliseconds(kRotateLoopMs);
+              update();
+          },
+          std::chrono::milliseconds(kRingStepMs)) {
     setObjectName(QStringLiteral("sendButton"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    m_rotate = loopingAnimation(this, kRotateLoopMs);
     m_showers = loopingAnimation(this, kShowersLoopMs);
-    connect(m_rotate, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(m_showers, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_rotate->start();
+    m_onScreen = new OnScreenWatch(this, [this](bool onScreen) { playWhileOnScreen(onScreen); });
+}
+
+void SendButtonWidget::playWhileOnScreen(bool onScreen) {
+    if (onScreen) {
+        m_ring.start();
+        if (m_showers->state() == QAbstractAnimation::Paused) {
+            m_showers->resume();
+        }
+    } else {
+        m_ring.stop();
+        if (m_showers->state() == QAbstractAnimation::Running) {
+            m_showers->pause();
+        }
+    }
 }
 
 void SendButtonWidget::setBusy(bool busy) {
@@ -42,6 +63,9 @@ void SendButtonWidget::setBusy(bool busy) {
     m_busy = busy;
     if (busy) {
         m_showers->start();
+        if (!m_onScreen->isOnScreen()) {
+            m_showers->pause();
+        }
     } else {
         m_showers->stop();
     }
@@ -50,11 +74,11 @@ void SendButtonWidget::setBusy(bool busy) {
 }
 
 bool SendButtonWidget::isRotateLoopPlaying() const {
-    return m_rotate->state() == QAbstractAnimation::Running;
+    return m_ring.isRunning();
 }
 
 bool SendButtonWidget::isShowersPlaying() const {
-    return m_showers->state() == QAbstractAnimation::Running;
+    return m_showers->state() != QAbstractAnimation::Stopped;
 }
 
 void SendButtonWidget::paintEvent(QPaintEvent*) {
@@ -69,7 +93,7 @@ void SendButtonWidget::paintEvent(QPaintEvent*) {
     painter.drawEllipse(box.adjusted(4, 4, -4, -4));
 
     // The ring: an open arc whose gap turns with the loop.
-    const double turn = m_rotate->currentValue().toDouble() * 360.0;
+    const double turn = 360.0 * double(m_ringMs.count()) / kRotateLoopMs;
     QColor ring = colors.primary;
     ring.setAlphaF(0.55f);
     painter.setPen(QPen(ring, 2, Qt::SolidLine, Qt::RoundCap));

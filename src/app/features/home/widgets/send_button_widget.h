@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/utils/frame_ticker.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QList>
@@ -7,17 +8,20 @@
 
 #include <functional>
 
+class OnScreenWatch;
 class QVariantAnimation;
 
 /// The input bar's send button, drawn in code: an arrow in a slowly turning ring ("Rotate-loop", always
 /// playing) and, while the bar is busy or a picker is open, a burst of particles around it ("Showers"),
-/// when it also takes no taps.
+/// when it also takes no taps. The loops pause while the button is not on screen, and the ring moves in
+/// steps of kRingStepMs, the rate a slow turn needs, repainting only then.
 class SendButtonWidget : public ZunoWidget {
     Q_OBJECT
 
 public:
     static constexpr int kSize = 48;
     static constexpr int kRotateLoopMs = 6000;
+    static constexpr int kRingStepMs = 50;
     static constexpr int kShowersLoopMs = 1200;
     static constexpr int kParticleCount = 10;
 
@@ -34,8 +38,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void playWhileOnScreen(bool onScreen);
+
     std::function<void()> m_onTap;
     bool m_busy = false;
-    QVariantAnimation* m_rotate = nullptr;
+    FrameTicker m_ring;
+    std::chrono::milliseconds m_ringMs{0};
     QVariantAnimation* m_showers = nullptr;
+    OnScreenWatch* m_onScreen = nullptr;
 };

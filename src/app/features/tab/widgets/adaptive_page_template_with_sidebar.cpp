@@ -21,10 +21,10 @@ constexpr int kCrossFadeMs = 200;
 }  // namespace
 
 /// The small floating button that opens and closes the sidebar; its icon cross-fades between menu and close.
-class MenuButton : public QWidget {
+class MenuButton : public ZunoWidget {
 public:
     MenuButton(OverlayMenuController* controller, QWidget* parent)
-        : QWidget(parent), m_controller(controller) {
+        : ZunoWidget(parent), m_controller(controller) {
         setObjectName(QStringLiteral("sidebarMenuButton"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -68,9 +68,14 @@ protected:
         border.setAlphaF(0.2f);
         painter.setPen(QPen(border, 1));
         painter.drawPath(face);
+    }
+
+    void applyTheme() override {
+        // Colouring the icons while painting would ask for another paint at once, for ever.
         for (ZunoSVGIcon* icon : {m_menu, m_close}) {
-            icon->setColor(scheme.onSurface);
+            icon->setColor(ZunoContextExtension::colorScheme(this).onSurface);
         }
+        ZunoWidget::applyTheme();
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {

@@ -108,8 +108,12 @@ QCoro::Task<> CloudStorageErrorHandler::handleError(QWidget* context, std::excep
                                                        static_cast<const AuthenticationError&>(*chatError));
             break;
         case SupabaseChatError::Kind::network:
-            co_await ErrorDialogs::showNetworkErrorDialog(context,
-                                                          static_cast<const NetworkError&>(*chatError));
+            if (chatError->isNetworkFailure()) {
+                co_await ErrorDialogs::showNetworkErrorDialog(context,
+                                                              static_cast<const NetworkError&>(*chatError));
+            } else {
+                co_await ErrorDialogs::showGenericErrorDialog(context, chatError->userFriendlyMessage());
+            }
             break;
     }
 }
