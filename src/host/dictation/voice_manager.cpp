@@ -1,7 +1,7 @@
 #include "host/dictation/voice_manager.h"
 
+#include "host/dictation/dictation_overlay.h"
 #include "host/dictation/text_paster.h"
-#include "host/dictation/voice_overlay.h"
 #include "host/dictation/x11_text_paster.h"
 #include "host/general/host_log.h"
 

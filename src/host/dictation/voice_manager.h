@@ -22,7 +22,7 @@ class EventChannel;
 class MethodChannel;
 class SpeechEngine;
 class TextPaster;
-class VoiceOverlay;
+class DictationOverlay;
 struct TranscriptionSegment;
 
 /// The host's dictation: serves the voice channels, loads the speech model, records and transcribes
@@ -48,7 +48,7 @@ public:
         std::unique_ptr<AudioInput> audio;
         std::unique_ptr<TextPaster> paster;
         SpeechModelStore models;
-        VoiceOverlay* overlay = nullptr;
+        DictationOverlay* overlay = nullptr;
     };
 
     /// The process's dictation on the real engine, microphone and clipboard, created on first use.
@@ -70,7 +70,7 @@ public:
     /// Writes `line` to the host's log and, while the App listens, sends it as a log event.
     void log(const QString& line);
     /// Sets the window dictation shows while listening; null shows nothing.
-    void setOverlay(VoiceOverlay* overlay) { m_overlay = overlay; }
+    void setOverlay(DictationOverlay* overlay) { m_overlay = overlay; }
 
     ModelState modelState() const { return m_modelState; }
     VoiceMode currentMode() const { return m_currentMode; }
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<AudioInput> m_audio;
     std::unique_ptr<TextPaster> m_paster;
     SpeechModelStore m_models;
-    VoiceOverlay* m_overlay = nullptr;
+    DictationOverlay* m_overlay = nullptr;
 
     std::unique_ptr<MethodChannel> m_methodChannel;
     std::unique_ptr<EventChannel> m_eventChannel;

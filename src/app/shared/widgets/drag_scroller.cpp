@@ -34,7 +34,7 @@ void DragScroller::letGoOfPressedChild() {
 }
 
 bool DragScroller::eventFilter(QObject* watched, QEvent* event) {
-    if (m_lettingGo || !m_area) {
+    if (m_lettingGo) {
         return QObject::eventFilter(watched, event);
     }
     switch (event->type()) {

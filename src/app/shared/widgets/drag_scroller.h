@@ -25,7 +25,9 @@ private:
     void watch(QObject* object);
     void letGoOfPressedChild();
 
-    QPointer<QAbstractScrollArea> m_area;
+    // The area owns this filter, so it outlives it; a guarded pointer would be read as the area while its
+    // destructor removes its children, when it is no longer one.
+    QAbstractScrollArea* m_area = nullptr;
     QPointer<QWidget> m_pressed;
     bool m_dragging = false;
     bool m_lettingGo = false;

@@ -4,9 +4,9 @@
 
 /// What dictation shows while it listens: the overlay window over the display under the pointer, the
 /// live text and the level. The default shows nothing.
-class VoiceOverlay {
+class DictationOverlay {
 public:
-    virtual ~VoiceOverlay() = default;
+    virtual ~DictationOverlay() = default;
 
     virtual void showOverlay() {}
     /// Orders the window out at once, without animation.
