@@ -1,11 +1,14 @@
-// The speech engine at the dictation model's size (base dimensions, random weights, 4 threads) and
-// the dictation loop's own costs. Targets: an encoder pass ≤ 400 ms; a 10 s re-transcription ≤ 1.2 s
-// (language detection adds an encoder pass; 64 tokens, no end of text, no fallback, so what the
-// weights say does not matter); a 100 ms poll ≤ 50 µs; an hour through the bound ≤ 8 MB held.
+// The speech engine at the dictation model's size (base dimensions, random weights, the engine's 4
+// threads) and the dictation loop's own costs. Targets: an encoder pass ≤ 400 ms; a 10 s
+// re-transcription ≤ 1.2 s (language detection adds an encoder pass; 64 tokens, no end of text, no
+// fallback, so what the weights say does not matter); a 100 ms poll ≤ 50 µs; an hour through the
+// bound ≤ 8 MB held. ggml's threads wait for each other by spinning: on a machine busy with other
+// work each pass slows many times over, so measure on a quiet one.
 #include "host/dictation/text_paster.h"
 #include "host/dictation/voice_manager.h"
 
 #include "platform/speech/audio_input.h"
+#include "platform/speech/whisper_engine.h"
 
 #include "support/fake_clock.h"
 #include "support/fake_speech_engine.h"
@@ -23,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kThreads = 4;
+const int kThreads = WhisperEngine::threads();
 
 whisper_context* baseModel() {
     static QTemporaryDir folder;

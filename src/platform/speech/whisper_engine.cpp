@@ -10,7 +10,9 @@
 
 #include <whisper.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,7 +24,7 @@ std::string modelFileIn(const QString& folder) {
 
 whisper_full_params whisperParams(const DecodingOptions& options, const std::string& language) {
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = WhisperEngine::kThreads;
+    params.n_threads = WhisperEngine::threads();
     params.translate = options.task == DecodingOptions::Task::translate;
     params.language = language.empty() ? "auto" : language.c_str();
     params.detect_language = false;
@@ -50,6 +52,10 @@ whisper_full_params whisperParams(const DecodingOptions& options, const std::str
 }  // namespace
 
 SpeechEngine::~SpeechEngine() = default;
+
+int WhisperEngine::threads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
 
 WhisperEngine::WhisperEngine() = default;
 WhisperEngine::~WhisperEngine() = default;
@@ -79,8 +85,8 @@ QCoro::Task<> WhisperEngine::prewarmModels() {
     // The future is a variable of its own: GCC 12 destroys a lambda twice inside a co_await expression.
     const QFuture<int> pass = QtConcurrent::run(&WhisperModelCache::shared().worker(), [model] {
         const std::vector<float> silence(kSampleRate, 0.0f);
-        const int mel = whisper_pcm_to_mel(model->context, silence.data(), int(silence.size()), kThreads);
-        return mel != 0 ? mel : whisper_encode(model->context, 0, kThreads);
+        const int mel = whisper_pcm_to_mel(model->context, silence.data(), int(silence.size()), threads());
+        return mel != 0 ? mel : whisper_encode(model->context, 0, threads());
     });
     const int status = co_await pass;
     if (status != 0) {

@@ -7,10 +7,12 @@
 struct WhisperModel;
 
 /// The speech engine on whisper.cpp, CPU only: the model is the folder's ggml-*.bin file, shared with
-/// every other engine of the process that loads it (WhisperModelCache); passes run on 4 threads.
+/// every other engine of the process that loads it (WhisperModelCache); passes run on threads().
 class QUILLOX_SPEECH_EXPORT WhisperEngine final : public SpeechEngine {
 public:
-    static constexpr int kThreads = 4;
+    /// 4, or one a core where there are fewer: ggml's threads wait for each other by spinning, so one
+    /// more than the cores stalls every step of a pass.
+    static int threads();
 
     WhisperEngine();
     ~WhisperEngine() override;
