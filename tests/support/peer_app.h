@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 /// Activates the window and waits until the workspace has reported its application's activation. The
 /// request is repeated: the window manager drops one that comes while it is still taking the window on.
@@ -81,6 +82,8 @@ public:
     qint32 pid() const { return static_cast<qint32>(m_process.processId()); }
     std::uint32_t windowId() const { return m_windowId; }
     AxElement window() const { return AxElement::window(m_windowId); }
+    /// The first text field of the main window, depth first.
+    std::optional<AxElement> textField() const { return firstTextField(window()); }
 
     /// Sends one command line and waits until the peer has carried it out.
     bool send(const QString& command) {
@@ -100,6 +103,19 @@ public:
     }
 
 private:
+    static std::optional<AxElement> firstTextField(const AxElement& root) {
+        for (const AxElement& child :
+             root.attribute(QString::fromLatin1(AxAttribute::kChildren)).value<QList<AxElement>>()) {
+            if (child.attribute(QString::fromLatin1(AxAttribute::kRole)).toString() == u"AXTextField") {
+                return child;
+            }
+            if (auto found = firstTextField(child)) {
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+
     bool readReply(const QString& prefix, int timeoutMs) {
         return QTest::qWaitFor(
             [&] {

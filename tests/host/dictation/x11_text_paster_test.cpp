@@ -14,18 +14,6 @@
 
 namespace {
 
-std::optional<AxElement> firstTextField(const AxElement& root) {
-    for (const AxElement& child : axAttribute(root, AxAttribute::kChildren).value<QList<AxElement>>()) {
-        if (axAttribute(child, AxAttribute::kRole).toString() == u"AXTextField") {
-            return child;
-        }
-        if (auto found = firstTextField(child)) {
-            return found;
-        }
-    }
-    return std::nullopt;
-}
-
 TEST(X11TextPaster, PastesIntoTheFrontApplicationAndGivesTheClipboardBack) {
     auto* earlier = new QMimeData;
     earlier->setText(QStringLiteral("the user's own words"));
@@ -35,7 +23,7 @@ TEST(X11TextPaster, PastesIntoTheFrontApplicationAndGivesTheClipboardBack) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(activateWindow(peer.windowId()));
-    const std::optional<AxElement> field = firstTextField(peer.window());
+    const std::optional<AxElement> field = peer.textField();
     ASSERT_TRUE(field);
 
     X11TextPaster paster(Clock::system());

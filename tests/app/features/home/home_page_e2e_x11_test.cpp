@@ -2,6 +2,9 @@
 // backend and the local gateway. The test plays the browser of the sign-in and the second start that hands
 // the callback link over, then picks a model, types a prompt through XTest, sends it with Ctrl+Return and
 // reads the answer; then it opens every tab through the sidebar and, in a narrow window, the bottom bar.
+// Dictation takes the same road from the host's side: the grabbed CapsLock and the App's whisperFlow
+// hot key, the test desktop's pipe microphone, whisper.cpp on a model of random weights (the real model
+// cannot be fetched here) and the X clipboard.
 
 #include "features/home/chat/chat_bubble.h"
 #include "features/home/widgets/ai_input.h"
@@ -17,10 +20,13 @@
 #include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "core/services/native_voice_service.h"
 #include "core/services/showcase_service.h"
 #include "data/models/unified_chat_message_model.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
+#include "host/dictation/voice_manager.h"
+#include "host/dictation/x11_text_paster.h"
 #include "host/general/app_delegate.h"
 #include "host/general/caps_lock_monitor.h"
 #include "host/general/focus_tracker.h"
@@ -30,6 +36,8 @@
 #include "host/general/single_instance.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/securestore/secure_store.h"
+#include "platform/speech/qt_audio_input.h"
+#include "platform/speech/whisper_engine.h"
 #include "platform/time/clock.h"
 
 #include "support/await_task.h"
@@ -37,13 +45,17 @@
 #include "support/gateway_gate.h"
 #include "support/local_backend/local_backend.h"
 #include "support/local_gateway.h"
+#include "support/peer_app.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
+#include "support/spoken_sentence.h"
+#include "support/whisper_test_model.h"
 #include "support/x11_activation.h"
 #include "support/x11_typist.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoroTask>
 #include <QImage>
 #include <QJsonArray>
@@ -58,13 +70,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <thread>
 
 namespace {
 
 constexpr int kHomeRoadWaitMs = 20000;
 constexpr std::uint32_t kHomeRoadControlSym = 0xffe3;
 constexpr std::uint32_t kHomeRoadReturnSym = 0xff0d;
+constexpr std::uint32_t kHomeRoadCapsLockSym = 0xffe5;
 const QString kHomeRoadModelId = QStringLiteral("anthropic/claude-sonnet-4");
 const QString kHomeRoadModelName = QStringLiteral("Claude Sonnet 4");
 const QString kHomeRoadPrompt = QStringLiteral("hello there");
@@ -75,6 +90,16 @@ void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
     QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
     settleEvents();
+}
+
+// The host's model store on `documents`, where the smallest model of random weights stands in for the
+// dictation's model.
+SpeechModelStore documentsWithSpeechModel(const QString& documents) {
+    SpeechModelStore models(documents, QUrl());
+    const QString folder = models.variantFolder(QString::fromLatin1(SpeechModelStore::kVariant));
+    QDir().mkpath(folder);
+    WhisperTestModel::write(folder + QStringLiteral("/ggml-base.bin"), WhisperTestModel::tiny());
+    return models;
 }
 
 class HomeRoadTest : public ::testing::Test {
@@ -102,9 +127,11 @@ protected:
         set(ConfigKeys::kGatewayApiKey, m_gateway.apiKey());
         AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
 
-        // The host's part, as its main function wires it: a later start hands its links over and brings
-        // the main window forward.
+        // The host's part, as its main function wires it: dictation on the voice channels, and a later
+        // start hands its links over and brings the main window forward.
         m_window.setupOverlayChannel(m_engine.hostMessenger());
+        m_voice.setup(m_engine.hostMessenger());
+        m_delegate.setVoiceManager(&m_voice);
         m_delegate.registerMainHostWindow(m_window, m_engine.hostMessenger());
         ASSERT_TRUE(m_instance.listen());
         m_delegate.followLaterStarts(m_instance, m_links);
@@ -122,6 +149,56 @@ protected:
     static void forgetKeptSession() {
         QCoro::waitFor(SecureStore::platformDefault().remove(
             QString::fromLatin1(SupabaseAuthService::kSessionItemName)));
+    }
+
+    /// Shows the main window and starts the App as the host's main function does, up to its splash.
+    void startApp() {
+        m_window.resize(1000, 900);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        m_appMain.emplace(appMain(m_engine));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
+        settleEvents();
+        ASSERT_EQ(location(), QStringLiteral("/splash"));
+        // The input bar's guided tour was taken on an earlier start; it would dim the window a second
+        // after the bar shows, whenever that falls in the road.
+        awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
+    }
+
+    /// Signs in as Ada: the app opens the authorize address in the browser, which ends on the callback
+    /// link that a second start hands over to this one. Ends on the home page.
+    void signIn() {
+        find<QCheckBox>(QStringLiteral("termsCheckbox"))->setChecked(true);
+        clickWidget(find(QStringLiteral("googleSignInButton")));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return m_browser.ran(QStringLiteral("xdg-open")); }, kHomeRoadWaitMs));
+        const QStringList opened = m_browser.argumentsOf(QStringLiteral("xdg-open"));
+        ASSERT_EQ(opened.size(), 1) << opened.join(u' ').toStdString();
+        const SingleInstance secondStart(m_instanceName);
+        ASSERT_TRUE(secondStart.forwardToRunning({callbackLinkFor(QUrl(opened.first()))}));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
+            << location().toStdString();
+    }
+
+    /// Waits until the host has loaded the model of random weights in the test's Documents folder.
+    bool speechModelLoaded() {
+        return QTest::qWaitFor([this] { return m_voice.modelState() == VoiceManager::ModelState::loaded; },
+                               kHomeRoadWaitMs);
+    }
+
+    /// Speaks the test sentence into the test desktop's microphone, on a thread of its own: the pipe
+    /// takes the samples as PulseAudio reads them.
+    std::thread speak() {
+        return std::thread([] {
+            QFile microphone(qEnvironmentVariable("TEST_MICROPHONE_PIPE"));
+            if (microphone.open(QIODevice::WriteOnly)) {
+                for (const float sample : spokenSentence()) {
+                    const auto value = qint16(std::lround(sample * 32767));
+                    microphone.write(reinterpret_cast<const char*>(&value), 2);
+                }
+            }
+        });
     }
 
     ZunoApp* app() { return qobject_cast<ZunoApp*>(m_engine.view().rootWidget()); }
@@ -159,6 +236,7 @@ protected:
     }
 
     QTemporaryDir m_socketFolder;
+    QTemporaryDir m_documents;
     FakeXdgTools m_browser;
     LocalBackend m_backend;
     GatewayGate m_answerGate;
@@ -173,33 +251,16 @@ protected:
     AppDelegate m_delegate{Clock::system(), X11Workspace::shared(), FocusTracker::shared(), m_capsLock,
                            m_permissions};
     MainHostWindow m_window{m_engine.view()};
+    VoiceManager m_voice{{&Clock::system(), [] { return std::make_unique<WhisperEngine>(); },
+                          std::make_unique<QtAudioInput>(), std::make_unique<X11TextPaster>(Clock::system()),
+                          documentsWithSpeechModel(m_documents.path()), nullptr}};
+    std::optional<QCoro::Task<>> m_appMain;
 };
 
 TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
-    m_window.resize(1000, 900);
-    m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-    QCoro::Task<> start = appMain(m_engine);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
-    settleEvents();
-    ASSERT_EQ(location(), QStringLiteral("/splash"));
-    // The input bar's guided tour was taken on an earlier start; it would dim the window a second after
-    // the bar shows, whenever that falls in the road.
-    awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
+    ASSERT_NO_FATAL_FAILURE(startApp());
     snap(QStringLiteral("signed_out"));
-
-    // Signing in: the app opens the authorize address in the browser, which ends on the callback link
-    // that a second start hands over to this one.
-    find<QCheckBox>(QStringLiteral("termsCheckbox"))->setChecked(true);
-    clickWidget(find(QStringLiteral("googleSignInButton")));
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return m_browser.ran(QStringLiteral("xdg-open")); }, kHomeRoadWaitMs));
-    const QStringList opened = m_browser.argumentsOf(QStringLiteral("xdg-open"));
-    ASSERT_EQ(opened.size(), 1) << opened.join(u' ').toStdString();
-    const SingleInstance secondStart(m_instanceName);
-    ASSERT_TRUE(secondStart.forwardToRunning({callbackLinkFor(QUrl(opened.first()))}));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
-        << location().toStdString();
+    ASSERT_NO_FATAL_FAILURE(signIn());
     auto* input = find<AIInput>(QStringLiteral("aiInput"));
     ASSERT_NE(input, nullptr);
     settleEvents();
@@ -344,6 +405,91 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
         settleEvents();
         snap(QStringLiteral("bottom_bar_") + tab);
     }
+}
+
+// Holding CapsLock dictates into the chat input: the engine's text reaches the input bar the user sees,
+// and the release shows the overlay panel with the dictated prompt.
+TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
+    if (qEnvironmentVariableIsEmpty("TEST_MICROPHONE_PIPE")) {
+        GTEST_SKIP() << "no test microphone: run under scripts/with-test-desktop";
+    }
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QPointer<AIInput> input = find<AIInput>(QStringLiteral("aiInput"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(speechModelLoaded());
+    NativeVoiceService& voice = NativeVoiceService::instance();
+    QStringList texts;
+    QObject::connect(&voice, &NativeVoiceService::textReceived, input,
+                     [&texts](const QString& text) { texts.append(text); });
+    m_delegate.startCapsLockMonitor();
+    ASSERT_TRUE(m_capsLock.isStarted());
+
+    m_typist.key(kHomeRoadCapsLockSym, true);
+    m_typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.lastStatus() == u"listening"; }, kHomeRoadWaitMs))
+        << voice.lastStatus().toStdString();
+    std::thread speaker = speak();
+    QTest::qWait(1500);
+    m_typist.key(kHomeRoadCapsLockSym, false);
+    m_typist.sync();
+    const bool stopped = QTest::qWaitFor([&] { return voice.lastStatus() == u"stopped"; }, kHomeRoadWaitMs);
+    speaker.join();
+    m_capsLock.stop();
+    ASSERT_TRUE(stopped) << voice.lastStatus().toStdString();
+
+    ASSERT_FALSE(texts.isEmpty()) << "the engine sent no text";
+    EXPECT_FALSE(texts.constLast().contains(QLatin1String("[_"))) << texts.constLast().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input && input->text() == texts.constLast(); }, kHomeRoadWaitMs))
+        << (input ? input->text().toStdString() : "the input bar went");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return input->isVisible() && input->window() != &m_window; }, kHomeRoadWaitMs))
+        << "the overlay panel does not show the dictated prompt";
+    settleEvents();
+    TestScreenshots::save(input->window(), QStringLiteral("home_road_dictated_prompt"));
+}
+
+// Super+Shift+W dictates into the application in front: at the stop the host pastes the text into the
+// other application's field and then gives the clipboard back.
+TEST_F(HomeRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
+    if (qEnvironmentVariableIsEmpty("TEST_MICROPHONE_PIPE")) {
+        GTEST_SKIP() << "no test microphone: run under scripts/with-test-desktop";
+    }
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(speechModelLoaded());
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own words"));
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    ASSERT_TRUE(activateWindow(peer.windowId()));
+    const std::optional<AxElement> field = peer.textField();
+    ASSERT_TRUE(field);
+    NativeVoiceService& voice = NativeVoiceService::instance();
+    QStringList texts;
+    QObject::connect(&voice, &NativeVoiceService::textReceived, &m_window,
+                     [&texts](const QString& text) { texts.append(text); });
+
+    m_typist.typeSuperShift('w');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.lastStatus() == u"listening"; }, kHomeRoadWaitMs))
+        << voice.lastStatus().toStdString();
+    EXPECT_EQ(m_voice.currentMode(), VoiceManager::VoiceMode::whisperFlow);
+    std::thread speaker = speak();
+    const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kHomeRoadWaitMs);
+    awaitTask(voice.stopListening());
+    speaker.join();
+    ASSERT_TRUE(heard) << "the engine sent no text";
+    // The peer fetches the clipboard from this process as it pastes; asking the peer over AT-SPI
+    // meanwhile would block both, so the event loop serves the clipboard first.
+    QTest::qWait(500);
+
+    const QString pasted = QStringLiteral("Field text") + texts.constLast();
+    const auto value = [&field] {
+        return field->attribute(QString::fromLatin1(AxAttribute::kValue)).toString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == pasted; }, kHomeRoadWaitMs)) << value().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == u"the user's own words"; }, kHomeRoadWaitMs))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(m_voice.currentText().isEmpty()) << "a second stop would paste the text again";
 }
 
 }  // namespace
