@@ -11,8 +11,6 @@
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/services/overlay_manager_service.h"
 #include "core/services/showcase_service.h"
@@ -25,6 +23,8 @@
 #include "host/general/main_host_window.h"
 #include "host/general/permissions_service.h"
 #include "host/general/single_instance.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/time/clock.h"
 

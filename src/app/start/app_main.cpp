@@ -1,7 +1,6 @@
 #include "start/app_main.h"
 
 #include "core/binding/app_binding.h"
-#include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/env/env_manager.h"
 #include "core/errors/detached_task.h"
@@ -16,6 +15,7 @@
 #include "core/services/overlay_manager_service.h"
 #include "data/services/file_picker_service.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/app_config.h"
 #include "start/initial_setup.h"
 #include "start/keyring_page.h"
 #include "start/router/main_router.h"

@@ -1,6 +1,5 @@
 #include "start/initial_setup.h"
 
-#include "core/config/app_config.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/logging/logger.h"
@@ -9,6 +8,7 @@
 #include "core/services/showcase_service.h"
 #include "data/local/box_keyring_error.h"
 #include "data/local/box_storage_service.h"
+#include "platform/config/app_config.h"
 #include "start/di/di.h"
 
 #include <optional>

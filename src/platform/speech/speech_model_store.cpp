@@ -1,13 +1,13 @@
 #include "platform/speech/speech_model_store.h"
 
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/speech/speech_engine.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,21 +42,8 @@ QUrl SpeechModelStore::defaultDownloadUrl() {
 }
 
 QUrl SpeechModelStore::configuredDownloadUrl() {
-    const QString fromEnvironment = qEnvironmentVariable("QUILLOX_SPEECH_MODEL_URL");
-    if (!fromEnvironment.isEmpty()) {
-        return QUrl(fromEnvironment);
-    }
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty()) {
-        configHome = QDir::homePath() + QLatin1String("/.config");
-    }
-    QFile config(configHome + QLatin1String("/quillox/config.json"));
-    const QString fromFile = config.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(config.readAll())
-                                                                    .object()
-                                                                    .value(QLatin1String("speech_model_url"))
-                                                                    .toString()
-                                                              : QString();
-    return fromFile.isEmpty() ? defaultDownloadUrl() : QUrl(fromFile);
+    const QString configured = AppConfig::load().value(ConfigKeys::kSpeechModelUrl);
+    return configured.isEmpty() ? defaultDownloadUrl() : QUrl(configured);
 }
 
 QString SpeechModelStore::defaultDocumentsFolder() {

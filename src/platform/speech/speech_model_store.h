@@ -26,8 +26,8 @@ public:
     /// ggml-base.bin of the pinned model tree.
     static SpeechModelFile baseModelFile();
     static QUrl defaultDownloadUrl();
-    /// QUILLOX_SPEECH_MODEL_URL, else "speech_model_url" of $XDG_CONFIG_HOME/quillox/config.json (the
-    /// App's configuration rule), else the default address.
+    /// The configured "speech_model_url" (AppConfig: QUILLOX_SPEECH_MODEL_URL, else config.json), else
+    /// the default address.
     static QUrl configuredDownloadUrl();
     /// The user's Documents folder, or the home folder when the desktop names none.
     static QString defaultDocumentsFolder();

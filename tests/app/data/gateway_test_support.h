@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/config/app_config.h"
 #include "core/exceptions/general_exception.h"
 #include "data/services/open_router_service.h"
+#include "platform/config/app_config.h"
 
 #include "support/await_task.h"
 #include "support/local_gateway.h"

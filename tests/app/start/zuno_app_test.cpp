@@ -24,9 +24,9 @@
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/services/auth/supabase_auth_service.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/securestore/secure_store.h"
 
 #include "support/fake_clock.h"

@@ -116,4 +116,52 @@ TEST(SpeechModelStoreListing, CountsOnlyFoldersHoldingAModelFile) {
     EXPECT_FALSE(models.hasModel());
 }
 
+struct ConfiguredAddress {
+    const char* name;
+    const char* variable;  // QUILLOX_SPEECH_MODEL_URL
+    const char* inFile;    // "speech_model_url" of config.json
+    const char* expected;  // empty: the default address
+};
+
+class SpeechModelStoreAddressTest : public ::testing::TestWithParam<ConfiguredAddress> {
+protected:
+    void SetUp() override {
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        m_savedVariable = qgetenv("QUILLOX_SPEECH_MODEL_URL");
+        qputenv("XDG_CONFIG_HOME", m_configHome.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
+        qputenv("QUILLOX_SPEECH_MODEL_URL", m_savedVariable);
+    }
+
+    QTemporaryDir m_configHome;
+    QByteArray m_savedConfigHome;
+    QByteArray m_savedVariable;
+};
+
+// The host reads the address by the App's configuration rule: the variable, else config.json.
+TEST_P(SpeechModelStoreAddressTest, FollowsTheConfiguration) {
+    const ConfiguredAddress& row = GetParam();
+    qputenv("QUILLOX_SPEECH_MODEL_URL", row.variable);
+    if (*row.inFile) {
+        ASSERT_TRUE(QDir(m_configHome.path()).mkpath(QStringLiteral("quillox")));
+        QFile config(m_configHome.filePath(QStringLiteral("quillox/config.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QByteArrayLiteral("{\"speech_model_url\": \"") + row.inFile + "\"}");
+    }
+    const QUrl expected =
+        *row.expected ? QUrl(QString::fromLatin1(row.expected)) : SpeechModelStore::defaultDownloadUrl();
+    EXPECT_EQ(SpeechModelStore::configuredDownloadUrl(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, SpeechModelStoreAddressTest,
+    ::testing::Values(ConfiguredAddress{"variable_first", "http://127.0.0.1:9/a.bin",
+                                        "http://127.0.0.1:9/b.bin", "http://127.0.0.1:9/a.bin"},
+                      ConfiguredAddress{"empty_variable_leaves_the_file", "", "http://127.0.0.1:9/b.bin",
+                                        "http://127.0.0.1:9/b.bin"},
+                      ConfiguredAddress{"neither", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

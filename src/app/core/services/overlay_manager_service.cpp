@@ -1,12 +1,12 @@
 #include "core/services/overlay_manager_service.h"
 
 #include "core/binding/app_binding.h"
-#include "core/config/app_config.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/helpers/uuid_generator.h"
 #include "core/services/native_voice_service.h"
+#include "platform/config/app_config.h"
 #include "platform/time/clock.h"
 
 #include "engine/engine_view.h"

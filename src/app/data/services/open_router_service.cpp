@@ -1,12 +1,12 @@
 #include "data/services/open_router_service.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/constants/durations.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "data/datasources/open_router_remote_data_source_impl.h"
 #include "data/repositories/open_router_repository_impl.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 
 #include "platform/http/bearer_auth_interceptor.h"
 #include "platform/http/http_client.h"

@@ -1,7 +1,7 @@
 #include "shared/utils/url_utils.h"
 
-#include "core/config/app_config.h"
 #include "core/helpers/log_helper.h"
+#include "platform/config/app_config.h"
 
 #include <QUrl>
 

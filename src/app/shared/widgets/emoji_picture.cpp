@@ -1,8 +1,8 @@
 #include "shared/widgets/emoji_picture.h"
 
-#include "core/config/app_config.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/log_helper.h"
+#include "platform/config/app_config.h"
 #include "shared/services/network_image_loader.h"
 
 #include <QHash>

@@ -1,7 +1,6 @@
 #include "start/di/di.h"
 
 #include "core/binding/app_binding.h"
-#include "core/config/app_config.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/log_helper.h"
 #include "core/language/language_cubit.h"
@@ -75,6 +74,7 @@
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
+#include "platform/config/app_config.h"
 #include "platform/time/clock.h"
 #include "shared/widgets/zuno_maintaince_page.h"
 #include "start/global_constants.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/language/language_cubit.h"
 #include "core/links/app_links.h"
@@ -17,6 +16,7 @@
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
 #include "platform/backend/backend_client.h"
+#include "platform/config/app_config.h"
 #include "platform/desktop/url_launcher.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"

@@ -5,7 +5,6 @@
 // of a real encrypted box on the device, and the chat engine the detail view continues in, all on a
 // fake clock.
 
-#include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/services/chat_history/chat_history_service.h"
 #include "core/services/cloud/cloud_attachment_manager.h"
@@ -22,6 +21,7 @@
 #include "l10n/localization_scope.h"
 #include "platform/backend/backend_client.h"
 #include "platform/boxstore/box_store.h"
+#include "platform/config/app_config.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"

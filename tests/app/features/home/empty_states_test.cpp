@@ -8,12 +8,12 @@
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 #include "features/home/widgets/persona/persona_header.h"
 
-#include "core/config/app_config.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/permission_service.h"
 #include "data/local/persona_storage_service.h"
 #include "data/services/context_analysis_service.h"
 #include "data/services/file_picker_service.h"
+#include "platform/config/app_config.h"
 
 #include "shared/services/dialogs.h"
 #include "shared/widgets/apple_intelligence_glow.h"

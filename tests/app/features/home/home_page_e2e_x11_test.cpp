@@ -16,8 +16,6 @@
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/services/auth/supabase_auth_service.h"
 #include "core/services/native_voice_service.h"
@@ -34,6 +32,8 @@
 #include "host/general/main_host_window.h"
 #include "host/general/permissions_service.h"
 #include "host/general/single_instance.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/securestore/secure_store.h"
 #include "platform/speech/qt_audio_input.h"
@@ -420,7 +420,8 @@ TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
     ASSERT_TRUE(speechModelLoaded());
     NativeVoiceService& voice = NativeVoiceService::instance();
     QStringList texts;
-    QObject::connect(&voice, &NativeVoiceService::textReceived, input,
+    const QObject listening;
+    QObject::connect(&voice, &NativeVoiceService::textReceived, &listening,
                      [&texts](const QString& text) { texts.append(text); });
     m_delegate.startCapsLockMonitor();
     ASSERT_TRUE(m_capsLock.isStarted());
@@ -430,15 +431,16 @@ TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return voice.lastStatus() == u"listening"; }, kHomeRoadWaitMs))
         << voice.lastStatus().toStdString();
     std::thread speaker = speak();
-    QTest::qWait(1500);
+    // Held until the engine has heard something, however busy the machine is.
+    const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kHomeRoadWaitMs);
     m_typist.key(kHomeRoadCapsLockSym, false);
     m_typist.sync();
     const bool stopped = QTest::qWaitFor([&] { return voice.lastStatus() == u"stopped"; }, kHomeRoadWaitMs);
     speaker.join();
     m_capsLock.stop();
+    ASSERT_TRUE(heard) << "the engine sent no text";
     ASSERT_TRUE(stopped) << voice.lastStatus().toStdString();
 
-    ASSERT_FALSE(texts.isEmpty()) << "the engine sent no text";
     EXPECT_FALSE(texts.constLast().contains(QLatin1String("[_"))) << texts.constLast().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return input && input->text() == texts.constLast(); }, kHomeRoadWaitMs))
         << (input ? input->text().toStdString() : "the input bar went");
@@ -465,7 +467,8 @@ TEST_F(HomeRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
     ASSERT_TRUE(field);
     NativeVoiceService& voice = NativeVoiceService::instance();
     QStringList texts;
-    QObject::connect(&voice, &NativeVoiceService::textReceived, &m_window,
+    const QObject listening;
+    QObject::connect(&voice, &NativeVoiceService::textReceived, &listening,
                      [&texts](const QString& text) { texts.append(text); });
 
     m_typist.typeSuperShift('w');

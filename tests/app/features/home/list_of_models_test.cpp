@@ -6,7 +6,7 @@
 #include "features/home/widgets/models/model_peek_preview.h"
 #include "features/home/widgets/models/model_row_swipe.h"
 
-#include "core/config/app_config.h"
+#include "platform/config/app_config.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"

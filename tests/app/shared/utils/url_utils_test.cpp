@@ -1,6 +1,6 @@
 #include "shared/utils/url_utils.h"
 
-#include "core/config/app_config.h"
+#include "platform/config/app_config.h"
 #include "platform/desktop/xdg_url_launcher.h"
 #include "support/fake_xdg_tools.h"
 #include "support/log_capture.h"

@@ -1,7 +1,7 @@
 #include "core/services/analytics/analytics_backend.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 
 namespace {
 

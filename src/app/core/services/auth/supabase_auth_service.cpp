@@ -1,7 +1,5 @@
 #include "core/services/auth/supabase_auth_service.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/constants/durations.h"
 #include "core/errors/detached_task.h"
 #include "core/exceptions/general_exception.h"
@@ -14,6 +12,8 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/backend_exception.h"
 #include "platform/backend/pkce.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/desktop/url_launcher.h"
 #include "platform/securestore/secure_store.h"
 #include "platform/time/clock.h"

@@ -4,8 +4,8 @@
 #include "data/repositories/logo_finder_repository_impl.h"
 #include "data/services/logo/logo_log.h"
 
-#include "core/config/app_config.h"
 #include "core/helpers/exception_text.h"
+#include "platform/config/app_config.h"
 
 #include "platform/boxstore/box.h"
 

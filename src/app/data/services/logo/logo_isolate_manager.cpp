@@ -5,11 +5,11 @@
 #include "data/services/logo/logo_log.h"
 #include "data/services/logo/timeout_exception.h"
 
-#include "core/config/app_config.h"
 #include "core/exceptions/general_exception.h"
 #include "core/exceptions/state_error.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/process_memory.h"
+#include "platform/config/app_config.h"
 
 #include <QThread>
 

@@ -1,7 +1,5 @@
 #include "features/auth/page/splash_screen.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
@@ -13,6 +11,8 @@
 #include "features/auth/widgets/social_login_button.h"
 #include "features/auth/widgets/star_field_background.h"
 #include "l10n/app_localizations.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/url_utils.h"

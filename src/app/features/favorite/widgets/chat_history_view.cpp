@@ -1,7 +1,5 @@
 #include "features/favorite/widgets/chat_history_view.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/errors/detached_task.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/favorite/widgets/chat_history_list_item.h"
@@ -10,6 +8,8 @@
 #include "features/favorite/widgets/filter_and_sort_controls.h"
 #include "features/favorite/widgets/pull_to_refresh.h"
 #include "l10n/app_localizations.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"

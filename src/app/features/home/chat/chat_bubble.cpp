@@ -1,6 +1,5 @@
 #include "features/home/chat/chat_bubble.h"
 
-#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
@@ -21,6 +20,7 @@
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/config_keys.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/haptic_utils.h"

@@ -1,6 +1,5 @@
 #include "features/home/widgets/ai_input.h"
 
-#include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/log_helper.h"
@@ -25,6 +24,7 @@
 #include "features/home/widgets/send_button_widget.h"
 #include "features/home/widgets/system_message_preview_widget.h"
 #include "l10n/app_localizations.h"
+#include "platform/config/app_config.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/haptic_utils.h"

@@ -7,11 +7,11 @@
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/ai_actions_preview_list.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/desktop/url_launcher.h"
 #include "shared/utils/frame_ticker.h"
 #include "shared/utils/haptic_utils.h"

@@ -3,9 +3,9 @@
 #include "features/home/widgets/empty_state_fonts.h"
 #include "features/home/widgets/empty_state_tile.h"
 
-#include "core/config/config_keys.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/config_keys.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"

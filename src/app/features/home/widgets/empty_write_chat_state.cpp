@@ -10,10 +10,10 @@
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 #include "features/home/widgets/persona/persona_header.h"
 
-#include "core/config/config_keys.h"
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/config_keys.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/drag_scroller.h"
 #include "shared/widgets/elided_label.h"

@@ -1,7 +1,5 @@
 #include "features/home/chat/chat_bubble.h"
 
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "data/local/box_registrar.h"
 #include "data/local/saved_messages_storage_service.h"
@@ -10,6 +8,8 @@
 #include "features/home/chat/chat_picture_cache.h"
 #include "features/home/chat/image_viewer_bottom_sheet.h"
 #include "platform/boxstore/box_store.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "shared/widgets/emoji_picture.h"
 #include "shared/widgets/markdown_view.h"
 #include "shared/widgets/zuno_button.h"

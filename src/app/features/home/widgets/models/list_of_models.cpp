@@ -11,7 +11,6 @@
 #include "features/home/widgets/models/output_modality_filter_bar.h"
 #include "features/home/widgets/models/remote_logo_cache.h"
 
-#include "core/config/app_config.h"
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
@@ -20,6 +19,7 @@
 #include "data/services/logo/logo_asset_table.h"
 #include "data/services/logo/logo_fuzzy_matcher_service.h"
 #include "l10n/app_localizations.h"
+#include "platform/config/app_config.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/url_utils.h"

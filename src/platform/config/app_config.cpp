@@ -1,6 +1,6 @@
-#include "core/config/app_config.h"
+#include "platform/config/app_config.h"
 
-#include "core/config/config_keys.h"
+#include "platform/config/config_keys.h"
 
 #include <QDir>
 #include <QFile>

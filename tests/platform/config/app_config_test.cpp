@@ -1,5 +1,5 @@
-#include "core/config/app_config.h"
-#include "core/config/config_keys.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -63,6 +63,8 @@ inline constexpr char kOverlayHotKey[] = "overlay_hot_key";
 inline constexpr char kVoiceHotKey[] = "voice_hot_key";
 /// System-wide hot key that starts dictation pasted into the frontmost application.
 inline constexpr char kWhisperFlowHotKey[] = "whisper_flow_hot_key";
+/// Address the host downloads the dictation's speech model from when it is not on disk.
+inline constexpr char kSpeechModelUrl[] = "speech_model_url";
 }  // namespace ConfigKeys
 
 /// Values that apply when the deployment sets none.
