@@ -1,15 +1,22 @@
 #include "host/dictation/voice_overlay_view.h"
 #include "host/dictation/voice_overlay_view_model.h"
+#include "host/dictation/voice_overlay_window.h"
+#include "host/dictation/voice_screenshot_folder.h"
 
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -220,6 +227,114 @@ TEST(OverlayViewModel, QueuesAnUpdateEvenOnTheMainThread) {
     EXPECT_TRUE(viewModel.transcribedText().isEmpty());
     settleEvents();
     EXPECT_EQ(viewModel.transcribedText(), QStringLiteral("later"));
+}
+
+}  // namespace
+
+namespace {
+
+mode_t fileMode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+struct ScreenCase {
+    const char* name;
+    QPoint pointer;
+    std::optional<qsizetype> screen;
+};
+
+class OverlayScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(OverlayScreen, IsTheFirstHoldingThePointer) {
+    // Two displays side by side, and a third that mirrors the first one's top-left corner.
+    const QList<QRect> frames{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), QRect(0, 0, 800, 600)};
+    EXPECT_EQ(VoiceOverlayWindow::screenIndexFor(frames, GetParam().pointer), GetParam().screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OverlayScreen,
+                         ::testing::Values(ScreenCase{"onTheSecond", {2000, 100}, 1},
+                                           ScreenCase{"onTheFirstsLastPixel", {1919, 1079}, 0},
+                                           ScreenCase{"onTwoTheFirstWins", {10, 10}, 0},
+                                           ScreenCase{"belowTheSecondOnNone", {2000, 1050}, std::nullopt},
+                                           ScreenCase{"onNone", {-5, 400}, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AreaCase {
+    const char* name;
+    QRectF selection;
+    QPoint origin;
+    QRect area;
+};
+
+class OverlayScreenArea : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(OverlayScreenArea, IsTheSelectionMovedByTheViewsOrigin) {
+    EXPECT_EQ(VoiceOverlayWindow::toScreenArea(GetParam().selection, GetParam().origin), GetParam().area);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OverlayScreenArea,
+    ::testing::Values(AreaCase{"primary", {100, 50, 200, 150}, {0, 0}, {100, 50, 200, 150}},
+                      AreaCase{
+                          "displayRightOfThePrimary", {100, 50, 200, 150}, {1920, 0}, {2020, 50, 200, 150}},
+                      AreaCase{"stripAlongTheBottom", {400, 20, 300, 100}, {0, 830}, {400, 850, 300, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VoiceScreenshotName, IsTheShortestFormOfTheSeconds) {
+    EXPECT_EQ(VoiceScreenshotFolder::fileName(1734152643.839474),
+              QStringLiteral("screenshot_1734152643.839474.png"));
+    EXPECT_EQ(VoiceScreenshotFolder::fileName(1734152643.5), QStringLiteral("screenshot_1734152643.5.png"));
+}
+
+TEST(VoiceScreenshotFolderPath, IsPrivateUnderTheRuntimeFolderElseTheTemporaryOne) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1234");
+    EXPECT_EQ(VoiceScreenshotFolder::defaultPath(),
+              QStringLiteral("/run/user/1234/quillox/voice-screenshots"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(
+        VoiceScreenshotFolder::defaultPath().startsWith(QDir::tempPath() + QStringLiteral("/quillox-")));
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+TEST(VoiceScreenshotFolderWrite, MakesTheFolderAndFileForThisUserOnly) {
+    QTemporaryDir runtime;
+    const VoiceScreenshotFolder folder(runtime.path() + QStringLiteral("/quillox/voice-screenshots"));
+    QString error;
+    const QString path = folder.write("first", 1.5, &error);
+    ASSERT_EQ(path, folder.path() + QStringLiteral("/screenshot_1.5.png")) << error.toStdString();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    // The same name again replaces the file, and its mode with it.
+    EXPECT_EQ(folder.write("second", 1.5, &error), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("second"));
+    EXPECT_EQ(fileMode(path), 0600);
+    EXPECT_EQ(fileMode(folder.path()), 0700);
+    EXPECT_EQ(fileMode(runtime.path() + QStringLiteral("/quillox")), 0700);
+}
+
+TEST(VoiceScreenshotFolderWrite, FailsWithTheReasonWhenAFileBlocksTheFolder) {
+    QTemporaryDir runtime;
+    QFile blocker(runtime.path() + QStringLiteral("/quillox"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const VoiceScreenshotFolder folder(runtime.path() + QStringLiteral("/quillox/voice-screenshots"));
+    QString error;
+    EXPECT_TRUE(folder.write("png", 2.0, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("voice-screenshots"))) << error.toStdString();
+}
+
+TEST(VoiceScreenshotFolderWrite, RefusesALinkInPlaceOfTheFolder) {
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(runtime.path() + QStringLiteral("/quillox")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), runtime.path() + QStringLiteral("/quillox/voice-screenshots")));
+    const VoiceScreenshotFolder folder(runtime.path() + QStringLiteral("/quillox/voice-screenshots"));
+    QString error;
+    EXPECT_TRUE(folder.write("png", 2.0, &error).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 }  // namespace

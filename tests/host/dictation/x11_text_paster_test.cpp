@@ -4,6 +4,7 @@
 #include "platform/time/clock.h"
 
 #include "support/await_task.h"
+#include "support/first_text_field.h"
 #include "support/peer_app.h"
 
 #include <QClipboard>
@@ -13,18 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::optional<AxElement> firstTextField(const AxElement& root) {
-    for (const AxElement& child : axAttribute(root, AxAttribute::kChildren).value<QList<AxElement>>()) {
-        if (axAttribute(child, AxAttribute::kRole).toString() == u"AXTextField") {
-            return child;
-        }
-        if (auto found = firstTextField(child)) {
-            return found;
-        }
-    }
-    return std::nullopt;
-}
 
 TEST(X11TextPaster, PastesIntoTheFrontApplicationAndGivesTheClipboardBack) {
     auto* earlier = new QMimeData;
