@@ -227,7 +227,15 @@ void VoiceOverlayView::showEvent(QShowEvent* event) {
     if (!m_isRotating) {
         m_isRotating = true;
         m_sunTurn.start();
+    } else {
+        m_sunTurn.resume();
     }
+}
+
+void VoiceOverlayView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Nobody sees the sun turn while the overlay is hidden; its timer would wake the host 60 times a second.
+    m_sunTurn.pause();
 }
 
 void VoiceOverlayView::paintEvent(QPaintEvent*) {

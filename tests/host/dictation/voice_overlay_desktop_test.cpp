@@ -31,6 +31,11 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kReturn = 0xff0d;
 constexpr std::uint32_t kKeypadEnter = 0xff8d;
 const QColor kPeerColour(0x2a, 0x7f, 0x3c);
+#ifdef QUILLOX_TEST_COMPOSITED
+constexpr bool kComposited = true;
+#else
+constexpr bool kComposited = false;
+#endif
 
 mode_t fileMode(const QString& path) {
     struct stat status {};
@@ -109,6 +114,7 @@ protected:
         if (QGuiApplication::primaryScreen()->geometry().size() != QSize(1920, 1080)) {
             GTEST_SKIP() << "the overlay tests expect a 1920x1080 display";
         }
+        ASSERT_EQ(VoiceOverlayWindow::compositorRunning(), kComposited);
     }
     void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_runtime); }
 
