@@ -236,6 +236,10 @@ void VoiceOverlayView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Nobody sees the sun turn while the overlay is hidden; its timer would wake the host 60 times a second.
     m_sunTurn.pause();
+    // The next dictation starts without a bubble, not with the last one fading out.
+    m_bubbleFade.stop();
+    m_bubbleOpacity = 0;
+    m_bubbleText.clear();
 }
 
 void VoiceOverlayView::paintEvent(QPaintEvent*) {

@@ -338,3 +338,26 @@ TEST(VoiceScreenshotFolderWrite, RefusesALinkInPlaceOfTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OverlayBubble, FadesInWithTheFirstTextAndIsGoneAfterAHide) {
+    VoiceOverlayViewModel viewModel;
+    VoiceOverlayView view(viewModel);
+    view.resize(800, 600);
+    view.show();
+    viewModel.setTranscribedText(QStringLiteral("Hello there"));
+    const QColor ground = view.grab().toImage().pixelColor(400, int(view.bubbleRect().center().y()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view.grab().toImage().pixelColor(400, int(view.bubbleRect().center().y())) != ground; },
+        2000));
+    view.hide();
+    view.show();
+    // The session that follows clears the text; nothing of the last bubble shows meanwhile.
+    viewModel.setTranscribedText(QString());
+    const QColor cleared = view.grab().toImage().pixelColor(400, int(view.pillRect().top()) - 40);
+    QTest::qWait(VoiceOverlayView::kGlowAnimationMs + 250);
+    EXPECT_EQ(cleared, view.grab().toImage().pixelColor(400, int(view.pillRect().top()) - 40));
+}
+
+}  // namespace
