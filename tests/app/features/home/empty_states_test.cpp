@@ -257,7 +257,7 @@ TEST_F(EmptyStatesTest, WriteCardsSelectOnTapEditOnRightClickAndCutLongTexts) {
     EXPECT_FALSE(m_personas->state().selectedPersona);
 }
 
-TEST_F(EmptyStatesTest, WriteToolsImproveReplacesTheInputAndTheOthersWaitForTheirScreens) {
+TEST_F(EmptyStatesTest, WriteToolsAreAllAtHandAndImproveReplacesTheInput) {
     EmptyWriteChatState* state = showWriteState();
     const QStringList names{QStringLiteral("summarizeTool"), QStringLiteral("humanizeTool"),
                             QStringLiteral("humanCheckTool"), QStringLiteral("improveTool"),
@@ -267,15 +267,14 @@ TEST_F(EmptyStatesTest, WriteToolsImproveReplacesTheInputAndTheOthersWaitForThei
         SCOPED_TRACE(names.at(index).toStdString());
         QWidget* card = state->toolCards().at(index);
         EXPECT_EQ(card->objectName(), names.at(index)) << "grid order";
-        EXPECT_EQ(card->isEnabled(), names.at(index) == QLatin1String("improveTool"));
+        EXPECT_TRUE(card->isEnabled());
         EXPECT_NEAR(double(card->width()) / card->height(), 4.5, 0.25);
     }
     cubit->updatePrefilledInputText(QStringLiteral("typed by the user"));
     clickShown(state->toolCards().at(3));
     EXPECT_EQ(cubit->state().prefilledInputText,
               QStringLiteral("Please improve the writing of the following text:\n\n"));
-    clickShown(state->toolCards().at(0));
-    EXPECT_TRUE(Dialogs::history().isEmpty()) << "a disabled tool opens nothing";
+    EXPECT_TRUE(Dialogs::history().isEmpty()) << "Improve opens no dialog";
 }
 
 TEST_F(EmptyStatesTest, WriteStateScreenshotsShowEveryPartWhole) {

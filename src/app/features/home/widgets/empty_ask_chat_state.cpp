@@ -6,6 +6,7 @@
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/ai_actions_preview_list.h"
+#include "features/home/widgets/prompts_section.h"
 
 #include "core/config/app_config.h"
 #include "core/config/config_keys.h"
@@ -286,6 +287,7 @@ EmptyAskChatState::EmptyAskChatState(std::shared_ptr<HomeCubit> home,
     column->addWidget(m_shortcutsHeading);
     column->addSpacing(10);
     column->addWidget(buildShortcuts(clock));
+    column->addWidget(new PromptsSection(m_home, clock, launcher, this));
     column->addSpacing(28);
 
     if (QWidget* howTo = buildHowTo(launcher)) {
