@@ -67,7 +67,8 @@ void GenerateButton::paintEvent(QPaintEvent*) {
     painter.setBrush(m_enabled ? scheme.primary : withOpacity(scheme.onSurface, 0.12));
     painter.drawRoundedRect(face, kRadius, kRadius);
     painter.setFont(font());
-    painter.setPen(m_enabled ? scheme.onPrimary : withOpacity(scheme.onSurface, 0.38));
+    // The theme's primary is the page's ink, so the caption takes the page's colour.
+    painter.setPen(m_enabled ? scheme.surface : withOpacity(scheme.onSurface, 0.38));
     painter.drawText(face, Qt::AlignCenter, m_text);
 }
 

@@ -38,6 +38,8 @@ public:
     /// Shows `image` (none: the empty box) and the busy state of the dialog.
     void render(const std::optional<AttachmentModel>& image, bool isLoading);
 
+    /// Whether the box shows the spinner of an open dialog.
+    bool isLoading() const { return m_loading; }
     ShortcutTitleRow* titleRow() const { return m_titleRow; }
     QWidget* box() const { return m_box; }
     /// The shown picture; null while the box is empty or busy.

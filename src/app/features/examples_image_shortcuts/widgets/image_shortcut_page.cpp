@@ -43,7 +43,7 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
+    auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("shortcutSheetBody"));
     body->setAutoFillBackground(false);
     auto* bodyColumn = new QVBoxLayout(body);

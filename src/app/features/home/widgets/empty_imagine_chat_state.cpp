@@ -45,6 +45,7 @@ public:
                                          : QStringLiteral("featurePicture"));
         setFixedHeight(EmptyImagineChatState::kPictureHeight);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
