@@ -27,7 +27,7 @@ public:
         bool transparent = false;
         /// A part of the content by which the panel can be dragged down: released past a quarter of the
         /// panel's height it closes the sheet, nearer it springs back.
-        QPointer<QWidget> dragHandle;
+        QPointer<QWidget> dragHandle{};
     };
 
     /// Shows `content` (taken) over the window of `context`; returns the sheet, or null when `context`
