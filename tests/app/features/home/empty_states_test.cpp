@@ -303,11 +303,11 @@ TEST_F(EmptyStatesTest, WriteStateScreenshotsShowEveryPartWhole) {
 
 // ---- Imagine ---------------------------------------------------------------------------------------------
 
-TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsDisabledUntilTheirPagesExist) {
+TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsWithTheirPictures) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* state = new EmptyImagineChatState(scroll);
+    auto* state = new EmptyImagineChatState(cubit, scroll);
     scroll->setWidget(state);
     m_harness.layout->setContentsMargins(0, 0, 0, 0);
     m_harness.add(scroll);
@@ -326,12 +326,16 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsDisabledUntilTheirPages
     EXPECT_FALSE(state->recipeButton()->isEnabled());
     EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
         << "a disabled button goes without the glow that draws the eye";
+    // The shortcuts whose sheets exist: add person to scene, facial expressions and both illustration ones.
+    const QList<bool> enabled{true, false, false, false, false, true, true, true, false};
     for (qsizetype index = 0; index < titles.size(); ++index) {
         QWidget* card = state->featureCards().at(index);
         EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),
                   titles.at(index));
-        EXPECT_FALSE(card->isEnabled()) << qPrintable(titles.at(index));
+        EXPECT_EQ(card->isEnabled(), enabled.at(index)) << qPrintable(titles.at(index));
         EXPECT_LE(card->height(), EmptyImagineChatState::kCardMaxHeight);
+        EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("featurePicture")).size(), 2)
+            << qPrintable(titles.at(index)) << ": an example picture did not load";
     }
     for (const int width : {800, 480}) {
         m_harness.root->resize(width, 1000);
