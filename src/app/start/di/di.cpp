@@ -3,6 +3,7 @@
 #include "core/binding/app_binding.h"
 #include "core/config/app_config.h"
 #include "core/errors/detached_task.h"
+#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/language/language_cubit.h"
 #include "core/links/channel_app_links.h"
@@ -42,6 +43,8 @@
 #include "core/services/prompt_enhancement/response_collection_service.h"
 #include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
+#include "core/services/transcription/error_recovery_service.h"
+#include "core/services/transcription/transcription_storage_service.h"
 #include "core/services/voting_tutorial_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
@@ -75,6 +78,7 @@
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
+#include "platform/boxstore/box_store.h"
 #include "platform/time/clock.h"
 #include "shared/widgets/zuno_maintaince_page.h"
 #include "start/global_constants.h"
@@ -139,6 +143,18 @@ QUrl storageAddressOf(const QString& backendUrl) {
     }
     address.setPath(path + QStringLiteral("/storage/v1/"));
     return address;
+}
+
+// The app starts without a transcription history when its box cannot be opened; the transcription
+// screen's holder tries to open it again.
+QCoro::Task<> initializeTranscriptionHistory(ServiceLocator& locator) {
+    try {
+        QCoro::Task<> opening = locator.get<TranscriptionStorageService>()->initialize();
+        co_await opening;
+    } catch (...) {
+        logError(QStringLiteral("The transcription history is not available: ") +
+                 exceptionText(std::current_exception()));
+    }
 }
 
 }  // namespace
@@ -378,8 +394,15 @@ QCoro::Task<> init() {
     locator.registerLazySingleton<SavedMessagesStorageService>(
         [] { return std::make_shared<SavedMessagesStorageService>(); });
     co_await PublicChatBoxService::initialize();
+    locator.registerLazySingleton<ErrorRecoveryService>(
+        [] { return std::make_shared<ErrorRecoveryService>(BoxStore::global(), Clock::system()); });
+    locator.registerLazySingleton<TranscriptionStorageService>([&locator] {
+        return std::make_shared<TranscriptionStorageService>(locator.get<ErrorRecoveryService>(),
+                                                             BoxStore::global(), locator, Clock::system());
+    });
     locator.registerLazySingleton<BuildingBlocksStorageService>(
         [] { return std::make_shared<BuildingBlocksStorageService>(); });
+    co_await initializeTranscriptionHistory(locator);
     co_await locator.get<FeatureFlagService>()->initialize();
 }
 
