@@ -43,6 +43,8 @@
 #include "core/services/prompt_enhancement/response_collection_service.h"
 #include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
+#include "core/services/transcription/audio_compression_service.h"
+#include "core/services/transcription/audio_file_manager.h"
 #include "core/services/transcription/error_recovery_service.h"
 #include "core/services/transcription/transcription_storage_service.h"
 #include "core/services/voting_tutorial_service.h"
@@ -396,6 +398,11 @@ QCoro::Task<> init() {
     co_await PublicChatBoxService::initialize();
     locator.registerLazySingleton<ErrorRecoveryService>(
         [] { return std::make_shared<ErrorRecoveryService>(BoxStore::global(), Clock::system()); });
+    // The recordings lie in the app's data folder, beside the boxes.
+    locator.registerLazySingleton<AudioFileManager>(
+        [] { return std::make_shared<AudioFileManager>(BoxStore::global().homePath(), Clock::system()); });
+    locator.registerLazySingleton<AudioCompressionService>(
+        [] { return std::make_shared<AudioCompressionService>(Clock::system()); });
     locator.registerLazySingleton<TranscriptionStorageService>([&locator] {
         return std::make_shared<TranscriptionStorageService>(locator.get<ErrorRecoveryService>(),
                                                              BoxStore::global(), locator, Clock::system());
