@@ -26,23 +26,33 @@ bool isAudioFile(const QFileInfo& file) {
     return extensions.contains(file.suffix().toLower());
 }
 
+// One audio file as the reports and clean-ups look at it; its time is read once.
+struct AudioEntry {
+    QString path;
+    QString name;
+    qint64 size = 0;
+    qint64 modifiedMs = 0;
+};
+
 // The audio files of `folder`, with those of its subfolders when `recursive`.
-QList<QFileInfo> audioFilesIn(const QString& folder, bool recursive) {
-    QList<QFileInfo> files;
+QList<AudioEntry> audioFilesIn(const QString& folder, bool recursive) {
+    QList<AudioEntry> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         it.next();
-        if (isAudioFile(it.fileInfo())) {
-            files.append(it.fileInfo());
+        const QFileInfo file = it.fileInfo();
+        if (isAudioFile(file)) {
+            files.append(
+                {file.filePath(), file.fileName(), file.size(), file.lastModified().toMSecsSinceEpoch()});
         }
     }
     return files;
 }
 
-void sortOldestFirst(QList<QFileInfo>& files) {
-    std::sort(files.begin(), files.end(),
-              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+void sortOldestFirst(QList<AudioEntry>& files) {
+    std::stable_sort(files.begin(), files.end(),
+                     [](const AudioEntry& a, const AudioEntry& b) { return a.modifiedMs < b.modifiedMs; });
 }
 
 bool hasWavHeader(const QString& path) {
@@ -69,11 +79,11 @@ QString AudioFileManager::tempRecordingsFolder() const {
 }
 
 StorageInfo AudioFileManager::getStorageInfo() const {
-    QList<QFileInfo> files =
+    QList<AudioEntry> files =
         audioFilesIn(recordingsFolder(), true) + audioFilesIn(tempRecordingsFolder(), true);
     qint64 totalBytes = 0;
-    for (const QFileInfo& file : std::as_const(files)) {
-        totalBytes += file.size();
+    for (const AudioEntry& file : std::as_const(files)) {
+        totalBytes += file.size;
     }
     StorageInfo info;
     info.totalFiles = int(files.size());
@@ -82,8 +92,8 @@ StorageInfo AudioFileManager::getStorageInfo() const {
     info.usageRatio = double(info.totalSizeMB) / m_config.maxStorageMB;
     info.isNearLimit = info.usageRatio >= m_config.warningThreshold;
     sortOldestFirst(files);
-    for (const QFileInfo& file : files.mid(0, kOldestListed)) {
-        info.oldestFiles.append(file.fileName());
+    for (const AudioEntry& file : files.mid(0, kOldestListed)) {
+        info.oldestFiles.append(file.name);
     }
     return info;
 }
@@ -139,44 +149,45 @@ int AudioFileManager::performAutoCleanup() {
 }
 
 int AudioFileManager::deleteOldFiles(const QString& folder, std::chrono::seconds maxAge) {
-    const QDateTime cutoff = (m_clock.now() + std::chrono::microseconds(-maxAge)).toDateTime();
+    const qint64 cutoffMs =
+        (m_clock.now() + std::chrono::microseconds(-maxAge)).microsecondsSinceEpoch() / 1000;
     int deleted = 0;
-    for (const QFileInfo& file : audioFilesIn(folder, false)) {
-        if (file.lastModified() >= cutoff) {
+    for (const AudioEntry& file : audioFilesIn(folder, false)) {
+        if (file.modifiedMs >= cutoffMs) {
             continue;
         }
-        if (!QFile::remove(file.filePath())) {
+        if (!QFile::remove(file.path)) {
             logError(kManagerPrefix + QStringLiteral("Error deleting old files in %1: %2 cannot be deleted")
-                                          .arg(folder, file.fileName()));
+                                          .arg(folder, file.name));
             break;
         }
         ++deleted;
-        logInfo(kManagerPrefix + QStringLiteral("Deleted old file: ") + file.fileName());
+        logInfo(kManagerPrefix + QStringLiteral("Deleted old file: ") + file.name);
     }
     return deleted;
 }
 
 int AudioFileManager::cleanupByStorageLimit() {
-    QList<QFileInfo> files = audioFilesIn(recordingsFolder(), false);
+    QList<AudioEntry> files = audioFilesIn(recordingsFolder(), false);
     sortOldestFirst(files);
     qint64 total = 0;
-    for (const QFileInfo& file : std::as_const(files)) {
-        total += file.size();
+    for (const AudioEntry& file : std::as_const(files)) {
+        total += file.size;
     }
     const auto target = qint64(m_config.maxStorageMB * kBytesPerMB * 0.7);
     int deleted = 0;
-    for (const QFileInfo& file : std::as_const(files)) {
+    for (const AudioEntry& file : std::as_const(files)) {
         if (total <= target) {
             break;
         }
-        if (!QFile::remove(file.filePath())) {
-            logError(kManagerPrefix +
-                     QStringLiteral("Error cleaning up by storage limit: %1 cannot be deleted")
-                         .arg(file.fileName()));
+        if (!QFile::remove(file.path)) {
+            logError(
+                kManagerPrefix +
+                QStringLiteral("Error cleaning up by storage limit: %1 cannot be deleted").arg(file.name));
             return 0;
         }
-        logInfo(kManagerPrefix + QStringLiteral("Deleted file for storage limit: ") + file.fileName());
-        total -= file.size();
+        logInfo(kManagerPrefix + QStringLiteral("Deleted file for storage limit: ") + file.name);
+        total -= file.size;
         ++deleted;
     }
     return deleted;
