@@ -65,12 +65,14 @@ QList<CrashOperation> crashOperations() {
     for (int round = 1; round <= kCrashWorkloadRounds; ++round) {
         if (round > 1) {
             // Closing checkpoints the WAL into the box and removes it; the next open starts a new one.
-            operations.append({QStringLiteral("restart-%1").arg(round), CrashOperationKind::restartApp, {}, {}});
+            operations.append(
+                {QStringLiteral("restart-%1").arg(round), CrashOperationKind::restartApp, {}, {}});
         }
         const QString kept = QStringLiteral("chat-%1-kept").arg(round);
         const QString dropped = QStringLiteral("chat-%1-dropped").arg(round);
         const auto add = [&](const char* name, CrashOperationKind kind, const QString& subject) {
-            operations.append({QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(round), kind, subject, {}});
+            operations.append(
+                {QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(round), kind, subject, {}});
         };
         add("exchange-kept-1", CrashOperationKind::saveExchange, kept);
         add("snippet", CrashOperationKind::addSnippet, QStringLiteral("Snippet of round %1").arg(round));
