@@ -45,6 +45,8 @@
 #include "core/services/showcase_service.h"
 #include "core/services/transcription/audio_compression_service.h"
 #include "core/services/transcription/audio_file_manager.h"
+#include "core/services/transcription/audio_permission_service.h"
+#include "core/services/transcription/audio_playback_service.h"
 #include "core/services/transcription/error_recovery_service.h"
 #include "core/services/transcription/transcription_storage_service.h"
 #include "core/services/voting_tutorial_service.h"
@@ -73,6 +75,7 @@
 #include "data/services/web_deep_research_service.h"
 #include "features/account/cubit/account_cubit.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/discovery/logic/audio_playback_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -91,6 +94,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/http/http_client.h"
 #include "platform/http/logging_interceptor.h"
+#include "platform/media/qt_audio_player.h"
 
 #include <cstdio>
 
@@ -409,12 +413,27 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<BuildingBlocksStorageService>(
         [] { return std::make_shared<BuildingBlocksStorageService>(); });
+    locator.registerLazySingleton<AudioPlaybackService>([&locator] {
+        return std::make_shared<AudioPlaybackService>(std::make_unique<QtAudioPlayer>(),
+                                                      locator.get<AudioPermissionService>());
+    });
+    locator.registerLazySingleton<AudioPermissionService>(
+        [] { return std::make_shared<AudioPermissionService>(); });
+    locator.registerLazySingleton<AudioPlaybackCubit>([&locator] {
+        auto cubit = std::make_shared<AudioPlaybackCubit>(locator.get<AudioPlaybackService>(),
+                                                          locator.get<AudioPermissionService>());
+        cubit->initialize();
+        return cubit;
+    });
     co_await initializeTranscriptionHistory(locator);
     co_await locator.get<FeatureFlagService>()->initialize();
 }
 
 QCoro::Task<> reinitApi() {
     ServiceLocator& locator = serviceLocator();
+    if (locator.isRegistered<AudioPlaybackCubit>()) {
+        locator.get<AudioPlaybackCubit>()->close();
+    }
     co_await locator.reset();
     co_await BoxStorageService::openCommonBox();
     co_await init();
