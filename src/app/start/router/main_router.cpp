@@ -19,6 +19,7 @@
 #include "features/home/page/camera_page.h"
 #include "features/home/page/home_page.h"
 #include "features/home/page/prompts_page.h"
+#include "features/home/widgets/recipe/recipe_flow.h"
 #include "features/home/widgets/system_message_editor_screen.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
@@ -262,7 +263,16 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
             },
             state.pageKey, state.path);
     };
-    config.routes = {splash, onboarding, camera};
+    // The recipe flow; a recipe given as the extra value starts it on the fill step.
+    GoRoute recipe;
+    recipe.path = QStringLiteral("/recipe");
+    recipe.name = MainRouteName::recipe;
+    recipe.pageBuilder = [](QWidget*, const RouterState& state) {
+        const std::optional<Recipe> given = RecipeFlow::recipeFromExtra(state.extra);
+        return MultiplatformPage::create([given] { return new RecipeFlow(given); }, state.pageKey,
+                                         state.path);
+    };
+    config.routes = {splash, onboarding, camera, recipe};
 
     ShellRoute shell;
     shell.builder = [this](QWidget*, const RouterState& state, NavigationShell* navigationShell) -> QWidget* {
