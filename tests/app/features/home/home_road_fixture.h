@@ -4,6 +4,10 @@
 // the test plays the browser of the sign-in and the second start that hands the callback link over.
 
 #include "features/home/chat/chat_bubble.h"
+#include "features/home/widgets/ai_input.h"
+#include "features/home/widgets/models/list_of_models_page.h"
+#include "features/home/widgets/models/model_list_view.h"
+#include "shared/widgets/zuno_button.h"
 #include "start/app_main.h"
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
@@ -19,13 +23,23 @@
 #include "support/local_gateway.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
+#include "support/x11_activation.h"
 #include "support/x11_typist.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCoroTask>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 inline constexpr int kHomeRoadWaitMs = 20000;
 
