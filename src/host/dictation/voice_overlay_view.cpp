@@ -5,7 +5,6 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -334,37 +333,28 @@ void VoiceOverlayView::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     // The bubble and the pill take the press and do nothing with it.
     if (pillRect().contains(point) || bubbleRect().contains(point)) {
-        m_pressStart.reset();
+        m_selectionStart.reset();
         return;
     }
-    m_pressStart = point;
-    m_isDragging = true;
     m_selectionStart = point;
     m_selectionEnd = point;
     update();
 }
 
 void VoiceOverlayView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressStart) {
+    if (!m_selectionStart) {
         return;
-    }
-    if (!m_isDragging) {
-        m_selectionStart = m_pressStart;
-        m_isDragging = true;
     }
     m_selectionEnd = event->position();
     update();
 }
 
 void VoiceOverlayView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressStart) {
+    if (event->button() != Qt::LeftButton || !m_selectionStart) {
         return;
     }
-    const QPointF start = *m_pressStart;
+    const QPointF start = *m_selectionStart;
     const QPointF release = event->position();
-    const std::optional<QPointF> selectionStart = m_selectionStart;
-    m_pressStart.reset();
-    m_isDragging = false;
     m_selectionStart.reset();
     m_selectionEnd.reset();
     update();
@@ -374,7 +364,7 @@ void VoiceOverlayView::mouseReleaseEvent(QMouseEvent* event) {
         if (m_viewModel.onStopListening) {
             m_viewModel.onStopListening();
         }
-    } else if (selectionStart && m_viewModel.onScreenshotTaken) {
-        m_viewModel.onScreenshotTaken(normalisedRect(*selectionStart, release));
+    } else if (m_viewModel.onScreenshotTaken) {
+        m_viewModel.onScreenshotTaken(normalisedRect(start, release));
     }
 }

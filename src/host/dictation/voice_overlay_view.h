@@ -84,12 +84,11 @@ private:
     QFont m_promptFont;
     QFont m_keyCapFont;
 
+    // Where the current press began, while it counts as a gesture (not one on the bubble or the pill),
+    // and where the pointer is now.
     std::optional<QPointF> m_selectionStart;
     std::optional<QPointF> m_selectionEnd;
-    bool m_isDragging = false;
     bool m_isRotating = false;
-    // Where the current press began, while it counts as a gesture (not one on the bubble or the pill).
-    std::optional<QPointF> m_pressStart;
     bool m_opaqueGround = false;
 
     qreal m_glowHeight;

@@ -10,6 +10,11 @@
 #include "host/dictation/voice_world.h"
 #include "host/host_log_capture.h"
 
+#include "core/services/native_voice_service.h"
+#include "core/state/cubit_scope.h"
+#include "features/voice/voice_input_targets.h"
+#include "features/voice/widgets/voice_overlay.h"
+
 #include "support/first_text_field.h"
 #include "support/peer_app.h"
 #include "support/screenshot.h"
@@ -417,6 +422,52 @@ INSTANTIATE_TEST_SUITE_P(, VoiceOverlayCapture,
                                            CaptureCase{"noListener", false, false, true},
                                            CaptureCase{"stopDuringTheCapture", false, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the App's voice overlay puts a screenshot: the attachments of the next prompt.
+struct PromptAttachments : SelectedFilesTarget {
+    QCoro::Task<> processSelectedFiles(QList<QFileInfo> files) override {
+        for (const QFileInfo& file : files) {
+            attached.append(file.filePath());
+        }
+        co_return;
+    }
+    QStringList attached;
+};
+
+TEST_F(VoiceOverlayDesktop, ADragAttachesItsScreenshotToTheAppsPrompt) {
+    ColourPeer colourPeer;
+    ASSERT_TRUE(colourPeer.ready());
+    auto world = makeWorld();
+    NativeVoiceService voice(world->app);
+    QWidget appRoot;
+    auto attachments = std::make_shared<PromptAttachments>();
+    (new CubitScope(&appRoot))->provideAs<SelectedFilesTarget>(attachments);
+    auto* appOverlay = new VoiceOverlay(voice, {}, &appRoot);
+    settleEvents();
+    ASSERT_EQ(world->call(QStringLiteral("startListening")), QStringLiteral("true"));
+    ASSERT_TRUE(waitShown());
+
+    const QPoint origin = probe.origin(colourPeer.peer.windowId());
+    const QPoint from = QPoint(600, window->geometry().bottom() - 180) - origin;
+    typist.movePointer(colourPeer.peer.windowId(), from.x(), from.y());
+    typist.leftButton(true);
+    typist.movePointer(colourPeer.peer.windowId(), from.x() + 120, from.y() + 60);
+    typist.leftButton(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world->manager->overlayWindow() && !window->view()->selectionRect(); }, kDesktopWaitMs));
+    settleEvents();
+    QTest::qWait(300);
+    world->advance(200ms);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attachments->attached.isEmpty(); }, kDesktopWaitMs));
+    EXPECT_EQ(attachments->attached,
+              QStringList{runtime.path() + QStringLiteral("/quillox/voice-screenshots/") +
+                          screenshotFiles().value(0)});
+    EXPECT_EQ(QImage(attachments->attached.value(0)).size(), QSize(120, 60));
+    EXPECT_FALSE(world->manager->isRecording());
+    delete appOverlay;
+    settleEvents();
+}
 
 TEST_F(VoiceOverlayDesktop, LooksRightOverAPeer) {
     ColourPeer colourPeer;
