@@ -10,6 +10,7 @@
 #include "platform/time/clock.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_icon_button.h"
@@ -95,10 +96,8 @@ PromptDetailDialog::PromptDetailDialog(PromptModel prompt, QPointer<ZunoRouter> 
     column->setContentsMargins(kDetailPadding, kDetailPadding, kDetailPadding, kDetailPadding);
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
-    m_act = new QLabel(m_prompt.act, m_card);
+    m_act = new ElidedLabel(m_prompt.act, 2, m_card);
     m_act->setObjectName(QStringLiteral("promptDetailAct"));
-    m_act->setTextFormat(Qt::PlainText);
-    m_act->setWordWrap(true);
     header->addWidget(m_act, 1);
     ZunoIconButton::Options closeOptions;
     closeOptions.padded = false;

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class Clock;
+class ElidedLabel;
 class QLabel;
 class ZunoButton;
 class ZunoRouter;
@@ -48,7 +49,7 @@ private:
     QPointer<ZunoRouter> m_router;
     Clock& m_clock;
     QWidget* m_card = nullptr;
-    QLabel* m_act = nullptr;
+    ElidedLabel* m_act = nullptr;
     QLabel* m_contentLabel = nullptr;
     QLabel* m_text = nullptr;
     QWidget* m_textBox = nullptr;

@@ -1,5 +1,7 @@
 #include "features/home/widgets/prompt_list_model.h"
 
+#include <QStringMatcher>
+
 PromptListModel::PromptListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void PromptListModel::setPrompts(const QList<PromptModel>& prompts) {
@@ -57,10 +59,10 @@ QVariant PromptListModel::data(const QModelIndex& index, int role) const {
 void PromptListModel::refilter() {
     beginResetModel();
     m_kept.clear();
-    const QString needle = m_query.toLower();
+    const QStringMatcher needle(m_query.toLower());
     for (int row = 0; row < m_prompts.size(); ++row) {
-        if (needle.isEmpty() || m_lowerActs.at(row).contains(needle) ||
-            m_lowerTexts.at(row).contains(needle)) {
+        if (m_query.isEmpty() || needle.indexIn(m_lowerActs.at(row)) >= 0 ||
+            needle.indexIn(m_lowerTexts.at(row)) >= 0) {
             m_kept.append(row);
         }
     }

@@ -167,10 +167,18 @@ void PromptsBrowser::render(const HomeState& state) {
         m_body->setCurrentWidget(m_loading);
     } else if (m_catalogueEmpty || m_model->rowCount() == 0) {
         m_body->setCurrentWidget(m_message);
-        applyTheme();
+        showMessageText();
     } else {
         m_body->setCurrentWidget(m_list);
     }
+}
+
+void PromptsBrowser::showMessageText() {
+    if (LocalizationScope::find(this) == nullptr) {
+        return;
+    }
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    m_message->setText(m_catalogueEmpty ? texts.noPromptsAvailable() : texts.noPromptsFound());
 }
 
 void PromptsBrowser::openPrompt(int row) {
@@ -205,7 +213,7 @@ void PromptsBrowser::applyTheme() {
         edit->setPlaceholderText(texts.searchPrompts());
     }
     m_message->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyLarge));
-    m_message->setText(m_catalogueEmpty ? texts.noPromptsAvailable() : texts.noPromptsFound());
+    showMessageText();
     setLabelTextColor(m_message, withOpacity(theme.colorScheme.onSurface, 0.7));
     QFont actFont = ZunoContextExtension::font(this, theme.textTheme.titleMedium);
     actFont.setWeight(QFont::DemiBold);

@@ -58,6 +58,8 @@ protected:
 private:
     void render(const HomeState& state);
     void setQuery(const QString& query);
+    /// Why no list shows: an empty catalogue, or a query that keeps nothing.
+    void showMessageText();
 
     std::shared_ptr<HomeCubit> m_home;
     Options m_options;

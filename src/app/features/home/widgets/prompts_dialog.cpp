@@ -5,6 +5,7 @@
 #include "shared/services/dialogs.h"
 #include "start/router/zuno_router.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 PromptsDialog::PromptsDialog(std::shared_ptr<HomeCubit> home, QWidget* context, Clock& clock,
@@ -25,6 +26,11 @@ PromptsDialog::PromptsDialog(std::shared_ptr<HomeCubit> home, QWidget* context, 
 
 QWidget* PromptsDialog::card() const {
     return m_browser;
+}
+
+void PromptsDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), cardColor());
 }
 
 QCoro::Task<> showPromptsDialog(QWidget* context, std::shared_ptr<HomeCubit> home, Clock& clock,

@@ -25,6 +25,8 @@ public:
 protected:
     QWidget* card() const override;
     double cardRadius() const override { return 0; }
+    /// The whole window in the card's colour, without the outline a raised card has.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     PromptsBrowser* m_browser = nullptr;

@@ -40,7 +40,6 @@ TextToolDialog::TextToolDialog(std::shared_ptr<HomeCubit> home, Texts texts,
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("textToolCard"));
     m_card->setMaximumSize(kWidth, kMaxHeight);
-    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     outer->addWidget(m_card, 0, Qt::AlignCenter);
 
     auto* column = new QVBoxLayout(m_card);
@@ -97,8 +96,6 @@ TextToolDialog::TextToolDialog(std::shared_ptr<HomeCubit> home, Texts texts,
     CubitBase* holder = m_home.get();
     connect(holder, &CubitBase::stateChanged, this, [this] { render(m_home->state()); });
 }
-
-TextToolDialog::~TextToolDialog() = default;
 
 void TextToolDialog::finishSetUp() {
     render(m_home->state());
