@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/general/process_memory.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -26,10 +28,11 @@ private:
     }
 };
 
-/// The main function of a probe of the whole app on the X server, with the application names the host
-/// sets; the platform is chosen before Qt starts.
+/// The main function of a probe of the whole app on the X server, with the allocator settings and the
+/// application names the host sets; the platform is chosen before Qt starts.
 template <typename App>
 int runAppProbe(int argc, char** argv) {
+    returnLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quillox"));
