@@ -156,8 +156,10 @@ create table if not exists public.prompts (
     act text not null,
     prompt text not null,
     for_devs boolean not null default false,
-    created_at timestamptz not null default now()
+    -- Rows without a time come last in the catalogue.
+    created_at timestamptz default now()
 );
+alter table public.prompts alter column created_at drop not null;
 
 -- Community ----------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -129,12 +130,13 @@ LocalHttpServer::LocalHttpServer(int port) : m_server(std::make_unique<httplib::
         throw std::runtime_error("LocalHttpServer cannot bind a port on 127.0.0.1");
     }
     m_thread = std::thread([this] {
-        // Workers inherit this mask: a write to a connection the client already closed must fail with
-        // EPIPE instead of killing the test program.
+        // Workers inherit this mask and the name: a write to a connection the client already closed must
+        // fail with EPIPE instead of killing the test program.
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        pthread_setname_np(pthread_self(), kThreadName);
         m_server->listen_after_bind();
     });
     // stop() does nothing before the accept loop runs, so the destructor could otherwise join forever.

@@ -66,6 +66,9 @@ class LocalHttpServer {
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
 
+    /// The name of every thread the server runs, so a probe can tell the server's work from its client's.
+    static constexpr const char* kThreadName = "local-http";
+
     /// Listens on `port` of 127.0.0.1, or an ephemeral one for 0, until destroyed; throws
     /// std::runtime_error when it cannot bind.
     explicit LocalHttpServer(int port = 0);

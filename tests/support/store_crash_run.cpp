@@ -91,8 +91,15 @@ QStringList storeCrashFaults(const QString& folder, const QStringList& acknowled
         faults.append(QStringLiteral("the keyring was changed: ") +
                       stores.keyring().items.keys().join(QStringLiteral(", ")));
     }
-    for (const Box::SetAsideValue& value : stores.box().setAsideValues()) {
-        faults.append(QStringLiteral("the value under \"%1\" was set aside").arg(value.originalKey));
+    for (const Box* box : {&stores.box(), &stores.transcriptionBox()}) {
+        for (const Box::SetAsideValue& value : box->setAsideValues()) {
+            faults.append(QStringLiteral("the value under \"%1\" of %2 was set aside")
+                              .arg(value.originalKey, box->name()));
+        }
+    }
+    const QStringList backups = QDir(QDir(folder).filePath(QStringLiteral("backups"))).entryList(QDir::Files);
+    if (!backups.isEmpty()) {
+        faults.append(QStringLiteral("boxes were backed up: ") + backups.join(QStringLiteral(", ")));
     }
     const QStringList unreadable = stores.unreadableKeys();
     if (!unreadable.isEmpty()) {

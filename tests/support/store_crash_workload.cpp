@@ -3,6 +3,8 @@
 #include "core/constants/storage_constants.h"
 #include "core/helpers/uuid_generator.h"
 #include "core/services/chat_history/chat_history_service.h"
+#include "core/services/transcription/error_recovery_service.h"
+#include "core/services/transcription/transcription_storage_service.h"
 #include "data/local/box_storage_service.h"
 #include "data/local/building_blocks_storage_service.h"
 #include "data/local/favorites_storage_service.h"
@@ -33,27 +35,44 @@ enum class CrashOperationKind {
     addFavorite,
     renameChat,
     deleteChat,
+    saveTranscription,
+    deleteTranscription,
     restartApp
 };
 
 struct CrashOperation {
     QString id;
     CrashOperationKind kind;
-    // The chat of an exchange, a rename or a delete; the text of the other kinds.
+    // The chat of an exchange, a rename or a delete; the transcription's id; the text of the other kinds.
     QString subject;
+    // The transcript a transcription is saved with.
+    QString text;
 };
+
+QString crashTranscriptionId(int round, int number) {
+    return QStringLiteral("transcription-%1-%2").arg(round).arg(number);
+}
+
+// Written in order, so a later number of a later round is newer.
+Timestamp crashTranscriptionTime(const QString& id) {
+    const QStringList parts = id.split(u'-');
+    return Timestamp::fromMicrosecondsSinceEpoch(
+        1'700'000'000'000'000 + parts.at(1).toLongLong() * 60'000'000 + parts.at(2).toLongLong() * 1'000'000);
+}
 
 QList<CrashOperation> crashOperations() {
     QList<CrashOperation> operations;
     for (int round = 1; round <= kCrashWorkloadRounds; ++round) {
         if (round > 1) {
             // Closing checkpoints the WAL into the box and removes it; the next open starts a new one.
-            operations.append({QStringLiteral("restart-%1").arg(round), CrashOperationKind::restartApp, {}});
+            operations.append(
+                {QStringLiteral("restart-%1").arg(round), CrashOperationKind::restartApp, {}, {}});
         }
         const QString kept = QStringLiteral("chat-%1-kept").arg(round);
         const QString dropped = QStringLiteral("chat-%1-dropped").arg(round);
         const auto add = [&](const char* name, CrashOperationKind kind, const QString& subject) {
-            operations.append({QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(round), kind, subject});
+            operations.append(
+                {QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(round), kind, subject, {}});
         };
         add("exchange-kept-1", CrashOperationKind::saveExchange, kept);
         add("snippet", CrashOperationKind::addSnippet, QStringLiteral("Snippet of round %1").arg(round));
@@ -65,6 +84,19 @@ QList<CrashOperation> crashOperations() {
         add("exchange-kept-2", CrashOperationKind::saveExchange, kept);
         add("rename", CrashOperationKind::renameChat, kept);
         add("delete", CrashOperationKind::deleteChat, dropped);
+        const auto transcribe = [&](const char* name, int number, const QString& text) {
+            operations.append({QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(round),
+                               CrashOperationKind::saveTranscription, crashTranscriptionId(round, number),
+                               text});
+        };
+        transcribe("transcription-1", 1, QStringLiteral("First note of round %1").arg(round));
+        transcribe("transcription-2", 2, QStringLiteral("会议记录 %1 \U0001F3A4\U0001F600 done").arg(round));
+        const QString marker = QStringLiteral("long transcript %1; ").arg(round);
+        transcribe("transcription-3", 3,
+                   marker.repeated(kCrashAnswerLength / marker.size() + 1).left(kCrashAnswerLength));
+        transcribe("transcription-1-again", 1,
+                   QStringLiteral("First note of round %1, corrected").arg(round));
+        add("transcription-delete", CrashOperationKind::deleteTranscription, crashTranscriptionId(round, 2));
     }
     return operations;
 }
@@ -97,12 +129,17 @@ const QString kCrashTestKeyText =
 }  // namespace
 
 QString StoreSnapshot::describe() const {
+    QStringList transcriptionIds;
+    for (const QString& transcription : transcriptions) {
+        transcriptionIds.append(transcription.section(QStringLiteral(": "), 0, 0));
+    }
     QStringList lines{QStringLiteral("favourites (%1): %2")
                           .arg(favorites.size())
                           .arg(favorites.mid(qMax(0, favorites.size() - 4)).join(QStringLiteral(", "))),
                       QStringLiteral("snippets: ") + snippets.join(QStringLiteral(", ")),
                       QStringLiteral("text blocks: ") + textBlocks.join(QStringLiteral(", ")),
-                      QStringLiteral("personas: ") + personas.join(QStringLiteral(", "))};
+                      QStringLiteral("personas: ") + personas.join(QStringLiteral(", ")),
+                      QStringLiteral("transcriptions: ") + transcriptionIds.join(QStringLiteral(", "))};
     for (auto it = chats.cbegin(); it != chats.cend(); ++it) {
         lines.append(
             QStringLiteral("chat %1 \"%2\": %3 messages").arg(it.key(), it->name).arg(it->messages.size()));
@@ -136,6 +173,7 @@ QStringList StoreCrashWorkload::initialKeyringItems() {
 StoreSnapshot StoreCrashWorkload::expectedAfter(qsizetype count) {
     StoreSnapshot expected;
     expected.favorites = FavoritesStorageService().defaultFavorites();
+    QMap<QString, QString> transcripts;
     for (const CrashOperation& operation : crashScript().mid(0, count)) {
         switch (operation.kind) {
             case CrashOperationKind::saveExchange: {
@@ -166,9 +204,22 @@ StoreSnapshot StoreCrashWorkload::expectedAfter(qsizetype count) {
             case CrashOperationKind::deleteChat:
                 expected.chats.remove(operation.subject);
                 break;
+            case CrashOperationKind::saveTranscription:
+                transcripts.insert(operation.subject, operation.text);
+                break;
+            case CrashOperationKind::deleteTranscription:
+                transcripts.remove(operation.subject);
+                break;
             case CrashOperationKind::restartApp:
                 break;
         }
+    }
+    QStringList newestFirst = transcripts.keys();
+    std::sort(newestFirst.begin(), newestFirst.end(), [](const QString& a, const QString& b) {
+        return crashTranscriptionTime(a) > crashTranscriptionTime(b);
+    });
+    for (const QString& id : newestFirst) {
+        expected.transcriptions.append(id + QStringLiteral(": ") + transcripts.value(id));
     }
     return expected;
 }
@@ -185,11 +236,23 @@ QCoro::Task<> StoreCrashWorkload::open() {
     QCoro::Task<> opening = BoxStorageService::openCommonBox(0, context);
     co_await opening;
     m_box = m_locator.get<Box>();
+    // Waits between retries on the real clock: nothing moves the workload's own while a store waits.
+    m_errorRecovery =
+        std::make_shared<ErrorRecoveryService>(*m_store, Clock::system(), std::nullopt, [] { return 0.5; });
+    m_transcriptions =
+        std::make_unique<TranscriptionStorageService>(m_errorRecovery, *m_store, m_locator, m_clock);
+    QCoro::Task<> history = m_transcriptions->initialize();
+    co_await history;
+}
+
+Box& StoreCrashWorkload::transcriptionBox() const {
+    return *m_store->box(QLatin1String(TranscriptionStorageService::kBoxName));
 }
 
 // As the app's next start: a new store over the same folder; the chat history sees the new box.
 QCoro::Task<> StoreCrashWorkload::restart() {
     m_box.reset();
+    m_transcriptions.reset();
     QCoro::Task<> resetting = m_locator.reset();
     co_await resetting;
     m_store = std::make_unique<BoxStore>();
@@ -235,6 +298,18 @@ QCoro::Task<> StoreCrashWorkload::perform(qsizetype index) {
             co_await deleting;
             break;
         }
+        case CrashOperationKind::saveTranscription: {
+            QCoro::Task<> saving = saveTranscription(operation.subject, operation.text);
+            co_await saving;
+            break;
+        }
+        case CrashOperationKind::deleteTranscription: {
+            QCoro::Task<bool> deleting = m_transcriptions->deleteTranscription(operation.subject);
+            if (!co_await deleting) {
+                throw std::runtime_error("the transcription to delete is not stored");
+            }
+            break;
+        }
         case CrashOperationKind::restartApp: {
             QCoro::Task<> restarting = restart();
             co_await restarting;
@@ -256,6 +331,19 @@ QCoro::Task<> StoreCrashWorkload::saveExchange(QString chatId) {
                                                             m_clock);
     chat.updatedAt = m_clock.now();
     QCoro::Task<> saving = m_chats->saveChatHistory(chat);
+    co_await saving;
+}
+
+QCoro::Task<> StoreCrashWorkload::saveTranscription(QString id, QString text) {
+    QCoro::Task<> saving = m_transcriptions->saveTranscription(
+        TranscriptionModel{.id = id,
+                           .text = text,
+                           .createdAt = crashTranscriptionTime(id),
+                           .recordingDuration = std::chrono::seconds(12),
+                           .textLength = text.size(),
+                           .audioFilePath = QStringLiteral("/recordings/%1.wav").arg(id),
+                           .retranscriptionCount = 0,
+                           .lastRetranscriptionAt = std::nullopt});
     co_await saving;
 }
 
@@ -324,6 +412,11 @@ QCoro::Task<StoreSnapshot> StoreCrashWorkload::snapshot() {
         for (const UnifiedChatMessageModel& message : chat.messages) {
             stored.messages.append(message.content);
         }
+    }
+    QCoro::Task<QList<TranscriptionModel>> loading = m_transcriptions->getTranscriptionHistory();
+    const QList<TranscriptionModel> history = co_await loading;
+    for (const TranscriptionModel& transcription : history) {
+        snapshot.transcriptions.append(transcription.id + QStringLiteral(": ") + transcription.text);
     }
     co_return snapshot;
 }

@@ -16,8 +16,10 @@
 
 class BuildingBlocksStorageService;
 class ChatHistoryService;
+class ErrorRecoveryService;
 class FavoritesStorageService;
 class SavedMessagesStorageService;
+class TranscriptionStorageService;
 
 /// What the local stores hold, as the crash checks compare it: texts, names and ids, in the stores' own
 /// order, without the ids and times the stores draw themselves.
@@ -33,6 +35,8 @@ struct StoreSnapshot {
     QStringList textBlocks;
     QStringList personas;
     QMap<QString, Chat> chats;
+    /// The transcription history, newest first, as "<id>: <text>".
+    QStringList transcriptions;
 
     bool operator==(const StoreSnapshot&) const = default;
     /// A few lines for a failure message.
@@ -42,7 +46,8 @@ struct StoreSnapshot {
 /// The local stores of one box folder, opened as start-up opens them (BoxStorageService with a keyring
 /// that holds a fixed test key), and the scripted work that the crash tests run on them: a chat exchange
 /// saved into the chat history, a snippet, a text block, a persona and a favourite added, a chat renamed
-/// and one deleted, in a few rounds with a restart of the app between them. Every other operation is one
+/// and one deleted, three transcriptions saved, one saved again with a new text and one deleted, in a few
+/// rounds with a restart of the app between them. Every other operation is one
 /// call of a store. The stores read a clock of the workload's own, so that every run writes the same
 /// number of bytes and its disk calls fall at the same places.
 class StoreCrashWorkload {
@@ -68,6 +73,8 @@ public:
 
     /// The common box; only after open().
     Box& box() const { return *m_box; }
+    /// The transcription history's box; only after open().
+    Box& transcriptionBox() const;
     const FakeSecureStore& keyring() const { return m_keyring; }
     /// The keyring item names a fresh folder starts with.
     static QStringList initialKeyringItems();
@@ -76,6 +83,7 @@ private:
     QCoro::Task<> restart();
     QCoro::Task<> saveExchange(QString chatId);
     QCoro::Task<> renameChat(QString chatId);
+    QCoro::Task<> saveTranscription(QString id, QString text);
     void addPersona(const QString& name);
     QStringList personaNames() const;
 
@@ -89,4 +97,6 @@ private:
     std::unique_ptr<FavoritesStorageService> m_favorites;
     std::unique_ptr<SavedMessagesStorageService> m_snippets;
     std::unique_ptr<BuildingBlocksStorageService> m_textBlocks;
+    std::shared_ptr<ErrorRecoveryService> m_errorRecovery;
+    std::unique_ptr<TranscriptionStorageService> m_transcriptions;
 };

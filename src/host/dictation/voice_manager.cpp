@@ -2,6 +2,9 @@
 
 #include "host/dictation/dictation_overlay.h"
 #include "host/dictation/text_paster.h"
+#include "host/dictation/voice_overlay_view_model.h"
+#include "host/dictation/voice_overlay_window.h"
+#include "host/dictation/voice_screenshot_folder.h"
 #include "host/dictation/x11_text_paster.h"
 #include "host/general/host_log.h"
 
@@ -17,10 +20,14 @@
 #include "platform/speech/whisper_engine.h"
 #include "platform/time/clock.h"
 
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -36,6 +43,24 @@ constexpr double kBoundSeconds = 30;
 constexpr double kSettledSeconds = 5;
 constexpr double kHardBoundSeconds = 60;
 constexpr float kLevelScale = 10.0f;
+// How long the overlay is out of the picture before the screen is read.
+constexpr auto kCaptureDelay = 100ms;
+
+// A double in its shortest form that reads back the same, with at least one fraction digit.
+QString logNumber(double value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    QString text = QString::fromLatin1(digits, end - digits);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n')) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+QString rectForm(const QRectF& rect) {
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(logNumber(rect.x()), logNumber(rect.y()), logNumber(rect.width()), logNumber(rect.height()));
+}
 
 QString listForm(const QStringList& names) {
     QStringList quoted;
@@ -130,13 +155,17 @@ private:
 
 VoiceManager& VoiceManager::shared() {
     static VoiceManager* manager = [] {
-        Parts parts{&Clock::system(),
-                    [] { return std::make_unique<WhisperEngine>(); },
-                    std::make_unique<QtAudioInput>(),
-                    std::make_unique<X11TextPaster>(Clock::system()),
-                    SpeechModelStore(SpeechModelStore::defaultDocumentsFolder(),
-                                     SpeechModelStore::configuredDownloadUrl()),
-                    nullptr};
+        Parts parts{
+            &Clock::system(),
+            [] { return std::make_unique<WhisperEngine>(); },
+            std::make_unique<QtAudioInput>(),
+            std::make_unique<X11TextPaster>(Clock::system()),
+            SpeechModelStore(SpeechModelStore::defaultDocumentsFolder(),
+                             SpeechModelStore::configuredDownloadUrl()),
+            [](VoiceOverlayViewModel& viewModel) -> std::unique_ptr<DictationOverlay> {
+                return std::make_unique<VoiceOverlayWindow>(viewModel);
+            },
+        };
         return new VoiceManager(std::move(parts));
     }();
     return *manager;
@@ -149,9 +178,10 @@ VoiceManager::VoiceManager(Parts parts, QObject* parent)
       m_audio(std::move(parts.audio)),
       m_paster(std::move(parts.paster)),
       m_models(std::move(parts.models)),
-      m_overlay(parts.overlay),
+      m_createOverlay(std::move(parts.createOverlay)),
       m_stream(std::make_shared<Stream>(*this)) {
     HostLog::line(QStringLiteral("[VoiceManager] 🟢 Service initializing..."));
+    setupOverlay();
     connect(m_audio.get(), &AudioInput::bufferCaptured, this, &VoiceManager::refreshAudioLevel);
     QTimer::singleShot(0, this, [this] { loadModel(true); });
     HostLog::line(QStringLiteral("[VoiceManager] 🟢 Service initialized"));
@@ -159,6 +189,101 @@ VoiceManager::VoiceManager(Parts parts, QObject* parent)
 
 VoiceManager::~VoiceManager() {
     m_audio->stop();
+}
+
+void VoiceManager::setupOverlay() {
+    log(QStringLiteral("[VoiceManager] 🖼️ Setting up overlay"));
+    m_overlayViewModel = std::make_unique<VoiceOverlayViewModel>();
+    const QPointer<VoiceManager> self(this);
+    m_overlayViewModel->onScreenshotTaken = [self](const QRectF& rect) {
+        if (self) {
+            self->takeScreenshot(rect);
+        }
+    };
+    m_overlayViewModel->onStopListening = [self] {
+        if (self) {
+            self->stopListening();
+        }
+    };
+    if (!m_createOverlay) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        log(QStringLiteral("[VoiceManager] 🖼️ Creating VoiceOverlayWindow on main thread"));
+        m_overlayWindow = m_createOverlay(*m_overlayViewModel);
+        log(QStringLiteral("[VoiceManager] 🖼️ Overlay window created"));
+    });
+}
+
+void VoiceManager::showOverlay() {
+    log(QStringLiteral("[VoiceManager] 🖼️ Showing overlay"));
+    if (!m_overlayWindow) {
+        log(QStringLiteral("[VoiceManager] ❌ Overlay window is nil!"));
+        return;
+    }
+    const QString screen = m_overlayWindow->showOverlay();
+    if (!screen.isEmpty()) {
+        log(QStringLiteral("[VoiceManager] 🖥️ Showing on screen: ") + screen);
+    }
+}
+
+void VoiceManager::hideOverlay() {
+    log(QStringLiteral("[VoiceManager] 🖼️ Hiding overlay"));
+    if (m_overlayWindow) {
+        m_overlayWindow->hideOverlay();
+    }
+}
+
+void VoiceManager::takeScreenshot(const QRectF& rect) {
+    if (m_currentMode == VoiceMode::whisperFlow) {
+        log(QStringLiteral("[VoiceManager] 🚫 Screenshot blocked in Dezaziv Ivez mode"));
+        return;
+    }
+    log(QStringLiteral("[VoiceManager] 📸 Taking screenshot of rect: ") + rectForm(rect));
+    if (QGuiApplication::screens().isEmpty()) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this, rect] { captureScreenshot(rect); });
+}
+
+QCoro::Task<> VoiceManager::captureScreenshot(QRectF rect) {
+    const QPointer<VoiceManager> self(this);
+    if (m_overlayWindow) {
+        m_overlayWindow->setCapturing(true);
+    }
+    co_await m_clock.sleep(kCaptureDelay);
+    if (!self) {
+        co_return;
+    }
+    if (!m_overlayWindow) {
+        // Only the window knows the display the rectangle lies on.
+        co_return;
+    }
+    const QImage image = m_overlayWindow->grabScreenArea(m_overlayWindow->screenArea(rect));
+    m_overlayWindow->setCapturing(false);
+    if (!image.isNull()) {
+        saveScreenshot(image);
+    }
+}
+
+void VoiceManager::saveScreenshot(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || png.isEmpty()) {
+        return;
+    }
+    const VoiceScreenshotFolder folder(VoiceScreenshotFolder::defaultPath());
+    const double seconds = double(m_clock.now().microsecondsSinceEpoch()) / 1e6;
+    QString error;
+    const QString path = folder.write(png, seconds, &error);
+    if (path.isEmpty()) {
+        log(QStringLiteral("[VoiceManager] 🔴 Failed to save screenshot: ") + error);
+        return;
+    }
+    log(QStringLiteral("[VoiceManager] 💾 Screenshot saved to: ") + path);
+    emitEvent({{QStringLiteral("type"), QStringLiteral("screenshot")}, {QStringLiteral("path"), path}});
+    stopListening();
 }
 
 void VoiceManager::setup(BinaryMessenger& messenger) {
@@ -348,10 +473,8 @@ void VoiceManager::beginRecording(VoiceMode mode) {
     m_isRecording = true;
     m_currentMode = mode;
     m_lastBufferSize = 0;
-    if (m_overlay) {
-        m_overlay->showOverlay();
-        m_overlay->setTranscribedText(QString());
-    }
+    showOverlay();
+    m_overlayViewModel->setTranscribedText(QString());
     m_currentText.clear();
     m_confirmedText.clear();
     m_hypothesisText.clear();
@@ -441,9 +564,7 @@ void VoiceManager::emitText(const QString& text) {
     }
     m_currentText = text;
     logDictated(QStringLiteral("[VoiceManager] 🗣️ Text: "), text);
-    if (m_overlay) {
-        m_overlay->updateTranscribedText(text);
-    }
+    m_overlayViewModel->updateTranscribedText(text);
     emitEvent({{QStringLiteral("type"), QStringLiteral("text")},
                {QStringLiteral("text"), text},
                {QStringLiteral("isFinal"), false}});
@@ -455,13 +576,7 @@ void VoiceManager::stopListening() {
     const bool endedSession = m_isRecording;
     m_isRecording = false;
     m_audio->stop();
-    if (m_overlay) {
-        QTimer::singleShot(0, this, [this] {
-            if (m_overlay) {
-                m_overlay->hideOverlay();
-            }
-        });
-    }
+    QTimer::singleShot(0, this, &VoiceManager::hideOverlay);
     if (!endedSession) {
         emitStatus(QStringLiteral("stopped"));
         return;
@@ -535,7 +650,7 @@ void VoiceManager::emitEvent(const QVariantMap& event) {
 
 void VoiceManager::refreshAudioLevel() {
     const std::vector<float>& energies = m_audio->energies();
-    if (m_overlay && m_speechEngine && !energies.empty()) {
-        m_overlay->updateAudioLevel(energies.back() * kLevelScale);
+    if (m_speechEngine && !energies.empty()) {
+        m_overlayViewModel->updateAudioLevel(energies.back() * kLevelScale);
     }
 }

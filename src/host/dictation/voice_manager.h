@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <QVariant>
 
@@ -23,6 +24,8 @@ class MethodChannel;
 class SpeechEngine;
 class TextPaster;
 class DictationOverlay;
+class QImage;
+class VoiceOverlayViewModel;
 struct TranscriptionSegment;
 
 /// The host's dictation: serves the voice channels, loads the speech model, records and transcribes
@@ -48,7 +51,9 @@ public:
         std::unique_ptr<AudioInput> audio;
         std::unique_ptr<TextPaster> paster;
         SpeechModelStore models;
-        DictationOverlay* overlay = nullptr;
+        /// The overlay window over the view model, made one event-loop turn after construction; without
+        /// one dictation shows nothing.
+        std::function<std::unique_ptr<DictationOverlay>(VoiceOverlayViewModel&)> createOverlay;
     };
 
     /// The process's dictation on the real engine, microphone and clipboard, created on first use.
@@ -69,8 +74,18 @@ public:
     void stopListening();
     /// Writes `line` to the host's log and, while the App listens, sends it as a log event.
     void log(const QString& line);
-    /// Sets the window dictation shows while listening; null shows nothing.
-    void setOverlay(DictationOverlay* overlay) { m_overlay = overlay; }
+    /// Shows the overlay window over the display under the pointer; logs when it is not made yet.
+    void showOverlay();
+    /// Orders the overlay window out.
+    void hideOverlay();
+    /// Captures `rect` of the overlay's view with the overlay kept out of the picture, then saves it;
+    /// refused in whisperFlow mode.
+    void takeScreenshot(const QRectF& rect);
+    /// Writes `image` as a PNG, sends its path to the App and stops dictation; on a failed write only logs.
+    void saveScreenshot(const QImage& image);
+
+    VoiceOverlayViewModel* overlayViewModel() const { return m_overlayViewModel.get(); }
+    DictationOverlay* overlayWindow() const { return m_overlayWindow.get(); }
 
     ModelState modelState() const { return m_modelState; }
     VoiceMode currentMode() const { return m_currentMode; }
@@ -86,6 +101,8 @@ Q_SIGNALS:
 private:
     class Stream;
 
+    void setupOverlay();
+    QCoro::Task<> captureScreenshot(QRectF rect);
     void fetchModels();
     QCoro::Task<> loadModel(bool silent);
     void beginRecording(VoiceMode mode);
@@ -107,7 +124,10 @@ private:
     std::unique_ptr<AudioInput> m_audio;
     std::unique_ptr<TextPaster> m_paster;
     SpeechModelStore m_models;
-    DictationOverlay* m_overlay = nullptr;
+    std::function<std::unique_ptr<DictationOverlay>(VoiceOverlayViewModel&)> m_createOverlay;
+    // The window draws from the view model, so it goes first.
+    std::unique_ptr<VoiceOverlayViewModel> m_overlayViewModel;
+    std::unique_ptr<DictationOverlay> m_overlayWindow;
 
     std::unique_ptr<MethodChannel> m_methodChannel;
     std::unique_ptr<EventChannel> m_eventChannel;

@@ -6,6 +6,7 @@
 #include "host/general/link_channel.h"
 #include "host/general/main_host_window.h"
 #include "host/general/permissions_service.h"
+#include "host/general/process_memory.h"
 #include "host/general/single_instance.h"
 
 #include "engine/app_library_loader.h"
@@ -27,6 +28,7 @@ void hostLog(const char* marker, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    returnLargeBlocksWhenFreed();
     QApplication application(argc, argv);
     // The organisation names the preferences folder; without one QSettings refuses to write.
     QApplication::setOrganizationName(QStringLiteral("quillox"));

@@ -7,6 +7,8 @@ QString BoxError::kindName(Kind kind) {
     switch (kind) {
         case Kind::io:
             return QStringLiteral("io");
+        case Kind::full:
+            return QStringLiteral("full");
         case Kind::wrongKey:
             return QStringLiteral("wrongKey");
         case Kind::cipherMismatch:

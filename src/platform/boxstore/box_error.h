@@ -9,9 +9,10 @@
 class BoxError : public std::runtime_error {
 public:
     enum class Kind {
-        /// The file cannot be made, opened, read or written (permissions, full disk, held by another
-        /// process).
+        /// The file cannot be made, opened, read or written (permissions, held by another process).
         io,
+        /// The disk or the file system has no room left for a write.
+        full,
         /// The box was written under another key.
         wrongKey,
         /// The box is encrypted and was opened without a key, or the other way round.

@@ -13,6 +13,8 @@ BoxError::Kind kindOf(int code) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
             return BoxError::Kind::corrupt;
+        case SQLITE_FULL:
+            return BoxError::Kind::full;
         default:
             return BoxError::Kind::io;
     }

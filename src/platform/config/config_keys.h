@@ -51,6 +51,9 @@ inline constexpr char kBubblesEmojiUrl[] = "emoji_bubbles_url";
 inline constexpr char kRocketEmojiUrl[] = "emoji_rocket_url";
 /// Address of the how-to video the Ask empty state links to; without it the button is not shown.
 inline constexpr char kHowToVideoUrl[] = "how_to_video_url";
+/// Address of the community's invite link, opened by the prompt library's "Suggest a Prompt"; without it
+/// the button is not shown.
+inline constexpr char kCommunityInviteUrl[] = "community_invite_url";
 /// Address of the small emoji picture beside the chat-history tab's title; without one the title stands
 /// alone.
 inline constexpr char kChatHistoryEmojiUrl[] = "chat_history_emoji_url";

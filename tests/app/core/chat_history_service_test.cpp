@@ -79,6 +79,16 @@ TEST_F(ChatHistoryServiceTest, SavedChatsComeBackNewestFirstAndAfterARestart) {
     EXPECT_TRUE(QCoro::waitFor(m_service->chatHistoryExists(QStringLiteral("newer"))));
 }
 
+TEST_F(ChatHistoryServiceTest, AStoredChatSharesItsMessagesWithTheOneSaved) {
+    // A long chat on screen and in the store is one list of messages, not two.
+    const ChatHistory saved = chat(QStringLiteral("shared"), 40);
+    ASSERT_EQ(save(saved), QString());
+    const std::optional<ChatHistory> stored = get(QStringLiteral("shared"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, saved);
+    EXPECT_TRUE(stored->messages.isSharedWith(saved.messages));
+}
+
 TEST_F(ChatHistoryServiceTest, SavingTheSameIdReplacesTheEntryWhole) {
     ChatHistory first = chat(QStringLiteral("c"), 4);
     first.metadata.insert(QStringLiteral("loadedFromHistory"), true);

@@ -1,7 +1,6 @@
 #include "data/services/supabase_service.h"
 
 #include "core/exceptions/general_exception.h"
-#include "core/json/json_read_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/backend_exception.h"
 #include "support/local_http_server.h"
@@ -74,16 +73,17 @@ TEST_F(SupabaseServiceTest, FetchPromptsReadsTheCatalogueForUsersNewestFirst) {
     EXPECT_EQ(sent.query.value(QStringLiteral("order")), QStringLiteral("created_at.desc.nullslast"));
 }
 
-TEST_F(SupabaseServiceTest, FetchPromptsLogsAndRethrowsEveryFailure) {
+TEST_F(SupabaseServiceTest, FetchPromptsLogsAndRethrowsAFailedReadAndSkipsARowThatDoesNotRead) {
     server.onSequence(QStringLiteral("GET"), QStringLiteral("/rest/v1/prompts"),
                       {ScriptedReply::raw(404, R"({"code":"PGRST205","message":"Could not find the table"})"),
-                       ScriptedReply::raw(200, R"([{"id":1,"act":"Poet"}])")});
+                       ScriptedReply::raw(200, R"([{"id":7,"act":"Poet","prompt":12},
+                           {"act":"No id"},{"id":2,"act":"Chef","prompt":"Cook"}])")});
     LogCapture log;
 
     const TaskOutcome<QList<PromptModel>> uninitialised = outcomeOf(SupabaseService::fetchPrompts());
     SupabaseService::setClient(&backend);
     const TaskOutcome<QList<PromptModel>> refused = outcomeOf(SupabaseService::fetchPrompts());
-    const TaskOutcome<QList<PromptModel>> unreadable = outcomeOf(SupabaseService::fetchPrompts());
+    const TaskOutcome<QList<PromptModel>> partly = outcomeOf(SupabaseService::fetchPrompts());
 
     EXPECT_THROW(std::rethrow_exception(uninitialised.error), GeneralException);
     try {
@@ -93,15 +93,16 @@ TEST_F(SupabaseServiceTest, FetchPromptsLogsAndRethrowsEveryFailure) {
     } catch (...) {
         ADD_FAILURE() << "not a BackendException: " << refused.errorText().toStdString();
     }
-    EXPECT_THROW(std::rethrow_exception(unreadable.error), JsonReadError);
-    QStringList errors;
-    for (const QString& line : log.lines()) {
-        if (line.contains(QStringLiteral("Error fetching prompts: "))) {
-            errors.append(line);
-        }
-    }
-    ASSERT_EQ(errors.size(), 3);
-    EXPECT_TRUE(errors[1].contains(QStringLiteral("PGRST205"))) << errors[1].toStdString();
+    ASSERT_TRUE(partly.value.has_value()) << partly.errorText().toStdString();
+    ASSERT_EQ(partly.value->size(), 1);
+    EXPECT_EQ(partly.value->first().act, QStringLiteral("Chef"));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Error fetching prompts: ")).size(), 2);
+    const QStringList skipped = log.lines().filter(QStringLiteral("Skipping a prompt"));
+    ASSERT_EQ(skipped.size(), 2);
+    EXPECT_TRUE(skipped[0].startsWith(QLatin1String("[W]"))) << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[0].endsWith(QLatin1String("id 7"))) << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[1].endsWith(QLatin1String("id unknown"))) << skipped[1].toStdString();
+    EXPECT_FALSE(skipped.join(u' ').contains(QLatin1String("Poet"))) << "no content in the log";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -33,44 +34,129 @@ protected:
     TextEnhancementService service{openRouter};
 };
 
-struct TextToolCase {
-    const char* name;
-    std::function<QCoro::Task<QString>(TextEnhancementService&, std::optional<QString>, QString)> run;
+const QString kToolInput = QStringLiteral("  Some text to work on.\n");
+
+/// The user message a tool must send for kToolInput, kept beside this test as <name>.txt.
+QString goldenPrompt(const char* name) {
+    QFile file(QString::fromUtf8(QUILLOX_TEXT_TOOL_PROMPTS_DIR) + u'/' + QLatin1String(name) +
+               QStringLiteral(".txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+PersonaModel ada(QList<ContextModel> contexts, const Clock& clock) {
+    return PersonaModel::create(QStringLiteral("Ada"), QStringLiteral("Terse engineer"), std::move(contexts),
+                                clock);
+}
+
+struct ToolCase {
+    const char* golden;
+    std::function<QCoro::Task<QString>(TextEnhancementService&, std::optional<QString>, const Clock&)> run;
 };
 
-TEST_F(TextEnhancementServiceTest, EachToolSendsOneCompletionAtTemperatureSevenTenths) {
-    const PersonaModel persona =
-        PersonaModel::create(QStringLiteral("Ada"), QStringLiteral("Terse engineer"), {}, clock);
-    const QList<TextToolCase> tools{
-        {"improve",
-         [](TextEnhancementService& s, auto model, QString text) { return s.improve(model, text); }},
-        {"humanize", [&persona](TextEnhancementService& s, auto model,
-                                QString text) { return s.humanize(model, persona, text); }},
-        {"shorten", [](TextEnhancementService& s, auto model,
-                       QString text) { return s.shorten(model, text, ShortenType::percent25); }},
-        {"summarize",
-         [](TextEnhancementService& s, auto model, QString text) {
-             return s.summarize(SummaryFormat::bulletPoints, SummaryLength::short_, model, text);
-         }},
-    };
-    for (const TextToolCase& tool : tools) {
-        for (const std::optional<QString>& model :
-             {std::optional<QString>(), std::optional<QString>("x-ai/grok-4")}) {
-            gateway.setCompletionReplies(
-                {ScriptedReply::json(LocalGateway::completion(QStringLiteral("  Done.\n")))});
-            EXPECT_EQ(awaitTask(tool.run(service, model, QStringLiteral("Some text "))),
-                      QStringLiteral("Done."))
-                << tool.name;
-            const QJsonObject body = gateway.completionBodies().last();
-            EXPECT_EQ(body[u"model"].toString(), model.value_or(QStringLiteral("openai/gpt-4o-mini")))
-                << tool.name;
-            EXPECT_EQ(body[u"temperature"].toDouble(), 0.7) << tool.name;
-            EXPECT_EQ(lastMessages(),
-                      (QStringList{QStringLiteral("system: You are a helpful and precise assistant."),
-                                   QStringLiteral("user: Some text ")}))
-                << tool.name;
+class TextToolPrompts : public TextEnhancementServiceTest, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(TextToolPrompts, SendTheFixedSystemMessageAndTheToolsPromptOnceAtTemperatureSevenTenths) {
+    for (const std::optional<QString>& model :
+         {std::optional<QString>(), std::optional<QString>("x-ai/grok-4")}) {
+        gateway.setCompletionReplies(
+            {ScriptedReply::json(LocalGateway::completion(QStringLiteral("  Done.\n")))});
+        EXPECT_EQ(awaitTask(GetParam().run(service, model, clock)), QStringLiteral("Done.")) << "trimmed";
+        const QJsonObject body = gateway.completionBodies().last();
+        EXPECT_EQ(body[u"model"].toString(), model.value_or(QStringLiteral("openai/gpt-4o-mini")));
+        EXPECT_EQ(body[u"temperature"].toDouble(), 0.7);
+        for (const char* unset :
+             {"top_p", "frequency_penalty", "presence_penalty", "plugins", "modalities"}) {
+            EXPECT_FALSE(body.contains(QLatin1String(unset))) << unset;
+        }
+        EXPECT_EQ(lastMessages(),
+                  (QStringList{QStringLiteral("system: You are a helpful and precise assistant."),
+                               QStringLiteral("user: ") + goldenPrompt(GetParam().golden)}));
+    }
+}
+
+ToolCase shortenCase(const char* golden, ShortenType type) {
+    return {golden, [type](TextEnhancementService& s, std::optional<QString> model, const Clock&) {
+                return s.shorten(std::move(model), kToolInput, type);
+            }};
+}
+
+ToolCase summarizeCase(const char* golden, SummaryFormat format, SummaryLength length) {
+    return {golden, [format, length](TextEnhancementService& s, std::optional<QString> model, const Clock&) {
+                return s.summarize(format, length, std::move(model), kToolInput);
+            }};
+}
+
+ToolCase humanizeCase(const char* golden, QList<ContextModel> contexts) {
+    return {golden, [contexts](TextEnhancementService& s, std::optional<QString> model, const Clock& clock) {
+                return s.humanize(std::move(model), ada(contexts, clock), kToolInput);
+            }};
+}
+
+ContextModel context(const QString& name, ContextType type, const QString& summary, const QString& content) {
+    return ContextModel{
+        .id = QStringLiteral("1"), .name = name, .content = content, .summary = summary, .type = type};
+}
+
+// The goldens hold the tools' prompt texts as this product defines them, filled with kToolInput.
+INSTANTIATE_TEST_SUITE_P(
+    Tools, TextToolPrompts,
+    ::testing::Values(
+        ToolCase{"improve", [](TextEnhancementService& s, std::optional<QString> model,
+                               const Clock&) { return s.improve(std::move(model), kToolInput); }},
+        shortenCase("shorten_removeRedundancy", ShortenType::removeRedundancy),
+        shortenCase("shorten_simplifyStructure", ShortenType::simplifyStructure),
+        shortenCase("shorten_percent25", ShortenType::percent25),
+        shortenCase("shorten_percent50", ShortenType::percent50),
+        summarizeCase("summarize_bulletPoints_short", SummaryFormat::bulletPoints, SummaryLength::short_),
+        summarizeCase("summarize_bulletPoints_medium", SummaryFormat::bulletPoints, SummaryLength::medium),
+        summarizeCase("summarize_bulletPoints_detailed", SummaryFormat::bulletPoints,
+                      SummaryLength::detailed),
+        summarizeCase("summarize_paragraph_short", SummaryFormat::paragraph, SummaryLength::short_),
+        summarizeCase("summarize_paragraph_medium", SummaryFormat::paragraph, SummaryLength::medium),
+        summarizeCase("summarize_paragraph_detailed", SummaryFormat::paragraph, SummaryLength::detailed),
+        summarizeCase("summarize_executiveSummary_short", SummaryFormat::executiveSummary,
+                      SummaryLength::short_),
+        summarizeCase("summarize_executiveSummary_medium", SummaryFormat::executiveSummary,
+                      SummaryLength::medium),
+        summarizeCase("summarize_executiveSummary_detailed", SummaryFormat::executiveSummary,
+                      SummaryLength::detailed),
+        humanizeCase("humanize_no_contexts", {}),
+        humanizeCase("humanize_text_499", {context(QStringLiteral("Notes"), ContextType::text,
+                                                   QStringLiteral("Her notes"), QString(499, u'n'))}),
+        humanizeCase("humanize_text_500", {context(QStringLiteral("Notes"), ContextType::text,
+                                                   QStringLiteral("Her notes"), QString(500, u'n'))}),
+        humanizeCase("humanize_url",
+                     {context(QStringLiteral("Blog"), ContextType::url, QStringLiteral("Her blog"),
+                              QStringLiteral("https://example.org/blog"))}),
+        humanizeCase("humanize_file", {context(QStringLiteral("CV"), ContextType::file,
+                                               QStringLiteral("Her CV"), QStringLiteral("Short CV text"))})),
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.golden); });
+
+TEST_F(TextEnhancementServiceTest, TheCheckSendsItsPromptAndReadsTheAnswer) {
+    gateway.setCompletionReplies({ScriptedReply::json(
+        LocalGateway::completion(QStringLiteral(R"(  {"score": 90, "explanation": "Loose rhythm."})")))});
+    EXPECT_EQ(awaitTask(service.checkHumanization(std::nullopt, kToolInput)),
+              (HumanizationResult{90, false, QStringLiteral("Loose rhythm.")}));
+    EXPECT_EQ(lastMessages().last(), QStringLiteral("user: ") + goldenPrompt("check"));
+
+    LogCapture logs;
+    gateway.setCompletionReplies(
+        {ScriptedReply::json(LocalGateway::completion(QStringLiteral("Human, I think.")))});
+    EXPECT_TRUE(failureOf(service.checkHumanization(std::nullopt, kToolInput))) << "no verdict to show";
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("Error parsing humanization check: ")).size(), 1);
+}
+
+TEST_F(TextEnhancementServiceTest, ThePersonasNameIsLoggedOnlyAtDebugLevel) {
+    LogCapture logs;
+    gateway.setCompletionReplies({ScriptedReply::json(LocalGateway::completion(QStringLiteral("ok")))});
+    awaitTask(service.humanize(std::nullopt, ada({}, clock), kToolInput));
+    for (const QString& line : logs.lines()) {
+        if (line.contains(QLatin1String("Ada"))) {
+            EXPECT_TRUE(line.startsWith(QLatin1String("[D]"))) << line.toStdString();
         }
     }
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("Humanizing text for a persona")).size(), 1);
 }
 
 TEST_F(TextEnhancementServiceTest, AnAnswerWithoutContentAndAGatewayErrorFailTheCall) {
@@ -100,34 +186,43 @@ TEST_F(TextEnhancementServiceTest, AnAnswerWithoutContentAndAGatewayErrorFailThe
 struct CheckCase {
     const char* name;
     QString answer;
-    HumanizationResult expected;
+    std::optional<HumanizationResult> expected;
 };
 
 class HumanizationCheckParsing : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(HumanizationCheckParsing, ReadsScoreAndExplanation) {
+TEST_P(HumanizationCheckParsing, ReadsAVerdictOrNothing) {
+    LogCapture logs;
     EXPECT_EQ(TextEnhancementService::parseHumanizationCheckResponse(GetParam().answer), GetParam().expected);
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("Error parsing humanization check: ")).size(),
+              GetParam().expected ? 0 : 1);
 }
 
 // The answers a model gives to the check prompt, including the shapes that cannot be read.
 INSTANTIATE_TEST_SUITE_P(
     Answers, HumanizationCheckParsing,
-    ::testing::Values(
-        CheckCase{
-            "human", R"({"score": 85, "explanation": "Varied rhythm."})", {85, false, "Varied rhythm."}},
-        CheckCase{"just_below_half", R"({"score": 49, "explanation": "Flat."})", {49, true, "Flat."}},
-        CheckCase{"half", R"({"score": 50, "explanation": "Unclear."})", {50, false, "Unclear."}},
-        CheckCase{"wrapped_in_prose",
-                  "Sure! Here it is:\n{\"score\":12,\n\"explanation\": \"Delve.\"}\nBye",
-                  {12, true, "Delve."}},
-        CheckCase{"fraction_cut", R"({"score": 85.5})", {85, false, "Could not parse explanation."}},
-        CheckCase{"not_clamped", R"({"score": 150, "explanation": "x"})", {150, false, "x"}},
-        CheckCase{"no_score", R"({"explanation": "x"})", {50, false, "x"}},
-        CheckCase{"negative_score", R"({"score": -3})", {50, false, "Could not parse explanation."}},
-        CheckCase{"no_braces", "I think it is human.", {50, true, "Failed to parse analysis result."}},
-        CheckCase{"close_before_open", R"(} x {"score": 90)", {0, true, "Error analyzing text."}},
-        CheckCase{
-            "close_right_before_open", R"(}{"score": 90)", {50, false, "Could not parse explanation."}}),
+    ::testing::Values(CheckCase{"human", R"({"score": 85, "explanation": "Varied rhythm."})",
+                                HumanizationResult{85, false, "Varied rhythm."}},
+                      CheckCase{"just_below_half", R"({"score": 49, "explanation": "Flat."})",
+                                HumanizationResult{49, true, "Flat."}},
+                      CheckCase{"half", R"({"score": 50, "explanation": "Unclear."})",
+                                HumanizationResult{50, false, "Unclear."}},
+                      CheckCase{"wrapped_in_prose",
+                                "Sure! Here it is:\n{\"score\":12,\n\"explanation\": \"Delve.\"}\nBye",
+                                HumanizationResult{12, true, "Delve."}},
+                      CheckCase{"fraction_cut", R"({"score": 85.5, "explanation": "x"})",
+                                HumanizationResult{85, false, "x"}},
+                      CheckCase{"above_the_scale", R"({"score": 150, "explanation": "x"})",
+                                HumanizationResult{100, false, "x"}},
+                      CheckCase{"too_many_digits", R"({"score": 99999999999999999999999})",
+                                HumanizationResult{100, false, "Could not parse explanation."}},
+                      CheckCase{"no_explanation", R"({"score": 70})",
+                                HumanizationResult{70, false, "Could not parse explanation."}},
+                      CheckCase{"no_braces", "I think it is human.", std::nullopt},
+                      CheckCase{"no_score", R"({"explanation": "x"})", std::nullopt},
+                      CheckCase{"negative_score", R"({"score": -5, "explanation": "x"})", std::nullopt},
+                      CheckCase{"close_before_open", R"(} x {"score": 90)", std::nullopt},
+                      CheckCase{"close_right_before_open", R"(}{"score": 90)", std::nullopt}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/dictation/dictation_overlay.h"
 #include "host/dictation/text_paster.h"
 #include "host/dictation/voice_manager.h"
 
@@ -46,6 +47,10 @@ struct VoiceWorldOptions {
     std::set<FakeSpeechEngine::Step> failing;
     bool holdLoad = false;
     bool failCreation = false;
+    /// The overlay window; without one dictation shows nothing.
+    std::function<std::unique_ptr<DictationOverlay>(VoiceOverlayViewModel&)> createOverlay;
+    /// The paste on the world's clock; without one a RecordingPaster records the texts.
+    std::function<std::unique_ptr<TextPaster>(Clock&)> createPaster;
 };
 
 /// The dictation as the App meets it: a VoiceManager on a fake engine, a WAV-fed microphone and a fake
@@ -69,8 +74,14 @@ public:
         }
         auto input = std::make_unique<WavAudioInput>(clock);
         audio = input.get();
-        auto recording = std::make_unique<RecordingPaster>(clock);
-        paster = recording.get();
+        std::unique_ptr<TextPaster> recording;
+        if (options.createPaster) {
+            recording = options.createPaster(clock);
+        } else {
+            auto recorder = std::make_unique<RecordingPaster>(clock);
+            paster = recorder.get();
+            recording = std::move(recorder);
+        }
         VoiceManager::Parts parts{&clock,
                                   [this]() -> std::unique_ptr<SpeechEngine> {
                                       ++enginesCreated;
@@ -82,7 +93,7 @@ public:
                                   std::move(input),
                                   std::move(recording),
                                   std::move(models),
-                                  nullptr};
+                                  std::move(options.createOverlay)};
         manager = std::make_unique<VoiceManager>(std::move(parts));
         manager->setup(host);
         listen();
@@ -126,6 +137,16 @@ public:
     QStringList statuses() const { return values("status", "status"); }
     QStringList texts() const { return values("text", "text"); }
     QStringList logs() const { return values("log", "message"); }
+    /// The kinds of the events in the order they came, with a status event's status after a colon.
+    QStringList kinds() const {
+        QStringList found;
+        for (const QVariantMap& event : events) {
+            const QString type = event.value(QStringLiteral("type")).toString();
+            found.append(type == u"status" ? type + u':' + event.value(QStringLiteral("status")).toString()
+                                           : type);
+        }
+        return found;
+    }
 
     /// Moves the clock in 100 ms steps, letting the channels deliver after each.
     void advance(std::chrono::milliseconds span) {
@@ -144,6 +165,7 @@ public:
     bool failCreation = false;
     int enginesCreated = 0;
     WavAudioInput* audio = nullptr;
+    /// Null when the world pastes through options.createPaster.
     RecordingPaster* paster = nullptr;
     std::unique_ptr<VoiceManager> manager;
     QList<QVariantMap> events;

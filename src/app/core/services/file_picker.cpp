@@ -5,11 +5,28 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include <optional>
+#include <stdexcept>
+
 namespace {
 
-QList<QStringList>& queuedPickerAnswers() {
-    static QList<QStringList> answers;
+// A queued answer: the paths, or the failure the dialog raises instead.
+struct QueuedPickerAnswer {
+    QStringList paths;
+    std::optional<QString> failure;
+};
+
+QList<QueuedPickerAnswer>& queuedPickerAnswers() {
+    static QList<QueuedPickerAnswer> answers;
     return answers;
+}
+
+QStringList takeQueuedPaths() {
+    const QueuedPickerAnswer answer = queuedPickerAnswers().takeFirst();
+    if (answer.failure) {
+        throw std::runtime_error(answer.failure->toStdString());
+    }
+    return answer.paths;
 }
 
 QList<FilePicker::Request>& pickerRequests() {
@@ -43,7 +60,7 @@ QString imageNameFilter() {
 QCoro::Task<QStringList> FilePicker::pick(Kind kind, bool allowMultiple) {
     pickerRequests().append(Request{kind, allowMultiple});
     if (!queuedPickerAnswers().isEmpty()) {
-        co_return queuedPickerAnswers().takeFirst();
+        co_return takeQueuedPaths();
     }
     auto* dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setObjectName(QStringLiteral("filePickerDialog"));
@@ -63,7 +80,7 @@ QCoro::Task<QStringList> FilePicker::pick(Kind kind, bool allowMultiple) {
 QCoro::Task<QString> FilePicker::saveFile(const QString& title, Kind kind, const QString& suggestedName) {
     pickerRequests().append(Request{kind, false, title, suggestedName});
     if (!queuedPickerAnswers().isEmpty()) {
-        const QStringList answer = queuedPickerAnswers().takeFirst();
+        const QStringList answer = takeQueuedPaths();
         co_return answer.isEmpty() ? QString() : answer.first();
     }
     auto* dialog = new QFileDialog(QApplication::activeWindow());
@@ -83,7 +100,11 @@ QCoro::Task<QString> FilePicker::saveFile(const QString& title, Kind kind, const
 }
 
 void FilePicker::setNextPaths(const QStringList& paths) {
-    queuedPickerAnswers().append(paths);
+    queuedPickerAnswers().append({paths, std::nullopt});
+}
+
+void FilePicker::setNextFailure(const QString& text) {
+    queuedPickerAnswers().append({{}, text});
 }
 
 const QList<FilePicker::Request>& FilePicker::history() {

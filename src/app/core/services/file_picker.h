@@ -30,6 +30,9 @@ public:
     /// Test hook: the next dialog is not shown but answered at once with `paths` (an empty list cancels
     /// it; a save dialog takes the first path); answers queue up.
     static void setNextPaths(const QStringList& paths);
+    /// Test hook: the next dialog is not shown but fails at once with std::runtime_error(`text`); answers
+    /// queue up with those of setNextPaths.
+    static void setNextFailure(const QString& text);
     /// Every dialog asked for since the last clearHistory, answered by the hook or shown.
     static const QList<Request>& history();
     /// Forgets the queued answers and the history.

@@ -5,7 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
-/// File access on the desktop goes through the system's file dialogs, so it is always available.
+/// File access on the desktop goes through the system's file dialogs, so it is always available; the
+/// desktop lets every local program use the microphone.
 class PermissionService {
 public:
     /// Always true.
@@ -18,4 +19,11 @@ public:
     QCoro::Task<bool> isStoragePermissionPermanentlyDenied() const;
     /// The same explanation whatever the status.
     QString getStoragePermissionMessage(PermissionStatus status) const;
+
+    /// Always granted.
+    QCoro::Task<PermissionStatus> getMicrophonePermissionStatus() const;
+    /// Always true; asks nobody.
+    QCoro::Task<bool> requestMicrophonePermission() const;
+    /// Opens the desktop's sound settings; false when they are not installed or do not start.
+    bool openSettings() const;
 };

@@ -6,7 +6,7 @@
 
 #include "platform/http/http_cancel_token.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 #include <QCoroTask>
@@ -19,10 +19,10 @@ class OpenRouterRemoteDataSource {
 public:
     virtual ~OpenRouterRemoteDataSource() = default;
 
-    /// The answer to POST "/chat/completions" with `request` as the body; `cancelToken` ends the
-    /// exchange early as a cancelled one.
+    /// The answer to POST "/chat/completions" with `body`, a JSON object's compact text; `cancelToken`
+    /// ends the exchange early as a cancelled one.
     virtual QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(
-        QJsonObject request, HttpCancelToken cancelToken = {}) = 0;
+        QByteArray body, HttpCancelToken cancelToken = {}) = 0;
     /// The answer to GET "/models", with the query "category" when one is given.
     virtual QCoro::Task<OpenRouterModelsResponseModel> listAvailableModels(
         std::optional<QString> category) = 0;

@@ -37,8 +37,12 @@ OpenRouterRemoteDataSourceImpl::OpenRouterRemoteDataSourceImpl(HttpClient& clien
     : m_client(client), m_completionTimeouts(completionTimeouts) {}
 
 QCoro::Task<OpenRouterCompletionResponseModel> OpenRouterRemoteDataSourceImpl::createChatCompletion(
-    QJsonObject request, HttpCancelToken cancelToken) {
-    HttpRequest post = HttpRequest::postJson(QStringLiteral("/chat/completions"), request);
+    QByteArray body, HttpCancelToken cancelToken) {
+    HttpRequest post;
+    post.method = "POST";
+    post.target = QStringLiteral("/chat/completions");
+    post.headers.set("Content-Type", "application/json");
+    post.body = std::move(body);
     post.cancelToken = std::move(cancelToken);
     post.headers.set("X-Title", kAppTitle);
     post.timeouts = m_completionTimeouts;

@@ -14,7 +14,7 @@ public:
     /// running when `client` is destroyed ends as a cancelled exchange.
     OpenRouterRemoteDataSourceImpl(HttpClient& client, HttpTimeouts completionTimeouts);
 
-    QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(QJsonObject request,
+    QCoro::Task<OpenRouterCompletionResponseModel> createChatCompletion(QByteArray body,
                                                                         HttpCancelToken cancelToken) override;
     QCoro::Task<OpenRouterModelsResponseModel> listAvailableModels(std::optional<QString> category) override;
     QCoro::Task<OpenRouterProviderResponseModel> listProviders() override;

@@ -12,9 +12,9 @@
 #include <exception>
 #include <optional>
 
-/// What reading one key of the common box gave a local store. A value that is there but cannot be read
-/// is `unreadable`; the store's next write sets it aside in the box instead of overwriting it. A box that
-/// cannot be reached at all is `failed`, and writes give up with its error.
+/// What reading one key of a box (the common box, unless said otherwise) gave a local store. A value that is
+/// there but cannot be read is `unreadable`; the store's next write sets it aside in the box instead of
+/// overwriting it. A box that cannot be reached at all is `failed`, and writes give up with its error.
 template <typename T>
 struct StoredValue {
     enum class State { absent, present, unreadable, failed };
@@ -27,10 +27,23 @@ struct StoredValue {
     /// for a value to be treated as absent and throws for one it cannot read. Never throws.
     template <typename Decode>
     static StoredValue read(ServiceLocator& locator, const QString& key, Decode decode) {
+        try {
+            return read(*locator.get<Box>(), key, std::move(decode));
+        } catch (...) {
+            StoredValue stored;
+            stored.state = State::failed;
+            stored.error = std::current_exception();
+            return stored;
+        }
+    }
+
+    /// As above, for `key` of `box`.
+    template <typename Decode>
+    static StoredValue read(const Box& box, const QString& key, Decode decode) {
         StoredValue stored;
         BoxValue raw;
         try {
-            raw = locator.get<Box>()->get(key);
+            raw = box.get(key);
         } catch (const BoxError& error) {
             stored.state =
                 error.kind() == BoxError::Kind::unreadableValue ? State::unreadable : State::failed;

@@ -4,7 +4,7 @@
 
 /// How human a text reads, as the humanization check judged it.
 struct HumanizationResult {
-    /// 0 to 100 as the model was asked, 100 meaning definitely human; not clamped.
+    /// 0 to 100, 100 meaning definitely human.
     int score = 0;
     bool isLikelyAI = false;
     QString explanation{};

@@ -2,6 +2,7 @@
 
 #include "platform/time/timestamp.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <chrono>
@@ -20,4 +21,9 @@ struct TranscriptionModel {
     std::optional<Timestamp> lastRetranscriptionAt;
 
     bool operator==(const TranscriptionModel&) const = default;
+
+    /// All eight keys, absent values as null; dates as ISO-8601 UTC text, the duration in microseconds.
+    QJsonObject toJson() const;
+    /// Throws JsonReadError for a missing or mistyped id, text, createdAt, recordingDuration or textLength.
+    static TranscriptionModel fromJson(const QJsonObject& json);
 };

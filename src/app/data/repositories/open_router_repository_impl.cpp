@@ -6,11 +6,15 @@
 #include "data/datasources/http_failure_exception.h"
 #include "data/models/open_router_completion_request_model.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,6 +86,18 @@ bool isPdfFilePart(const QJsonObject& part) {
 OpenRouterRepositoryImpl::OpenRouterRepositoryImpl(
     std::unique_ptr<OpenRouterRemoteDataSource> remoteDataSource)
     : m_remoteDataSource(std::move(remoteDataSource)) {}
+
+bool OpenRouterRepositoryImpl::hasInlineData(const QList<OpenRouterMessageModel>& messages) {
+    for (const OpenRouterMessageModel& message : messages) {
+        const QList<OpenRouterContentPart>* parts = message.partsContent();
+        if (parts && std::any_of(parts->begin(), parts->end(), [](const OpenRouterContentPart& part) {
+                return !std::holds_alternative<OpenRouterTextContentModel>(part);
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool OpenRouterRepositoryImpl::containsPdf(const QList<OpenRouterMessageModel>& messages) {
     for (const OpenRouterMessageModel& message : messages) {
@@ -180,9 +196,18 @@ QCoro::Task<OpenRouterCompletionResponseModel> OpenRouterRepositoryImpl::createC
     QString modelId, OpenRouterCompletionOptions options, HttpCancelToken cancelToken) {
     std::exception_ptr failure;
     try {
-        const QJsonObject body = buildCompletionBody(currentMessage, messages, modelId, options);
-        OpenRouterCompletionResponseModel response =
-            co_await m_remoteDataSource->createChatCompletion(body, std::move(cancelToken));
+        const auto writeBody = [currentMessage, messages, modelId, options] {
+            return QJsonDocument(buildCompletionBody(currentMessage, messages, modelId, options))
+                .toJson(QJsonDocument::Compact);
+        };
+        // Pictures and documents travel inline and make bodies of megabytes: those are written off the
+        // UI thread.
+        QFuture<QByteArray> writing =
+            hasInlineData(messages) ? QtConcurrent::run(writeBody) : QtFuture::makeReadyFuture(writeBody());
+        QByteArray body = co_await writing;
+        QCoro::Task<OpenRouterCompletionResponseModel> sending =
+            m_remoteDataSource->createChatCompletion(std::move(body), std::move(cancelToken));
+        OpenRouterCompletionResponseModel response = co_await sending;
         co_return response;
     } catch (...) {
         failure = std::current_exception();

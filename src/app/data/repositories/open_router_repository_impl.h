@@ -26,6 +26,8 @@ public:
                                            const QList<OpenRouterMessageModel>& messages,
                                            const QString& modelId,
                                            const OpenRouterCompletionOptions& options);
+    /// Whether any message holds a part other than text: a picture or a file, carried inline.
+    static bool hasInlineData(const QList<OpenRouterMessageModel>& messages);
     /// Whether any message holds a ready-made file part whose file name ends in ".pdf" (in any case),
     /// whose data is a PDF data URL, or whose "url" mentions "pdf".
     static bool containsPdf(const QList<OpenRouterMessageModel>& messages);

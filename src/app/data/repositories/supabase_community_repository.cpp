@@ -379,13 +379,21 @@ QCoro::Task<CommunityPost> SupabaseCommunityRepository::createCommunityPost(Comm
     }
 }
 
-QCoro::Task<CommunityPost> SupabaseCommunityRepository::publishPost(QString postId) {
+QCoro::Task<CommunityPost> SupabaseCommunityRepository::publishPost(QString postId,
+                                                                    std::optional<QStringList> topics,
+                                                                    std::optional<QStringList> hashtags) {
     const QString userId = requireUserId();
     // The recipe flow creates its post private; published, it is meant for everyone.
+    QJsonObject changes{{QStringLiteral("published"), true},
+                        {QStringLiteral("privacyLevel"), QStringLiteral("world")}};
+    if (topics) {
+        changes.insert(u"topics", QJsonArray::fromStringList(*topics));
+    }
+    if (hashtags) {
+        changes.insert(u"hashtags", QJsonArray::fromStringList(*hashtags));
+    }
     BackendQuery query = backend().from(text(kPostsTable));
-    query
-        .update(QJsonObject{{QStringLiteral("published"), true},
-                            {QStringLiteral("privacyLevel"), QStringLiteral("world")}})
+    query.update(changes)
         .eq(QStringLiteral("id"), postId)
         .eq(QStringLiteral("user_id"), userId)
         .select(text(kReturnSelect));

@@ -66,8 +66,10 @@ public:
     /// Stores a post of the signed-in user; a mix post without ingredients fails with "Ingredients are
     /// required for recipe posts" before the sign-in is looked at.
     QCoro::Task<CommunityPost> createCommunityPost(CommunityPostDraft draft);
-    /// Publishes one of the user's own posts to the world; fails when no such post changed.
-    QCoro::Task<CommunityPost> publishPost(QString postId);
+    /// Publishes one of the user's own posts to the world, with `topics` and `hashtags` when given; fails
+    /// when no such post changed.
+    QCoro::Task<CommunityPost> publishPost(QString postId, std::optional<QStringList> topics = std::nullopt,
+                                           std::optional<QStringList> hashtags = std::nullopt);
     /// Deletes one of the user's own posts; fails when none was deleted.
     QCoro::Task<> deletePost(QString postId);
     QCoro::Task<CommunityComment> leaveComment(QString content, QString postId);

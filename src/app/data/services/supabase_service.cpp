@@ -3,6 +3,7 @@
 #include "core/exceptions/general_exception.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/json/json_read_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/backend_exception.h"
 
@@ -49,7 +50,15 @@ QCoro::Task<QList<PromptModel>> SupabaseService::fetchPrompts() {
         QList<PromptModel> prompts;
         prompts.reserve(rows.value().size());
         for (const QJsonValue& row : rows.value()) {
-            prompts.append(PromptModel::fromJson(row.toObject()));
+            // One row that does not read must not empty the whole catalogue.
+            try {
+                prompts.append(PromptModel::fromJson(row.toObject()));
+            } catch (const JsonReadError&) {
+                const QJsonValue id = row.toObject().value(u"id");
+                logWarning(
+                    QStringLiteral("Skipping a prompt that cannot be read, id ") +
+                    (id.isDouble() ? QString::number(qint64(id.toDouble())) : QStringLiteral("unknown")));
+            }
         }
         co_return prompts;
     } catch (...) {

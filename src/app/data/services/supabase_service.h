@@ -21,8 +21,8 @@ public:
     static BackendClient& client();
     /// The user of the client's current session; nothing without a session or a client.
     static std::optional<BackendUser> currentUser();
-    /// The prompts not meant for developers, newest first. Logs and rethrows every failure: a
-    /// BackendException for a failed read, JsonReadError for a row that cannot be read.
+    /// The prompts not meant for developers, newest first; a row that cannot be read is left out with a
+    /// warning. Logs and rethrows a failed read as BackendException.
     static QCoro::Task<QList<PromptModel>> fetchPrompts();
 
     /// Makes `client` the process's client; null clears it.

@@ -33,15 +33,29 @@ public:
     /// The summary. Throws as improve does.
     QCoro::Task<QString> summarize(SummaryFormat format, SummaryLength length, std::optional<QString> model,
                                    QString text);
-    /// The model's judgement; an answer that cannot be read gives a fallback result. Throws only when the
-    /// completion fails.
+    /// The model's judgement. Throws as improve does, and GeneralException for an answer that cannot be
+    /// read.
     QCoro::Task<HumanizationResult> checkHumanization(std::optional<QString> model, QString text);
 
-    /// Reads the check's answer: "score" (50 when missing) and "explanation" from the part between the
-    /// first "{" and the last "}". Never throws.
-    static HumanizationResult parseHumanizationCheckResponse(const QString& answer);
+    /// Reads the check's answer from the part between the first "{" and the last "}": "score" clamped to
+    /// 0–100 and "explanation" ("Could not parse explanation." without one). Nothing, logged, without
+    /// such a part or a score in it.
+    static std::optional<HumanizationResult> parseHumanizationCheckResponse(const QString& answer);
 
 private:
+    /// The prompts of the five tools: a fixed head, then `text` exactly as given between two lines of
+    /// three double quotes.
+    static QString buildImprovePrompt(const QString& text);
+    static QString buildHumanizePrompt(const PersonaModel& persona, const QString& text);
+    static QString buildShortenPrompt(const QString& text, ShortenType type);
+    static QString buildSummarizePrompt(SummaryFormat format, SummaryLength length, const QString& text);
+    static QString buildHumanizationCheckPrompt(const QString& text);
+
+    static constexpr int kMinScore = 0;
+    static constexpr int kMaxScore = 100;
+    /// A score below this reads as likely written by an AI.
+    static constexpr int kLikelyHumanScore = 50;
+
     QCoro::Task<QString> performCompletion(QString prompt, std::optional<QString> model);
 
     std::shared_ptr<OpenRouterService> m_gateway;

@@ -21,6 +21,16 @@ void FrameTicker::stop() {
     m_next.reset();
 }
 
+void FrameTicker::setFrame(std::chrono::milliseconds frame) {
+    if (frame == m_frame) {
+        return;
+    }
+    m_frame = frame;
+    if (isRunning()) {
+        scheduleNext();
+    }
+}
+
 std::chrono::milliseconds FrameTicker::elapsed() const {
     return isRunning() ? toMs(m_clock.monotonic() - m_startedAt) : std::chrono::milliseconds::zero();
 }

@@ -22,6 +22,9 @@ public:
     void start();
     /// No more frames; may be called from inside `onFrame`.
     void stop();
+    /// The time between frames from now on; after a change, a running ticker's next frame comes one new
+    /// frame from now.
+    void setFrame(std::chrono::milliseconds frame);
     bool isRunning() const { return m_next != nullptr; }
     /// The time since `start`, zero when stopped.
     std::chrono::milliseconds elapsed() const;

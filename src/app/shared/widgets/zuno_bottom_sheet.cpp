@@ -1,14 +1,20 @@
 #include "shared/widgets/zuno_bottom_sheet.h"
 
+#include "shared/services/toast_host.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 ZunoBottomSheet* ZunoBottomSheet::show(QWidget* context, QWidget* content, Options options) {
     QWidget* window = context != nullptr ? context->window() : nullptr;
+    // Toasts shown while the sheet is open, such as its own errors, stay above it.
+    if (const ToastHost* toasts = context != nullptr ? ToastHost::find(context) : nullptr) {
+        window = toasts->root();
+    }
     if (window == nullptr) {
         delete content;
         return nullptr;
@@ -28,6 +34,9 @@ ZunoBottomSheet::ZunoBottomSheet(QWidget* content, Options options, QWidget* win
     setGeometry(window->rect());
     window->installEventFilter(this);
     m_content->installEventFilter(this);
+    if (m_options.dragHandle) {
+        m_options.dragHandle->installEventFilter(this);
+    }
     placePanel();
 }
 
@@ -36,7 +45,7 @@ QRect ZunoBottomSheet::panelGeometry() const {
     const int wanted =
         m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : m_content->sizeHint().height();
     const int panelHeight = std::clamp(wanted, 0, most);
-    return {0, height() - panelHeight, width(), panelHeight};
+    return {0, height() - panelHeight + qRound(m_dragOffset), width(), panelHeight};
 }
 
 void ZunoBottomSheet::placePanel() {
@@ -109,7 +118,62 @@ void ZunoBottomSheet::resizeEvent(QResizeEvent* event) {
     placePanel();
 }
 
+bool ZunoBottomSheet::followDrag(QEvent* event) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const double y = mapFromGlobal(mouse->globalPosition()).y();
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() != Qt::LeftButton) {
+                return false;
+            }
+            if (m_springBack != nullptr) {
+                m_springBack->stop();
+            }
+            m_dragStart = y - m_dragOffset;
+            return true;
+        case QEvent::MouseMove:
+            if (!m_dragStart) {
+                return false;
+            }
+            m_dragOffset = std::max(0.0, y - *m_dragStart);
+            placePanel();
+            return true;
+        case QEvent::MouseButtonRelease: {
+            if (!m_dragStart || mouse->button() != Qt::LeftButton) {
+                return false;
+            }
+            m_dragStart.reset();
+            if (m_dragOffset > panelGeometry().height() / 4.0) {
+                finish(false);
+                return true;
+            }
+            if (m_springBack == nullptr) {
+                m_springBack = new QVariantAnimation(this);
+                m_springBack->setDuration(kSpringBackMs);
+                m_springBack->setEasingCurve(QEasingCurve::OutCubic);
+                connect(m_springBack, &QVariantAnimation::valueChanged, this, [this](const QVariant& offset) {
+                    m_dragOffset = offset.toDouble();
+                    placePanel();
+                });
+            }
+            m_springBack->setStartValue(m_dragOffset);
+            m_springBack->setEndValue(0.0);
+            m_springBack->start();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool ZunoBottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_options.dragHandle.data() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease)) {
+        if (followDrag(event)) {
+            return true;
+        }
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
     } else if (watched == m_content && event->type() == QEvent::LayoutRequest) {

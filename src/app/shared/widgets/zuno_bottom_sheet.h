@@ -5,14 +5,19 @@
 #include <QPointer>
 #include <QVariant>
 
-/// A modal sheet over the whole window: a dimmed backdrop and a panel along the bottom edge with
-/// rounded top corners holding one content widget. A tap on the backdrop or Escape closes it with
-/// false; its content closes it with finish().
+#include <optional>
+
+class QVariantAnimation;
+
+/// A modal sheet over the whole window (below the window's toasts): a dimmed backdrop and a panel along
+/// the bottom edge with rounded top corners holding one content widget. A tap on the backdrop, Escape or
+/// dragging the panel down by its drag handle closes it with false; its content closes it with finish().
 class ZunoBottomSheet : public ZunoWidget {
     Q_OBJECT
 
 public:
     static constexpr double kRadius = 16;
+    static constexpr int kSpringBackMs = 200;
 
     struct Options {
         QString objectName;
@@ -20,6 +25,9 @@ public:
         double maxHeightFraction = 0.9;
         /// The panel paints nothing itself; its content draws its own background.
         bool transparent = false;
+        /// A part of the content by which the panel can be dragged down: released past a quarter of the
+        /// panel's height it closes the sheet, nearer it springs back.
+        QPointer<QWidget> dragHandle{};
     };
 
     /// Shows `content` (taken) over the window of `context`; returns the sheet, or null when `context`
@@ -53,9 +61,15 @@ protected:
 private:
     ZunoBottomSheet(QWidget* content, Options options, QWidget* window);
     void placePanel();
+    bool followDrag(QEvent* event);
 
     Options m_options;
     QWidget* m_content;
     bool m_finished = false;
     QVariant m_result;
+    /// Where a drag by the handle started, in the sheet's coordinates, while one goes on.
+    std::optional<double> m_dragStart;
+    /// How far the panel is pulled down.
+    double m_dragOffset = 0;
+    QVariantAnimation* m_springBack = nullptr;
 };

@@ -548,6 +548,35 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
             painter.drawRoundedRect(QRectF(at(box, 0.56, 0.18), at(box, 0.9, 0.82)), box.width() * 0.06,
                                     box.width() * 0.06);
             break;
+        case ZunoGlyph::verified: {
+            // A twelve-lobed seal with a tick cut out of it.
+            QPainterPath seal;
+            const QPointF centre = box.center();
+            constexpr int kPoints = 24;
+            for (int index = 0; index <= kPoints; ++index) {
+                const double angle = 2 * M_PI * index / kPoints - M_PI / 2;
+                const double radius = (index % 2 == 0 ? 0.46 : 0.38) * box.width();
+                const QPointF point(centre.x() + std::cos(angle) * radius,
+                                    centre.y() + std::sin(angle) * radius);
+                if (index == 0) {
+                    seal.moveTo(point);
+                } else {
+                    seal.lineTo(point);
+                }
+            }
+            QPainterPath tick;
+            tick.moveTo(at(box, 0.32, 0.5));
+            tick.lineTo(at(box, 0.45, 0.63));
+            tick.lineTo(at(box, 0.69, 0.38));
+            QPainterPathStroker stroker;
+            stroker.setWidth(box.width() * 0.09);
+            stroker.setCapStyle(Qt::RoundCap);
+            stroker.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawPath(seal.simplified().subtracted(stroker.createStroke(tick)));
+            break;
+        }
         case ZunoGlyph::code:
             // Angle brackets around a slash.
             strokeLines(

@@ -45,6 +45,7 @@ enum class ZunoGlyph {
     bookmark,
     swords,
     columns,
+    verified,
     // Attachment tiles and the image viewers.
     file,
     pdfDocument,

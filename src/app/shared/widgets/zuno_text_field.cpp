@@ -126,6 +126,15 @@ ZunoFocusNode* ZunoTextField::ownFocusNode() const {
     return m_own;
 }
 
+void ZunoTextField::setHintText(const QString& hintText) {
+    m_options.hintText = hintText;
+    if (m_line) {
+        m_line->setPlaceholderText(hintText);
+    } else {
+        m_lines->setPlaceholderText(hintText);
+    }
+}
+
 QWidget* ZunoTextField::editor() const {
     return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_lines);
 }

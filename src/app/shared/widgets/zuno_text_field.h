@@ -51,6 +51,7 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    void setHintText(const QString& hintText);
 
     /// Replaces the given focus node; null makes the field use a node of its own again.
     void setFocusNode(ZunoFocusNode* focusNode);

@@ -2,6 +2,7 @@
 
 #include "core/binding/app_binding.h"
 #include "core/errors/detached_task.h"
+#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/language/language_cubit.h"
 #include "core/links/channel_app_links.h"
@@ -41,6 +42,12 @@
 #include "core/services/prompt_enhancement/response_collection_service.h"
 #include "core/services/screen_context_service.h"
 #include "core/services/showcase_service.h"
+#include "core/services/transcription/audio_compression_service.h"
+#include "core/services/transcription/audio_file_manager.h"
+#include "core/services/transcription/audio_permission_service.h"
+#include "core/services/transcription/audio_playback_service.h"
+#include "core/services/transcription/error_recovery_service.h"
+#include "core/services/transcription/transcription_storage_service.h"
 #include "core/services/voting_tutorial_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 #include "data/local/box_storage_service.h"
@@ -67,6 +74,7 @@
 #include "data/services/web_deep_research_service.h"
 #include "features/account/cubit/account_cubit.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/discovery/logic/audio_playback_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -74,6 +82,7 @@
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "platform/boxstore/box.h"
+#include "platform/boxstore/box_store.h"
 #include "platform/config/app_config.h"
 #include "platform/time/clock.h"
 #include "shared/widgets/zuno_maintaince_page.h"
@@ -85,6 +94,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/http/http_client.h"
 #include "platform/http/logging_interceptor.h"
+#include "platform/media/qt_audio_player.h"
 
 #include <cstdio>
 
@@ -139,6 +149,18 @@ QUrl storageAddressOf(const QString& backendUrl) {
     }
     address.setPath(path + QStringLiteral("/storage/v1/"));
     return address;
+}
+
+// The app starts without a transcription history when its box cannot be opened; the transcription
+// screen's holder tries to open it again.
+QCoro::Task<> initializeTranscriptionHistory(ServiceLocator& locator) {
+    try {
+        QCoro::Task<> opening = locator.get<TranscriptionStorageService>()->initialize();
+        co_await opening;
+    } catch (...) {
+        logError(QStringLiteral("The transcription history is not available: ") +
+                 exceptionText(std::current_exception()));
+    }
 }
 
 }  // namespace
@@ -378,13 +400,40 @@ QCoro::Task<> init() {
     locator.registerLazySingleton<SavedMessagesStorageService>(
         [] { return std::make_shared<SavedMessagesStorageService>(); });
     co_await PublicChatBoxService::initialize();
+    locator.registerLazySingleton<ErrorRecoveryService>(
+        [] { return std::make_shared<ErrorRecoveryService>(BoxStore::global(), Clock::system()); });
+    // The recordings lie in the app's data folder, beside the boxes.
+    locator.registerLazySingleton<AudioFileManager>(
+        [] { return std::make_shared<AudioFileManager>(BoxStore::global().homePath(), Clock::system()); });
+    locator.registerLazySingleton<AudioCompressionService>(
+        [] { return std::make_shared<AudioCompressionService>(Clock::system()); });
+    locator.registerLazySingleton<TranscriptionStorageService>([&locator] {
+        return std::make_shared<TranscriptionStorageService>(locator.get<ErrorRecoveryService>(),
+                                                             BoxStore::global(), locator, Clock::system());
+    });
     locator.registerLazySingleton<BuildingBlocksStorageService>(
         [] { return std::make_shared<BuildingBlocksStorageService>(); });
+    locator.registerLazySingleton<AudioPlaybackService>([&locator] {
+        return std::make_shared<AudioPlaybackService>(std::make_unique<QtAudioPlayer>(),
+                                                      locator.get<AudioPermissionService>());
+    });
+    locator.registerLazySingleton<AudioPermissionService>(
+        [] { return std::make_shared<AudioPermissionService>(); });
+    locator.registerLazySingleton<AudioPlaybackCubit>([&locator] {
+        auto cubit = std::make_shared<AudioPlaybackCubit>(locator.get<AudioPlaybackService>(),
+                                                          locator.get<AudioPermissionService>());
+        cubit->initialize();
+        return cubit;
+    });
+    co_await initializeTranscriptionHistory(locator);
     co_await locator.get<FeatureFlagService>()->initialize();
 }
 
 QCoro::Task<> reinitApi() {
     ServiceLocator& locator = serviceLocator();
+    if (locator.isRegistered<AudioPlaybackCubit>()) {
+        locator.get<AudioPlaybackCubit>()->close();
+    }
     co_await locator.reset();
     co_await BoxStorageService::openCommonBox();
     co_await init();

@@ -18,6 +18,8 @@
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/page/camera_page.h"
 #include "features/home/page/home_page.h"
+#include "features/home/page/prompts_page.h"
+#include "features/home/widgets/recipe/recipe_flow.h"
 #include "features/home/widgets/system_message_editor_screen.h"
 #include "features/onboarding/page/onboarding_screen.h"
 #include "features/tab/cubit/tab_cubit.h"
@@ -93,9 +95,29 @@ GoRoute systemMessageEditorRoute() {
     return route;
 }
 
+// The prompt library as a page over the home tab.
+GoRoute promptsRoute(Clock& clock) {
+    GoRoute route;
+    route.path = QStringLiteral("prompts");
+    route.name = MainRouteName::prompts;
+    route.pageBuilder = [&clock](QWidget* context, const RouterState& state) {
+        std::shared_ptr<HomeCubit> engine = CubitScope::of<HomeCubit>(context);
+        return MultiplatformPage::create(
+            [engine, &clock]() -> QWidget* {
+                if (!engine) {
+                    logError(QStringLiteral("The prompt library was opened without the chat engine"));
+                    return new EmptyStateWidget(std::nullopt, 24, true);
+                }
+                return new PromptsPage(engine, clock);
+            },
+            state.pageKey, state.path);
+    };
+    return route;
+}
+
 // The home tab: the chat screen with its own personas and knowledge contexts, made new for each page;
 // `?text=` is the input bar's first text. The pages above it hang below.
-GoRoute homeRoute() {
+GoRoute homeRoute(Clock& clock) {
     GoRoute route;
     route.path = RouterHelper::routePathFromMainTab(MainTabs::home);
     route.name = MainRouteName::home;
@@ -124,6 +146,7 @@ GoRoute homeRoute() {
             toString(MainTabs::home), state.path);
     };
     route.routes.append(systemMessageEditorRoute());
+    route.routes.append(promptsRoute(clock));
     return route;
 }
 
@@ -240,7 +263,16 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
             },
             state.pageKey, state.path);
     };
-    config.routes = {splash, onboarding, camera};
+    // The recipe flow; a recipe given as the extra value starts it on the fill step.
+    GoRoute recipe;
+    recipe.path = QStringLiteral("/recipe");
+    recipe.name = MainRouteName::recipe;
+    recipe.pageBuilder = [](QWidget*, const RouterState& state) {
+        const std::optional<Recipe> given = RecipeFlow::recipeFromExtra(state.extra);
+        return MultiplatformPage::create([given] { return new RecipeFlow(given); }, state.pageKey,
+                                         state.path);
+    };
+    config.routes = {splash, onboarding, camera, recipe};
 
     ShellRoute shell;
     shell.builder = [this](QWidget*, const RouterState& state, NavigationShell* navigationShell) -> QWidget* {
@@ -249,7 +281,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
         return new TabPage(navigationShell, m_mode);
     };
     shell.branches = {
-        ShellBranch{{homeRoute()}},
+        ShellBranch{{homeRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{chatHistoryRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
         ShellBranch{{accountRoute()}},

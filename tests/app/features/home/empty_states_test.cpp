@@ -257,7 +257,7 @@ TEST_F(EmptyStatesTest, WriteCardsSelectOnTapEditOnRightClickAndCutLongTexts) {
     EXPECT_FALSE(m_personas->state().selectedPersona);
 }
 
-TEST_F(EmptyStatesTest, WriteToolsImproveReplacesTheInputAndTheOthersWaitForTheirScreens) {
+TEST_F(EmptyStatesTest, WriteToolsAreAllAtHandAndImproveReplacesTheInput) {
     EmptyWriteChatState* state = showWriteState();
     const QStringList names{QStringLiteral("summarizeTool"), QStringLiteral("humanizeTool"),
                             QStringLiteral("humanCheckTool"), QStringLiteral("improveTool"),
@@ -267,15 +267,14 @@ TEST_F(EmptyStatesTest, WriteToolsImproveReplacesTheInputAndTheOthersWaitForThei
         SCOPED_TRACE(names.at(index).toStdString());
         QWidget* card = state->toolCards().at(index);
         EXPECT_EQ(card->objectName(), names.at(index)) << "grid order";
-        EXPECT_EQ(card->isEnabled(), names.at(index) == QLatin1String("improveTool"));
+        EXPECT_TRUE(card->isEnabled());
         EXPECT_NEAR(double(card->width()) / card->height(), 4.5, 0.25);
     }
     cubit->updatePrefilledInputText(QStringLiteral("typed by the user"));
     clickShown(state->toolCards().at(3));
     EXPECT_EQ(cubit->state().prefilledInputText,
               QStringLiteral("Please improve the writing of the following text:\n\n"));
-    clickShown(state->toolCards().at(0));
-    EXPECT_TRUE(Dialogs::history().isEmpty()) << "a disabled tool opens nothing";
+    EXPECT_TRUE(Dialogs::history().isEmpty()) << "Improve opens no dialog";
 }
 
 TEST_F(EmptyStatesTest, WriteStateScreenshotsShowEveryPartWhole) {
@@ -304,11 +303,11 @@ TEST_F(EmptyStatesTest, WriteStateScreenshotsShowEveryPartWhole) {
 
 // ---- Imagine ---------------------------------------------------------------------------------------------
 
-TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsDisabledUntilTheirPagesExist) {
+TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsWithTheirPictures) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* state = new EmptyImagineChatState(scroll);
+    auto* state = new EmptyImagineChatState(cubit, scroll);
     scroll->setWidget(state);
     m_harness.layout->setContentsMargins(0, 0, 0, 0);
     m_harness.add(scroll);
@@ -327,12 +326,16 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsDisabledUntilTheirPages
     EXPECT_FALSE(state->recipeButton()->isEnabled());
     EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
         << "a disabled button goes without the glow that draws the eye";
+    // The shortcuts whose sheets exist: add person to scene, facial expressions and both illustration ones.
+    const QList<bool> enabled{true, false, false, false, false, true, true, true, false};
     for (qsizetype index = 0; index < titles.size(); ++index) {
         QWidget* card = state->featureCards().at(index);
         EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),
                   titles.at(index));
-        EXPECT_FALSE(card->isEnabled()) << qPrintable(titles.at(index));
+        EXPECT_EQ(card->isEnabled(), enabled.at(index)) << qPrintable(titles.at(index));
         EXPECT_LE(card->height(), EmptyImagineChatState::kCardMaxHeight);
+        EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("featurePicture")).size(), 2)
+            << qPrintable(titles.at(index)) << ": an example picture did not load";
     }
     for (const int width : {800, 480}) {
         m_harness.root->resize(width, 1000);

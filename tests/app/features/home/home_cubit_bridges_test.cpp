@@ -182,16 +182,23 @@ TEST_F(HomeCubitBridgesTest, ThePromptLibraryLoadsAndAFailedLoadEndsLoading) {
     backend.executeSql(
         QStringLiteral("insert into public.prompts (act, prompt, for_devs, created_at) values "
                        "('Poet', 'Rhyme', false, '2026-01-01T00:00:00Z'), "
-                       "('Linter', 'Lint', true, '2026-03-01T00:00:00Z')"));
+                       "('Undated', 'No time', false, null), "
+                       "('Linter', 'Lint', true, '2026-03-01T00:00:00Z'), "
+                       "('Chef', 'Cook', false, '2026-02-01T00:00:00Z')"));
     SupabaseService::setClient(&ada);
     awaitTask(cubit->fetchPrompts());
-    ASSERT_EQ(cubit->state().prompts.size(), 1);
-    EXPECT_EQ(cubit->state().prompts.first().act, QStringLiteral("Poet"));
+    QStringList acts;
+    for (const PromptModel& prompt : cubit->state().prompts) {
+        acts.append(prompt.act);
+    }
+    EXPECT_EQ(acts, (QStringList{QStringLiteral("Chef"), QStringLiteral("Poet"), QStringLiteral("Undated")}))
+        << "newest first, the undated last, none for developers";
+    EXPECT_FALSE(cubit->state().prompts.last().createdAt);
     EXPECT_FALSE(cubit->state().isPromptsLoading);
 
     SupabaseService::setClient(nullptr);
     awaitTask(cubit->fetchPrompts());
-    EXPECT_EQ(cubit->state().prompts.size(), 1) << "the former list stays";
+    EXPECT_EQ(cubit->state().prompts.size(), 3) << "the former list stays";
     EXPECT_FALSE(cubit->state().isPromptsLoading);
     EXPECT_EQ(logs.lines().filter(QStringLiteral("Failed to fetch prompts: ")).size(), 1);
 }
@@ -267,6 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      QStringLiteral("Failed to summarize text. Please try again."), false}),
     [](const ::testing::TestParamInfo<TextToolCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HomeCubitBridgesTest, ACheckAnswerWithoutAVerdictEndsAsTheChecksFailure) {
+    gateway.setCompletionReplies(
+        {ScriptedReply::json(LocalGateway::completion(QStringLiteral("It reads rather human to me.")))});
+    awaitTask(cubit->performHumanizationCheck(QStringLiteral("Some text")));
+    EXPECT_FALSE(cubit->state().lastHumanizationCheckResult);
+    EXPECT_EQ(cubit->state().error, QStringLiteral("Failed to check text. Please try again."));
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("HomeCubit: Humanization check failed: ")).size(), 1);
+}
 
 TEST_F(HomeCubitBridgesTest, ClearingTheResultsKeepsTheErrorAndTheLoadingFlag) {
     gateway.setCompletionReplies({LocalGateway::errorReply(500, QStringLiteral("down")),

@@ -178,6 +178,22 @@ TEST_F(HomeCubitPersistenceTest, ADeletedSnippetIsSkippedAndTheSelectionEmptied)
     EXPECT_EQ(shownContents(), (QStringList{"Use metric units.", "How far is it?", kAnswerText}));
 }
 
+TEST_F(HomeCubitPersistenceTest, AChatFromTheHistoryIsOneListOnScreenAndInTheStore) {
+    QList<UnifiedChatMessageModel> messages;
+    for (int index = 0; index < 20; ++index) {
+        messages.append(userMessage(QStringLiteral("Question %1").arg(index), clock));
+    }
+    const ChatHistory history =
+        ChatHistory::create(QStringLiteral("long"), messages, {}, QStringLiteral("Long"), clock);
+    awaitTask(cubit->startFromHistory(history));
+    ASSERT_EQ(cubit->state().unifiedMessages.size(), 20);
+    EXPECT_TRUE(cubit->state().unifiedMessages.isSharedWith(history.messages));
+    const std::optional<ChatHistory> stored = storedChat(QStringLiteral("long"));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->metadata.value(u"loadedFromHistory").toBool());
+    EXPECT_TRUE(stored->messages.isSharedWith(cubit->state().unifiedMessages));
+}
+
 TEST_F(HomeCubitPersistenceTest, AnInvalidHistoryIsRefusedInTheChat) {
     ChatHistory invalid = ChatHistory::create(QStringLiteral("c1"), {}, {}, QStringLiteral("Broken"), clock);
     invalid.chatId.clear();

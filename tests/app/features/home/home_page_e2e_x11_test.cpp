@@ -2,72 +2,37 @@
 // backend and the local gateway. The test plays the browser of the sign-in and the second start that hands
 // the callback link over, then picks a model, types a prompt through XTest, sends it with Ctrl+Return and
 // reads the answer; then it opens every tab through the sidebar and, in a narrow window, the bottom bar.
-// Dictation takes the same road from the host's side: the grabbed CapsLock and the App's whisperFlow
-// hot key, the test desktop's pipe microphone, whisper.cpp on a model of random weights (the real model
-// cannot be fetched here) and the X clipboard.
+// Dictation takes the same road from the host's side, into the chat input and into another application.
+
+#include "app/features/home/home_road_fixture.h"
 
 #include "features/home/chat/chat_bubble.h"
 #include "features/home/widgets/ai_input.h"
 #include "features/home/widgets/models/list_of_models_page.h"
 #include "features/home/widgets/models/model_list_view.h"
 #include "shared/widgets/zuno_button.h"
-#include "start/app_main.h"
-#include "start/router/main_router.h"
-#include "start/router/zuno_router.h"
-#include "start/zuno_app.h"
 
-#include "core/di/service_locator.h"
-#include "core/services/auth/supabase_auth_service.h"
 #include "core/services/native_voice_service.h"
-#include "core/services/showcase_service.h"
-#include "data/models/unified_chat_message_model.h"
-#include "engine/engine.h"
-#include "engine/engine_view.h"
 #include "host/dictation/voice_manager.h"
 #include "host/dictation/x11_text_paster.h"
-#include "host/general/app_delegate.h"
-#include "host/general/caps_lock_monitor.h"
-#include "host/general/focus_tracker.h"
-#include "host/general/link_channel.h"
-#include "host/general/main_host_window.h"
-#include "host/general/permissions_service.h"
-#include "host/general/single_instance.h"
-#include "platform/config/app_config.h"
-#include "platform/config/config_keys.h"
-#include "platform/desktop/x11_workspace.h"
-#include "platform/securestore/secure_store.h"
 #include "platform/speech/qt_audio_input.h"
 #include "platform/speech/whisper_engine.h"
-#include "platform/time/clock.h"
 
-#include "support/await_task.h"
-#include "support/fake_xdg_tools.h"
-#include "support/gateway_gate.h"
-#include "support/local_backend/local_backend.h"
-#include "support/local_gateway.h"
 #include "support/peer_app.h"
-#include "support/screenshot.h"
-#include "support/settle_events.h"
 #include "support/spoken_sentence.h"
 #include "support/whisper_test_model.h"
-#include "support/x11_activation.h"
-#include "support/x11_typist.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QUrlQuery>
-
-#include <gtest/gtest.h>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +41,6 @@
 
 namespace {
 
-constexpr int kHomeRoadWaitMs = 20000;
 constexpr std::uint32_t kHomeRoadControlSym = 0xffe3;
 constexpr std::uint32_t kHomeRoadReturnSym = 0xff0d;
 constexpr std::uint32_t kHomeRoadCapsLockSym = 0xffe5;
@@ -85,182 +49,18 @@ const QString kHomeRoadModelName = QStringLiteral("Claude Sonnet 4");
 const QString kHomeRoadPrompt = QStringLiteral("hello there");
 const QString kHomeRoadAnswer = QStringLiteral("Hello from the local gateway");
 
-void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
-    settleEvents();
-}
-
-// The host's model store on `documents`, where the smallest model of random weights stands in for the
-// dictation's model.
-SpeechModelStore documentsWithSpeechModel(const QString& documents) {
-    SpeechModelStore models(documents, QUrl());
-    const QString folder = models.variantFolder(QString::fromLatin1(SpeechModelStore::kVariant));
-    QDir().mkpath(folder);
-    WhisperTestModel::write(folder + QStringLiteral("/ggml-base.bin"), WhisperTestModel::tiny());
-    return models;
-}
-
-class HomeRoadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_socketFolder.isValid());
-        // A first start: the test program's folders are its own; no session is kept from an earlier run.
-        forgetKeptSession();
-
-        m_gateway.setModels(
-            {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
-             LocalGateway::model(kHomeRoadModelId, kHomeRoadModelName)});
-        m_gateway.setCompletionHandler([this](const QJsonObject& body) {
-            m_answerGate.pass();
-            return ScriptedReply::json(
-                LocalGateway::completion(kHomeRoadAnswer, body.value(u"model").toString()));
-        });
-        QProcessEnvironment environment;
-        const auto set = [&environment](const char* key, const QString& value) {
-            environment.insert(AppConfig::environmentVariable(key), value);
-        };
-        set(ConfigKeys::kBackendUrl, m_backend.baseUrl().toString());
-        set(ConfigKeys::kBackendAnonKey, m_backend.anonKey());
-        set(ConfigKeys::kGatewayUrl, m_gateway.baseUrl().toString());
-        set(ConfigKeys::kGatewayApiKey, m_gateway.apiKey());
-        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
-
-        // The host's part, as its main function wires it: dictation on the voice channels, and a later
-        // start hands its links over and brings the main window forward.
-        m_window.setupOverlayChannel(m_engine.hostMessenger());
-        m_voice.setup(m_engine.hostMessenger());
-        m_delegate.setVoiceManager(&m_voice);
-        m_delegate.registerMainHostWindow(m_window, m_engine.hostMessenger());
-        ASSERT_TRUE(m_instance.listen());
-        m_delegate.followLaterStarts(m_instance, m_links);
-    }
-
-    void TearDown() override {
-        m_answerGate.open();
-        m_engine.view().setRootWidget(nullptr);
-        settleEvents(10);
-        forgetKeptSession();
-        AppConfig::setCurrent(
-            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
-    }
-
-    static void forgetKeptSession() {
-        QCoro::waitFor(SecureStore::platformDefault().remove(
-            QString::fromLatin1(SupabaseAuthService::kSessionItemName)));
-    }
-
-    /// Shows the main window and starts the App as the host's main function does, up to its splash.
-    void startApp() {
-        m_window.resize(1000, 900);
-        m_window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        m_appMain.emplace(appMain(m_engine));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
-        settleEvents();
-        ASSERT_EQ(location(), QStringLiteral("/splash"));
-        // The input bar's guided tour was taken on an earlier start; it would dim the window a second
-        // after the bar shows, whenever that falls in the road.
-        awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
-    }
-
-    /// Signs in as Ada: the app opens the authorize address in the browser, which ends on the callback
-    /// link that a second start hands over to this one. Ends on the home page.
-    void signIn() {
-        find<QCheckBox>(QStringLiteral("termsCheckbox"))->setChecked(true);
-        clickWidget(find(QStringLiteral("googleSignInButton")));
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return m_browser.ran(QStringLiteral("xdg-open")); }, kHomeRoadWaitMs));
-        const QStringList opened = m_browser.argumentsOf(QStringLiteral("xdg-open"));
-        ASSERT_EQ(opened.size(), 1) << opened.join(u' ').toStdString();
-        const SingleInstance secondStart(m_instanceName);
-        ASSERT_TRUE(secondStart.forwardToRunning({callbackLinkFor(QUrl(opened.first()))}));
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
-            << location().toStdString();
-    }
-
-    /// Waits until the host has loaded the model of random weights in the test's Documents folder.
-    bool speechModelLoaded() {
-        return QTest::qWaitFor([this] { return m_voice.modelState() == VoiceManager::ModelState::loaded; },
-                               kHomeRoadWaitMs);
-    }
-
-    /// Speaks the test sentence into the test desktop's microphone, on a thread of its own: the pipe
-    /// takes the samples as PulseAudio reads them.
-    std::thread speak() {
-        return std::thread([] {
-            QFile microphone(qEnvironmentVariable("TEST_MICROPHONE_PIPE"));
-            if (microphone.open(QIODevice::WriteOnly)) {
-                for (const float sample : spokenSentence()) {
-                    const auto value = qint16(std::lround(sample * 32767));
-                    microphone.write(reinterpret_cast<const char*>(&value), 2);
-                }
-            }
-        });
-    }
-
-    ZunoApp* app() { return qobject_cast<ZunoApp*>(m_engine.view().rootWidget()); }
-    QString location() { return app()->mainRouter().router().currentLocation(); }
-    template <typename W = QWidget>
-    W* find(const QString& name) {
-        return m_window.findChild<W*>(name);
-    }
-    void snap(const QString& name) { TestScreenshots::save(&m_window, QStringLiteral("home_road_") + name); }
-
-    /// The callback link the sign-in page would send the browser to, for the authorize address the app
-    /// had opened.
-    QString callbackLinkFor(const QUrl& authorize) {
-        const QUrlQuery query(authorize);
-        const QString redirectTo = query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded);
-        const QString code = m_backend.makeAuthCode(
-            QString::fromLatin1(LocalBackend::kAdaId),
-            query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded), redirectTo);
-        QUrl link(redirectTo);
-        QUrlQuery linkQuery(link);
-        linkQuery.addQueryItem(QStringLiteral("code"), code);
-        link.setQuery(linkQuery);
-        return link.toString(QUrl::FullyEncoded);
-    }
-
-    /// The chat's bubbles, in order.
-    QList<ChatBubble*> bubbles() {
-        QList<ChatBubble*> shown;
-        for (ChatBubble* bubble : m_window.findChildren<ChatBubble*>(QStringLiteral("chatBubble"))) {
-            if (bubble->isVisibleTo(&m_window)) {
-                shown.append(bubble);
-            }
-        }
-        return shown;
-    }
-
-    QTemporaryDir m_socketFolder;
-    QTemporaryDir m_documents;
-    FakeXdgTools m_browser;
-    LocalBackend m_backend;
-    GatewayGate m_answerGate;
-    LocalGateway m_gateway;
-    Typist m_typist;
-    Engine m_engine;
-    LinkChannel m_links{m_engine.hostMessenger(), std::nullopt};
-    const QString m_instanceName = m_socketFolder.filePath(QStringLiteral("instance"));
-    SingleInstance m_instance{m_instanceName};
-    PermissionsService m_permissions;
-    CapsLockMonitor m_capsLock{Clock::system()};
-    AppDelegate m_delegate{Clock::system(), X11Workspace::shared(), FocusTracker::shared(), m_capsLock,
-                           m_permissions};
-    MainHostWindow m_window{m_engine.view()};
-    VoiceManager m_voice{{&Clock::system(), [] { return std::make_unique<WhisperEngine>(); },
-                          std::make_unique<QtAudioInput>(), std::make_unique<X11TextPaster>(Clock::system()),
-                          documentsWithSpeechModel(m_documents.path()), nullptr}};
-    std::optional<QCoro::Task<>> m_appMain;
-};
+using HomeRoadTest = HomeRoadFixture;
 
 TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
-    ASSERT_NO_FATAL_FAILURE(startApp());
-    snap(QStringLiteral("signed_out"));
-    ASSERT_NO_FATAL_FAILURE(signIn());
+    m_gateway.setModels(
+        {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+         LocalGateway::model(kHomeRoadModelId, kHomeRoadModelName)});
+    m_gateway.setCompletionHandler([this](const QJsonObject& body) {
+        m_answerGate.pass();
+        return ScriptedReply::json(
+            LocalGateway::completion(kHomeRoadAnswer, body.value(u"model").toString()));
+    });
+    signIn();
     auto* input = find<AIInput>(QStringLiteral("aiInput"));
     ASSERT_NE(input, nullptr);
     settleEvents();
@@ -407,12 +207,59 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     }
 }
 
+// The host's model store on `documents`, where the smallest model of random weights stands in for the
+// dictation's model.
+SpeechModelStore documentsWithSpeechModel(const QString& documents) {
+    SpeechModelStore models(documents, QUrl());
+    const QString folder = models.variantFolder(QString::fromLatin1(SpeechModelStore::kVariant));
+    QDir().mkpath(folder);
+    WhisperTestModel::write(folder + QStringLiteral("/ggml-base.bin"), WhisperTestModel::tiny());
+    return models;
+}
+
+// The road with the host's dictation on the voice channels, as its main function wires it: the grabbed
+// CapsLock and the App's whisperFlow hot key, the test desktop's pipe microphone, whisper.cpp on a model
+// of random weights (the real model cannot be fetched here) and the X clipboard.
+class DictationRoadTest : public HomeRoadFixture {
+protected:
+    void SetUp() override {
+        HomeRoadFixture::SetUp();
+        if (qEnvironmentVariableIsEmpty("TEST_MICROPHONE_PIPE")) {
+            GTEST_SKIP() << "no test microphone: run under scripts/with-test-desktop";
+        }
+        m_voice.setup(m_engine.hostMessenger());
+        m_road.delegate().setVoiceManager(&m_voice);
+    }
+
+    /// Waits until the host has loaded the model of random weights in the test's Documents folder.
+    bool speechModelLoaded() {
+        return QTest::qWaitFor([this] { return m_voice.modelState() == VoiceManager::ModelState::loaded; },
+                               kHomeRoadWaitMs);
+    }
+
+    /// Speaks the test sentence into the test desktop's microphone, on a thread of its own: the pipe
+    /// takes the samples as PulseAudio reads them.
+    static std::thread speak() {
+        return std::thread([] {
+            QFile microphone(qEnvironmentVariable("TEST_MICROPHONE_PIPE"));
+            if (microphone.open(QIODevice::WriteOnly)) {
+                for (const float sample : spokenSentence()) {
+                    const auto value = qint16(std::lround(sample * 32767));
+                    microphone.write(reinterpret_cast<const char*>(&value), 2);
+                }
+            }
+        });
+    }
+
+    QTemporaryDir m_documents;
+    VoiceManager m_voice{{&Clock::system(), [] { return std::make_unique<WhisperEngine>(); },
+                          std::make_unique<QtAudioInput>(), std::make_unique<X11TextPaster>(Clock::system()),
+                          documentsWithSpeechModel(m_documents.path()), nullptr}};
+};
+
 // Holding CapsLock dictates into the chat input: the engine's text reaches the input bar the user sees,
 // and the release shows the overlay panel with the dictated prompt.
-TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
-    if (qEnvironmentVariableIsEmpty("TEST_MICROPHONE_PIPE")) {
-        GTEST_SKIP() << "no test microphone: run under scripts/with-test-desktop";
-    }
+TEST_F(DictationRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_NO_FATAL_FAILURE(signIn());
     QPointer<AIInput> input = find<AIInput>(QStringLiteral("aiInput"));
@@ -423,8 +270,8 @@ TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
     const QObject listening;
     QObject::connect(&voice, &NativeVoiceService::textReceived, &listening,
                      [&texts](const QString& text) { texts.append(text); });
-    m_delegate.startCapsLockMonitor();
-    ASSERT_TRUE(m_capsLock.isStarted());
+    m_road.delegate().startCapsLockMonitor();
+    ASSERT_TRUE(m_road.capsLock().isStarted());
 
     m_typist.key(kHomeRoadCapsLockSym, true);
     m_typist.sync();
@@ -437,7 +284,7 @@ TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
     m_typist.sync();
     const bool stopped = QTest::qWaitFor([&] { return voice.lastStatus() == u"stopped"; }, kHomeRoadWaitMs);
     speaker.join();
-    m_capsLock.stop();
+    m_road.capsLock().stop();
     ASSERT_TRUE(heard) << "the engine sent no text";
     ASSERT_TRUE(stopped) << voice.lastStatus().toStdString();
 
@@ -453,10 +300,7 @@ TEST_F(HomeRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
 
 // Super+Shift+W dictates into the application in front: at the stop the host pastes the text into the
 // other application's field and then gives the clipboard back.
-TEST_F(HomeRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
-    if (qEnvironmentVariableIsEmpty("TEST_MICROPHONE_PIPE")) {
-        GTEST_SKIP() << "no test microphone: run under scripts/with-test-desktop";
-    }
+TEST_F(DictationRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_TRUE(speechModelLoaded());
     QGuiApplication::clipboard()->setText(QStringLiteral("the user's own words"));

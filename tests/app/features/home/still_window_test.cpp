@@ -1,6 +1,8 @@
 // A window where nothing changes paints nothing again, but for the loops the screens keep turning, and
 // those only at their own rate and only while they can be seen.
 
+#include "features/auth/widgets/star_field_background.h"
+#include "features/home/widgets/clear_chat_header_button.h"
 #include "features/home/widgets/send_button_widget.h"
 #include "features/tab/widgets/adaptive_page_template_with_sidebar.h"
 
@@ -11,6 +13,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -51,26 +57,57 @@ TEST(StillWindow, TheSidebarMenuButtonPaintsOnlyWhenSomethingChanges) {
     EXPECT_EQ(paintsWhileStill(harness, page->menuButton()), 0);
 }
 
-TEST(StillWindow, TheSendButtonsRingTurnsAtItsOwnRateAndOnlyOnScreen) {
+/// A loop the screens keep turning: how to make its widget, the time between its frames once it has
+/// settled, and whether it moves.
+struct Loop {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::chrono::milliseconds frame;
+    std::function<bool(QWidget*)> isMoving;
+    /// How long it moves faster before it settles into its loop.
+    std::chrono::milliseconds settling{0};
+};
+
+class LoopingWidget : public ::testing::TestWithParam<Loop> {};
+
+TEST_P(LoopingWidget, TurnsAtItsOwnRateAndOnlyOnScreen) {
+    const Loop& loop = GetParam();
     KitHarness harness({400, 200});
-    auto* button = harness.add(new SendButtonWidget([] {}));
-    const int paints = paintsWhileStill(harness, button);
-    EXPECT_GT(paints, 0) << "the ring turns";
-    EXPECT_LE(paints, kWatchedMs / SendButtonWidget::kRingStepMs + 2) << "no more often than its steps";
-    EXPECT_TRUE(button->isRotateLoopPlaying());
+    QWidget* widget = harness.add(loop.make());
+    harness.root->show();
+    QTest::qWait(int(loop.settling.count()));
+    const int paints = paintsWhileStill(harness, widget);
+    EXPECT_GT(paints, 0) << "the loop turns";
+    EXPECT_LE(paints, kWatchedMs / int(loop.frame.count()) + 2) << "no more often than its frames";
+    EXPECT_TRUE(loop.isMoving(widget));
 
     harness.root->showMinimized();
     settleEvents();
-    EXPECT_FALSE(button->isRotateLoopPlaying()) << "a minimised window shows no ring";
+    EXPECT_FALSE(loop.isMoving(widget)) << "a minimised window shows no loop";
     harness.root->showNormal();
     settleEvents();
-    EXPECT_TRUE(button->isRotateLoopPlaying());
+    EXPECT_TRUE(loop.isMoving(widget));
     harness.root->hide();
-    EXPECT_FALSE(button->isRotateLoopPlaying()) << "a hidden window shows no ring";
+    EXPECT_FALSE(loop.isMoving(widget)) << "a hidden window shows no loop";
     harness.root->show();
     settleEvents();
-    button->hide();
-    EXPECT_FALSE(button->isRotateLoopPlaying()) << "a hidden button shows no ring";
+    EXPECT_TRUE(loop.isMoving(widget));
+    widget->hide();
+    EXPECT_FALSE(loop.isMoving(widget)) << "a hidden widget shows no loop";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StillWindow, LoopingWidget,
+    ::testing::Values(
+        Loop{"sendButtonRing", [] { return new SendButtonWidget([] {}); },
+             std::chrono::milliseconds(SendButtonWidget::kRingStepMs),
+             [](QWidget* widget) { return static_cast<SendButtonWidget*>(widget)->isRotateLoopPlaying(); }},
+        Loop{"starField", [] { return new StarFieldBackground; }, StarFieldBackground::kTwinkleFrame,
+             [](QWidget* widget) { return static_cast<StarFieldBackground*>(widget)->isTwinkling(); }},
+        Loop{"clearChatGlow", [] { return new ClearChatHeaderButton(nullptr); },
+             ClearChatHeaderButton::kGlowFrame,
+             [](QWidget* widget) { return static_cast<ClearChatHeaderButton*>(widget)->isMoving(); },
+             ClearChatHeaderButton::kAppearDuration}),
+    [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -320,7 +320,14 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
                        QStringLiteral("Warnings when saving chat history %1: %2")
                            .arg(chat.chatId, validation.warnings.join(QStringLiteral(", "))));
         }
-        for (UnifiedChatMessageModel& message : chat.messages) {
+        // Only a message with attachments to check detaches the list from the caller's: the stored chat
+        // and the one on screen share their messages.
+        for (qsizetype index = 0; index < chat.messages.size(); ++index) {
+            const UnifiedChatMessageModel& shared = chat.messages.at(index);
+            if (shared.attachments.isEmpty() && !shared.hasAttachments) {
+                continue;
+            }
+            UnifiedChatMessageModel& message = chat.messages[index];
             message.attachments = m_errorHandler->validateAndRepairAttachments(message.attachments);
             message.hasAttachments = !message.attachments.isEmpty();
         }

@@ -21,7 +21,7 @@ StarFieldBackground::StarFieldBackground(QWidget* parent, Clock& clock)
           clock,
           [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) {
               m_elapsed = elapsed;
-              update(starsRegion());
+              update(m_starsRegion);
           },
           kTwinkleFrame) {
     setObjectName(QStringLiteral("starFieldBackground"));
@@ -58,6 +58,11 @@ void StarFieldBackground::paintEvent(QPaintEvent*) {
         painter.setBrush(color);
         painter.drawEllipse(QPointF(star.at.x() * width(), star.at.y() * height()), star.radius, star.radius);
     }
+}
+
+void StarFieldBackground::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_starsRegion = starsRegion();
 }
 
 QRegion StarFieldBackground::starsRegion() const {

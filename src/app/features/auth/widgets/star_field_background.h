@@ -16,7 +16,7 @@ class StarFieldBackground : public QWidget {
 public:
     static constexpr double kOpacity = 0.3;
     static constexpr int kStarCount = 140;
-    static constexpr std::chrono::milliseconds kTwinkleFrame{66};
+    static constexpr std::chrono::milliseconds kTwinkleFrame{100};
 
     explicit StarFieldBackground(QWidget* parent = nullptr, Clock& clock = Clock::system());
 
@@ -24,6 +24,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Star {
@@ -38,6 +39,8 @@ private:
     QRegion starsRegion() const;
 
     std::vector<Star> m_stars;
+    /// What a frame repaints: the stars' squares at the widget's size.
+    QRegion m_starsRegion;
     std::chrono::milliseconds m_elapsed{0};
     FrameTicker m_ticker;
 };

@@ -759,13 +759,16 @@ QCoro::Task<> HomeCubit::startFromHistory(ChatHistory history) {
     std::exception_ptr failure;
     try {
         history.validated();
+        // The shown list shares the stored one's messages until an attachment needs repairing: a long
+        // chat without attachments is not copied.
         QList<UnifiedChatMessageModel> shown = history.messages;
-        for (UnifiedChatMessageModel& message : shown) {
-            if (message.attachments.isEmpty() || !display) {
+        for (qsizetype index = 0; display && index < shown.size(); ++index) {
+            if (shown.at(index).attachments.isEmpty()) {
                 continue;
             }
             QList<AttachmentModel> repaired =
-                co_await display->validateAndRepairAttachments(message.attachments);
+                co_await display->validateAndRepairAttachments(shown.at(index).attachments);
+            UnifiedChatMessageModel& message = shown[index];
             message.hasAttachments = !repaired.isEmpty();
             message.attachments = std::move(repaired);
         }

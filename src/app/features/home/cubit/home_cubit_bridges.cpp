@@ -9,28 +9,6 @@
 
 #include <QPointer>
 
-namespace {
-
-// A recipe's ingredients stand in its template at each object replacement character.
-constexpr char16_t kIngredientMark = u'\uFFFC';
-
-Recipe recipeFromTemplate(const QString& id, const QString& userPrompt,
-                          const QList<Ingredient>& ingredients) {
-    Recipe recipe{.id = id, .parts = {}};
-    const QStringList pieces = userPrompt.split(QChar(kIngredientMark));
-    for (qsizetype index = 0; index < pieces.size(); ++index) {
-        if (!pieces.at(index).isEmpty()) {
-            recipe.parts.append(TextPart{.text = pieces.at(index)});
-        }
-        if (index + 1 < pieces.size() && index < ingredients.size()) {
-            recipe.parts.append(IngredientPart{.ingredient = ingredients.at(index)});
-        }
-    }
-    return recipe;
-}
-
-}  // namespace
-
 QCoro::Task<> HomeCubit::saveRecipeInteraction(QString prompt, QList<AttachmentModel> attachments,
                                                QString imageUrl) {
     QPointer self(this);
@@ -109,7 +87,8 @@ void HomeCubit::remixPost(const CommunityPost& post) {
         next.prefilledInputText = post.userPrompt;
     }
     if (mode == ChatMode::mix && post.ingredients && post.userPrompt) {
-        next.remixRecipe = recipeFromTemplate(newId(), *post.userPrompt, *post.ingredients);
+        next.remixRecipe =
+            Recipe::fromTemplate(newId(), *post.userPrompt, *post.ingredients, Recipe::PictureValues::keep);
     }
     emit(std::move(next));
     logInfo(QStringLiteral("HomeCubit: Remixed a post in ") + chatModeNames().nameOf(mode) +

@@ -187,7 +187,7 @@ void AssistantHomeContent::showEmptyState(ChatMode mode) {
         QWidget* state = nullptr;
         switch (mode) {
             case ChatMode::imagine:
-                state = new EmptyImagineChatState;
+                state = new EmptyImagineChatState(m_dependencies.home);
                 break;
             case ChatMode::write:
                 state = new EmptyWriteChatState(m_dependencies.home, m_dependencies.personas,

@@ -4,6 +4,7 @@
 
 #include "core/errors/detached_task.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/on_screen_watch.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -49,6 +50,13 @@ ClearChatHeaderButton::ClearChatHeaderButton(std::shared_ptr<HomeCubit> home, QW
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_onScreen = new OnScreenWatch(this, [this](bool onScreen) {
+        if (onScreen) {
+            resumeTicking();
+        } else {
+            pauseTicking();
+        }
+    });
 }
 
 ClearChatHeaderButton::~ClearChatHeaderButton() = default;
@@ -61,22 +69,17 @@ QSize ClearChatHeaderButton::sizeHint() const {
     return {kButtonWidth + 2 * kGlowMargin, kButtonHeight + 2 * kGlowMargin};
 }
 
-void ClearChatHeaderButton::showEvent(QShowEvent* event) {
-    ZunoWidget::showEvent(event);
-    resumeTicking();
-}
-
-void ClearChatHeaderButton::hideEvent(QHideEvent* event) {
-    ZunoWidget::hideEvent(event);
-    m_shownFor += m_ticker.elapsed();
-    m_ticker.stop();
-}
-
 void ClearChatHeaderButton::resumeTicking() {
-    if (isVisible() && !m_ticker.isRunning()) {
+    if (m_onScreen->isOnScreen() && !m_ticker.isRunning()) {
+        m_ticker.setFrame(m_shownFor < kAppearDuration ? FrameTicker::kFrame : kGlowFrame);
         m_ticker.start();
     }
     onFrame(m_ticker.elapsed());
+}
+
+void ClearChatHeaderButton::pauseTicking() {
+    m_shownFor += m_ticker.elapsed();
+    m_ticker.stop();
 }
 
 void ClearChatHeaderButton::onFrame(std::chrono::milliseconds sinceStart) {
@@ -85,6 +88,9 @@ void ClearChatHeaderButton::onFrame(std::chrono::milliseconds sinceStart) {
     const std::chrono::milliseconds elapsed = m_shownFor + sinceStart;
     const double appear = std::min(1.0, double(elapsed.count()) / double(kAppearDuration.count()));
     m_scale = elasticOut.valueForProgress(appear);
+    if (appear >= 1) {
+        m_ticker.setFrame(kGlowFrame);
+    }
     if (isGlowAnimating()) {
         // Forwards, then backwards: a triangle wave of the half period, eased in and out.
         const qint64 period = 2 * kGlowHalfPeriod.count();

@@ -6,6 +6,7 @@
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/ai_actions_preview_list.h"
+#include "features/home/widgets/prompts_section.h"
 
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
@@ -47,7 +48,7 @@ constexpr int kShortcutStripHeight = 50;
 constexpr std::chrono::milliseconds kShortcutBump{150};
 constexpr std::chrono::milliseconds kShortcutGlowPeriod{3000};
 // The spots go once round in 3 s; twenty steps a second move them smoothly enough.
-constexpr std::chrono::milliseconds kShortcutGlowFrame{50};
+constexpr std::chrono::milliseconds kShortcutGlowFrame{100};
 constexpr double kShortcutRadius = 26;
 
 // One shortcut: a pill with its glyph and label that shrinks to 95 % and back over 300 ms when tapped
@@ -101,6 +102,7 @@ protected:
         setAccessibleName(m_text);
         m_font = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyMedium);
         m_font.setWeight(QFont::DemiBold);
+        m_elidedWidth = -1;
         updateGeometry();
         update();
     }
@@ -127,8 +129,14 @@ protected:
         painter.setPen(foreground);
         const QRectF textBox(pill.left() + 14 + 24 + 8, pill.top(), pill.width() - (14 + 24 + 8) - 16,
                              pill.height());
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, int(textBox.width())));
+        // The glow repaints the chip several times a second; the label is cut to fit only when its width
+        // or text changes.
+        const int textWidth = int(textBox.width());
+        if (textWidth != m_elidedWidth) {
+            m_elidedWidth = textWidth;
+            m_elidedText = QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, textWidth);
+        }
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, m_elidedText);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -198,6 +206,8 @@ private:
     double m_scale = 1;
     QString m_text;
     QFont m_font;
+    QString m_elidedText;
+    int m_elidedWidth = -1;
 };
 
 // The how-to link: glass with its text and a play glyph.
@@ -286,6 +296,7 @@ EmptyAskChatState::EmptyAskChatState(std::shared_ptr<HomeCubit> home,
     column->addWidget(m_shortcutsHeading);
     column->addSpacing(10);
     column->addWidget(buildShortcuts(clock));
+    column->addWidget(new PromptsSection(m_home, clock, launcher, this));
     column->addSpacing(28);
 
     if (QWidget* howTo = buildHowTo(launcher)) {

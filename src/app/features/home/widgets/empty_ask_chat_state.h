@@ -14,7 +14,7 @@ class QScrollArea;
 class UrlLauncher;
 
 /// What an empty Ask chat shows: the greeting, five shortcut chips into the input bar's features, the
-/// link to the how-to video and the guide to the input bar's actions.
+/// prompt library's strip, the link to the how-to video and the guide to the input bar's actions.
 class EmptyAskChatState : public ZunoWidget {
     Q_OBJECT
 

@@ -3,6 +3,13 @@
 #include "features/home/widgets/empty_state_fonts.h"
 #include "features/home/widgets/empty_state_tile.h"
 
+#include "core/errors/detached_task.h"
+#include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
+#include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
+#include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
+#include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_pictures.h"
+#include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/config/config_keys.h"
@@ -17,8 +24,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,15 +35,17 @@ namespace {
 constexpr int kImagineStateTop = 60;
 constexpr double kImagineCardRadius = 16;
 
-// A shortcut's example picture: the app ships none yet, so the placeholder of a picture that cannot be
-// loaded stands in, a surface-coloured box with an image glyph.
-class FeaturePicturePlaceholder : public ZunoWidget {
+// A shortcut's example picture, cropped to fill its half of the card; one that cannot be loaded shows a
+// surface-coloured box with an image glyph.
+class FeaturePicture : public ZunoWidget {
 public:
-    FeaturePicturePlaceholder(Qt::Corner roundedSide, QWidget* parent)
-        : ZunoWidget(parent), m_side(roundedSide) {
-        setObjectName(QStringLiteral("featurePicturePlaceholder"));
+    FeaturePicture(const QString& assetPath, Qt::Corner roundedSide, QWidget* parent)
+        : ZunoWidget(parent), m_side(roundedSide), m_picture(ShortcutPictures::example(assetPath)) {
+        setObjectName(m_picture.isNull() ? QStringLiteral("featurePicturePlaceholder")
+                                         : QStringLiteral("featurePicture"));
         setFixedHeight(EmptyImagineChatState::kPictureHeight);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
@@ -55,9 +66,15 @@ protected:
         squared.addRect(square);
         QPainterPath bottom;
         bottom.addRect(QRectF(area.left(), area.center().y(), area.width(), area.height() / 2));
+        const QPainterPath shape = box.united(squared).united(bottom);
+        if (!m_picture.isNull()) {
+            painter.setClipPath(shape);
+            ShortcutPictures::drawCovering(painter, area, m_picture);
+            return;
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.surfaceVariant);
-        painter.drawPath(box.united(squared).united(bottom));
+        painter.drawPath(shape);
         const double side = 36;
         ZunoGlyphs::paint(painter, ZunoGlyph::image,
                           QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side),
@@ -66,6 +83,7 @@ protected:
 
 private:
     Qt::Corner m_side;
+    QImage m_picture;
 };
 
 // One image-editing shortcut: two example pictures side by side, the title with a forward arrow and the
@@ -73,20 +91,22 @@ private:
 class FeatureCard : public ZunoWidget {
 public:
     FeatureCard(const QString& objectName, QString (AppLocalizations::*title)() const,
-                QString (AppLocalizations::*description)() const, QWidget* parent)
-        : ZunoWidget(parent), m_titleText(title), m_descriptionText(description) {
+                QString (AppLocalizations::*description)() const, const QStringList& pictures,
+                std::function<void()> onTap, QWidget* parent)
+        : ZunoWidget(parent), m_titleText(title), m_descriptionText(description), m_onTap(std::move(onTap)) {
         setObjectName(objectName);
         setMaximumHeight(EmptyImagineChatState::kCardMaxHeight);
-        // The feature's page comes with the image shortcuts; until then the card is shown disabled.
-        setEnabled(false);
+        // A shortcut whose sheet the app does not have yet is shown disabled.
+        setEnabled(bool(m_onTap));
+        setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(1, 1, 1, 12);
         column->setSpacing(10);
-        auto* pictures = new QHBoxLayout;
-        pictures->setSpacing(2);
-        pictures->addWidget(new FeaturePicturePlaceholder(Qt::TopLeftCorner, this), 1);
-        pictures->addWidget(new FeaturePicturePlaceholder(Qt::TopRightCorner, this), 1);
-        column->addLayout(pictures);
+        auto* pictureRow = new QHBoxLayout;
+        pictureRow->setSpacing(2);
+        pictureRow->addWidget(new FeaturePicture(pictures.value(0), Qt::TopLeftCorner, this), 1);
+        pictureRow->addWidget(new FeaturePicture(pictures.value(1), Qt::TopRightCorner, this), 1);
+        column->addLayout(pictureRow);
         auto* titleRow = new QHBoxLayout;
         titleRow->setContentsMargins(12, 0, 12, 0);
         m_title = new ElidedLabel(QString(), 1, this);
@@ -132,9 +152,28 @@ protected:
         update();
     }
 
+    void mousePressEvent(QMouseEvent* event) override {
+        m_pressed = event->button() == Qt::LeftButton;
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool tapped = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        update();
+        if (tapped && m_onTap) {
+            m_onTap();
+        }
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (m_pressed) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withOpacity(ZunoContextExtension::colorScheme(this).onSurface, 0.08));
+            painter.drawRoundedRect(QRectF(rect()), kImagineCardRadius, kImagineCardRadius);
+        }
         painter.setPen(QPen(ZunoContextExtension::colorScheme(this).outlineVariant, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kImagineCardRadius,
@@ -144,6 +183,8 @@ protected:
 private:
     QString (AppLocalizations::*m_titleText)() const;
     QString (AppLocalizations::*m_descriptionText)() const;
+    std::function<void()> m_onTap;
+    bool m_pressed = false;
     ElidedLabel* m_title = nullptr;
     ElidedLabel* m_description = nullptr;
     ZunoSVGIcon* m_arrow = nullptr;
@@ -190,7 +231,8 @@ protected:
 
 }  // namespace
 
-EmptyImagineChatState::EmptyImagineChatState(QWidget* parent) : ZunoWidget(parent) {
+EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QWidget* parent)
+    : ZunoWidget(parent), m_home(std::move(home)) {
     setObjectName(QStringLiteral("emptyImagineChatState"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, kImagineStateTop, 16, 0);
@@ -239,28 +281,68 @@ EmptyImagineChatState::EmptyImagineChatState(QWidget* parent) : ZunoWidget(paren
         const char* objectName;
         QString (AppLocalizations::*title)() const;
         QString (AppLocalizations::*description)() const;
+        const char* pictures;
+        std::function<void()> onTap;
     };
     const QList<Feature> features{
         {"addPersonToSceneCard", &AppLocalizations::addPersonToSceneTitle,
-         &AppLocalizations::addPersonToSceneDescription},
-        {"swapBackgroundsCard", &AppLocalizations::swapBackgrounds,
-         &AppLocalizations::swapBackgroundsDescription},
-        {"replaceElementCard", &AppLocalizations::replaceElement,
-         &AppLocalizations::replaceElementDescription},
-        {"clothesSwapCard", &AppLocalizations::clothesSwap, &AppLocalizations::clothesSwapDescription},
-        {"createMultipleAnglesCard", &AppLocalizations::createMultipleAngles,
-         &AppLocalizations::createMultipleAnglesDescription},
+         &AppLocalizations::addPersonToSceneDescription, "bg",
+         [this] {
+             detach(sendShortcut(AddPersonToScenePage::show(this), &HomeCubit::processSceneGenerationBatch));
+         }},
+        {"swapBackgroundsCard",
+         &AppLocalizations::swapBackgrounds,
+         &AppLocalizations::swapBackgroundsDescription,
+         "sv",
+         {}},
+        {"replaceElementCard",
+         &AppLocalizations::replaceElement,
+         &AppLocalizations::replaceElementDescription,
+         "rp",
+         {}},
+        {"clothesSwapCard",
+         &AppLocalizations::clothesSwap,
+         &AppLocalizations::clothesSwapDescription,
+         "swp",
+         {}},
+        {"createMultipleAnglesCard",
+         &AppLocalizations::createMultipleAngles,
+         &AppLocalizations::createMultipleAnglesDescription,
+         "ang",
+         {}},
         {"changeFacialExpressionCard", &AppLocalizations::changeFacialExpression,
-         &AppLocalizations::changeFacialExpressionDescription},
+         &AppLocalizations::changeFacialExpressionDescription, "emo",
+         [this] {
+             detach(sendShortcut(ChangeFacialExpressionPage::show(this),
+                                 &HomeCubit::processFacialExpressionBatch));
+         }},
         {"changeIllustrationColorsCard", &AppLocalizations::changeIllustrationColors,
-         &AppLocalizations::changeIllustrationColorsDescription},
+         &AppLocalizations::changeIllustrationColorsDescription, "il",
+         [this] {
+             detach(sendShortcut(ChangeIllustrationColorsPage::show(this),
+                                 &HomeCubit::processIllustrationColorChangeBatch));
+         }},
         {"editIllustrationsCard", &AppLocalizations::editIllustrations,
-         &AppLocalizations::editIllustrationsDescription},
-        {"removeObjectsCard", &AppLocalizations::removeObjects, &AppLocalizations::removeObjectsDescription},
+         &AppLocalizations::editIllustrationsDescription, "ilc",
+         [this] {
+             detach(
+                 sendShortcut(EditIllustrationsPage::show(this), &HomeCubit::processEditIllustrationsBatch));
+         }},
+        {"removeObjectsCard",
+         &AppLocalizations::removeObjects,
+         &AppLocalizations::removeObjectsDescription,
+         "rim",
+         {}},
     };
     for (const Feature& feature : features) {
-        auto* card =
-            new FeatureCard(QLatin1String(feature.objectName), feature.title, feature.description, this);
+        const QString stem = QStringLiteral("assets/png/image_") + QLatin1String(feature.pictures);
+        // The clothes and the faces are photographs.
+        const QString extension =
+            qstrcmp(feature.pictures, "swp") == 0 || qstrcmp(feature.pictures, "emo") == 0
+                ? QStringLiteral(".jpg")
+                : QStringLiteral(".png");
+        auto* card = new FeatureCard(QLatin1String(feature.objectName), feature.title, feature.description,
+                                     {stem + u'1' + extension, stem + u'2' + extension}, feature.onTap, this);
         m_cards.append(card);
         column->addWidget(card);
         column->addSpacing(12);
@@ -268,6 +350,18 @@ EmptyImagineChatState::EmptyImagineChatState(QWidget* parent) : ZunoWidget(paren
     column->addSpacing(150);
     column->addStretch();
     applyTheme();
+}
+
+template <typename Record>
+QCoro::Task<> EmptyImagineChatState::sendShortcut(QCoro::Task<std::optional<Record>> showing,
+                                                  BatchOperation batch) {
+    QPointer self(this);
+    std::shared_ptr<HomeCubit> home = m_home;
+    const std::optional<Record> record = co_await std::move(showing);
+    if (!record || !self) {
+        co_return;
+    }
+    co_await ((*home).*batch)(record->generatePromptVariations(), record->getAttachments());
 }
 
 void EmptyImagineChatState::applyTheme() {

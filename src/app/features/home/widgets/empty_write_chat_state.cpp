@@ -9,11 +9,16 @@
 #include "features/home/widgets/persona/add_persona_dialog.h"
 #include "features/home/widgets/persona/edit_persona_dialog.h"
 #include "features/home/widgets/persona/persona_header.h"
+#include "features/home/widgets/text_enhancement/humanize_check_dialog.h"
+#include "features/home/widgets/text_enhancement/humanize_dialog.h"
+#include "features/home/widgets/text_enhancement/shorten_dialog.h"
+#include "features/home/widgets/text_enhancement/summarize_dialog.h"
 
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/config/config_keys.h"
+#include "shared/services/global_message_service.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/drag_scroller.h"
 #include "shared/widgets/elided_label.h"
@@ -177,7 +182,7 @@ private:
     QLabel* m_label = nullptr;
 };
 
-// One writing tool: its emoji picture and title on a card; a disabled one is faded and takes no tap.
+// One writing tool: its emoji picture and title on a card.
 class WriteToolCard : public EmptyStateTile {
 public:
     WriteToolCard(const QString& objectName, const char* pictureKey, const QString& emoji,
@@ -185,7 +190,6 @@ public:
                   QWidget* parent)
         : EmptyStateTile(std::move(onTap), parent), m_title(std::move(title)) {
         setObjectName(objectName);
-        setEnabled(hasAction());
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(6);
@@ -207,9 +211,7 @@ protected:
         font.setWeight(QFont::DemiBold);
         m_label->setFont(font);
         m_label->setFullText(m_title(AppLocalizations::of(this)));
-        setLabelTextColor(m_label, isEnabled() ? theme.colorScheme.onSurface
-                                               : withOpacity(theme.colorScheme.onSurface, 0.38));
-        setToolTip(isEnabled() ? QString() : m_label->fullText() + QStringLiteral(" is not available yet"));
+        setLabelTextColor(m_label, theme.colorScheme.onSurface);
         update();
     }
 
@@ -217,7 +219,6 @@ protected:
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? 1 : 0.5);
         painter.setPen(QPen(theme.colorScheme.outlineVariant, 1));
         painter.setBrush(theme.cardColor);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -328,30 +329,17 @@ void EmptyWriteChatState::buildToolGrid() {
         QString (AppLocalizations::*title)() const;
         std::function<void()> onTap;
     };
-    // The text-tool dialogs come with the prompt library; until then their cards are shown disabled.
     const QList<Tool> tools{
-        {"summarizeTool",
-         ConfigKeys::kWelcomeWritingHandEmojiUrl,
-         "\u270D\uFE0F",
-         &AppLocalizations::shortcutSummarize,
-         {}},
-        {"humanizeTool",
-         ConfigKeys::kDetectiveEmojiUrl,
-         "\U0001F575\U0001F3FC",
-         &AppLocalizations::shortcutHumanize,
-         {}},
-        {"humanCheckTool",
-         ConfigKeys::kDetectiveEmojiUrl,
-         "\U0001F575\U0001F3FC",
-         &AppLocalizations::shortcutHumanCheck,
-         {}},
+        {"summarizeTool", ConfigKeys::kWelcomeWritingHandEmojiUrl, "\u270D\uFE0F",
+         &AppLocalizations::shortcutSummarize, [this] { detach(SummarizeDialog::open(this, m_home)); }},
+        {"humanizeTool", ConfigKeys::kDetectiveEmojiUrl, "\U0001F575\U0001F3FC",
+         &AppLocalizations::shortcutHumanize, [this] { openHumanizeDialog(); }},
+        {"humanCheckTool", ConfigKeys::kDetectiveEmojiUrl, "\U0001F575\U0001F3FC",
+         &AppLocalizations::shortcutHumanCheck, [this] { detach(HumanizeCheckDialog::open(this, m_home)); }},
         {"improveTool", ConfigKeys::kBubblesEmojiUrl, "\U0001FAE7", &AppLocalizations::shortcutImprove,
          [this] { m_home->updatePrefilledInputText(AppLocalizations::of(this).improveWritingPrompt()); }},
-        {"makeShorterTool",
-         ConfigKeys::kRocketEmojiUrl,
-         "\U0001F680",
-         &AppLocalizations::shortcutMakeShorter,
-         {}},
+        {"makeShorterTool", ConfigKeys::kRocketEmojiUrl, "\U0001F680", &AppLocalizations::shortcutMakeShorter,
+         [this] { detach(ShortenDialog::open(this, m_home)); }},
     };
     for (const Tool& tool : tools) {
         const auto title = tool.title;
@@ -406,6 +394,15 @@ void EmptyWriteChatState::render(const PersonaState& state) {
         m_stripRow->insertWidget(int(m_cards.size()) + 1, glow);
         m_cards.append(card);
     }
+}
+
+void EmptyWriteChatState::openHumanizeDialog() {
+    const std::optional<PersonaModel>& persona = m_personas->state().selectedPersona;
+    if (!persona) {
+        GlobalMessageService::show(MessageType::error, AppLocalizations::of(this).errorSelectPersona());
+        return;
+    }
+    detach(HumanizeDialog::open(this, m_home, *persona));
 }
 
 void EmptyWriteChatState::openAddDialog() {

@@ -36,7 +36,7 @@ public:
     QWidget* addTile() const { return m_addTile; }
     const QList<PersonaPressTarget*>& personaCards() const { return m_cards; }
     ZunoButton* createFirstPersonaButton() const { return m_createFirst; }
-    /// The writing tools in grid order; a tool whose screen the app does not have yet is disabled.
+    /// The writing tools in grid order.
     const QList<QWidget*>& toolCards() const { return m_tools; }
 
 protected:
@@ -47,6 +47,8 @@ private:
     void buildToolGrid();
     void layOutToolGrid();
     void openAddDialog();
+    /// Humanize writes as the selected persona; without one it says so and opens nothing.
+    void openHumanizeDialog();
 
     std::shared_ptr<HomeCubit> m_home;
     std::shared_ptr<PersonaCubit> m_personas;

@@ -21,7 +21,7 @@ class SendButtonWidget : public ZunoWidget {
 public:
     static constexpr int kSize = 48;
     static constexpr int kRotateLoopMs = 6000;
-    static constexpr int kRingStepMs = 50;
+    static constexpr int kRingStepMs = 100;
     static constexpr int kShowersLoopMs = 1200;
     static constexpr int kParticleCount = 10;
 

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/state/cubit.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
+#include "shared/widgets/zuno_widget.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class GenerateButton;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class ZunoMobileAppBar;
+
+/// The frame of an image-shortcut sheet: a panel with rounded top corners, the app bar whose leading icon
+/// closes the sheet with nothing, and a scrolling column of the example pictures, "WORKFLOW", the
+/// headline, the description, the preset's inputs and the generate button.
+class ImageShortcutPage : public ZunoWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double kRadius = 16;
+    static constexpr int kExampleHeight = 250;
+
+    struct Texts {
+        ShortcutTextKey title = nullptr;
+        ShortcutTextKey headline = nullptr;
+        ShortcutTextKey description = nullptr;
+    };
+
+    ImageShortcutPage(const QString& objectName, Texts texts, QStringList examples, QWidget* parent);
+
+    ZunoMobileAppBar* appBar() const { return m_appBar; }
+    GenerateButton* generateButton() const { return m_generate; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    /// As tall as the window lets a sheet be.
+    QSize sizeHint() const override;
+
+protected:
+    /// Adds `input` under the description, after the inputs added before.
+    void addInput(QWidget* input);
+    void setCanGenerate(bool canGenerate);
+    /// Closes the sheet with `record`.
+    void finishWith(const QVariant& record);
+    /// Asked when the enabled generate button is pressed.
+    virtual void generate() = 0;
+
+    /// Renders every state of `cubit` with `render`, follows its `canGenerate` with the generate button
+    /// and shows its `errorMessage`, when there is one, as an error toast.
+    template <typename State, typename Render>
+    void follow(Cubit<State>* cubit, Render render) {
+        const auto show = [this, cubit, render] {
+            const State& state = cubit->state();
+            render(state);
+            setCanGenerate(state.canGenerate());
+        };
+        show();
+        connect(cubit, &CubitBase::stateChanged, this, [show, cubit] {
+            show();
+            showErrorToast(cubit->state().errorMessage);
+        });
+    }
+
+    /// Shows `page` (taken) as a sheet over the window of `context` and completes with the record it
+    /// closed with, or nothing.
+    template <typename Record>
+    static QCoro::Task<std::optional<Record>> showSheet(QWidget* context, ImageShortcutPage* page) {
+        const QVariant result = co_await showPage(context, page);
+        if (!result.canConvert<Record>()) {
+            co_return std::nullopt;
+        }
+        co_return result.value<Record>();
+    }
+
+    void applyTheme() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QCoro::Task<QVariant> showPage(QWidget* context, ImageShortcutPage* page);
+    static void showErrorToast(const std::optional<QString>& message);
+
+    Texts m_texts;
+    ZunoMobileAppBar* m_appBar = nullptr;
+    QLabel* m_title = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_workflow = nullptr;
+    QLabel* m_headline = nullptr;
+    QLabel* m_description = nullptr;
+    QVBoxLayout* m_inputs = nullptr;
+    GenerateButton* m_generate = nullptr;
+};

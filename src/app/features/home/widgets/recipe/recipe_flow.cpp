@@ -1,0 +1,160 @@
+#include "features/home/widgets/recipe/recipe_flow.h"
+
+#include "core/di/service_locator.h"
+#include "core/state/cubit_scope.h"
+#include "data/repositories/supabase_community_repository.h"
+#include "data/services/open_router_service.h"
+#include "features/home/cubit/home_cubit.h"
+#include "features/home/widgets/recipe/logic/recipe_cubit.h"
+#include "shared/services/global_message_service.h"
+#include "start/router/zuno_router.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kFallbackErrorText[] = "An error occurred";
+
+// A step's screen until its own lands: its title and its back action on the flow's dark page.
+QWidget* stepPlaceholder(const QString& name, const QString& title, std::function<void()> onBack) {
+    auto* screen = new QWidget;
+    screen->setObjectName(name);
+    auto* column = new QVBoxLayout(screen);
+    auto* back = new QToolButton(screen);
+    back->setObjectName(QStringLiteral("recipeBackButton"));
+    back->setArrowType(Qt::LeftArrow);
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setAutoRaise(true);
+    QObject::connect(back, &QToolButton::clicked, screen, std::move(onBack));
+    column->addWidget(back, 0, Qt::AlignLeft);
+    auto* heading = new QLabel(title, screen);
+    heading->setObjectName(QStringLiteral("recipeStepTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    column->addStretch(1);
+    return screen;
+}
+
+// The view under the page: one screen per step, the failure toasts and the close after publishing.
+class RecipeFlowView : public QWidget {
+public:
+    explicit RecipeFlowView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("recipeFlowView"));
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        setAutoFillBackground(true);
+        QPalette dark = palette();
+        dark.setColor(QPalette::Window, QColor(0x12, 0x12, 0x14));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        setPalette(dark);
+    }
+
+    void attach() {
+        m_cubit = CubitScope::of<RecipeCubit>(this);
+        if (!m_cubit) {
+            return;
+        }
+        connect(m_cubit.get(), &CubitBase::stateChanged, this, [this] { render(); });
+        render();
+    }
+
+private:
+    void render() {
+        const RecipeState& state = m_cubit->state();
+        if (!m_screen || m_shownStep != state.step) {
+            showStep(state.step);
+        }
+        react(state);
+    }
+
+    void showStep(RecipeStep step) {
+        delete m_screen;
+        QPointer self(this);
+        if (step == RecipeStep::structure) {
+            m_screen = stepPlaceholder(QStringLiteral("recipeStructureScreen"),
+                                       QStringLiteral("MAKE A RECIPE"), [self] {
+                                           if (self) {
+                                               self->closeFlow();
+                                           }
+                                       });
+        } else {
+            std::weak_ptr<RecipeCubit> cubit = m_cubit;
+            m_screen = stepPlaceholder(QStringLiteral("recipeFillScreen"),
+                                       QStringLiteral("FILL IN THE BLANKS"), [cubit] {
+                                           if (const std::shared_ptr<RecipeCubit> holder = cubit.lock()) {
+                                               holder->goBackToStructure();
+                                           }
+                                       });
+        }
+        m_layout->addWidget(m_screen);
+        m_shownStep = step;
+    }
+
+    // Each failure shows once, when the status turns into it, not on every later state.
+    void react(const RecipeState& state) {
+        const bool generationFailed =
+            state.status == RecipeStatus::failure && m_shownStatus != RecipeStatus::failure;
+        const bool publicationFailed = state.publishStatus == RecipePublishStatus::failure &&
+                                       m_shownPublishStatus != RecipePublishStatus::failure;
+        const bool published = state.publishStatus == RecipePublishStatus::success &&
+                               m_shownPublishStatus != RecipePublishStatus::success;
+        m_shownStatus = state.status;
+        m_shownPublishStatus = state.publishStatus;
+        if (generationFailed || publicationFailed) {
+            GlobalMessageService::show(MessageType::error,
+                                       state.errorMessage.value_or(QString::fromLatin1(kFallbackErrorText)));
+        }
+        if (published) {
+            closeFlow();
+        }
+    }
+
+    void closeFlow() {
+        if (ZunoRouter* router = ZunoRouter::of(this)) {
+            router->pop();
+        }
+    }
+
+    std::shared_ptr<RecipeCubit> m_cubit;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_screen = nullptr;
+    RecipeStep m_shownStep = RecipeStep::structure;
+    RecipeStatus m_shownStatus = RecipeStatus::initial;
+    RecipePublishStatus m_shownPublishStatus = RecipePublishStatus::initial;
+};
+
+std::shared_ptr<RecipeCubit> cubitFromContainer() {
+    ServiceLocator& locator = serviceLocator();
+    return std::make_shared<RecipeCubit>(locator.get<SupabaseCommunityRepository>(),
+                                         locator.get<OpenRouterService>());
+}
+
+}  // namespace
+
+RecipeFlow::RecipeFlow(std::optional<Recipe> recipe, QWidget* parent)
+    : RecipeFlow(cubitFromContainer(), std::move(recipe), parent) {}
+
+RecipeFlow::RecipeFlow(std::shared_ptr<RecipeCubit> cubit, std::optional<Recipe> recipe, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("recipeFlow"));
+    if (recipe) {
+        cubit->setStructure(std::move(*recipe));
+    }
+    (new CubitScope(this))->provide<RecipeCubit>(std::move(cubit), true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new RecipeFlowView(this);
+    layout->addWidget(view);
+    view->attach();
+}
+
+std::optional<Recipe> RecipeFlow::recipeFromExtra(const QVariant& extra) {
+    if (extra.metaType() != QMetaType::fromType<Recipe>()) {
+        return std::nullopt;
+    }
+    return extra.value<Recipe>();
+}

@@ -1,0 +1,85 @@
+#include "features/home/widgets/text_enhancement/humanization_result_box.h"
+
+#include "shared/widgets/label_text_color.h"
+#include "start/theme/color_opacity.h"
+#include "start/theme/colors_extension.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kResultBoxPadding = 12;
+constexpr double kResultBoxRadius = 12;
+constexpr int kLikelyAiBelow = 50;
+constexpr int kMixedBelow = 80;
+const QColor kVerdictGreen = QColor::fromRgba(0xFF4CAF50);
+
+}  // namespace
+
+HumanizationResultBox::HumanizationResultBox(QWidget* parent) : ZunoWidget(parent) {
+    setObjectName(QStringLiteral("humanizationResultBox"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kResultBoxPadding, kResultBoxPadding, kResultBoxPadding, kResultBoxPadding);
+    column->setSpacing(4);
+    const auto centred = [this, column](const char* name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        column->addWidget(label);
+        return label;
+    };
+    m_score = centred("humanScore");
+    m_verdict = centred("humanVerdict");
+    m_explanation = centred("humanExplanation");
+    m_explanation->setWordWrap(true);
+    applyTheme();
+}
+
+QColor HumanizationResultBox::verdictColor(int score) {
+    const ColorsExtension colors = ColorsExtension::standard();
+    if (score < kLikelyAiBelow) {
+        return colors.red;
+    }
+    return score < kMixedBelow ? colors.orange : kVerdictGreen;
+}
+
+void HumanizationResultBox::setResult(const HumanizationResult& result) {
+    m_result = result;
+    m_score->setText(QString::number(result.score) + QStringLiteral("% Human"));
+    m_verdict->setText(result.isLikelyAI ? QStringLiteral("Likely AI-Generated")
+                                         : QStringLiteral("Likely Human-Written"));
+    m_explanation->setText(result.explanation);
+    m_explanation->setVisible(!result.explanation.isEmpty());
+    applyTheme();
+}
+
+void HumanizationResultBox::applyTheme() {
+    if (m_explanation == nullptr) {
+        return;
+    }
+    const ZunoThemeData& theme = ZunoContextExtension::theme(this);
+    QFont scoreFont = ZunoContextExtension::font(this, theme.textTheme.headlineSmall);
+    scoreFont.setWeight(QFont::Bold);
+    m_score->setFont(scoreFont);
+    QFont verdictFont = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
+    verdictFont.setWeight(QFont::DemiBold);
+    m_verdict->setFont(verdictFont);
+    m_explanation->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
+    setLabelTextColor(m_score, color());
+    setLabelTextColor(m_verdict, color());
+    setLabelTextColor(m_explanation, theme.colorScheme.onSurface);
+    update();
+}
+
+void HumanizationResultBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color(), 1));
+    painter.setBrush(withOpacity(color(), 0.12));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kResultBoxRadius,
+                            kResultBoxRadius);
+}

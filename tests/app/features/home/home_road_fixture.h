@@ -1,0 +1,122 @@
+#pragma once
+
+// The real App on a real X server as the host runs it, against the local backend and the local gateway:
+// the test plays the browser of the sign-in and the second start that hands the callback link over.
+
+#include "features/home/chat/chat_bubble.h"
+#include "features/home/widgets/ai_input.h"
+#include "features/home/widgets/models/list_of_models_page.h"
+#include "features/home/widgets/models/model_list_view.h"
+#include "shared/widgets/zuno_button.h"
+#include "start/app_main.h"
+#include "start/router/zuno_router.h"
+#include "start/zuno_app.h"
+
+#include "core/di/service_locator.h"
+#include "core/services/showcase_service.h"
+#include "engine/engine.h"
+#include "host/general/main_host_window.h"
+
+#include "support/await_task.h"
+#include "support/gateway_gate.h"
+#include "support/local_app_road.h"
+#include "support/local_gateway.h"
+#include "support/screenshot.h"
+#include "support/settle_events.h"
+#include "support/x11_activation.h"
+#include "support/x11_typist.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QCoroTask>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+inline constexpr int kHomeRoadWaitMs = 20000;
+
+inline void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
+    settleEvents();
+}
+
+/// The road's world; a test sets the gateway's catalogue and answers before it signs in.
+class HomeRoadFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_road.isListening()); }
+
+    void TearDown() override { m_answerGate.open(); }
+
+    /// Shows the main window and starts the App as the host's main function does, up to its splash.
+    void startApp() {
+        m_window.resize(1000, 900);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        m_start = appMain(m_engine);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app() != nullptr; }, kHomeRoadWaitMs));
+        settleEvents();
+        ASSERT_EQ(location(), QStringLiteral("/splash"));
+        // The input bar's guided tour was taken on an earlier start; it would dim the window a second after
+        // the bar shows, whenever that falls in the road.
+        awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
+    }
+
+    /// Starts the App and signs in through the browser and a second start; ends on /home.
+    void signIn() {
+        ASSERT_NO_FATAL_FAILURE(startApp());
+        snap(QStringLiteral("signed_out"));
+
+        // Signing in: the app opens the authorize address in the browser, which ends on the callback link
+        // that a second start hands over to this one.
+        find<QCheckBox>(QStringLiteral("termsCheckbox"))->setChecked(true);
+        clickWidget(find(QStringLiteral("googleSignInButton")));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_road.browser().ran(QStringLiteral("xdg-open")); },
+                                    kHomeRoadWaitMs));
+        const QStringList opened = m_road.browser().argumentsOf(QStringLiteral("xdg-open"));
+        ASSERT_EQ(opened.size(), 1) << opened.join(u' ').toStdString();
+        ASSERT_TRUE(m_road.forwardSignInCallback());
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
+            << location().toStdString();
+    }
+
+    ZunoApp* app() { return m_road.app(); }
+    QString location() { return m_road.location(); }
+    template <typename W = QWidget>
+    W* find(const QString& name) {
+        return m_window.findChild<W*>(name);
+    }
+    /// Saves the window as `name`, prefixed by the road's name.
+    void snap(const QString& name) { TestScreenshots::save(&m_window, m_snapPrefix + name); }
+
+    /// The chat's bubbles, in order.
+    QList<ChatBubble*> bubbles() {
+        QList<ChatBubble*> shown;
+        for (ChatBubble* bubble : m_window.findChildren<ChatBubble*>(QStringLiteral("chatBubble"))) {
+            if (bubble->isVisibleTo(&m_window)) {
+                shown.append(bubble);
+            }
+        }
+        return shown;
+    }
+
+    /// The running start-up routine.
+    QCoro::Task<> m_start;
+    QString m_snapPrefix = QStringLiteral("home_road_");
+    GatewayGate m_answerGate;
+    Typist m_typist;
+    LocalAppRoad m_road;
+    LocalGateway& m_gateway = m_road.gateway();
+    Engine& m_engine = m_road.engine();
+    MainHostWindow& m_window = m_road.window();
+};

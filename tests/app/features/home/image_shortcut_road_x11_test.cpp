@@ -1,0 +1,203 @@
+// An image shortcut's whole road through the real App on the X server: signed in against the local backend
+// and gateway, Imagine opens, "Add person to scene" takes two pictures through the file dialog's hook and a
+// description typed through XTest, and its three variations come back from the gateway as pictures.
+
+#include "app/features/home/home_road_fixture.h"
+
+#include "core/services/file_picker.h"
+#include "data/services/inline_image_encoder.h"
+#include "features/examples_image_shortcuts/add_person_to_scene/models/scene_generation_data.h"
+#include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
+#include "features/examples_image_shortcuts/widgets/generate_button.h"
+#include "features/examples_image_shortcuts/widgets/image_picker_widget.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text_input.h"
+#include "features/home/chat/chat_bubble.h"
+#include "shared/widgets/custom_tab_bar.h"
+#include "shared/widgets/zuno_text_field.h"
+
+#include "support/png_bytes.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <atomic>
+
+namespace {
+
+const QString kShortcutRoadImageModel = QStringLiteral("google/gemini-2.5-flash-image");
+const QString kShortcutRoadDescription = QStringLiteral("a sunny beach");
+
+// A picture of `color` with a disc, so the two picked files and the three answers differ.
+QByteArray shortcutRoadPng(QColor color, int size = 96) {
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setBrush(color.lighter(160));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(size / 4, size / 4, size / 2, size / 2));
+    painter.end();
+    return encodePng(image);
+}
+
+QString shortcutRoadDataUrl(const QByteArray& png) {
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+class ImageShortcutRoadTest : public HomeRoadFixture {
+protected:
+    void SetUp() override {
+        HomeRoadFixture::SetUp();
+        m_snapPrefix = QStringLiteral("shortcut_road_");
+        FilePicker::clearHistory();
+        ASSERT_TRUE(m_pictures.isValid());
+        m_gateway.setModels(
+            {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+             LocalGateway::model(kShortcutRoadImageModel, QStringLiteral("Gemini 2.5 Flash Image"),
+                                 {"text", "image"}, {"image", "text"})});
+        m_gateway.setCompletionHandler([this](const QJsonObject&) {
+            const int number = m_answered.fetch_add(1);
+            m_answerGate.pass();
+            const QColor colors[] = {Qt::red, Qt::darkGreen, Qt::blue};
+            return ScriptedReply::json(LocalGateway::imageCompletion(
+                QString(), {shortcutRoadDataUrl(shortcutRoadPng(colors[number % 3]))},
+                kShortcutRoadImageModel));
+        });
+    }
+    void TearDown() override {
+        HomeRoadFixture::TearDown();
+        FilePicker::clearHistory();
+    }
+
+    QString writePicture(const QString& name, const QByteArray& png) {
+        QFile file(m_pictures.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+        return file.fileName();
+    }
+
+    QList<ChatBubble*> shownBubbles() {
+        QList<ChatBubble*> shown;
+        for (ChatBubble* bubble : m_window.findChildren<ChatBubble*>(QStringLiteral("chatBubble"))) {
+            if (bubble->isVisibleTo(&m_window)) {
+                shown.append(bubble);
+            }
+        }
+        return shown;
+    }
+
+    void pick(ImagePickerWidget* picker, const QString& path) {
+        FilePicker::setNextPaths({path});
+        clickWidget(picker->chooseButton());
+        ASSERT_TRUE(
+            QTest::qWaitFor([picker] { return !picker->isLoading() && picker->content(); }, kHomeRoadWaitMs));
+    }
+
+    QTemporaryDir m_pictures;
+    std::atomic<int> m_answered{0};
+};
+
+TEST_F(ImageShortcutRoadTest, AddAPersonToASceneAndSeeTheVariations) {
+    signIn();
+    const QByteArray personPng = shortcutRoadPng(QColor(0xF0, 0xA0, 0x60), 120);
+    const QByteArray scenePng = shortcutRoadPng(QColor(0x30, 0x60, 0xC0), 140);
+    const QString personPath = writePicture(QStringLiteral("person.png"), personPng);
+    const QString scenePath = writePicture(QStringLiteral("scene.png"), scenePng);
+
+    // Imagine, then the shortcut's card.
+    auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
+    ASSERT_NE(tabs, nullptr);
+    clickWidget(tabs->tabButton(1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("emptyImagineChatState")) != nullptr; },
+                                kHomeRoadWaitMs));
+    QWidget* card = find(QStringLiteral("addPersonToSceneCard"));
+    ASSERT_NE(card, nullptr);
+    find<QScrollArea>(QStringLiteral("emptyStateScroll"))->ensureWidgetVisible(card);
+    settleEvents();
+    snap(QStringLiteral("imagine"));
+    clickWidget(card, card->rect().center());
+    auto* page = find<AddPersonToScenePage>(QStringLiteral("addPersonToScenePage"));
+    ASSERT_NE(page, nullptr);
+    settleEvents();
+    snap(QStringLiteral("sheet"));
+
+    pick(page->personPicker(), personPath);
+    pick(page->scenePicker(), scenePath);
+    settleEvents();
+    snap(QStringLiteral("pictures_picked"));
+
+    m_window.activateWindow();
+    requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    QWidget* editor = page->descriptionInput()->field()->editor();
+    page->scrollArea()->ensureWidgetVisible(editor);
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->hasFocus(); }));
+    for (const QChar letter : kShortcutRoadDescription) {
+        m_typist.typeLetter(letter.toLatin1());
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [page] { return page->descriptionInput()->field()->text() == kShortcutRoadDescription; },
+        kHomeRoadWaitMs))
+        << page->descriptionInput()->field()->text().toStdString();
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    snap(QStringLiteral("typed"));
+
+    clickWidget(page->generateButton());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.findChild<AddPersonToScenePage*>() == nullptr; },
+                                kHomeRoadWaitMs))
+        << "the sheet stays open";
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_gateway.completionBodies().size() == 3; }, kHomeRoadWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownBubbles().size() == 2; }, kHomeRoadWaitMs));
+    settleEvents();
+    snap(QStringLiteral("generating"));
+    const UnifiedChatMessageModel request = shownBubbles().first()->message();
+    EXPECT_EQ(request.senderName, QStringLiteral("Scene Generation Request"));
+    for (const char* heading : {"Variation 1:\n", "Variation 2:\n", "Variation 3:\n"}) {
+        EXPECT_TRUE(request.content.contains(QLatin1String(heading))) << heading;
+    }
+    const UnifiedChatMessageModel loading = shownBubbles().last()->message();
+    EXPECT_TRUE(loading.isLoading);
+    EXPECT_EQ(loading.content, QStringLiteral("Generating 3 scene variations..."));
+
+    const QString quoted = QStringLiteral("Using the provided images: The scene should reflect: \"") +
+                           kShortcutRoadDescription + QStringLiteral("\". ");
+    for (const QJsonObject& body : m_gateway.completionBodies()) {
+        EXPECT_EQ(body.value(u"model").toString(), kShortcutRoadImageModel);
+        EXPECT_TRUE(body.value(u"modalities").toArray().contains(QStringLiteral("image")));
+        const QJsonArray parts =
+            body.value(u"messages").toArray().first().toObject().value(u"content").toArray();
+        ASSERT_EQ(parts.size(), 3);
+        const QString prompt = parts.at(0).toObject().value(u"text").toString();
+        EXPECT_TRUE(prompt.startsWith(quoted)) << prompt.left(120).toStdString();
+        const auto& templates = SceneGenerationData::promptTemplates();
+        EXPECT_TRUE(std::any_of(templates.begin(), templates.end(),
+                                [&](const QString& one) { return prompt == quoted + one; }));
+        // The engine sends each picked file's data URL as it makes every inline picture ready to travel.
+        EXPECT_EQ(parts.at(1).toObject().value(u"image_url").toObject().value(u"url").toString(),
+                  InlineImageEncoder::encode(shortcutRoadDataUrl(personPng)))
+            << "the person comes first";
+        EXPECT_EQ(parts.at(2).toObject().value(u"image_url").toObject().value(u"url").toString(),
+                  InlineImageEncoder::encode(shortcutRoadDataUrl(scenePng)));
+    }
+
+    m_answerGate.open();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const QList<ChatBubble*> shown = shownBubbles();
+            return shown.size() == 2 && !shown.last()->message().isLoading;
+        },
+        kHomeRoadWaitMs));
+    const UnifiedChatMessageModel answer = shownBubbles().last()->message();
+    EXPECT_EQ(answer.content, QStringLiteral("Successfully generated 3 scene variation(s)"));
+    EXPECT_FALSE(answer.hasError);
+    ASSERT_TRUE(answer.generatedImages.has_value());
+    EXPECT_EQ(answer.generatedImages->size(), 3);
+    settleEvents(10);
+    snap(QStringLiteral("variations"));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#include "features/examples_image_shortcuts/add_person_to_scene/models/scene_generation_data.h"
+#include "features/examples_image_shortcuts/change_facial_expression/models/expression_change_data.h"
+#include "features/examples_image_shortcuts/change_illustration_colors/models/illustration_color_change_data.h"
+#include "features/examples_image_shortcuts/edit_illustrations/models/edit_illustration_data.h"
+#include "features/examples_image_shortcuts/widgets/variation_shuffle.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+AttachmentModel pictureRecord(const QString& id) {
+    AttachmentModel record;
+    record.id = id;
+    record.name = id + QStringLiteral(".png");
+    record.mimeType = QStringLiteral("image/png");
+    record.type = AttachmentType::image;
+    record.base64Data = QStringLiteral("data:image/png;base64,AAAA");
+    return record;
+}
+
+// The template index a prompt ends with; -1 for none.
+qsizetype sceneTemplateOf(const QString& prompt) {
+    const auto& templates = SceneGenerationData::promptTemplates();
+    for (std::size_t index = 0; index < templates.size(); ++index) {
+        if (prompt.endsWith(templates[index])) {
+            return qsizetype(index);
+        }
+    }
+    return -1;
+}
+
+struct SceneCase {
+    const char* name;
+    bool hasScene;
+    std::optional<QString> description;
+    QString prefix;
+    qsizetype attachments;
+};
+
+class SceneRecord : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(SceneRecord, DrawsThreeDistinctTemplatesBehindTheRightOpening) {
+    const SceneCase& row = GetParam();
+    const SceneGenerationData record{
+        pictureRecord(QStringLiteral("person")),
+        row.hasScene ? std::optional(pictureRecord(QStringLiteral("scene"))) : std::nullopt, row.description};
+    // Each call draws anew; every one of them keeps to the rules.
+    for (int call = 0; call < 20; ++call) {
+        const QStringList prompts = record.generatePromptVariations();
+        ASSERT_EQ(prompts.size(), 3);
+        QSet<qsizetype> used;
+        for (const QString& prompt : prompts) {
+            EXPECT_TRUE(prompt.startsWith(row.prefix)) << qPrintable(prompt.left(120));
+            const qsizetype chosen = sceneTemplateOf(prompt);
+            ASSERT_GE(chosen, 0) << qPrintable(prompt.left(120));
+            EXPECT_EQ(prompt.size(),
+                      row.prefix.size() + SceneGenerationData::promptTemplates()[chosen].size());
+            used.insert(chosen);
+        }
+        EXPECT_EQ(used.size(), 3);
+    }
+    const QList<AttachmentModel> attachments = record.getAttachments();
+    ASSERT_EQ(attachments.size(), row.attachments);
+    EXPECT_EQ(attachments.first().id, QStringLiteral("person"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SceneRecord,
+    ::testing::Values(
+        SceneCase{"scene_image_only", true, std::nullopt, QString(), 2},
+        SceneCase{"description_only", false, QStringLiteral("Times Square at night"),
+                  QStringLiteral("Create a photorealistic scene based on this description: \"Times Square at "
+                                 "night\". Then "),
+                  1},
+        SceneCase{"both", true, QStringLiteral("rainy street"),
+                  QStringLiteral("Using the provided images: The scene should reflect: \"rainy street\". "),
+                  2},
+        SceneCase{"blank_description_counts", false, QStringLiteral("   "),
+                  QStringLiteral("Create a photorealistic scene based on this description: \"   \". Then "),
+                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneRecord, DrawsEveryOrderOfTemplatesOverManyCalls) {
+    const SceneGenerationData record{pictureRecord(QStringLiteral("person")),
+                                     pictureRecord(QStringLiteral("scene")), std::nullopt};
+    QSet<QString> orders;
+    for (int call = 0; call < 2000; ++call) {
+        QString order;
+        for (const QString& prompt : record.generatePromptVariations()) {
+            order += QString::number(sceneTemplateOf(prompt));
+        }
+        orders.insert(order);
+    }
+    // 6 × 5 × 4 ordered choices of three templates.
+    EXPECT_EQ(orders.size(), 120);
+}
+
+struct ExpressionCase {
+    const char* name;
+    QString typed;
+    QString normalised;
+};
+
+class ExpressionRecord : public ::testing::TestWithParam<ExpressionCase> {};
+
+TEST_P(ExpressionRecord, ListsTheExpressionsTwiceInEachFixedPrompt) {
+    const ExpressionCase& row = GetParam();
+    const ExpressionChangeData record{pictureRecord(QStringLiteral("person")), row.typed};
+    const QStringList prompts = record.generatePromptVariations();
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_TRUE(
+        prompts[0].startsWith(QStringLiteral("Using the provided photo, change ONLY the face to show ") +
+                              row.normalised + QStringLiteral(" expression while")));
+    EXPECT_TRUE(prompts[1].startsWith(QStringLiteral("Edit the face to show a natural ") + row.normalised +
+                                      QStringLiteral(" expression.")));
+    EXPECT_TRUE(prompts[2].startsWith(
+        QStringLiteral("Keep the image identical except for the expression: make the subject look "
+                       "convincingly ") +
+        row.normalised + QStringLiteral(". Preserve")));
+    EXPECT_TRUE(
+        prompts[1].contains(QStringLiteral("to convey ") + row.normalised + QStringLiteral(": modify")));
+    EXPECT_TRUE(
+        prompts[2].endsWith(QStringLiteral("that convey ") + row.normalised +
+                            QStringLiteral(". Avoid warping, color shifts, extra features, or asymmetry. "
+                                           "Maintain natural photo authenticity.")));
+    if (!row.normalised.isEmpty()) {
+        for (const QString& prompt : prompts) {
+            EXPECT_EQ(prompt.count(row.normalised), 2) << qPrintable(prompt);
+        }
+    }
+    EXPECT_EQ(record.expressions, row.typed) << "the record keeps the text as typed";
+    EXPECT_EQ(record.getAttachments().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, ExpressionRecord,
+    ::testing::Values(ExpressionCase{"mixed_case", QStringLiteral("Happy, SURPRISED"),
+                                     QStringLiteral("happy, surprised")},
+                      ExpressionCase{"trailing_commas", QStringLiteral("Big Smile, surprise,,"),
+                                     QStringLiteral("big smile, surprise")},
+                      ExpressionCase{"only_commas_and_blanks", QStringLiteral(", ,"), QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExpressionRecord, AnEmptyListLeavesTwoBlanksWhereItStands) {
+    const ExpressionChangeData record{pictureRecord(QStringLiteral("person")), QStringLiteral(", ,")};
+    EXPECT_TRUE(record.generatePromptVariations().first().contains(QStringLiteral("to show  expression")));
+}
+
+struct IllustrationCase {
+    const char* name;
+    QString description;
+};
+
+class IllustrationRecords : public ::testing::TestWithParam<IllustrationCase> {
+protected:
+    // Each of `templates` exactly once among `prompts`, filled with `description`.
+    static void expectEachTemplateOnce(const QStringList& prompts, const QList<QString>& templates,
+                                       const QString& description) {
+        ASSERT_EQ(prompts.size(), 3);
+        QStringList expected;
+        for (QString stored : templates) {
+            expected.append(stored.replace(QStringLiteral("{description}"), description));
+        }
+        for (const QString& filled : expected) {
+            EXPECT_EQ(prompts.count(filled), 1) << qPrintable(filled.left(80));
+        }
+    }
+};
+
+TEST_P(IllustrationRecords, FillEachTemplateOnceWithTheDescriptionAsTyped) {
+    const QString& description = GetParam().description;
+    const IllustrationColorChangeData colors{pictureRecord(QStringLiteral("drawing")), description};
+    const EditIllustrationData edit{pictureRecord(QStringLiteral("drawing")), description};
+    for (int call = 0; call < 10; ++call) {
+        expectEachTemplateOnce(colors.generatePromptVariations(),
+                               IllustrationColorChangeData::promptTemplates(), description);
+        const QStringList edits = edit.generatePromptVariations();
+        expectEachTemplateOnce(edits, EditIllustrationData::promptTemplates(), description);
+        for (const QString& prompt : edits) {
+            EXPECT_TRUE(
+                prompt.startsWith(QStringLiteral("Change request: ") + description + QStringLiteral("\n\n")));
+        }
+    }
+    EXPECT_EQ(colors.getAttachments().size(), 1);
+    EXPECT_EQ(edit.getAttachments().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, IllustrationRecords,
+                         ::testing::Values(IllustrationCase{"plain", QStringLiteral("the sky in blue")},
+                                           IllustrationCase{"padded", QStringLiteral("  the tornado blue  ")},
+                                           IllustrationCase{"holding_the_placeholder",
+                                                            QStringLiteral("{description} twice")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IllustrationRecords, InsertTheirOwnPlaceholderOnlyOnce) {
+    const IllustrationColorChangeData colors{pictureRecord(QStringLiteral("drawing")),
+                                             QStringLiteral("{description}")};
+    for (const QString& prompt : colors.generatePromptVariations()) {
+        EXPECT_EQ(prompt.count(QStringLiteral("{description}")), 1) << qPrintable(prompt);
+    }
+}
+
+struct ShuffleCase {
+    const char* name;
+    QList<qsizetype> draws;
+    QList<int> result;
+};
+
+class FisherYates : public ::testing::TestWithParam<ShuffleCase> {};
+
+TEST_P(FisherYates, SwapsEachPositionWithTheDrawnOne) {
+    const ShuffleCase& row = GetParam();
+    QList<int> items{0, 1, 2, 3};
+    QList<qsizetype> asked;
+    qsizetype next = 0;
+    fisherYatesShuffle(items, [&](qsizetype highest) {
+        asked.append(highest);
+        return row.draws.at(next++);
+    });
+    EXPECT_EQ(items, row.result);
+    EXPECT_EQ(asked, (QList<qsizetype>{3, 2, 1})) << "from the last position down to the second";
+}
+
+// The draws are worked out by hand from the walk's definition.
+INSTANTIATE_TEST_SUITE_P(Draws, FisherYates,
+                         ::testing::Values(ShuffleCase{"identity", {3, 2, 1}, {0, 1, 2, 3}},
+                                           ShuffleCase{"reverse", {0, 1, 1}, {3, 2, 1, 0}},
+                                           ShuffleCase{"one_swap", {3, 2, 0}, {1, 0, 2, 3}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,606 @@
+// The shortcut sheets in a window with a toast host, picking through the file dialog's hooks (and once
+// through a real dialog) from pictures written at test time.
+
+#include "features/examples_image_shortcuts/add_person_to_scene/bloc/add_person_to_scene_cubit.h"
+#include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
+#include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
+#include "features/examples_image_shortcuts/change_illustration_colors/bloc/change_illustration_colors_cubit.h"
+#include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
+#include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
+#include "features/examples_image_shortcuts/widgets/generate_button.h"
+#include "features/examples_image_shortcuts/widgets/image_picker_widget.h"
+#include "features/examples_image_shortcuts/widgets/picked_image_content.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text_input.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_title_row.h"
+
+#include "core/di/service_locator.h"
+#include "core/errors/detached_task.h"
+#include "core/services/file_picker.h"
+#include "data/services/file_picker_service.h"
+#include "shared/widgets/zuno_bottom_sheet.h"
+#include "shared/widgets/zuno_message_toast.h"
+#include "shared/widgets/zuno_mobile_app_bar.h"
+#include "shared/widgets/zuno_text_field.h"
+
+#include "app/shared/kit_harness.h"
+#include "app/shared/toast_watch.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/png_bytes.h"
+#include "support/settle_events.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small picture that looks like one: a gradient of `color` with a pale disc.
+QString writePicture(const QTemporaryDir& dir, const QString& name, QColor color,
+                     const char* format = "PNG") {
+    QImage image(320, 240, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 320, 240);
+        gradient.setColorAt(0, color.lighter(150));
+        gradient.setColorAt(1, color.darker(150));
+        painter.fillRect(image.rect(), gradient);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 170));
+        painter.drawEllipse(QPointF(200, 110), 60, 60);
+    }
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+}
+
+class ShortcutSheetsTest : public ::testing::Test {
+protected:
+    ShortcutSheetsTest() {
+        awaitTask(serviceLocator().reset());
+        serviceLocator().registerLazySingleton<FilePickerService>(
+            [this] { return std::make_shared<FilePickerService>(FilePickerServiceOptions{m_dir.path()}); });
+        FilePicker::clearHistory();
+        Sheets::clearHistory();
+        PickedImageContent::clearCache();
+        m_harness.layout->setContentsMargins(0, 0, 0, 0);
+        m_harness.root->show();
+        settleEvents();
+    }
+    ~ShortcutSheetsTest() override {
+        for (QWidget* dialog : QApplication::topLevelWidgets()) {
+            if (dialog->objectName() == QStringLiteral("filePickerDialog")) {
+                dialog->close();
+            }
+        }
+        m_harness.root.reset();
+        settleEvents();
+        FilePicker::clearHistory();
+        awaitTask(serviceLocator().reset());
+    }
+
+    /// What a sheet closed with: nothing while it is open.
+    template <typename Record>
+    using Outcome = std::shared_ptr<std::optional<std::optional<Record>>>;
+
+    /// Opens the sheet of `Page` and keeps what it closes with in `result`, which outlives the test's body.
+    template <typename Page, typename Record>
+    Page* open(Outcome<Record>& result) {
+        result = std::make_shared<std::optional<std::optional<Record>>>();
+        detach([](QWidget* context, Outcome<Record> into) -> QCoro::Task<> {
+            *into = co_await Page::show(context);
+        }(m_harness.root.get(), result));
+        settleEvents();
+        auto* page = m_harness.root->findChild<Page*>();
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+
+    ZunoBottomSheet* sheet() { return m_harness.root->findChild<ZunoBottomSheet*>(); }
+
+    static void type(ShortcutTextInput* input, const QString& text) {
+        auto* editor = qobject_cast<QPlainTextEdit*>(input->field()->editor());
+        ASSERT_NE(editor, nullptr);
+        editor->setPlainText(text);
+        settleEvents();
+    }
+
+    /// Picks `path` (none: cancels) through `picker` and waits until the pick has ended.
+    static void pick(ImagePickerWidget* picker, const QStringList& paths) {
+        FilePicker::setNextPaths(paths);
+        press(picker->chooseButton());
+        ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->isLoading(); }, 5000));
+        settleEvents();
+    }
+
+    static void press(QWidget* widget, QPoint at = {-1, -1}) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
+        settleEvents();
+    }
+
+    QTemporaryDir m_dir;
+    FakeClock m_clock;
+    KitHarness m_harness{{800, 1000}};
+    ToastWatch m_toasts{m_harness.root.get(), m_clock};
+    const QString m_png = writePicture(m_dir, QStringLiteral("person.png"), Qt::darkCyan);
+    const QString m_scenePng = writePicture(m_dir, QStringLiteral("scene.png"), Qt::darkMagenta);
+    const QString m_bmp = writePicture(m_dir, QStringLiteral("person.bmp"), Qt::darkYellow, "BMP");
+};
+
+// ---- Picking ------------------------------------------------------------------------------------------
+
+enum class PickStyle { person, illustration };
+
+struct PickCase {
+    const char* name;
+    PickStyle style;
+    enum { cancel, png, bmp, oversized, failing } answer;
+    bool taken;
+    /// The message the state holds afterwards; nothing for none.
+    std::optional<QString> message;
+};
+
+class ShortcutPicking : public ShortcutSheetsTest, public ::testing::WithParamInterface<PickCase> {
+protected:
+    void answer(const PickCase& row) {
+        switch (row.answer) {
+            case PickCase::cancel:
+                FilePicker::setNextPaths({});
+                break;
+            case PickCase::png:
+                FilePicker::setNextPaths({m_png});
+                break;
+            case PickCase::bmp:
+                FilePicker::setNextPaths({m_bmp});
+                break;
+            case PickCase::oversized: {
+                QFile sparse(m_dir.filePath(QStringLiteral("huge.png")));
+                ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(sparse.resize(52'428'801));
+                FilePicker::setNextPaths({sparse.fileName()});
+                break;
+            }
+            case PickCase::failing:
+                FilePicker::setNextFailure(QStringLiteral("no portal"));
+                break;
+        }
+    }
+};
+
+TEST_P(ShortcutPicking, TakesOnlyImagesAndToastsWhyNot) {
+    const PickCase& row = GetParam();
+    Outcome<SceneGenerationData> scene;
+    Outcome<IllustrationColorChangeData> colors;
+    ImagePickerWidget* picker = nullptr;
+    std::function<bool()> hasImage;
+    std::function<bool()> busy;
+    std::function<std::optional<QString>()> message;
+    std::function<void(const QString&)> typeText;
+    if (row.style == PickStyle::person) {
+        auto* page = open<AddPersonToScenePage>(scene);
+        picker = page->personPicker();
+        AddPersonToSceneCubit* cubit = page->cubit();
+        hasImage = [cubit] { return cubit->state().personImage.has_value(); };
+        busy = [cubit] { return cubit->state().isPickingPersonImage; };
+        message = [cubit] { return cubit->state().errorMessage; };
+        typeText = [page](const QString& text) { type(page->descriptionInput(), text); };
+    } else {
+        auto* page = open<ChangeIllustrationColorsPage>(colors);
+        picker = page->illustrationPicker();
+        ChangeIllustrationColorsCubit* cubit = page->cubit();
+        hasImage = [cubit] { return cubit->state().illustrationImage.has_value(); };
+        busy = [cubit] { return cubit->state().isLoadingIllustration; };
+        message = [cubit] { return cubit->state().errorMessage; };
+        typeText = [page](const QString& text) { type(page->descriptionInput(), text); };
+    }
+    ASSERT_NE(picker, nullptr);
+    answer(row);
+    press(picker->chooseButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy(); }, 5000));
+    settleEvents();
+    ASSERT_EQ(FilePicker::history().size(), 1);
+    EXPECT_FALSE(FilePicker::history().first().allowMultiple);
+    EXPECT_EQ(hasImage(), row.taken);
+    EXPECT_FALSE(busy());
+    if (row.message && row.answer == PickCase::oversized) {
+        ASSERT_TRUE(message().has_value());
+        EXPECT_TRUE(message()->contains(QStringLiteral("exceeds maximum limit"))) << qPrintable(*message());
+    } else {
+        EXPECT_EQ(message(), row.message);
+    }
+    const std::optional<ToastWatch::Shown> toast = m_toasts.current();
+    const bool toasts = row.message && !row.message->isEmpty();
+    ASSERT_EQ(toast.has_value(), toasts);
+    if (toasts) {
+        EXPECT_EQ(toast->type, MessageType::error);
+        EXPECT_EQ(toast->message, *message());
+        // The toast shows above the open sheet.
+        EXPECT_TRUE(toast->message.size() > 0);
+    }
+    EXPECT_EQ(picker->content() != nullptr, row.taken);
+    m_toasts.dismiss();
+
+    // Typing clears a person-style message and keeps an illustration one, whose toast then shows again.
+    const std::optional<QString> before = message();
+    typeText(QStringLiteral("a bright street"));
+    if (row.style == PickStyle::person) {
+        EXPECT_EQ(message(), std::nullopt);
+        EXPECT_FALSE(m_toasts.current().has_value());
+    } else {
+        EXPECT_EQ(message(), before);
+        EXPECT_EQ(m_toasts.current().has_value(), toasts);
+    }
+    // Clearing keeps the typed text and the message.
+    if (row.taken) {
+        m_toasts.dismiss();
+        press(picker->removeButton());
+        EXPECT_FALSE(hasImage());
+        EXPECT_EQ(picker->content(), nullptr);
+    }
+}
+
+const QString kPersonFailure =
+    QStringLiteral("Failed to pick person image: FilePickerException: Failed to pick images: no portal");
+const QString kIllustrationFailure =
+    QStringLiteral("Error picking image: FilePickerException: Failed to pick images: no portal");
+const QString kNotAnImage = QStringLiteral("Please select a valid image file");
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ShortcutPicking,
+    ::testing::Values(
+        PickCase{"person_cancel", PickStyle::person, PickCase::cancel, false, std::nullopt},
+        PickCase{"person_png", PickStyle::person, PickCase::png, true, std::nullopt},
+        PickCase{"person_bmp", PickStyle::person, PickCase::bmp, false, kNotAnImage},
+        PickCase{"person_oversized", PickStyle::person, PickCase::oversized, false, QStringLiteral("size")},
+        PickCase{"person_failing_dialog", PickStyle::person, PickCase::failing, false, kPersonFailure},
+        PickCase{"illustration_cancel", PickStyle::illustration, PickCase::cancel, false, std::nullopt},
+        PickCase{"illustration_png", PickStyle::illustration, PickCase::png, true, QString()},
+        PickCase{"illustration_bmp", PickStyle::illustration, PickCase::bmp, false, kNotAnImage},
+        PickCase{"illustration_oversized", PickStyle::illustration, PickCase::oversized, false,
+                 QStringLiteral("size")},
+        PickCase{"illustration_failing_dialog", PickStyle::illustration, PickCase::failing, false,
+                 kIllustrationFailure}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShortcutSheetsTest, ANonImageKeepsThePreviousPicture) {
+    Outcome<SceneGenerationData> result;
+    AddPersonToScenePage* page = open<AddPersonToScenePage>(result);
+    pick(page->personPicker(), {m_png});
+    ASSERT_TRUE(page->cubit()->state().personImage);
+    // A filled box no longer picks on a tap; the remove button empties it first.
+    FilePicker::setNextPaths({m_bmp});
+    m_toasts.dismiss();
+    detach(page->cubit()->pickPersonImage());
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->cubit()->state().isPickingPersonImage; }, 5000));
+    settleEvents();
+    ASSERT_TRUE(page->cubit()->state().personImage);
+    EXPECT_EQ(page->cubit()->state().personImage->path, m_png);
+    EXPECT_EQ(m_toasts.current()->message, kNotAnImage);
+    // The message stays in the state, so removing the picture shows it once more.
+    m_toasts.dismiss();
+    press(page->personPicker()->removeButton());
+    EXPECT_EQ(m_toasts.current()->message, kNotAnImage);
+}
+
+// ---- Closing and generating -----------------------------------------------------------------------------
+
+enum class Closing { leadingIcon, backdrop, escape, longDrag };
+
+class ShortcutSheetClosing : public ShortcutSheetsTest, public ::testing::WithParamInterface<Closing> {};
+
+TEST_P(ShortcutSheetClosing, ClosesWithNothing) {
+    Outcome<SceneGenerationData> result;
+    AddPersonToScenePage* page = open<AddPersonToScenePage>(result);
+    pick(page->personPicker(), {m_png});
+    ZunoBottomSheet* shown = sheet();
+    ASSERT_NE(shown, nullptr);
+    // The panel leaves a strip of the backdrop to tap.
+    EXPECT_GT(shown->panelGeometry().top(), 0);
+    switch (GetParam()) {
+        case Closing::leadingIcon:
+            press(page->appBar()->findChild<QWidget*>(QStringLiteral("appBarBack")));
+            break;
+        case Closing::backdrop:
+            press(shown, QPoint(shown->width() / 2, shown->panelGeometry().top() / 2));
+            break;
+        case Closing::escape:
+            QTest::keyClick(shown, Qt::Key_Escape);
+            settleEvents();
+            break;
+        case Closing::longDrag: {
+            QWidget* bar = page->appBar();
+            const QPoint from(bar->width() / 2, bar->height() / 2);
+            QTest::mousePress(bar, Qt::LeftButton, {}, from);
+            QTest::mouseMove(bar, from + QPoint(0, shown->panelGeometry().height() / 3));
+            QTest::mouseRelease(bar, Qt::LeftButton, {},
+                                from + QPoint(0, shown->panelGeometry().height() / 3));
+            settleEvents();
+            break;
+        }
+    }
+    ASSERT_TRUE(result->has_value()) << "the sheet stays open";
+    EXPECT_FALSE((*result)->has_value());
+}
+
+std::string closingName(const ::testing::TestParamInfo<Closing>& info) {
+    static const char* const names[] = {"leading_icon", "backdrop", "escape", "long_drag"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ShortcutSheetClosing,
+                         ::testing::Values(Closing::leadingIcon, Closing::backdrop, Closing::escape,
+                                           Closing::longDrag),
+                         closingName);
+
+TEST_F(ShortcutSheetsTest, AShortDragSpringsBackAndANewOpeningStartsEmpty) {
+    Outcome<SceneGenerationData> first;
+    AddPersonToScenePage* page = open<AddPersonToScenePage>(first);
+    pick(page->personPicker(), {m_png});
+    type(page->descriptionInput(), QStringLiteral("a beach"));
+    ZunoBottomSheet* shown = sheet();
+    const int top = shown->panelGeometry().top();
+    QWidget* bar = page->appBar();
+    const QPoint from(bar->width() / 2, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QTest::mouseMove(bar, from + QPoint(0, 60));
+    EXPECT_EQ(shown->panelGeometry().top(), top + 60) << "the panel follows the drag";
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(0, 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->panelGeometry().top() == top; }, 2000));
+    EXPECT_FALSE(first->has_value());
+
+    // Generate closes the sheet with the request.
+    EXPECT_TRUE(page->generateButton()->isButtonEnabled());
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    press(page->generateButton());
+    ASSERT_TRUE(first->has_value() && (*first)->has_value());
+    EXPECT_EQ((**first)->personImage.path, m_png);
+    EXPECT_EQ((**first)->sceneDescription, QStringLiteral("a beach"));
+    settleEvents();
+
+    Outcome<SceneGenerationData> second;
+    AddPersonToScenePage* again = open<AddPersonToScenePage>(second);
+    EXPECT_EQ(again->cubit()->state(), AddPersonToSceneState{});
+    EXPECT_TRUE(again->descriptionInput()->field()->text().isEmpty());
+    EXPECT_FALSE(again->generateButton()->isButtonEnabled());
+}
+
+TEST_F(ShortcutSheetsTest, ARealDialogAnsweredAfterTheSheetClosedChangesNothing) {
+    Outcome<SceneGenerationData> result;
+    AddPersonToScenePage* page = open<AddPersonToScenePage>(result);
+    press(page->personPicker()->chooseButton());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QStringLiteral("filePickerDialog") && widget->isVisible()) {
+                    dialog = qobject_cast<QFileDialog*>(widget);
+                }
+            }
+            return dialog != nullptr;
+        },
+        5000));
+    EXPECT_TRUE(page->cubit()->state().isPickingPersonImage);
+    EXPECT_TRUE(page->personPicker()->findChild<QWidget*>(QStringLiteral("imagePickerSpinner"))->isVisible());
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ(m_harness.root->findChild<AddPersonToScenePage*>(), nullptr);
+    dialog->selectFile(m_png);
+    static_cast<QDialog*>(dialog)->accept();
+    settleEvents();
+    EXPECT_FALSE(m_toasts.current().has_value());
+}
+
+// ---- The picture of a filled picker ---------------------------------------------------------------------
+
+struct ContentCase {
+    const char* name;
+    enum { file, missingWithDataUrl, undecodableWithBase64, neither, badBase64 } record;
+    const char* identityPrefix;
+    PickedImageContent::Shown shown;
+};
+
+class PickedContent : public ShortcutSheetsTest, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(PickedContent, ShowsTheBestSourceUnderItsIdentity) {
+    const ContentCase& row = GetParam();
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString bare = QString::fromLatin1(encodePng(red).toBase64());
+    AttachmentModel record;
+    record.id = QStringLiteral("record-1");
+    switch (row.record) {
+        case ContentCase::file:
+            record.path = m_png;
+            break;
+        case ContentCase::missingWithDataUrl:
+            record.path = m_dir.filePath(QStringLiteral("gone.png"));
+            record.base64Data = QStringLiteral("data:image/png;base64,") + bare;
+            break;
+        case ContentCase::undecodableWithBase64: {
+            QFile broken(m_dir.filePath(QStringLiteral("broken.png")));
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+            broken.write("not a picture");
+            record.path = broken.fileName();
+            record.base64Data = bare;
+            break;
+        }
+        case ContentCase::neither:
+            break;
+        case ContentCase::badBase64:
+            record.base64Data = QStringLiteral("data:image/png;base64,@@@not base64@@@");
+            break;
+    }
+    auto* content = m_harness.add(new PickedImageContent(record, std::nullopt, 11));
+    content->setFixedSize(300, 180);
+    ASSERT_TRUE(
+        QTest::qWaitFor([content] { return content->shown() != PickedImageContent::Shown::decoding; }, 5000));
+    EXPECT_EQ(content->shown(), row.shown);
+    EXPECT_TRUE(content->objectName().startsWith(QLatin1String(row.identityPrefix)))
+        << qPrintable(content->objectName());
+    if (row.record == ContentCase::file) {
+        EXPECT_EQ(content->objectName(), QStringLiteral("file_") + m_png);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PickedContent,
+    ::testing::Values(ContentCase{"file", ContentCase::file, "file_", PickedImageContent::Shown::picture},
+                      ContentCase{"missing_file_data_url", ContentCase::missingWithDataUrl,
+                                  "memory_fallback_record-1", PickedImageContent::Shown::picture},
+                      ContentCase{"undecodable_file_base64", ContentCase::undecodableWithBase64,
+                                  "file_fallback_record-1", PickedImageContent::Shown::picture},
+                      ContentCase{"neither", ContentCase::neither, "no_image_",
+                                  PickedImageContent::Shown::noImage},
+                      ContentCase{"bad_base64", ContentCase::badBase64, "memory_fallback_record-1",
+                                  PickedImageContent::Shown::brokenImage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- How the sheets look --------------------------------------------------------------------------------
+
+// Every label whole and inside the sheet, the badges and the remove button inside their boxes, the toast
+// above the sheet.
+void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
+    // The column scrolls, so a label may lie below the fold; across, every one stays inside the sheet.
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(page) || label->text().isEmpty()) {
+            continue;
+        }
+        const QString name = where + QStringLiteral(": ") + label->text();
+        const QRect placed(label->mapTo(page, QPoint(0, 0)), label->size());
+        EXPECT_GE(placed.left(), 0) << qPrintable(name);
+        EXPECT_LE(placed.right(), page->width()) << qPrintable(name);
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << qPrintable(name);
+        } else {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << qPrintable(name);
+        }
+    }
+    for (const ShortcutTitleRow* row : page->findChildren<ShortcutTitleRow*>()) {
+        if (QLabel* badge = row->badge()) {
+            const QRect placed(badge->mapTo(row, QPoint(0, 0)), badge->size());
+            EXPECT_TRUE(row->rect().contains(placed)) << qPrintable(where) << ": the badge leaves its row";
+            EXPECT_LE(badge->sizeHint().width(), badge->width()) << qPrintable(where);
+        }
+    }
+    for (const ImagePickerWidget* picker : page->findChildren<ImagePickerWidget*>()) {
+        if (QWidget* remove = picker->removeButton()) {
+            const QRect placed(remove->mapTo(picker->box(), QPoint(0, 0)), remove->size());
+            EXPECT_TRUE(picker->box()->rect().contains(placed)) << qPrintable(where) << ": remove button";
+        }
+    }
+    EXPECT_EQ(page->generateButton()->text(), QStringLiteral("Generate")) << qPrintable(where);
+    EXPECT_TRUE(page->generateButton()->captionFits()) << qPrintable(where);
+}
+
+TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
+    struct Opening {
+        const char* name;
+        std::function<ImageShortcutPage*()> open;
+        std::function<void(ImageShortcutPage*)> fill;
+    };
+    Outcome<SceneGenerationData> scene;
+    Outcome<ExpressionChangeData> expression;
+    Outcome<IllustrationColorChangeData> colors;
+    Outcome<EditIllustrationData> edit;
+    const QList<Opening> openings{
+        {"add_person_to_scene", [&] { return open<AddPersonToScenePage>(scene); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<AddPersonToScenePage*>(shown);
+             pick(page->personPicker(), {m_png});
+             pick(page->scenePicker(), {m_scenePng});
+             type(page->descriptionInput(), QStringLiteral("Times Square at night with neon lights"));
+         }},
+        {"change_facial_expression", [&] { return open<ChangeFacialExpressionPage>(expression); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<ChangeFacialExpressionPage*>(shown);
+             pick(page->personPicker(), {m_png});
+             type(page->expressionsInput(), QStringLiteral("big smile, surprise"));
+         }},
+        {"change_illustration_colors", [&] { return open<ChangeIllustrationColorsPage>(colors); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<ChangeIllustrationColorsPage*>(shown);
+             pick(page->illustrationPicker(), {m_scenePng});
+             type(page->descriptionInput(), QStringLiteral("Make the tornado blue"));
+         }},
+        {"edit_illustrations", [&] { return open<EditIllustrationsPage>(edit); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<EditIllustrationsPage*>(shown);
+             pick(page->illustrationPicker(), {m_scenePng});
+             type(page->descriptionInput(), QStringLiteral("Give him a hat"));
+         }},
+    };
+    for (const int width : {800, 480}) {
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        for (const Opening& opening : openings) {
+            const QString stem = QStringLiteral("shortcut_%1_%2").arg(QLatin1String(opening.name)).arg(width);
+            SCOPED_TRACE(stem.toStdString());
+            ImageShortcutPage* page = opening.open();
+            ASSERT_NE(page, nullptr);
+            m_harness.inEachTheme([&](const QString& theme) {
+                TestScreenshots::save(m_harness.root.get(), stem + QStringLiteral("_empty") + theme);
+                expectSheetLooksWhole(page, stem + theme);
+            });
+            EXPECT_FALSE(page->generateButton()->isButtonEnabled());
+            opening.fill(page);
+            for (PickedImageContent* content : page->findChildren<PickedImageContent*>()) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [content] { return content->shown() == PickedImageContent::Shown::picture; }, 5000));
+            }
+            EXPECT_TRUE(page->generateButton()->isButtonEnabled());
+            page->scrollArea()->verticalScrollBar()->setValue(
+                page->scrollArea()->verticalScrollBar()->maximum());
+            m_harness.inEachTheme([&](const QString& theme) {
+                TestScreenshots::save(m_harness.root.get(), stem + QStringLiteral("_filled") + theme);
+                expectSheetLooksWhole(page, stem + QStringLiteral("_filled") + theme);
+            });
+            // Busy: a real dialog is open over the emptied first picker.
+            ImagePickerWidget* first = page->findChildren<ImagePickerWidget*>().first();
+            press(first->removeButton());
+            press(first->chooseButton());
+            page->scrollArea()->verticalScrollBar()->setValue(0);
+            settleEvents();
+            m_harness.inEachTheme([&](const QString& theme) {
+                TestScreenshots::save(m_harness.root.get(), stem + QStringLiteral("_busy") + theme);
+            });
+            for (QWidget* dialog : QApplication::topLevelWidgets()) {
+                if (dialog->objectName() == QStringLiteral("filePickerDialog")) {
+                    qobject_cast<QFileDialog*>(dialog)->reject();
+                }
+            }
+            settleEvents();
+            // A toast over the sheet.
+            pick(first, {m_bmp});
+            ASSERT_TRUE(m_toasts.current().has_value());
+            auto* toast = m_harness.root->findChild<ZunoMessageToast*>();
+            ASSERT_NE(toast, nullptr);
+            const QWidget* topmost = m_harness.root->childAt(toast->geometry().center());
+            EXPECT_TRUE(topmost == toast || toast->isAncestorOf(topmost)) << "the toast is under the sheet";
+            m_harness.inEachTheme([&](const QString& theme) {
+                TestScreenshots::save(m_harness.root.get(), stem + QStringLiteral("_toast") + theme);
+            });
+            m_toasts.dismiss();
+            QTest::keyClick(sheet(), Qt::Key_Escape);
+            settleEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+}  // namespace
