@@ -15,7 +15,6 @@
 #include "features/voice/voice_input_targets.h"
 #include "features/voice/widgets/voice_overlay.h"
 
-#include "support/first_text_field.h"
 #include "support/peer_app.h"
 #include "support/screenshot.h"
 #include "support/x11_typist.h"
@@ -166,7 +165,7 @@ TEST_F(VoiceOverlayDesktop, ShowsAboveThePeerWithTheFocusAndLeavesThePeerActive)
     PeerApp peer({QStringLiteral("--caption"), QStringLiteral("Overlay Peer")});
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(activateWindow(peer.windowId()));
-    const std::optional<AxElement> field = firstTextField(peer.window());
+    const std::optional<AxElement> field = peer.textField();
     ASSERT_TRUE(field);
     auto world = makeWorld();
     ASSERT_TRUE(window);
@@ -256,7 +255,7 @@ TEST_F(VoiceOverlayDesktop, AWhisperFlowStopPastesIntoThePeer) {
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(activateWindow(peer.windowId()));
-    const std::optional<AxElement> field = firstTextField(peer.window());
+    const std::optional<AxElement> field = peer.textField();
     ASSERT_TRUE(field);
     auto world = makeWorld(true);
     EXPECT_EQ(world->call(QStringLiteral("startListening"),

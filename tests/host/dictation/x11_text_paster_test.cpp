@@ -4,7 +4,6 @@
 #include "platform/time/clock.h"
 
 #include "support/await_task.h"
-#include "support/first_text_field.h"
 #include "support/peer_app.h"
 
 #include <QClipboard>
