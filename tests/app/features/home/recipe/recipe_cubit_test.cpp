@@ -360,6 +360,7 @@ TEST_F(RecipeCubitTest, ASecondGenerationWhileOneRunsIsIgnored) {
     awaitTask(recipes->generateImage(std::nullopt, AIModelParameters{}, cubit));
     gate->open();
     awaitTask(std::move(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloudMessageCount() == 2; }, 20000));
     EXPECT_EQ(gateway.completionBodies().size(), 1);
     EXPECT_EQ(postRows().size(), 1);
 }

@@ -6,8 +6,12 @@
 #include "data/services/open_router_service.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/recipe/logic/recipe_cubit.h"
+#include "features/home/widgets/recipe/widgets/recipe_structure_screen.h"
 #include "shared/services/global_message_service.h"
 #include "start/router/zuno_router.h"
+#include "start/theme/theme_scope.h"
+
+#include "platform/time/clock.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -18,7 +22,7 @@ namespace {
 
 constexpr char kFallbackErrorText[] = "An error occurred";
 
-// A step's screen until its own lands: its title and its back action on the flow's dark page.
+// The fill step's screen until its own lands: its title and its back action.
 QWidget* stepPlaceholder(const QString& name, const QString& title, std::function<void()> onBack) {
     auto* screen = new QWidget;
     screen->setObjectName(name);
@@ -46,11 +50,6 @@ public:
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         setAutoFillBackground(true);
-        QPalette dark = palette();
-        dark.setColor(QPalette::Window, QColor(0x12, 0x12, 0x14));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        dark.setColor(QPalette::ButtonText, Qt::white);
-        setPalette(dark);
     }
 
     void attach() {
@@ -74,15 +73,21 @@ private:
     void showStep(RecipeStep step) {
         delete m_screen;
         QPointer self(this);
+        std::weak_ptr<RecipeCubit> cubit = m_cubit;
         if (step == RecipeStep::structure) {
-            m_screen = stepPlaceholder(QStringLiteral("recipeStructureScreen"),
-                                       QStringLiteral("MAKE A RECIPE"), [self] {
-                                           if (self) {
-                                               self->closeFlow();
-                                           }
-                                       });
+            m_screen = new RecipeStructureScreen(
+                [self] {
+                    if (self) {
+                        self->closeFlow();
+                    }
+                },
+                [cubit](Recipe recipe) {
+                    if (const std::shared_ptr<RecipeCubit> holder = cubit.lock()) {
+                        holder->setStructure(std::move(recipe));
+                    }
+                },
+                m_cubit->state().recipe, Clock::system());
         } else {
-            std::weak_ptr<RecipeCubit> cubit = m_cubit;
             m_screen = stepPlaceholder(QStringLiteral("recipeFillScreen"),
                                        QStringLiteral("FILL IN THE BLANKS"), [cubit] {
                                            if (const std::shared_ptr<RecipeCubit> holder = cubit.lock()) {
@@ -141,6 +146,8 @@ RecipeFlow::RecipeFlow(std::optional<Recipe> recipe, QWidget* parent)
 RecipeFlow::RecipeFlow(std::shared_ptr<RecipeCubit> cubit, std::optional<Recipe> recipe, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("recipeFlow"));
+    // The flow is dark in both themes.
+    new ThemeScope(this);
     if (recipe) {
         cubit->setStructure(std::move(*recipe));
     }
