@@ -86,8 +86,8 @@ TEST_F(RecipeFlowTest, OpensOnTheFillStepWithARecipeAndOnTheStructureStepWithout
     EXPECT_EQ(flowCubit->state().status, RecipeStatus::filling);
     EXPECT_EQ(flowCubit->state().recipe, photoRecipe());
 
-    auto* back = root->findChild<QWidget*>(QStringLiteral("recipeBackButton"));
-    QTest::mouseClick(back, Qt::LeftButton);
+    auto* fill = root->findChild<QWidget*>(QStringLiteral("recipeFillScreen"));
+    QTest::mouseClick(fill->findChild<QWidget*>(QStringLiteral("appBarBack")), Qt::LeftButton);
     settleEvents();
     EXPECT_TRUE(shows("recipeStructureScreen")) << "back from the fill step goes to the structure";
     auto* structure = root->findChild<QWidget*>(QStringLiteral("recipeStructureScreen"));
