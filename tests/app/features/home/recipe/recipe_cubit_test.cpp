@@ -40,6 +40,10 @@ struct RunCase {
     int attachments;
 };
 
+void PrintTo(const RunCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RecipeRunCases : public RecipeCubitTest, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(RecipeRunCases, BuildsThePromptTheTemplateAndTheContent) {
@@ -304,6 +308,10 @@ struct FailedRunCase {
     std::function<ScriptedReply()> reply;
     QString errorMessage;
 };
+
+void PrintTo(const FailedRunCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RecipeFailedRuns : public RecipeCubitTest, public ::testing::WithParamInterface<FailedRunCase> {};
 

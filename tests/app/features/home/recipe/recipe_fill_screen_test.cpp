@@ -20,6 +20,10 @@ struct RefusalCase {
     std::optional<QString> refusal;
 };
 
+void PrintTo(const RefusalCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RecipeGenerateRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RecipeGenerateRefusals, GiveTheirMessageOrLetTheRunGo) {
@@ -63,6 +67,10 @@ struct HashtagCase {
     QStringList tags;
     std::optional<QString> added;
 };
+
+void PrintTo(const HashtagCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RecipeHashtags : public ::testing::TestWithParam<HashtagCase> {};
 

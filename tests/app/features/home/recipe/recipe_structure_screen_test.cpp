@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -100,6 +102,10 @@ struct EditCase {
     /// "new" stands for the ids made by the edit, in order of making.
     QStringList ids;
 };
+
+void PrintTo(const EditCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RecipeEdits : public RecipeStructureTest, public ::testing::WithParamInterface<EditCase> {};
 
