@@ -1,5 +1,6 @@
 #include "features/home/widgets/recipe/widgets/recipe_fill_screen.h"
 
+#include "core/services/file_picker.h"
 #include "shared/services/dialogs.h"
 #include "start/theme/theme_scope.h"
 
@@ -7,6 +8,7 @@
 #include "app/shared/kit_harness.h"
 #include "support/settle_events.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,6 +193,57 @@ TEST_F(RecipeFillScreenTest, TheResultBarGoesAfterDeleteAndStaysAfterAFailedPubl
     EXPECT_EQ(Dialogs::history().first().title, QStringLiteral("Delete Post?"));
     EXPECT_EQ(Dialogs::history().first().texts,
               QStringList{QStringLiteral("Are you sure you want to delete this post?")});
+}
+
+TEST_F(RecipeFillScreenTest, ATextSlotTakesWhatIsTypedEvenNothing) {
+    recipes->setStructure(Recipe{
+        .id = QStringLiteral("r"),
+        .parts = {part(slot(QStringLiteral("t"), IngredientType::text, {}, QStringLiteral("animal")))}});
+    settleEvents();
+    click(QStringLiteral("recipeIngredient_t"));
+    auto* field = window.root->findChild<QLineEdit*>(QStringLiteral("recipeValueField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Value..."));
+    QTest::keyClicks(field, QStringLiteral("a fox"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settleEvents();
+    EXPECT_EQ(recipes->state().recipe->ingredients().first().value, QStringLiteral("a fox"));
+
+    click(QStringLiteral("recipeIngredient_t"));
+    field = window.root->findChild<QLineEdit*>(QStringLiteral("recipeValueField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Return);
+    settleEvents();
+    EXPECT_EQ(recipes->state().recipe->ingredients().first().value, QString()) << "an empty text is stored";
+}
+
+TEST_F(RecipeFillScreenTest, APictureFileIsKeptAsPngAndAnythingElseIsRefused) {
+    recipes->setStructure(
+        Recipe{.id = QStringLiteral("r"), .parts = {part(slot(QStringLiteral("p"), IngredientType::image))}});
+    settleEvents();
+    const QString jpeg = m_dir.filePath(QStringLiteral("photo.jpg"));
+    QImage photo(6, 4, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(jpeg, "JPEG"));
+    FilePicker::setNextPaths({jpeg});
+    click(QStringLiteral("recipeIngredient_p"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !recipes->state().recipe->ingredients().first().value.isNull(); }, 10000));
+    const QByteArray stored = recipes->state().recipe->ingredients().first().value.toByteArray();
+    EXPECT_TRUE(stored.startsWith("\x89PNG")) << "kept as PNG";
+    EXPECT_EQ(QImage::fromData(stored).size(), QSize(6, 4));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("paper.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n%%EOF\n");
+    file.close();
+    FilePicker::setNextPaths({pdf});
+    click(QStringLiteral("recipeIngredient_p"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.current().has_value(); }, 10000));
+    EXPECT_EQ(toasts.current()->message, QStringLiteral("This file is not a picture"));
+    EXPECT_EQ(recipes->state().recipe->ingredients().first().value.toByteArray(), stored)
+        << "the slot keeps its picture";
 }
 
 }  // namespace

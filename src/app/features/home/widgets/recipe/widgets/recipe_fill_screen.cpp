@@ -1,6 +1,7 @@
 #include "features/home/widgets/recipe/widgets/recipe_fill_screen.h"
 
 #include "core/errors/detached_task.h"
+#include "core/services/file_picker.h"
 #include "features/home/widgets/models/wrap_layout.h"
 #include "features/home/widgets/recipe/logic/recipe_cubit.h"
 #include "shared/services/dialogs.h"
@@ -8,10 +9,14 @@
 #include "shared/services/network_image_loader.h"
 #include "shared/widgets/recipe_ingredient_widget.h"
 #include "shared/widgets/zuno_alert_dialog.h"
+#include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 
+#include <QBuffer>
+#include <QCoroFuture>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -19,6 +24,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -226,8 +232,19 @@ void RecipeFillScreen::renderSentence(const Recipe& recipe) {
         }
         const Ingredient& ingredient = std::get<IngredientPart>(part).ingredient;
         std::function<void()> onTap;
-        if (ingredient.type == IngredientType::sketch) {
-            onTap = [this, id = ingredient.id] { m_cubit->startSketching(id); };
+        switch (ingredient.type) {
+            case IngredientType::sketch:
+                onTap = [this, id = ingredient.id] { m_cubit->startSketching(id); };
+                break;
+            case IngredientType::image:
+                onTap = [this, id = ingredient.id] { detach(pickPicture(id)); };
+                break;
+            case IngredientType::text:
+            case IngredientType::number:
+                onTap = [this, ingredient] { showTextInput(ingredient); };
+                break;
+            case IngredientType::color:
+                break;
         }
         flow->addWidget(
             new RecipeIngredientWidget(ingredient, std::move(onTap), false, kSlotHeight, m_sentence));
@@ -317,6 +334,63 @@ void RecipeFillScreen::addHashtag() {
         m_cubit->updateHashtags(std::move(tags));
         m_hashtagField->clear();
     }
+}
+
+void RecipeFillScreen::showTextInput(const Ingredient& ingredient) {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("recipeValuePanel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(
+        heading(QStringLiteral("New ") + ingredient.label + QStringLiteral(" ingredient"), panel));
+    column->addWidget(new QLabel(QStringLiteral("Enter value for ") + ingredient.label, panel));
+    auto* field = new QLineEdit(panel);
+    field->setObjectName(QStringLiteral("recipeValueField"));
+    field->setPlaceholderText(ingredient.placeholder.value_or(QStringLiteral("Value...")));
+    column->addWidget(field);
+    ZunoBottomSheet::Options options;
+    options.objectName = QStringLiteral("recipeValueSheet");
+    ZunoBottomSheet* sheet = ZunoBottomSheet::show(this, panel, options);
+    if (!sheet) {
+        return;
+    }
+    // The typed text goes in as it is, also an empty one.
+    connect(field, &QLineEdit::returnPressed, sheet, [this, sheet, field, id = ingredient.id] {
+        m_cubit->updateIngredient(id, field->text());
+        sheet->finish(true);
+    });
+    field->setFocus();
+}
+
+QCoro::Task<> RecipeFillScreen::pickPicture(QString ingredientId) {
+    QPointer self(this);
+    QCoro::Task<QStringList> picking = FilePicker::pick(FilePicker::Kind::images, false);
+    const QStringList paths = co_await picking;
+    if (!self || paths.isEmpty()) {
+        co_return;
+    }
+    // Whatever the file holds, the slot keeps a PNG of its picture, or nothing.
+    QFuture<QByteArray> converting = QtConcurrent::run([path = paths.first()] {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
+        QByteArray png;
+        if (!picture.isNull()) {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        return png;
+    });
+    const QByteArray png = co_await converting;
+    if (!self) {
+        co_return;
+    }
+    if (png.isEmpty()) {
+        GlobalMessageService::show(MessageType::error, QStringLiteral("This file is not a picture"));
+        co_return;
+    }
+    m_cubit->updateIngredient(ingredientId, png);
 }
 
 void RecipeFillScreen::confirmDelete() {

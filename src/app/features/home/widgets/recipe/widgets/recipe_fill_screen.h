@@ -2,6 +2,7 @@
 
 #include "data/models/recipe.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <QWidget>
 
@@ -44,6 +45,10 @@ private:
     void generate();
     void addHashtag();
     void confirmDelete();
+    /// A sheet that asks for a text or number slot's value.
+    void showTextInput(const Ingredient& ingredient);
+    /// Lets the user choose a picture file for the image slot; a file that is no picture is refused.
+    QCoro::Task<> pickPicture(QString ingredientId);
 
     std::shared_ptr<RecipeCubit> m_cubit;
     std::function<void(Recipe)> m_onGenerate;
