@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 const QString kMark = QString(QChar(Recipe::kIngredientMark));
@@ -33,6 +35,10 @@ struct TemplateCase {
     Recipe::PictureValues pictureValues;
     QStringList parts;
 };
+
+void PrintTo(const TemplateCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RecipeTemplate : public ::testing::TestWithParam<TemplateCase> {};
 

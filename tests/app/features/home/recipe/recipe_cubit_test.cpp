@@ -40,6 +40,10 @@ struct RunCase {
     int attachments;
 };
 
+void PrintTo(const RunCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RecipeRunCases : public RecipeCubitTest, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(RecipeRunCases, BuildsThePromptTheTemplateAndTheContent) {
@@ -305,6 +309,10 @@ struct FailedRunCase {
     QString errorMessage;
 };
 
+void PrintTo(const FailedRunCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RecipeFailedRuns : public RecipeCubitTest, public ::testing::WithParamInterface<FailedRunCase> {};
 
 TEST_P(RecipeFailedRuns, EndInFailureWithTheTextAndSaveNothing) {
@@ -360,6 +368,7 @@ TEST_F(RecipeCubitTest, ASecondGenerationWhileOneRunsIsIgnored) {
     awaitTask(recipes->generateImage(std::nullopt, AIModelParameters{}, cubit));
     gate->open();
     awaitTask(std::move(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloudMessageCount() == 2; }, 20000));
     EXPECT_EQ(gateway.completionBodies().size(), 1);
     EXPECT_EQ(postRows().size(), 1);
 }

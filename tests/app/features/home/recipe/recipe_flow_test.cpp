@@ -1,4 +1,5 @@
 #include "features/home/widgets/recipe/recipe_flow.h"
+#include "features/home/widgets/recipe/widgets/recipe_text_editing_controller.h"
 
 #include "core/di/service_locator.h"
 #include "core/state/cubit_scope.h"
@@ -68,10 +69,7 @@ protected:
         settleEvents();
     }
 
-    void generateInFlow() {
-        awaitTask(flowCubit->generateImage(std::nullopt, AIModelParameters{}, cubit));
-        settleEvents();
-    }
+    void generateInFlow() { generateWith(*flowCubit); }
 
     std::unique_ptr<QWidget> root;
     ThemeScope* theme = nullptr;
@@ -88,11 +86,16 @@ TEST_F(RecipeFlowTest, OpensOnTheFillStepWithARecipeAndOnTheStructureStepWithout
     EXPECT_EQ(flowCubit->state().status, RecipeStatus::filling);
     EXPECT_EQ(flowCubit->state().recipe, photoRecipe());
 
-    auto* back = root->findChild<QWidget*>(QStringLiteral("recipeBackButton"));
-    QTest::mouseClick(back, Qt::LeftButton);
+    auto* fill = root->findChild<QWidget*>(QStringLiteral("recipeFillScreen"));
+    QTest::mouseClick(fill->findChild<QWidget*>(QStringLiteral("appBarBack")), Qt::LeftButton);
     settleEvents();
     EXPECT_TRUE(shows("recipeStructureScreen")) << "back from the fill step goes to the structure";
-    QTest::mouseClick(root->findChild<QWidget*>(QStringLiteral("recipeBackButton")), Qt::LeftButton);
+    auto* structure = root->findChild<QWidget*>(QStringLiteral("recipeStructureScreen"));
+    ASSERT_NE(structure, nullptr);
+    EXPECT_EQ(structure->findChild<RecipeTextEditingController*>()->ingredients(),
+              photoRecipe().ingredients())
+        << "the sentence comes back with its chips and values";
+    QTest::mouseClick(structure->findChild<QWidget*>(QStringLiteral("appBarBack")), Qt::LeftButton);
     settleEvents();
     EXPECT_EQ(router.router().currentLocation(), QStringLiteral("/home")) << "back from the structure closes";
 

@@ -66,9 +66,19 @@ protected:
             {ScriptedReply::json(LocalGateway::imageCompletion(QStringLiteral("Here it is"), urls))});
     }
 
+    /// Runs a generation and, when it gave a picture, waits until its chat exchange is in the backend, so
+    /// no save is still running when the test ends.
     void generate(std::optional<OpenRouterModelModel> model = std::nullopt,
                   AIModelParameters parameters = AIModelParameters{}) {
-        awaitTask(recipes->generateImage(std::move(model), parameters, cubit));
+        generateWith(*recipes, std::move(model), parameters);
+    }
+    void generateWith(RecipeCubit& holder, std::optional<OpenRouterModelModel> model = std::nullopt,
+                      AIModelParameters parameters = AIModelParameters{}) {
+        const int saved = cloudMessageCount();
+        awaitTask(holder.generateImage(std::move(model), parameters, cubit));
+        if (holder.state().status == RecipeStatus::success) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cloudMessageCount() >= saved + 2; }, 20000));
+        }
         settleEvents();
     }
 

@@ -1,42 +1,26 @@
 #include "features/home/widgets/recipe/recipe_flow.h"
 
 #include "core/di/service_locator.h"
+#include "core/errors/detached_task.h"
 #include "core/state/cubit_scope.h"
 #include "data/repositories/supabase_community_repository.h"
 #include "data/services/open_router_service.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/recipe/logic/recipe_cubit.h"
+#include "features/home/widgets/recipe/widgets/recipe_fill_screen.h"
+#include "features/home/widgets/recipe/widgets/recipe_structure_screen.h"
 #include "shared/services/global_message_service.h"
 #include "start/router/zuno_router.h"
+#include "start/theme/theme_scope.h"
 
-#include <QLabel>
+#include "platform/time/clock.h"
+
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr char kFallbackErrorText[] = "An error occurred";
-
-// A step's screen until its own lands: its title and its back action on the flow's dark page.
-QWidget* stepPlaceholder(const QString& name, const QString& title, std::function<void()> onBack) {
-    auto* screen = new QWidget;
-    screen->setObjectName(name);
-    auto* column = new QVBoxLayout(screen);
-    auto* back = new QToolButton(screen);
-    back->setObjectName(QStringLiteral("recipeBackButton"));
-    back->setArrowType(Qt::LeftArrow);
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setAutoRaise(true);
-    QObject::connect(back, &QToolButton::clicked, screen, std::move(onBack));
-    column->addWidget(back, 0, Qt::AlignLeft);
-    auto* heading = new QLabel(title, screen);
-    heading->setObjectName(QStringLiteral("recipeStepTitle"));
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-    column->addStretch(1);
-    return screen;
-}
 
 // The view under the page: one screen per step, the failure toasts and the close after publishing.
 class RecipeFlowView : public QWidget {
@@ -46,11 +30,6 @@ public:
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         setAutoFillBackground(true);
-        QPalette dark = palette();
-        dark.setColor(QPalette::Window, QColor(0x12, 0x12, 0x14));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        dark.setColor(QPalette::ButtonText, Qt::white);
-        setPalette(dark);
     }
 
     void attach() {
@@ -74,21 +53,39 @@ private:
     void showStep(RecipeStep step) {
         delete m_screen;
         QPointer self(this);
+        std::weak_ptr<RecipeCubit> cubit = m_cubit;
         if (step == RecipeStep::structure) {
-            m_screen = stepPlaceholder(QStringLiteral("recipeStructureScreen"),
-                                       QStringLiteral("MAKE A RECIPE"), [self] {
-                                           if (self) {
-                                               self->closeFlow();
-                                           }
-                                       });
+            m_screen = new RecipeStructureScreen(
+                [self] {
+                    if (self) {
+                        self->closeFlow();
+                    }
+                },
+                [cubit](Recipe recipe) {
+                    if (const std::shared_ptr<RecipeCubit> holder = cubit.lock()) {
+                        holder->setStructure(std::move(recipe));
+                    }
+                },
+                m_cubit->state().recipe, Clock::system());
         } else {
-            std::weak_ptr<RecipeCubit> cubit = m_cubit;
-            m_screen = stepPlaceholder(QStringLiteral("recipeFillScreen"),
-                                       QStringLiteral("FILL IN THE BLANKS"), [cubit] {
-                                           if (const std::shared_ptr<RecipeCubit> holder = cubit.lock()) {
-                                               holder->goBackToStructure();
-                                           }
-                                       });
+            std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(this);
+            if (home) {
+                home->setChatMode(ChatMode::imagine);
+            }
+            m_screen = new RecipeFillScreen(
+                m_cubit,
+                [cubit, home](const Recipe&) {
+                    const std::shared_ptr<RecipeCubit> holder = cubit.lock();
+                    if (holder && home) {
+                        detach(holder->generateImage(home->state().selectedImageModel,
+                                                     home->state().modelParameters, home));
+                    }
+                },
+                [cubit] {
+                    if (const std::shared_ptr<RecipeCubit> holder = cubit.lock()) {
+                        holder->goBackToStructure();
+                    }
+                });
         }
         m_layout->addWidget(m_screen);
         m_shownStep = step;
@@ -141,6 +138,8 @@ RecipeFlow::RecipeFlow(std::optional<Recipe> recipe, QWidget* parent)
 RecipeFlow::RecipeFlow(std::shared_ptr<RecipeCubit> cubit, std::optional<Recipe> recipe, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("recipeFlow"));
+    // The flow is dark in both themes.
+    new ThemeScope(this);
     if (recipe) {
         cubit->setStructure(std::move(*recipe));
     }
