@@ -2,6 +2,7 @@
 #include "features/examples_image_shortcuts/change_facial_expression/models/expression_change_data.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/models/illustration_color_change_data.h"
 #include "features/examples_image_shortcuts/edit_illustrations/models/edit_illustration_data.h"
+#include "features/examples_image_shortcuts/remove_objects/models/remove_object_data.h"
 #include "features/examples_image_shortcuts/widgets/variation_shuffle.h"
 
 #include <QSet>
@@ -148,6 +149,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExpressionRecord, AnEmptyListLeavesTwoBlanksWhereItStands) {
     const ExpressionChangeData record{pictureRecord(QStringLiteral("person")), QStringLiteral(", ,")};
     EXPECT_TRUE(record.generatePromptVariations().first().contains(QStringLiteral("to show  expression")));
+}
+
+TEST(RemoveObjectRecord, NamesTheObjectAsTypedInEachFixedPrompt) {
+    for (const QString& typed :
+         {QStringLiteral("her sunglasses"), QStringLiteral("   "), QStringLiteral("{object}")}) {
+        const RemoveObjectData record{pictureRecord(QStringLiteral("photo")), typed};
+        const QStringList prompts = record.generatePromptVariations();
+        ASSERT_EQ(prompts.size(), 3);
+        EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Using the provided image, remove ") + typed +
+                                          QStringLiteral(" and fill the area naturally.")));
+        EXPECT_TRUE(
+            prompts[1].startsWith(QStringLiteral("Remove ") + typed + QStringLiteral(" from the image")));
+        EXPECT_TRUE(prompts[2].startsWith(QStringLiteral("Make the image natural by removing ") + typed +
+                                          QStringLiteral(" while")));
+        for (const QString& prompt : prompts) {
+            EXPECT_EQ(prompt.count(QStringLiteral("{object}")), typed == QStringLiteral("{object}") ? 1 : 0);
+        }
+        EXPECT_EQ(record.getAttachments().size(), 1);
+    }
 }
 
 struct IllustrationCase {

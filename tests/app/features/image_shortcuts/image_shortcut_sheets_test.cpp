@@ -7,6 +7,7 @@
 #include "features/examples_image_shortcuts/change_illustration_colors/bloc/change_illustration_colors_cubit.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
+#include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
 #include "features/examples_image_shortcuts/widgets/generate_button.h"
 #include "features/examples_image_shortcuts/widgets/image_picker_widget.h"
 #include "features/examples_image_shortcuts/widgets/picked_image_content.h"
@@ -518,6 +519,7 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
     Outcome<ExpressionChangeData> expression;
     Outcome<IllustrationColorChangeData> colors;
     Outcome<EditIllustrationData> edit;
+    Outcome<RemoveObjectData> removal;
     const QList<Opening> openings{
         {"add_person_to_scene", [&] { return open<AddPersonToScenePage>(scene); },
          [&](ImageShortcutPage* shown) {
@@ -543,6 +545,12 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
              auto* page = static_cast<EditIllustrationsPage*>(shown);
              pick(page->illustrationPicker(), {m_scenePng});
              type(page->descriptionInput(), QStringLiteral("Give him a hat"));
+         }},
+        {"remove_objects", [&] { return open<RemoveObjectPage>(removal); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<RemoveObjectPage*>(shown);
+             pick(page->subjectPicker(), {m_png});
+             type(page->descriptionInput(), QStringLiteral("the logo on the shirt"));
          }},
     };
     for (const int width : {800, 480}) {
