@@ -10,6 +10,7 @@
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
 #include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
+#include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_pictures.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
@@ -291,11 +292,11 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
          [this] {
              detach(sendShortcut(AddPersonToScenePage::show(this), &HomeCubit::processSceneGenerationBatch));
          }},
-        {"swapBackgroundsCard",
-         &AppLocalizations::swapBackgrounds,
-         &AppLocalizations::swapBackgroundsDescription,
-         "sv",
-         {}},
+        {"swapBackgroundsCard", &AppLocalizations::swapBackgrounds,
+         &AppLocalizations::swapBackgroundsDescription, "sv",
+         [this] {
+             detach(sendShortcut(ReplaceBackgroundPage::show(this), &HomeCubit::processSceneGenerationBatch));
+         }},
         {"replaceElementCard",
          &AppLocalizations::replaceElement,
          &AppLocalizations::replaceElementDescription,

@@ -1,6 +1,5 @@
 #include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
 
-#include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "data/services/file_picker_service.h"
 #include "features/examples_image_shortcuts/remove_objects/bloc/remove_object_cubit.h"
@@ -45,11 +44,7 @@ RemoveObjectPage::~RemoveObjectPage() {
 }
 
 QCoro::Task<std::optional<RemoveObjectData>> RemoveObjectPage::show(QWidget* context) {
-    if (context == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* page = new RemoveObjectPage(serviceLocator().get<FilePickerService>(), context);
-    co_return co_await showSheet<RemoveObjectData>(context, page);
+    return showNew<RemoveObjectPage, RemoveObjectData>(context);
 }
 
 void RemoveObjectPage::generate() {
