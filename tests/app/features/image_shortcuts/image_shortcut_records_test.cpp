@@ -198,11 +198,12 @@ TEST_P(BackgroundRecord, BuildsItsThreePromptsFromWhatWasGiven) {
         } else if (row.description.isEmpty()) {
             EXPECT_EQ(prompts[index], templates[index]);
         } else {
-            EXPECT_EQ(prompts[index], templates[index] +
-                                          QStringLiteral(" The background scene should additionally reflect: \"") +
-                                          row.description +
-                                          QStringLiteral("\". Enhance the provided background image to match this "
-                                                         "description while maintaining photorealistic quality."));
+            EXPECT_EQ(prompts[index],
+                      templates[index] +
+                          QStringLiteral(" The background scene should additionally reflect: \"") +
+                          row.description +
+                          QStringLiteral("\". Enhance the provided background image to match this "
+                                         "description while maintaining photorealistic quality."));
         }
     }
     const QList<AttachmentModel> attachments = record.getAttachments();
