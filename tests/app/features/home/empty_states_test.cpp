@@ -326,8 +326,8 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsWithTheirPictures) {
     EXPECT_FALSE(state->recipeButton()->isEnabled());
     EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
         << "a disabled button goes without the glow that draws the eye";
-    // The shortcuts whose sheets exist: add person to scene, facial expressions and both illustration ones.
-    const QList<bool> enabled{true, false, false, false, false, true, true, true, false};
+    // The shortcuts whose sheets exist: all but replace element, clothes swap and multiple angles.
+    const QList<bool> enabled{true, true, false, false, false, true, true, true, true};
     for (qsizetype index = 0; index < titles.size(); ++index) {
         QWidget* card = state->featureCards().at(index);
         EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),

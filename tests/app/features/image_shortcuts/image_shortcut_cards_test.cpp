@@ -5,6 +5,8 @@
 #include "features/examples_image_shortcuts/change_facial_expression/models/expression_change_data.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/models/illustration_color_change_data.h"
 #include "features/examples_image_shortcuts/edit_illustrations/models/edit_illustration_data.h"
+#include "features/examples_image_shortcuts/remove_objects/models/remove_object_data.h"
+#include "features/examples_image_shortcuts/replace_background/models/background_replacement_data.h"
 #include "features/home/widgets/empty_imagine_chat_state.h"
 
 #include "core/di/service_locator.h"
@@ -138,7 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    return QVariant::fromValue(EditIllustrationData{
                                        inlinePicture(QStringLiteral("drawing")), QStringLiteral("a hat")});
                                },
-                               QStringLiteral("Edit Illustration Request"), 1}),
+                               QStringLiteral("Edit Illustration Request"), 1},
+                      CardCase{"remove_objects", "removeObjectsCard",
+                               [] {
+                                   return QVariant::fromValue(RemoveObjectData{
+                                       inlinePicture(QStringLiteral("photo")), QStringLiteral("the logo")});
+                               },
+                               QStringLiteral("Scene Generation Request"), 1},
+                      CardCase{"swap_backgrounds", "swapBackgroundsCard",
+                               [] {
+                                   return QVariant::fromValue(BackgroundReplacementData{
+                                       inlinePicture(QStringLiteral("subject")),
+                                       inlinePicture(QStringLiteral("studio")), QString()});
+                               },
+                               QStringLiteral("Scene Generation Request"), 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "features/examples_image_shortcuts/change_facial_expression/models/expression_change_data.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/models/illustration_color_change_data.h"
 #include "features/examples_image_shortcuts/edit_illustrations/models/edit_illustration_data.h"
+#include "features/examples_image_shortcuts/remove_objects/models/remove_object_data.h"
+#include "features/examples_image_shortcuts/replace_background/models/background_replacement_data.h"
 #include "features/examples_image_shortcuts/widgets/variation_shuffle.h"
 
 #include <QSet>
@@ -149,6 +151,73 @@ TEST(ExpressionRecord, AnEmptyListLeavesTwoBlanksWhereItStands) {
     const ExpressionChangeData record{pictureRecord(QStringLiteral("person")), QStringLiteral(", ,")};
     EXPECT_TRUE(record.generatePromptVariations().first().contains(QStringLiteral("to show  expression")));
 }
+
+TEST(RemoveObjectRecord, NamesTheObjectAsTypedInEachFixedPrompt) {
+    for (const QString& typed :
+         {QStringLiteral("her sunglasses"), QStringLiteral("   "), QStringLiteral("{object}")}) {
+        const RemoveObjectData record{pictureRecord(QStringLiteral("photo")), typed};
+        const QStringList prompts = record.generatePromptVariations();
+        ASSERT_EQ(prompts.size(), 3);
+        EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Using the provided image, remove ") + typed +
+                                          QStringLiteral(" and fill the area naturally.")));
+        EXPECT_TRUE(
+            prompts[1].startsWith(QStringLiteral("Remove ") + typed + QStringLiteral(" from the image")));
+        EXPECT_TRUE(prompts[2].startsWith(QStringLiteral("Make the image natural by removing ") + typed +
+                                          QStringLiteral(" while")));
+        for (const QString& prompt : prompts) {
+            EXPECT_EQ(prompt.count(QStringLiteral("{object}")), typed == QStringLiteral("{object}") ? 1 : 0);
+        }
+        EXPECT_EQ(record.getAttachments().size(), 1);
+    }
+}
+
+struct BackgroundCase {
+    const char* name;
+    bool hasBackground;
+    QString description;
+    qsizetype attachments;
+};
+
+class BackgroundRecord : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(BackgroundRecord, BuildsItsThreePromptsFromWhatWasGiven) {
+    const BackgroundCase& row = GetParam();
+    const BackgroundReplacementData record{
+        pictureRecord(QStringLiteral("subject")),
+        row.hasBackground ? std::optional(pictureRecord(QStringLiteral("studio"))) : std::nullopt,
+        row.description};
+    const QStringList prompts = record.generatePromptVariations();
+    ASSERT_EQ(prompts.size(), 3);
+    const QStringList& templates = BackgroundReplacementData::promptTemplates();
+    for (qsizetype index = 0; index < 3; ++index) {
+        if (!row.hasBackground) {
+            EXPECT_EQ(prompts[index], prompts[0]) << "the description's prompt three times";
+            EXPECT_TRUE(prompts[index].startsWith(
+                QStringLiteral("Create a photorealistic background scene based on this description: \"") +
+                row.description + QStringLiteral("\". Then extract the subject")));
+        } else if (row.description.isEmpty()) {
+            EXPECT_EQ(prompts[index], templates[index]);
+        } else {
+            EXPECT_EQ(prompts[index],
+                      templates[index] +
+                          QStringLiteral(" The background scene should additionally reflect: \"") +
+                          row.description +
+                          QStringLiteral("\". Enhance the provided background image to match this "
+                                         "description while maintaining photorealistic quality."));
+        }
+    }
+    const QList<AttachmentModel> attachments = record.getAttachments();
+    ASSERT_EQ(attachments.size(), row.attachments);
+    EXPECT_EQ(attachments.first().id, QStringLiteral("subject"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backgrounds, BackgroundRecord,
+    ::testing::Values(BackgroundCase{"description_only", false, QStringLiteral("outer space"), 1},
+                      BackgroundCase{"image_only", true, QString(), 2},
+                      BackgroundCase{"both", true, QStringLiteral("neon lights"), 2},
+                      BackgroundCase{"blanks_with_image", true, QStringLiteral("  "), 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct IllustrationCase {
     const char* name;

@@ -7,6 +7,9 @@
 #include "features/examples_image_shortcuts/change_illustration_colors/bloc/change_illustration_colors_cubit.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
+#include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
+#include "features/examples_image_shortcuts/replace_background/bloc/replace_background_cubit.h"
+#include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
 #include "features/examples_image_shortcuts/widgets/generate_button.h"
 #include "features/examples_image_shortcuts/widgets/image_picker_widget.h"
 #include "features/examples_image_shortcuts/widgets/picked_image_content.h"
@@ -294,6 +297,39 @@ TEST_F(ShortcutSheetsTest, ANonImageKeepsThePreviousPicture) {
     EXPECT_EQ(m_toasts.current()->message, kNotAnImage);
 }
 
+TEST_F(ShortcutSheetsTest, SwapBackgroundsRefusesNonImagesAndLetsAFailingDialogGoOn) {
+    Outcome<BackgroundReplacementData> result;
+    ReplaceBackgroundPage* page = open<ReplaceBackgroundPage>(result);
+    pick(page->subjectPicker(), {m_png});
+    // Blanks alone are no background; with a background picture they may stand.
+    type(page->descriptionInput(), QStringLiteral("   "));
+    EXPECT_FALSE(page->generateButton()->isButtonEnabled());
+    m_toasts.dismiss();
+    pick(page->backgroundPicker(), {m_bmp});
+    EXPECT_FALSE(page->cubit()->state().backgroundImage.has_value());
+    ASSERT_TRUE(m_toasts.current().has_value());
+    EXPECT_EQ(m_toasts.current()->message, kNotAnImage);
+    pick(page->backgroundPicker(), {m_scenePng});
+    EXPECT_TRUE(page->generateButton()->isButtonEnabled());
+    m_toasts.dismiss();
+
+    // A failing dialog ends the busy flag and goes to the handler of uncaught errors, showing nothing.
+    FilePicker::setNextFailure(QStringLiteral("no portal"));
+    press(page->subjectPicker()->removeButton());
+    press(page->subjectPicker()->chooseButton());
+    settleEvents();
+    EXPECT_FALSE(page->cubit()->state().isLoadingSubject);
+    EXPECT_FALSE(page->cubit()->state().subjectImage.has_value());
+    EXPECT_FALSE(m_toasts.current().has_value());
+    pick(page->subjectPicker(), {m_png});
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    press(page->generateButton());
+    ASSERT_TRUE(result->has_value() && (*result)->has_value());
+    EXPECT_EQ((**result)->backgroundImage->path, m_scenePng);
+    EXPECT_EQ((**result)->backgroundDescription, QStringLiteral("   "));
+}
+
 // ---- Closing and generating -----------------------------------------------------------------------------
 
 enum class Closing { leadingIcon, backdrop, escape, longDrag };
@@ -518,6 +554,8 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
     Outcome<ExpressionChangeData> expression;
     Outcome<IllustrationColorChangeData> colors;
     Outcome<EditIllustrationData> edit;
+    Outcome<RemoveObjectData> removal;
+    Outcome<BackgroundReplacementData> background;
     const QList<Opening> openings{
         {"add_person_to_scene", [&] { return open<AddPersonToScenePage>(scene); },
          [&](ImageShortcutPage* shown) {
@@ -543,6 +581,19 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
              auto* page = static_cast<EditIllustrationsPage*>(shown);
              pick(page->illustrationPicker(), {m_scenePng});
              type(page->descriptionInput(), QStringLiteral("Give him a hat"));
+         }},
+        {"remove_objects", [&] { return open<RemoveObjectPage>(removal); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<RemoveObjectPage*>(shown);
+             pick(page->subjectPicker(), {m_png});
+             type(page->descriptionInput(), QStringLiteral("the logo on the shirt"));
+         }},
+        {"replace_background", [&] { return open<ReplaceBackgroundPage>(background); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<ReplaceBackgroundPage*>(shown);
+             pick(page->subjectPicker(), {m_png});
+             pick(page->backgroundPicker(), {m_scenePng});
+             type(page->descriptionInput(), QStringLiteral("Studio with neon lights"));
          }},
     };
     for (const int width : {800, 480}) {

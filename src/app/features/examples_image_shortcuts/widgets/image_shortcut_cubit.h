@@ -93,6 +93,37 @@ protected:
         }
     }
 
+    /// The pick of the presets without a message in their state: busy, then the chosen image; the reason a
+    /// file was not taken is the result, for the page to show. A failure of the dialog ends the busy flag
+    /// and propagates.
+    QCoro::Task<std::optional<QString>> pickReportingRefusal(bool State::*busy,
+                                                             std::optional<AttachmentModel> State::*image) {
+        QPointer<CubitBase> self(this);
+        State start = this->state();
+        start.*busy = true;
+        this->emit(std::move(start));
+        std::exception_ptr failure;
+        PickedImage picked;
+        try {
+            picked = co_await pickOneImage(m_picker);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isOpen(self)) {
+            co_return std::nullopt;
+        }
+        State done = this->state();
+        done.*busy = false;
+        if (picked.image) {
+            done.*image = picked.image;
+        }
+        this->emit(std::move(done));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return picked.refusal;
+    }
+
 private:
     // A pick that returns after the sheet went away has nobody to tell.
     static bool isOpen(const QPointer<CubitBase>& self) { return self && !self->isClosed(); }

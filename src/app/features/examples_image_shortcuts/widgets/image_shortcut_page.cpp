@@ -99,6 +99,10 @@ void ImageShortcutPage::showErrorToast(const std::optional<QString>& message) {
     }
 }
 
+QCoro::Task<> ImageShortcutPage::toastRefusal(QCoro::Task<std::optional<QString>> pick) {
+    showErrorToast(co_await std::move(pick));
+}
+
 QCoro::Task<QVariant> ImageShortcutPage::showPage(QWidget* context, ImageShortcutPage* page) {
     ZunoBottomSheet::Options options;
     options.objectName = page->objectName() + QStringLiteral("Sheet");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/di/service_locator.h"
 #include "core/state/cubit.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
 #include "shared/widgets/zuno_widget.h"
@@ -10,6 +11,7 @@
 
 #include <optional>
 
+class FilePickerService;
 class GenerateButton;
 class QLabel;
 class QScrollArea;
@@ -62,15 +64,24 @@ protected:
         show();
         connect(cubit, &CubitBase::stateChanged, this, [show, cubit] {
             show();
-            showErrorToast(cubit->state().errorMessage);
+            if constexpr (requires { cubit->state().errorMessage; }) {
+                showErrorToast(cubit->state().errorMessage);
+            }
         });
     }
 
-    /// Shows `page` (taken) as a sheet over the window of `context` and completes with the record it
-    /// closed with, or nothing.
-    template <typename Record>
-    static QCoro::Task<std::optional<Record>> showSheet(QWidget* context, ImageShortcutPage* page) {
-        const QVariant result = co_await showPage(context, page);
+    /// Awaits `pick` and shows the reason it gives for a file it did not take as an error toast.
+    static QCoro::Task<> toastRefusal(QCoro::Task<std::optional<QString>> pick);
+
+    /// Shows a new `Page` over the window of `context`, its state holder made with the app's file picker,
+    /// and completes with the record it closed with, or nothing.
+    template <typename Page, typename Record>
+    static QCoro::Task<std::optional<Record>> showNew(QWidget* context) {
+        if (context == nullptr) {
+            co_return std::nullopt;
+        }
+        const QVariant result =
+            co_await showPage(context, new Page(serviceLocator().get<FilePickerService>(), context));
         if (!result.canConvert<Record>()) {
             co_return std::nullopt;
         }

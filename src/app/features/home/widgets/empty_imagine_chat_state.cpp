@@ -8,6 +8,8 @@
 #include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
+#include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
+#include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_pictures.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
@@ -290,11 +292,11 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
          [this] {
              detach(sendShortcut(AddPersonToScenePage::show(this), &HomeCubit::processSceneGenerationBatch));
          }},
-        {"swapBackgroundsCard",
-         &AppLocalizations::swapBackgrounds,
-         &AppLocalizations::swapBackgroundsDescription,
-         "sv",
-         {}},
+        {"swapBackgroundsCard", &AppLocalizations::swapBackgrounds,
+         &AppLocalizations::swapBackgroundsDescription, "sv",
+         [this] {
+             detach(sendShortcut(ReplaceBackgroundPage::show(this), &HomeCubit::processSceneGenerationBatch));
+         }},
         {"replaceElementCard",
          &AppLocalizations::replaceElement,
          &AppLocalizations::replaceElementDescription,
@@ -328,11 +330,11 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
              detach(
                  sendShortcut(EditIllustrationsPage::show(this), &HomeCubit::processEditIllustrationsBatch));
          }},
-        {"removeObjectsCard",
-         &AppLocalizations::removeObjects,
-         &AppLocalizations::removeObjectsDescription,
+        {"removeObjectsCard", &AppLocalizations::removeObjects, &AppLocalizations::removeObjectsDescription,
          "rim",
-         {}},
+         [this] {
+             detach(sendShortcut(RemoveObjectPage::show(this), &HomeCubit::processSceneGenerationBatch));
+         }},
     };
     for (const Feature& feature : features) {
         const QString stem = QStringLiteral("assets/png/image_") + QLatin1String(feature.pictures);

@@ -1,6 +1,5 @@
 #include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
 
-#include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "data/services/file_picker_service.h"
 #include "features/examples_image_shortcuts/add_person_to_scene/bloc/add_person_to_scene_cubit.h"
@@ -56,11 +55,7 @@ AddPersonToScenePage::~AddPersonToScenePage() {
 }
 
 QCoro::Task<std::optional<SceneGenerationData>> AddPersonToScenePage::show(QWidget* context) {
-    if (context == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* page = new AddPersonToScenePage(serviceLocator().get<FilePickerService>(), context);
-    co_return co_await showSheet<SceneGenerationData>(context, page);
+    return showNew<AddPersonToScenePage, SceneGenerationData>(context);
 }
 
 void AddPersonToScenePage::generate() {

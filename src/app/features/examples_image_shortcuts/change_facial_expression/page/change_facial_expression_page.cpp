@@ -1,6 +1,5 @@
 #include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
 
-#include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "data/services/file_picker_service.h"
 #include "features/examples_image_shortcuts/change_facial_expression/bloc/change_facial_expression_cubit.h"
@@ -46,11 +45,7 @@ ChangeFacialExpressionPage::~ChangeFacialExpressionPage() {
 }
 
 QCoro::Task<std::optional<ExpressionChangeData>> ChangeFacialExpressionPage::show(QWidget* context) {
-    if (context == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* page = new ChangeFacialExpressionPage(serviceLocator().get<FilePickerService>(), context);
-    co_return co_await showSheet<ExpressionChangeData>(context, page);
+    return showNew<ChangeFacialExpressionPage, ExpressionChangeData>(context);
 }
 
 void ChangeFacialExpressionPage::generate() {

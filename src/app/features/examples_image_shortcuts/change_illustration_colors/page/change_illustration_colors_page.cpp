@@ -1,6 +1,5 @@
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
 
-#include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "data/services/file_picker_service.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/bloc/change_illustration_colors_cubit.h"
@@ -34,11 +33,7 @@ ChangeIllustrationColorsPage::~ChangeIllustrationColorsPage() {
 }
 
 QCoro::Task<std::optional<IllustrationColorChangeData>> ChangeIllustrationColorsPage::show(QWidget* context) {
-    if (context == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* page = new ChangeIllustrationColorsPage(serviceLocator().get<FilePickerService>(), context);
-    co_return co_await showSheet<IllustrationColorChangeData>(context, page);
+    return showNew<ChangeIllustrationColorsPage, IllustrationColorChangeData>(context);
 }
 
 void ChangeIllustrationColorsPage::generate() {

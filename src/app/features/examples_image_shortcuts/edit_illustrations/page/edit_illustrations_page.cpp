@@ -1,6 +1,5 @@
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
 
-#include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
 #include "data/services/file_picker_service.h"
 #include "features/examples_image_shortcuts/edit_illustrations/bloc/edit_illustrations_cubit.h"
@@ -33,11 +32,7 @@ EditIllustrationsPage::~EditIllustrationsPage() {
 }
 
 QCoro::Task<std::optional<EditIllustrationData>> EditIllustrationsPage::show(QWidget* context) {
-    if (context == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* page = new EditIllustrationsPage(serviceLocator().get<FilePickerService>(), context);
-    co_return co_await showSheet<EditIllustrationData>(context, page);
+    return showNew<EditIllustrationsPage, EditIllustrationData>(context);
 }
 
 void EditIllustrationsPage::generate() {

@@ -1,0 +1,31 @@
+#include "features/examples_image_shortcuts/replace_background/bloc/replace_background_cubit.h"
+
+QCoro::Task<std::optional<QString>> ReplaceBackgroundCubit::pickSubjectImage() {
+    return pickReportingRefusal(&ReplaceBackgroundState::isLoadingSubject,
+                                &ReplaceBackgroundState::subjectImage);
+}
+
+QCoro::Task<std::optional<QString>> ReplaceBackgroundCubit::pickBackgroundImage() {
+    return pickReportingRefusal(&ReplaceBackgroundState::isLoadingBackground,
+                                &ReplaceBackgroundState::backgroundImage);
+}
+
+void ReplaceBackgroundCubit::clearSubjectImage() {
+    ReplaceBackgroundState next = state();
+    next.subjectImage.reset();
+    next.isLoadingSubject = false;
+    emit(std::move(next));
+}
+
+void ReplaceBackgroundCubit::clearBackgroundImage() {
+    ReplaceBackgroundState next = state();
+    next.backgroundImage.reset();
+    next.isLoadingBackground = false;
+    emit(std::move(next));
+}
+
+void ReplaceBackgroundCubit::updateBackgroundDescription(const QString& text) {
+    ReplaceBackgroundState next = state();
+    next.backgroundDescription = text;
+    emit(std::move(next));
+}
