@@ -5,13 +5,13 @@
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
 
-#include "platform/config/app_config.h"
-#include "platform/config/config_keys.h"
 #include "core/di/service_locator.h"
 #include "core/services/auth/supabase_auth_service.h"
 #include "core/services/showcase_service.h"
 #include "engine/engine_view.h"
 #include "host/general/focus_tracker.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/securestore/secure_store.h"
 

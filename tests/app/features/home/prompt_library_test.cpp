@@ -9,7 +9,6 @@
 #include "features/home/widgets/prompts_section.h"
 #include "features/home/widgets/system_message_editor_screen.h"
 
-#include "platform/config/app_config.h"
 #include "core/errors/detached_task.h"
 #include "core/services/file_validation_service.h"
 #include "core/services/permission_service.h"
@@ -18,6 +17,7 @@
 #include "data/services/context_analysis_service.h"
 #include "data/services/file_picker_service.h"
 #include "data/services/supabase_service.h"
+#include "platform/config/app_config.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"

@@ -5,11 +5,11 @@
 #include "features/home/widgets/prompt_list_delegate.h"
 #include "features/home/widgets/prompt_list_model.h"
 
-#include "platform/config/app_config.h"
-#include "platform/config/config_keys.h"
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "platform/desktop/url_launcher.h"
 #include "platform/time/clock.h"
 #include "shared/widgets/label_text_color.h"
