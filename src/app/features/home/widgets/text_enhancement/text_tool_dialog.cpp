@@ -97,6 +97,12 @@ TextToolDialog::TextToolDialog(std::shared_ptr<HomeCubit> home, Texts texts,
     connect(holder, &CubitBase::stateChanged, this, [this] { render(m_home->state()); });
 }
 
+// A dialog destroyed while open resumes its show() from QObject::destroyed, which clears the engine's
+// results: by then this is a plain QWidget, and the holder must no longer call render().
+TextToolDialog::~TextToolDialog() {
+    disconnect(m_home.get(), nullptr, this, nullptr);
+}
+
 void TextToolDialog::finishSetUp() {
     render(m_home->state());
     applyTheme();

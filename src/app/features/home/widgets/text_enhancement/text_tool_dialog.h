@@ -37,6 +37,8 @@ public:
     static constexpr int kVisibleLines = 10;
     static constexpr double kChipHeight = 36;
 
+    ~TextToolDialog() override;
+
     /// Shows `dialog` over the window of `context` through Dialogs; completes when it closes, after the
     /// engine's results are cleared.
     static QCoro::Task<> show(QWidget* context, TextToolDialog* dialog);
