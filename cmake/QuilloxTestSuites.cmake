@@ -8,7 +8,9 @@ function(quillox_add_test_suites target)
   cmake_parse_arguments(ARG "" "" "ISOLATED_SUITES;PROPERTIES" ${ARGN})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  # CTest reads the file with no policies set; it gets those of the project.
   file(GENERATE OUTPUT ${include_file} CONTENT "
+cmake_policy(VERSION ${CMAKE_MINIMUM_REQUIRED_VERSION})
 if(EXISTS [==[$<TARGET_FILE:${target}>]==])
   if(NOT EXISTS [==[${tests_file}]==] OR [==[$<TARGET_FILE:${target}>]==] IS_NEWER_THAN [==[${tests_file}]==]
      OR [==[${include_file}]==] IS_NEWER_THAN [==[${tests_file}]==])

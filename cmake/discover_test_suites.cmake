@@ -1,6 +1,5 @@
 # Run by CTest: lists the suites of a GoogleTest program and writes one add_test per suite, or per
 # case for the suites in ISOLATED_SUITES.
-cmake_policy(SET CMP0057 NEW)
 
 function(quillox_discover_test_suites)
   cmake_parse_arguments(ARG "" "TARGET;PROGRAM;WORKING_DIRECTORY;TESTS_FILE" "ISOLATED_SUITES;PROPERTIES"

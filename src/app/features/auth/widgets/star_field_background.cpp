@@ -21,7 +21,7 @@ StarFieldBackground::StarFieldBackground(QWidget* parent, Clock& clock)
           clock,
           [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) {
               m_elapsed = elapsed;
-              update(m_starsRegion);
+              update();
           },
           kTwinkleFrame) {
     setObjectName(QStringLiteral("starFieldBackground"));
@@ -58,19 +58,4 @@ void StarFieldBackground::paintEvent(QPaintEvent*) {
         painter.setBrush(color);
         painter.drawEllipse(QPointF(star.at.x() * width(), star.at.y() * height()), star.radius, star.radius);
     }
-}
-
-void StarFieldBackground::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_starsRegion = starsRegion();
-}
-
-QRegion StarFieldBackground::starsRegion() const {
-    QRegion region;
-    for (const Star& star : m_stars) {
-        const QPointF centre(star.at.x() * width(), star.at.y() * height());
-        const double reach = star.radius + 1;
-        region += QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
-    }
-    return region;
 }

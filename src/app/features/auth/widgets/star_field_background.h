@@ -2,21 +2,22 @@
 
 #include "shared/utils/frame_ticker.h"
 
-#include <QRegion>
 #include <QWidget>
 
 #include <vector>
 
 /// The sign-in screen's backdrop: a field of stars that twinkle, drawn at 30 % opacity over the whole
-/// widget. The stars twinkle on a frame ticker that runs only while the widget is on screen, and each
-/// frame repaints the stars alone, at the few frames a second a slow twinkle needs.
+/// widget. The stars twinkle on a frame ticker that runs only while the widget is on screen, at the few
+/// frames a second a slow twinkle needs. A frame repaints the whole widget: the stars are spread over all
+/// of it, and a region of one square per star costs more to paint than the window, because the raster
+/// engine clips every widget under it line by line, rectangle by rectangle.
 class StarFieldBackground : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr double kOpacity = 0.3;
     static constexpr int kStarCount = 140;
-    static constexpr std::chrono::milliseconds kTwinkleFrame{100};
+    static constexpr std::chrono::milliseconds kTwinkleFrame{200};
 
     explicit StarFieldBackground(QWidget* parent = nullptr, Clock& clock = Clock::system());
 
@@ -24,7 +25,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Star {
@@ -36,11 +36,7 @@ private:
         double phase = 0;
     };
 
-    QRegion starsRegion() const;
-
     std::vector<Star> m_stars;
-    /// What a frame repaints: the stars' squares at the widget's size.
-    QRegion m_starsRegion;
     std::chrono::milliseconds m_elapsed{0};
     FrameTicker m_ticker;
 };

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,7 +48,7 @@ constexpr int kAskStateTop = 60;
 constexpr int kShortcutStripHeight = 50;
 constexpr std::chrono::milliseconds kShortcutBump{150};
 constexpr std::chrono::milliseconds kShortcutGlowPeriod{3000};
-// The spots go once round in 3 s; twenty steps a second move them smoothly enough.
+// The spots go once round in 3 s; ten steps a second move them smoothly enough.
 constexpr std::chrono::milliseconds kShortcutGlowFrame{100};
 constexpr double kShortcutRadius = 26;
 
@@ -129,14 +130,17 @@ protected:
         painter.setPen(foreground);
         const QRectF textBox(pill.left() + 14 + 24 + 8, pill.top(), pill.width() - (14 + 24 + 8) - 16,
                              pill.height());
-        // The glow repaints the chip several times a second; the label is cut to fit only when its width
-        // or text changes.
+        // The glow repaints the chip several times a second; the label is cut to fit and laid out only
+        // when its width or text changes.
         const int textWidth = int(textBox.width());
         if (textWidth != m_elidedWidth) {
             m_elidedWidth = textWidth;
-            m_elidedText = QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, textWidth);
+            m_shownText.setTextFormat(Qt::PlainText);
+            m_shownText.setText(QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, textWidth));
+            m_shownText.prepare(QTransform(), m_font);
         }
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, m_elidedText);
+        painter.drawStaticText(
+            QPointF(textBox.left(), textBox.center().y() - m_shownText.size().height() / 2), m_shownText);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -184,6 +188,10 @@ private:
         painter.save();
         painter.setClipPath(outline);
         painter.setPen(Qt::NoPen);
+        // The gradient fades each spot to nothing at its rim, so smoothing its edge adds nothing; without it
+        // a spot is one span a line, few enough that the raster engine fills it here rather than waking its
+        // worker threads every frame.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         for (int spot = 0; spot < 3; ++spot) {
             const double angle = 2 * M_PI * (phase + spot / 3.0);
             const QPointF centre(pill.center().x() + std::cos(angle) * pill.width() * 0.4,
@@ -206,7 +214,7 @@ private:
     double m_scale = 1;
     QString m_text;
     QFont m_font;
-    QString m_elidedText;
+    QStaticText m_shownText;
     int m_elidedWidth = -1;
 };
 
