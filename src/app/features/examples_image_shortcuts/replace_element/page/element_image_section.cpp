@@ -7,10 +7,10 @@
 #include "l10n/localization_scope.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/label_text_color.h"
+#include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_context_extension.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -50,15 +50,15 @@ ElementImageSection::ElementImageSection(Options options, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
+    // The tag moves under the title when the two do not fit side by side; only a title wider than the
+    // section is cut.
+    auto* titleRow = new WrapLayout(6, 2);
     m_title = new ElidedLabel(QString(), 1, this);
     m_title->setObjectName(QStringLiteral("elementSectionTitle"));
-    titleRow->addWidget(m_title, 0);
+    titleRow->addWidget(m_title);
     m_tag = new QLabel(m_options.tag, this);
     m_tag->setObjectName(QStringLiteral("elementSectionTag"));
-    titleRow->addWidget(m_tag, 0);
-    titleRow->addStretch(1);
+    titleRow->addWidget(m_tag);
     column->addLayout(titleRow);
 
     ShortcutBox::Options upload;
@@ -152,6 +152,9 @@ void ElementImageSection::applyTheme() {
     m_title->setFullText(m_options.title(texts));
     setLabelTextColor(m_title, theme.colorScheme.onSurface);
     m_tag->setFont(ZunoContextExtension::font(this, theme.textTheme.labelSmall));
+    // Beside the title the tag stands on the title's middle.
+    m_tag->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_tag->setMinimumHeight(m_title->sizeHint().height());
     setLabelTextColor(m_tag, theme.colorScheme.onSurfaceVariant);
     m_uploadLine->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
     setLabelTextColor(m_uploadLine, theme.colorScheme.onSurface);
