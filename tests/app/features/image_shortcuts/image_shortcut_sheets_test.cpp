@@ -53,6 +53,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1010,7 +1011,9 @@ void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
         const QRect placed(label->mapTo(page, QPoint(0, 0)), label->size());
         EXPECT_GE(placed.left(), 0) << qPrintable(name);
         EXPECT_LE(placed.right(), page->width()) << qPrintable(name);
-        if (label->wordWrap()) {
+        if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+            EXPECT_FALSE(elided->isElided()) << qPrintable(name);
+        } else if (label->wordWrap()) {
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << qPrintable(name);
         } else {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
@@ -1030,8 +1033,44 @@ void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
             EXPECT_TRUE(picker->box()->rect().contains(placed)) << qPrintable(where) << ": remove button";
         }
     }
-    EXPECT_EQ(page->generateButton()->text(), QStringLiteral("Generate")) << qPrintable(where);
-    EXPECT_TRUE(page->generateButton()->captionFits()) << qPrintable(where);
+    for (const ShortcutChoice* choice : page->findChildren<ShortcutChoice*>()) {
+        const QString name = where + QStringLiteral(": ") + choice->label();
+        const QRect placed(choice->mapTo(page, QPoint(0, 0)), choice->size());
+        EXPECT_GE(placed.left(), 0) << qPrintable(name);
+        EXPECT_LE(placed.right(), page->width()) << qPrintable(name);
+        EXPECT_TRUE(choice->labelFits()) << qPrintable(name);
+    }
+    for (const QWidget* badge : page->findChildren<QWidget*>(QStringLiteral("removeThumbnailButton"))) {
+        const QWidget* thumbnail = badge->parentWidget();
+        EXPECT_TRUE(thumbnail->rect().contains(QRect(badge->pos(), badge->size())))
+            << qPrintable(where) << ": a remove badge is cut";
+        const QRect placed(thumbnail->mapTo(page, QPoint(0, 0)), thumbnail->size());
+        EXPECT_LE(placed.right(), page->width()) << qPrintable(where) << ": a thumbnail leaves the sheet";
+    }
+    if (const GenerateButton* generate = page->generateButton()) {
+        EXPECT_EQ(generate->text(), QStringLiteral("Generate")) << qPrintable(where);
+        EXPECT_TRUE(generate->captionFits()) << qPrintable(where);
+    }
+}
+
+/// Which of `choices` stand out as chosen.
+QStringList chosenLabels(const QList<ShortcutChoice*>& choices) {
+    QStringList chosen;
+    for (const ShortcutChoice* choice : choices) {
+        if (choice->isSelected()) {
+            chosen.append(choice->label());
+        }
+    }
+    return chosen;
+}
+
+/// How many lines `choices` take.
+qsizetype linesOf(const QList<ShortcutChoice*>& choices) {
+    QSet<int> tops;
+    for (const ShortcutChoice* choice : choices) {
+        tops.insert(choice->y());
+    }
+    return tops.size();
 }
 
 TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
@@ -1046,6 +1085,7 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
     Outcome<EditIllustrationData> edit;
     Outcome<RemoveObjectData> removal;
     Outcome<BackgroundReplacementData> background;
+    Outcome<ClothesSwapData> clothes;
     const QList<Opening> openings{
         {"add_person_to_scene", [&] { return open<AddPersonToScenePage>(scene); },
          [&](ImageShortcutPage* shown) {
@@ -1077,6 +1117,19 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
              auto* page = static_cast<RemoveObjectPage*>(shown);
              pick(page->subjectPicker(), {m_png});
              type(page->descriptionInput(), QStringLiteral("the logo on the shirt"));
+         }},
+        {"clothes_swap", [&] { return open<ClothesSwapPage>(clothes); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<ClothesSwapPage*>(shown);
+             pick(page->characterPicker(), {m_png});
+             pick(page->clothesPicker(), {m_jpeg});
+             type(page->poseInput(), QStringLiteral("slight smile, confident"));
+             page->scrollArea()->ensureWidgetVisible(page->aspectRatioChips().at(3));
+             settleEvents();
+             press(page->aspectRatioChips().at(3));
+             EXPECT_EQ(chosenLabels(page->aspectRatioChips()), QStringList{QStringLiteral("1:1 (square)")});
+             // Five chips take two lines in a narrow sheet.
+             EXPECT_EQ(linesOf(page->aspectRatioChips()) > 1, page->width() < 600);
          }},
         {"replace_background", [&] { return open<ReplaceBackgroundPage>(background); },
          [&](ImageShortcutPage* shown) {
@@ -1141,6 +1194,102 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
             settleEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+TEST_F(ShortcutSheetsTest, MultipleAnglesAndReplaceElementLookWholeInEachState) {
+    struct Stage {
+        const char* name;
+        std::function<void()> reach;
+    };
+    for (const int width : {800, 480}) {
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        const auto snapEach = [&](ImageShortcutPage* page, const QString& stem, const QList<Stage>& stages) {
+            for (const Stage& stage : stages) {
+                stage.reach();
+                for (PickedImageContent* content : page->findChildren<PickedImageContent*>()) {
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [content] { return content->shown() == PickedImageContent::Shown::picture; }, 5000));
+                }
+                const QString name = stem + QStringLiteral("_") + QLatin1String(stage.name);
+                m_harness.inEachTheme([&](const QString& theme) {
+                    TestScreenshots::save(m_harness.root.get(), name + theme);
+                    expectSheetLooksWhole(page, name + theme);
+                });
+            }
+            QTest::keyClick(sheet(), Qt::Key_Escape);
+            settleEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+
+        Outcome<AngleGenerationData> angles;
+        CreateMultipleAnglesPage* anglesPage = open<CreateMultipleAnglesPage>(angles);
+        AngleUploadArea* area = anglesPage->uploadArea();
+        const auto showUpload = [&] {
+            anglesPage->scrollArea()->ensureWidgetVisible(area, 0, 200);
+            settleEvents();
+        };
+        snapEach(anglesPage, QStringLiteral("shortcut_create_multiple_angles_%1").arg(width),
+                 {{"empty",
+                   [&] {
+                       EXPECT_TRUE(area->emptyBox()->isVisible());
+                       EXPECT_EQ(anglesPage->counter()->text(), QStringLiteral("0/3 inputs"));
+                   }},
+                  {"one_and_add",
+                   [&] {
+                       pick(area, {angle(0)});
+                       showUpload();
+                       EXPECT_EQ(anglesPage->counter()->text(), QStringLiteral("1/3 inputs"));
+                       ASSERT_NE(area->addTile(), nullptr);
+                       EXPECT_EQ(area->addTile()->y(), area->thumbnails().first()->y()) << "side by side";
+                   }},
+                  {"three",
+                   [&] {
+                       pick(area, {angle(1), angle(2)});
+                       showUpload();
+                       EXPECT_EQ(anglesPage->counter()->text(), QStringLiteral("3/3 inputs"));
+                       EXPECT_EQ(area->addTile(), nullptr);
+                   }},
+                  {"eight_chosen", [&] {
+                       press(anglesPage->angleTiles().at(3));
+                       anglesPage->scrollArea()->verticalScrollBar()->setValue(
+                           anglesPage->scrollArea()->verticalScrollBar()->maximum());
+                       settleEvents();
+                       EXPECT_EQ(chosenLabels(anglesPage->angleTiles()), QStringList{QStringLiteral("8")});
+                       EXPECT_TRUE(anglesPage->generateButton()->isButtonEnabled());
+                   }}});
+
+        Outcome<ReplaceElementData> element;
+        ReplaceElementPage* elementPage = open<ReplaceElementPage>(element);
+        const auto showFinish = [&] {
+            elementPage->scrollArea()->ensureWidgetVisible(elementPage->hintLine(), 0, 300);
+            settleEvents();
+        };
+        snapEach(elementPage, QStringLiteral("shortcut_replace_element_%1").arg(width),
+                 {{"opening",
+                   [&] {
+                       EXPECT_EQ(elementPage->hintLine()->text(),
+                                 QStringLiteral("Please upload a source image"));
+                   }},
+                  {"opening_bottom", showFinish},
+                  {"short_description",
+                   [&] {
+                       pick(elementPage->sourceSection()->uploadBox(), {m_png}, elementPage->sourceSection());
+                       type(elementPage->descriptionInput(), QStringLiteral("  abc  "));
+                       showFinish();
+                       EXPECT_TRUE(elementPage->hintLine()->isVisibleTo(elementPage));
+                       EXPECT_FALSE(elementPage->elementGenerateButton()->options().enabled);
+                   }},
+                  {"valid_with_reference", [&] {
+                       type(elementPage->descriptionInput(),
+                            QStringLiteral("Replace the doberman with a golden retriever"));
+                       pick(elementPage->referenceSection()->uploadBox(), {m_jpeg},
+                            elementPage->referenceSection());
+                       showFinish();
+                       EXPECT_FALSE(elementPage->hintLine()->isVisibleTo(elementPage));
+                       EXPECT_TRUE(elementPage->elementGenerateButton()->options().enabled);
+                   }}});
     }
 }
 

@@ -55,6 +55,8 @@ ElementImageSection::ElementImageSection(Options options, QWidget* parent)
     auto* titleRow = new WrapLayout(6, 2);
     m_title = new ElidedLabel(QString(), 1, this);
     m_title->setObjectName(QStringLiteral("elementSectionTitle"));
+    // As wide as its whole text asks, so the row can tell when the tag must go under it.
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleRow->addWidget(m_title);
     m_tag = new QLabel(m_options.tag, this);
     m_tag->setObjectName(QStringLiteral("elementSectionTag"));
