@@ -939,6 +939,7 @@ struct ContentCase {
     enum { file, missingWithDataUrl, undecodableWithBase64, neither, badBase64 } record;
     const char* identityPrefix;
     PickedImageContent::Shown shown;
+    PickedImageContent::Source source = PickedImageContent::Source::fileOrBase64;
 };
 
 class PickedContent : public ShortcutSheetsTest, public ::testing::WithParamInterface<ContentCase> {};
@@ -972,7 +973,7 @@ TEST_P(PickedContent, ShowsTheBestSourceUnderItsIdentity) {
             record.base64Data = QStringLiteral("data:image/png;base64,@@@not base64@@@");
             break;
     }
-    auto* content = m_harness.add(new PickedImageContent(record, std::nullopt, 11));
+    auto* content = m_harness.add(new PickedImageContent(record, std::nullopt, 11, nullptr, row.source));
     content->setFixedSize(300, 180);
     ASSERT_TRUE(
         QTest::qWaitFor([content] { return content->shown() != PickedImageContent::Shown::decoding; }, 5000));
@@ -986,15 +987,20 @@ TEST_P(PickedContent, ShowsTheBestSourceUnderItsIdentity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, PickedContent,
-    ::testing::Values(ContentCase{"file", ContentCase::file, "file_", PickedImageContent::Shown::picture},
-                      ContentCase{"missing_file_data_url", ContentCase::missingWithDataUrl,
-                                  "memory_fallback_record-1", PickedImageContent::Shown::picture},
-                      ContentCase{"undecodable_file_base64", ContentCase::undecodableWithBase64,
-                                  "file_fallback_record-1", PickedImageContent::Shown::picture},
-                      ContentCase{"neither", ContentCase::neither, "no_image_",
-                                  PickedImageContent::Shown::noImage},
-                      ContentCase{"bad_base64", ContentCase::badBase64, "memory_fallback_record-1",
-                                  PickedImageContent::Shown::brokenImage}),
+    ::testing::Values(
+        ContentCase{"file", ContentCase::file, "file_", PickedImageContent::Shown::picture},
+        ContentCase{"missing_file_data_url", ContentCase::missingWithDataUrl, "memory_fallback_record-1",
+                    PickedImageContent::Shown::picture},
+        ContentCase{"undecodable_file_base64", ContentCase::undecodableWithBase64, "file_fallback_record-1",
+                    PickedImageContent::Shown::picture},
+        ContentCase{"neither", ContentCase::neither, "no_image_", PickedImageContent::Shown::noImage},
+        ContentCase{"bad_base64", ContentCase::badBase64, "memory_fallback_record-1",
+                    PickedImageContent::Shown::brokenImage},
+        // Read from the file only, a picture whose file is gone leaves its box empty.
+        ContentCase{"file_only_missing_file_data_url", ContentCase::missingWithDataUrl, "no_image_record-1",
+                    PickedImageContent::Shown::nothing, PickedImageContent::Source::fileOnly},
+        ContentCase{"file_only_file", ContentCase::file, "file_", PickedImageContent::Shown::picture,
+                    PickedImageContent::Source::fileOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- How the sheets look --------------------------------------------------------------------------------
