@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 QStringList elidedLines(const QString& text, const QFont& font, int lineWidth, int maxLines, bool* cut) {
     QStringList lines;
@@ -54,7 +55,9 @@ void ElidedLabel::setFullText(QString text) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {QFontMetrics(font()).horizontalAdvance(m_fullText.section(QLatin1Char('\n'), 0, 0)), height()};
+    // Rounded up: the lines are laid out at fractional widths, and a text one pixel short would be cut.
+    const double first = QFontMetricsF(font()).horizontalAdvance(m_fullText.section(QLatin1Char('\n'), 0, 0));
+    return {int(std::ceil(first)), height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

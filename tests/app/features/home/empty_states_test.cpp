@@ -326,13 +326,11 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsWithTheirPictures) {
     EXPECT_FALSE(state->recipeButton()->isEnabled());
     EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
         << "a disabled button goes without the glow that draws the eye";
-    // The shortcuts whose sheets exist: all but replace element, clothes swap and multiple angles.
-    const QList<bool> enabled{true, true, false, false, false, true, true, true, true};
     for (qsizetype index = 0; index < titles.size(); ++index) {
         QWidget* card = state->featureCards().at(index);
         EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),
                   titles.at(index));
-        EXPECT_EQ(card->isEnabled(), enabled.at(index)) << qPrintable(titles.at(index));
+        EXPECT_TRUE(card->isEnabled()) << qPrintable(titles.at(index)) << ": every shortcut has its sheet";
         EXPECT_LE(card->height(), EmptyImagineChatState::kCardMaxHeight);
         EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("featurePicture")).size(), 2)
             << qPrintable(titles.at(index)) << ": an example picture did not load";

@@ -1,6 +1,7 @@
-// An image shortcut's whole road through the real App on the X server: signed in against the local backend
-// and gateway, Imagine opens, "Add person to scene" takes two pictures through the file dialog's hook and a
-// description typed through XTest, and its three variations come back from the gateway as pictures.
+// The image shortcuts' whole road through the real App on the X server: signed in against the local backend
+// and gateway, Imagine opens, a shortcut takes two pictures through the file dialog's hook and a text typed
+// through XTest, and its three variations come back from the gateway as pictures. "Add person to scene"
+// goes through the scene batch, "Clothes swap" through its own.
 
 #include "app/features/home/home_road_fixture.h"
 
@@ -8,8 +9,10 @@
 #include "data/services/inline_image_encoder.h"
 #include "features/examples_image_shortcuts/add_person_to_scene/models/scene_generation_data.h"
 #include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
+#include "features/examples_image_shortcuts/clothes_swap/page/clothes_swap_page.h"
 #include "features/examples_image_shortcuts/widgets/generate_button.h"
 #include "features/examples_image_shortcuts/widgets/image_picker_widget.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_choice.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_text_input.h"
 #include "features/home/chat/chat_bubble.h"
 #include "shared/widgets/custom_tab_bar.h"
@@ -94,6 +97,55 @@ protected:
             QTest::qWaitFor([picker] { return !picker->isLoading() && picker->content(); }, kHomeRoadWaitMs));
     }
 
+    /// Goes to Imagine and taps the shortcut card `card`; the sheet `Page` named `page` then shows.
+    template <typename Page>
+    Page* openShortcut(const QString& card, const QString& page) {
+        auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
+        EXPECT_NE(tabs, nullptr);
+        clickWidget(tabs->tabButton(1));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return find(QStringLiteral("emptyImagineChatState")) != nullptr; }, kHomeRoadWaitMs));
+        QWidget* shortcut = find(card);
+        EXPECT_NE(shortcut, nullptr);
+        find<QScrollArea>(QStringLiteral("emptyStateScroll"))->ensureWidgetVisible(shortcut);
+        settleEvents();
+        snap(QStringLiteral("imagine"));
+        clickWidget(shortcut, shortcut->rect().center());
+        auto* sheet = find<Page>(page);
+        EXPECT_NE(sheet, nullptr);
+        settleEvents();
+        return sheet;
+    }
+
+    /// Types `text` into `input` through XTest, as a person would.
+    void typeInto(ShortcutTextInput* input, QScrollArea* scroll, const QString& text) {
+        m_window.activateWindow();
+        requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        QWidget* editor = input->field()->editor();
+        scroll->ensureWidgetVisible(editor);
+        editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->hasFocus(); }));
+        for (const QChar letter : text) {
+            m_typist.typeLetter(letter.toLatin1());
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([input, text] { return input->field()->text() == text; }, kHomeRoadWaitMs))
+            << input->field()->text().toStdString();
+    }
+
+    /// Waits for the answer to every request and for the message that shows their pictures.
+    UnifiedChatMessageModel awaitVariations() {
+        m_answerGate.open();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                const QList<ChatBubble*> shown = shownBubbles();
+                return shown.size() == 2 && !shown.last()->message().isLoading;
+            },
+            kHomeRoadWaitMs));
+        return shownBubbles().last()->message();
+    }
+
     QTemporaryDir m_pictures;
     std::atomic<int> m_answered{0};
 };
@@ -105,21 +157,9 @@ TEST_F(ImageShortcutRoadTest, AddAPersonToASceneAndSeeTheVariations) {
     const QString personPath = writePicture(QStringLiteral("person.png"), personPng);
     const QString scenePath = writePicture(QStringLiteral("scene.png"), scenePng);
 
-    // Imagine, then the shortcut's card.
-    auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
-    ASSERT_NE(tabs, nullptr);
-    clickWidget(tabs->tabButton(1));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("emptyImagineChatState")) != nullptr; },
-                                kHomeRoadWaitMs));
-    QWidget* card = find(QStringLiteral("addPersonToSceneCard"));
-    ASSERT_NE(card, nullptr);
-    find<QScrollArea>(QStringLiteral("emptyStateScroll"))->ensureWidgetVisible(card);
-    settleEvents();
-    snap(QStringLiteral("imagine"));
-    clickWidget(card, card->rect().center());
-    auto* page = find<AddPersonToScenePage>(QStringLiteral("addPersonToScenePage"));
+    auto* page = openShortcut<AddPersonToScenePage>(QStringLiteral("addPersonToSceneCard"),
+                                                    QStringLiteral("addPersonToScenePage"));
     ASSERT_NE(page, nullptr);
-    settleEvents();
     snap(QStringLiteral("sheet"));
 
     pick(page->personPicker(), personPath);
@@ -127,20 +167,7 @@ TEST_F(ImageShortcutRoadTest, AddAPersonToASceneAndSeeTheVariations) {
     settleEvents();
     snap(QStringLiteral("pictures_picked"));
 
-    m_window.activateWindow();
-    requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
-    QWidget* editor = page->descriptionInput()->field()->editor();
-    page->scrollArea()->ensureWidgetVisible(editor);
-    editor->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->hasFocus(); }));
-    for (const QChar letter : kShortcutRoadDescription) {
-        m_typist.typeLetter(letter.toLatin1());
-    }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [page] { return page->descriptionInput()->field()->text() == kShortcutRoadDescription; },
-        kHomeRoadWaitMs))
-        << page->descriptionInput()->field()->text().toStdString();
+    typeInto(page->descriptionInput(), page->scrollArea(), kShortcutRoadDescription);
     page->scrollArea()->ensureWidgetVisible(page->generateButton());
     settleEvents();
     snap(QStringLiteral("typed"));
@@ -184,20 +211,79 @@ TEST_F(ImageShortcutRoadTest, AddAPersonToASceneAndSeeTheVariations) {
                   InlineImageEncoder::encode(shortcutRoadDataUrl(scenePng)));
     }
 
-    m_answerGate.open();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            const QList<ChatBubble*> shown = shownBubbles();
-            return shown.size() == 2 && !shown.last()->message().isLoading;
-        },
-        kHomeRoadWaitMs));
-    const UnifiedChatMessageModel answer = shownBubbles().last()->message();
+    const UnifiedChatMessageModel answer = awaitVariations();
     EXPECT_EQ(answer.content, QStringLiteral("Successfully generated 3 scene variation(s)"));
     EXPECT_FALSE(answer.hasError);
     ASSERT_TRUE(answer.generatedImages.has_value());
     EXPECT_EQ(answer.generatedImages->size(), 3);
     settleEvents(10);
     snap(QStringLiteral("variations"));
+}
+
+TEST_F(ImageShortcutRoadTest, DressACharacterInAGarmentAndSeeTheVariations) {
+    signIn();
+    const QByteArray characterPng = shortcutRoadPng(QColor(0xE0, 0xC0, 0xA0), 120);
+    const QByteArray garmentPng = shortcutRoadPng(QColor(0xA0, 0x20, 0x40), 140);
+    const QString characterPath = writePicture(QStringLiteral("character.png"), characterPng);
+    const QString garmentPath = writePicture(QStringLiteral("jacket.png"), garmentPng);
+    const QString pose = QStringLiteral("arms crossed");
+
+    auto* page =
+        openShortcut<ClothesSwapPage>(QStringLiteral("clothesSwapCard"), QStringLiteral("clothesSwapPage"));
+    ASSERT_NE(page, nullptr);
+    snap(QStringLiteral("clothes_sheet"));
+    pick(page->characterPicker(), characterPath);
+    pick(page->clothesPicker(), garmentPath);
+    typeInto(page->poseInput(), page->scrollArea(), pose);
+    ShortcutChoice* square = page->aspectRatioChips().at(3);
+    ASSERT_EQ(square->label(), QStringLiteral("1:1 (square)"));
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    clickWidget(square);
+    ASSERT_TRUE(QTest::qWaitFor([square] { return square->isSelected(); }, kHomeRoadWaitMs));
+    snap(QStringLiteral("clothes_ready"));
+
+    clickWidget(page->generateButton());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.findChild<ClothesSwapPage*>() == nullptr; },
+                                kHomeRoadWaitMs))
+        << "the sheet stays open";
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_gateway.completionBodies().size() == 3; }, kHomeRoadWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownBubbles().size() == 2; }, kHomeRoadWaitMs));
+    settleEvents();
+    snap(QStringLiteral("clothes_generating"));
+    EXPECT_EQ(shownBubbles().first()->message().senderName, QStringLiteral("Clothes Swap Request"));
+    EXPECT_EQ(shownBubbles().last()->message().content,
+              QStringLiteral("Generating 3 clothes swap variations..."));
+
+    const QString ending =
+        QStringLiteral(" Additionally, adjust the character's pose and expression to: \"") + pose +
+        QStringLiteral("\". Output as a 1:1 composition.");
+    QStringList openings;
+    for (const QJsonObject& body : m_gateway.completionBodies()) {
+        EXPECT_EQ(body.value(u"model").toString(), kShortcutRoadImageModel);
+        const QJsonArray parts =
+            body.value(u"messages").toArray().first().toObject().value(u"content").toArray();
+        ASSERT_EQ(parts.size(), 3);
+        const QString prompt = parts.at(0).toObject().value(u"text").toString();
+        EXPECT_TRUE(prompt.endsWith(ending)) << prompt.right(160).toStdString();
+        openings.append(prompt.left(40));
+        EXPECT_EQ(parts.at(1).toObject().value(u"image_url").toObject().value(u"url").toString(),
+                  InlineImageEncoder::encode(shortcutRoadDataUrl(characterPng)))
+            << "the character comes first";
+        EXPECT_EQ(parts.at(2).toObject().value(u"image_url").toObject().value(u"url").toString(),
+                  InlineImageEncoder::encode(shortcutRoadDataUrl(garmentPng)));
+    }
+    openings.sort();
+    EXPECT_EQ(openings.removeDuplicates(), 0) << "three different prompts";
+
+    const UnifiedChatMessageModel answer = awaitVariations();
+    EXPECT_EQ(answer.content, QStringLiteral("Successfully generated 3 clothes swap variation(s)"));
+    EXPECT_FALSE(answer.hasError);
+    ASSERT_TRUE(answer.generatedImages.has_value());
+    EXPECT_EQ(answer.generatedImages->size(), 3);
+    settleEvents(10);
+    snap(QStringLiteral("clothes_variations"));
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "features/examples_image_shortcuts/add_person_to_scene/models/scene_generation_data.h"
 #include "features/examples_image_shortcuts/change_facial_expression/models/expression_change_data.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/models/illustration_color_change_data.h"
+#include "features/examples_image_shortcuts/clothes_swap/bloc/clothes_swap_cubit.h"
+#include "features/examples_image_shortcuts/clothes_swap/models/clothes_swap_data.h"
+#include "features/examples_image_shortcuts/create_multiple_angles/bloc/create_multiple_angles_cubit.h"
+#include "features/examples_image_shortcuts/create_multiple_angles/models/angle_generation_data.h"
 #include "features/examples_image_shortcuts/edit_illustrations/models/edit_illustration_data.h"
 #include "features/examples_image_shortcuts/remove_objects/models/remove_object_data.h"
 #include "features/examples_image_shortcuts/replace_background/models/background_replacement_data.h"
+#include "features/examples_image_shortcuts/replace_element/models/replace_element_data.h"
 #include "features/examples_image_shortcuts/widgets/variation_shuffle.h"
+
+#include "data/services/file_picker_service.h"
 
 #include <QSet>
 
@@ -218,6 +225,211 @@ INSTANTIATE_TEST_SUITE_P(
                       BackgroundCase{"both", true, QStringLiteral("neon lights"), 2},
                       BackgroundCase{"blanks_with_image", true, QStringLiteral("  "), 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ClothesCase {
+    const char* name;
+    /// What the pose field reported, one change after the other.
+    QList<std::optional<QString>> poseChanges;
+    /// The chip tapped; none keeps the first composition.
+    std::optional<QString> chosenRatio;
+    std::optional<QString> pose;
+    QString ratio;
+};
+
+class ClothesSwapRecord : public ::testing::TestWithParam<ClothesCase> {};
+
+TEST_P(ClothesSwapRecord, DressesTheCharacterInThreeFixedPromptsEndingInTheComposition) {
+    const ClothesCase& row = GetParam();
+    ClothesSwapCubit cubit(std::make_shared<FilePickerService>());
+    for (const std::optional<QString>& change : row.poseChanges) {
+        cubit.updatePoseExpression(change);
+    }
+    if (row.chosenRatio) {
+        cubit.updateAspectRatio(*row.chosenRatio);
+    }
+    EXPECT_EQ(cubit.state().poseExpression, row.pose);
+    EXPECT_EQ(cubit.state().aspectRatio, row.ratio);
+    const ClothesSwapData record{pictureRecord(QStringLiteral("character")),
+                                 pictureRecord(QStringLiteral("clothes")), cubit.state().poseExpression,
+                                 cubit.state().aspectRatio};
+    const QStringList prompts = record.generatePromptVariations();
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Using the provided images, dress the subject")));
+    EXPECT_TRUE(
+        prompts[1].startsWith(QStringLiteral("Using the character photo as base, replace the current top")));
+    EXPECT_TRUE(prompts[2].startsWith(QStringLiteral("Dress the subject from the character image")));
+    // The non-breaking hyphens stay as they are.
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("unchanged and artifact\u2011free.")));
+    EXPECT_TRUE(prompts[2].contains(QStringLiteral("no cut\u2011off garment edges")));
+    QString ending;
+    if (row.pose) {
+        ending = QStringLiteral(" Additionally, adjust the character's pose and expression to: \"") +
+                 *row.pose + QStringLiteral("\".");
+    }
+    ending += QStringLiteral(" Output as a ") + row.ratio + QStringLiteral(" composition.");
+    for (const QString& prompt : prompts) {
+        EXPECT_TRUE(prompt.endsWith(ending)) << qPrintable(prompt.right(160));
+        EXPECT_EQ(prompt.count(QStringLiteral("Additionally")), row.pose ? 1 : 0);
+    }
+    const QList<AttachmentModel> attachments = record.getAttachments();
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_EQ(attachments[0].id, QStringLiteral("character"));
+    EXPECT_EQ(attachments[1].id, QStringLiteral("clothes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poses, ClothesSwapRecord,
+    ::testing::Values(ClothesCase{"no_pose", {}, std::nullopt, std::nullopt, QStringLiteral("16:9")},
+                      ClothesCase{"pose_typed_then_emptied",
+                                  {QStringLiteral("s"), QStringLiteral("slight smile"), QString()},
+                                  std::nullopt,
+                                  std::nullopt,
+                                  QStringLiteral("16:9")},
+                      ClothesCase{"pose_typed_then_absent",
+                                  {QStringLiteral("smile"), std::nullopt},
+                                  std::nullopt,
+                                  std::nullopt,
+                                  QStringLiteral("16:9")},
+                      ClothesCase{"blank_pose_kept",
+                                  {QStringLiteral("   ")},
+                                  std::nullopt,
+                                  QStringLiteral("   "),
+                                  QStringLiteral("16:9")},
+                      ClothesCase{"square_chip",
+                                  {QStringLiteral("confident")},
+                                  QStringLiteral("1:1"),
+                                  QStringLiteral("confident"),
+                                  QStringLiteral("1:1")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AngleCase {
+    const char* name;
+    int count;
+    QList<AngleType> angles;
+};
+
+class AngleRecord : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(AngleRecord, AsksForEachSelectedAngleWithAllThePictures) {
+    const AngleCase& row = GetParam();
+    const AngleGenerationData record{
+        {pictureRecord(QStringLiteral("front")), pictureRecord(QStringLiteral("side"))}, row.count};
+    const QList<AngleType> angles = record.getSelectedAngles();
+    QStringList names;
+    for (const AngleType angle : angles) {
+        names.append(toString(angle));
+    }
+    EXPECT_EQ(angles, row.angles) << qPrintable(names.join(u' '));
+    const QStringList prompts = record.generateAnglePrompts();
+    ASSERT_EQ(prompts.size(), row.angles.size());
+    for (qsizetype index = 0; index < prompts.size(); ++index) {
+        EXPECT_EQ(prompts[index], anglePrompt(row.angles[index]));
+        EXPECT_TRUE(prompts[index].startsWith(QStringLiteral("Using the provided image, ")));
+    }
+    const QList<AttachmentModel> attachments = record.getAttachments();
+    ASSERT_EQ(attachments.size(), 2) << "every prompt travels with every picture";
+    EXPECT_EQ(attachments[0].id, QStringLiteral("front"));
+    EXPECT_EQ(attachments[1].id, QStringLiteral("side"));
+}
+
+using enum AngleType;
+INSTANTIATE_TEST_SUITE_P(
+    Counts, AngleRecord,
+    ::testing::Values(AngleCase{"two", 2, {straightFront, leftProfile}},
+                      AngleCase{"four", 4, {straightFront, threeQuarterFront, leftProfile, rightProfile}},
+                      AngleCase{"six",
+                                6,
+                                {straightFront, threeQuarterFront, leftProfile, rightProfile,
+                                 threeQuarterBack, backView}},
+                      AngleCase{"eight",
+                                8,
+                                {straightFront, threeQuarterFront, leftProfile, rightProfile,
+                                 threeQuarterBack, backView, highAngleFront, lowAngleFront}},
+                      AngleCase{"three_is_no_count", 3, {straightFront}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AngleRecord, NamesItsAnglesAndWritesTheDegreeSign) {
+    EXPECT_EQ(toString(AngleType::threeQuarterBack), QStringLiteral("AngleType.threeQuarterBack"));
+    EXPECT_TRUE(anglePrompt(AngleType::threeQuarterFront).contains(QStringLiteral("about 30\u00B0 turn")));
+    EXPECT_TRUE(anglePrompt(AngleType::backView).contains(QStringLiteral("back view (180\u00B0)")));
+}
+
+struct AngleCountCase {
+    const char* name;
+    int tapped;
+    int count;
+    std::optional<QString> message;
+};
+
+class AngleCountRules : public ::testing::TestWithParam<AngleCountCase> {};
+
+TEST_P(AngleCountRules, TakeOnlyOfferedCountsAndClearTheMessage) {
+    const AngleCountCase& row = GetParam();
+    CreateMultipleAnglesCubit cubit(std::make_shared<FilePickerService>());
+    // Generating without a picture leaves a message for the count to clear.
+    EXPECT_FALSE(cubit.prepareGenerationData().has_value());
+    EXPECT_EQ(cubit.state().errorMessage,
+              QStringLiteral("Please select at least one image and choose a valid angle count"));
+    cubit.updateAngleCount(row.tapped);
+    EXPECT_EQ(cubit.state().selectedAngleCount, row.count);
+    EXPECT_EQ(cubit.state().errorMessage, row.message);
+    cubit.removeImage(0);
+    cubit.removeImage(-1);
+    EXPECT_TRUE(cubit.state().sourceImages.isEmpty()) << "an index outside the list removes nothing";
+}
+
+const std::optional<QString> kNoAngleMessage;
+const QString kInvalidAngleCount = QStringLiteral("Invalid angle count. Must be 2, 4, 6, or 8");
+
+INSTANTIATE_TEST_SUITE_P(Counts, AngleCountRules,
+                         ::testing::Values(AngleCountCase{"two", 2, 2, kNoAngleMessage},
+                                           AngleCountCase{"eight", 8, 8, kNoAngleMessage},
+                                           AngleCountCase{"three", 3, 4, kInvalidAngleCount},
+                                           AngleCountCase{"zero", 0, 4, kInvalidAngleCount}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ElementCase {
+    const char* name;
+    bool hasReference;
+};
+
+class ReplaceElementRecord : public ::testing::TestWithParam<ElementCase> {};
+
+TEST_P(ReplaceElementRecord, AsksOnceWithoutAReferenceAndThriceWithOne) {
+    const ElementCase& row = GetParam();
+    const QString description = QStringLiteral("Replace the doberman with a golden retriever");
+    const ReplaceElementData record{
+        pictureRecord(QStringLiteral("source")), description,
+        row.hasReference ? std::optional(pictureRecord(QStringLiteral("reference"))) : std::nullopt};
+    const QStringList prompts = record.generatePromptVariations();
+    const QList<AttachmentModel> attachments = record.getAttachments();
+    ASSERT_EQ(attachments.size(), row.hasReference ? 2 : 1);
+    EXPECT_EQ(attachments.first().id, QStringLiteral("source"));
+    if (!row.hasReference) {
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0],
+                  QStringLiteral("Using the provided image, ") + description +
+                      QStringLiteral(". Blend naturally with correct scale, lighting, depth, and "
+                                     "perspective. Keep the rest of the scene untouched. Remove any "
+                                     "text or watermarks. Preserve the original composition and "
+                                     "edges."));
+        return;
+    }
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_TRUE(
+        prompts[0].endsWith(QStringLiteral("Preserve the original composition and edges. ") + description));
+    EXPECT_TRUE(prompts[1].endsWith(QStringLiteral("no extra text or watermarks. ") + description));
+    EXPECT_TRUE(prompts[2].startsWith(QStringLiteral(
+        "Using the provided subject image, replace the specified element(s) with the replacement "
+        "depicted in the second image.")));
+    EXPECT_TRUE(prompts[2].endsWith(QStringLiteral("text, or watermarks. ") + description));
+    EXPECT_EQ(attachments[1].id, QStringLiteral("reference"));
+}
+
+INSTANTIATE_TEST_SUITE_P(References, ReplaceElementRecord,
+                         ::testing::Values(ElementCase{"no_reference", false},
+                                           ElementCase{"with_reference", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct IllustrationCase {
     const char* name;

@@ -6,21 +6,32 @@
 #include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/bloc/change_illustration_colors_cubit.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
+#include "features/examples_image_shortcuts/clothes_swap/bloc/clothes_swap_cubit.h"
+#include "features/examples_image_shortcuts/clothes_swap/page/clothes_swap_page.h"
+#include "features/examples_image_shortcuts/create_multiple_angles/bloc/create_multiple_angles_cubit.h"
+#include "features/examples_image_shortcuts/create_multiple_angles/page/angle_upload_area.h"
+#include "features/examples_image_shortcuts/create_multiple_angles/page/create_multiple_angles_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
 #include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
 #include "features/examples_image_shortcuts/replace_background/bloc/replace_background_cubit.h"
 #include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
+#include "features/examples_image_shortcuts/replace_element/page/element_image_section.h"
+#include "features/examples_image_shortcuts/replace_element/page/replace_element_page.h"
 #include "features/examples_image_shortcuts/widgets/generate_button.h"
 #include "features/examples_image_shortcuts/widgets/image_picker_widget.h"
 #include "features/examples_image_shortcuts/widgets/picked_image_content.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_choice.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_text_input.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_title_row.h"
 
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
+#include "core/errors/uncaught_error_handler.h"
 #include "core/services/file_picker.h"
 #include "data/services/file_picker_service.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
+#include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_message_toast.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 #include "shared/widgets/zuno_text_field.h"
@@ -29,6 +40,7 @@
 #include "app/shared/toast_watch.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/png_bytes.h"
 #include "support/settle_events.h"
 
@@ -41,10 +53,16 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -127,6 +145,48 @@ protected:
         settleEvents();
     }
 
+    /// The file dialog the app shows for real; null when none opens within a while.
+    static QFileDialog* shownDialog() {
+        QFileDialog* shown = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (widget->objectName() == QStringLiteral("filePickerDialog") && widget->isVisible()) {
+                        shown = qobject_cast<QFileDialog*>(widget);
+                    }
+                }
+                return shown != nullptr;
+            },
+            5000);
+        return shown;
+    }
+
+    /// Picks `paths` through the upload area's box or its add tile and waits until the pick has ended.
+    static void pick(AngleUploadArea* area, const QStringList& paths) {
+        FilePicker::setNextPaths(paths);
+        press(area->addTile() != nullptr ? area->addTile() : area->chooseButton());
+        ASSERT_TRUE(QTest::qWaitFor([area] { return !area->isPicking(); }, 5000));
+        settleEvents();
+    }
+
+    /// Picks `paths` through `tap` (a section's box or its edit button) of the replace-element sheet and
+    /// waits until the picture shows in `section`, or for a refusal's toast.
+    void pick(QWidget* tap, const QStringList& paths, const ElementImageSection* section) {
+        const qsizetype asked = FilePicker::history().size();
+        const auto shownId = [section] {
+            return section->content() != nullptr ? section->content()->record().id : QString();
+        };
+        const QString before = shownId();
+        m_toasts.dismiss();
+        FilePicker::setNextPaths(paths);
+        press(tap);
+        ASSERT_EQ(FilePicker::history().size(), asked + 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (!shownId().isEmpty() && shownId() != before) || m_toasts.current().has_value(); },
+            5000));
+        settleEvents();
+    }
+
     static void press(QWidget* widget, QPoint at = {-1, -1}) {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
@@ -140,6 +200,23 @@ protected:
     const QString m_png = writePicture(m_dir, QStringLiteral("person.png"), Qt::darkCyan);
     const QString m_scenePng = writePicture(m_dir, QStringLiteral("scene.png"), Qt::darkMagenta);
     const QString m_bmp = writePicture(m_dir, QStringLiteral("person.bmp"), Qt::darkYellow, "BMP");
+    const QString m_jpeg = writePicture(m_dir, QStringLiteral("jacket.jpg"), Qt::darkRed, "JPEG");
+    // No TIFF writer ships with Qt here; the dialog tells the type by the name alone.
+    const QString m_tiff = writeFile(QStringLiteral("scan.tiff"), QByteArray("II*\0\x08\0\0\0", 8));
+    const QString m_pdf = writeFile(QStringLiteral("notes.pdf"), QByteArray("%PDF-1.4\n%%EOF\n"));
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    /// A picture of its own for each of several picks.
+    QString angle(int number) const {
+        static const QColor colors[] = {Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkGray, Qt::darkCyan};
+        return writePicture(m_dir, QStringLiteral("angle%1.png").arg(number), colors[number % 5]);
+    }
 };
 
 // ---- Picking ------------------------------------------------------------------------------------------
@@ -330,6 +407,420 @@ TEST_F(ShortcutSheetsTest, SwapBackgroundsRefusesNonImagesAndLetsAFailingDialogG
     EXPECT_EQ((**result)->backgroundDescription, QStringLiteral("   "));
 }
 
+TEST_F(ShortcutSheetsTest, ClothesSwapGeneratesWithBothPicturesWhileNoDialogIsOpen) {
+    Outcome<ClothesSwapData> result;
+    ClothesSwapPage* page = open<ClothesSwapPage>(result);
+    QStringList labels;
+    for (const ShortcutChoice* chip : page->aspectRatioChips()) {
+        labels.append(chip->label());
+        EXPECT_EQ(chip->isSelected(), chip->label() == QStringLiteral("16:9 (wide)"));
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("9:16 (vertical)"), QStringLiteral("3:4 (portrait)"),
+                                   QStringLiteral("4:3 (landscape)"), QStringLiteral("1:1 (square)"),
+                                   QStringLiteral("16:9 (wide)")}));
+    EXPECT_EQ(page->poseInput()->titleRow()->title()->text(), QStringLiteral("Expression / Pose (Optional)"));
+    EXPECT_FALSE(page->generateButton()->isButtonEnabled());
+    pick(page->characterPicker(), {m_png});
+    EXPECT_FALSE(page->generateButton()->isButtonEnabled()) << "the garment is missing";
+    pick(page->clothesPicker(), {m_jpeg});
+    EXPECT_TRUE(page->generateButton()->isButtonEnabled());
+
+    // A real dialog asked for the garment again: no generating until it is answered.
+    detach([](QCoro::Task<std::optional<QString>> picking) -> QCoro::Task<> {
+        co_await std::move(picking);
+    }(page->cubit()->pickClothesImage()));
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(page->cubit()->state().isLoadingClothes);
+    EXPECT_FALSE(page->generateButton()->isButtonEnabled());
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->cubit()->state().isLoadingClothes; }, 5000));
+    EXPECT_EQ(page->cubit()->state().clothesImage->path, m_jpeg) << "a cancelled dialog keeps the garment";
+    EXPECT_TRUE(page->generateButton()->isButtonEnabled());
+
+    ShortcutChoice* square = page->aspectRatioChips().at(3);
+    page->scrollArea()->ensureWidgetVisible(square);
+    settleEvents();
+    press(square);
+    press(square);
+    for (const ShortcutChoice* chip : page->aspectRatioChips()) {
+        EXPECT_EQ(chip->isSelected(), chip == square) << qPrintable(chip->label());
+    }
+    type(page->poseInput(), QStringLiteral("slight smile"));
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    press(page->generateButton());
+    ASSERT_TRUE(result->has_value() && (*result)->has_value());
+    const ClothesSwapData& record = ***result;
+    EXPECT_EQ(record.characterImage.path, m_png);
+    EXPECT_EQ(record.clothesImage.path, m_jpeg);
+    EXPECT_EQ(record.poseExpression, QStringLiteral("slight smile"));
+    EXPECT_EQ(record.aspectRatio, QStringLiteral("1:1")) << "the chip's value, not its label";
+}
+
+struct AnglePickCase {
+    const char* name;
+    int held;
+    /// The files chosen, by kind.
+    QList<char> chosen;
+    bool allowMultiple;
+    /// The pictures held afterwards, by the number of the pick that brought each.
+    QList<int> kept;
+    std::optional<QString> message;
+};
+
+class AnglePicking : public ShortcutSheetsTest, public ::testing::WithParamInterface<AnglePickCase> {};
+
+TEST_P(AnglePicking, AddsUpToThreePicturesAndSaysWhatWasLeftOut) {
+    const AnglePickCase& row = GetParam();
+    Outcome<AngleGenerationData> result;
+    CreateMultipleAnglesPage* page = open<CreateMultipleAnglesPage>(result);
+    AngleUploadArea* area = page->uploadArea();
+    for (int number = 0; number < row.held; ++number) {
+        pick(area, {angle(number)});
+    }
+    ASSERT_EQ(page->cubit()->state().sourceImages.size(), row.held);
+    FilePicker::clearHistory();
+    m_toasts.dismiss();
+    // 'p' a new picture, 'd' a PDF document, 'b' a BMP picture the gateway does not take.
+    QStringList chosen;
+    for (qsizetype index = 0; index < row.chosen.size(); ++index) {
+        const char kind = row.chosen[index];
+        chosen.append(kind == 'p' ? angle(10 + int(index)) : kind == 'd' ? m_pdf : m_bmp);
+    }
+    if (row.held < 3) {
+        pick(area, chosen);
+        ASSERT_EQ(FilePicker::history().size(), 1);
+        EXPECT_EQ(FilePicker::history().first().allowMultiple, row.allowMultiple);
+    } else {
+        EXPECT_EQ(area->addTile(), nullptr) << "three pictures leave no add tile";
+        FilePicker::setNextPaths(chosen);
+        detach(page->cubit()->pickImages());
+        settleEvents();
+        EXPECT_TRUE(FilePicker::history().isEmpty()) << "no dialog opens with three pictures held";
+        FilePicker::clearHistory();
+    }
+    QStringList expected;
+    for (const int number : row.kept) {
+        expected.append(number < 10 ? angle(number) : chosen.at(number - 10));
+    }
+    QStringList held;
+    for (const AttachmentModel& image : page->cubit()->state().sourceImages) {
+        held.append(image.path);
+    }
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(page->counter()->text(), QString::number(expected.size()) + QStringLiteral("/3 inputs"));
+    EXPECT_EQ(area->thumbnails().size(), expected.size());
+    EXPECT_EQ(area->addTile() != nullptr, expected.size() < 3);
+    EXPECT_EQ(page->cubit()->state().errorMessage, row.message);
+    const std::optional<ToastWatch::Shown> toast = m_toasts.current();
+    ASSERT_EQ(toast.has_value(), row.message.has_value());
+    if (toast) {
+        EXPECT_EQ(toast->type, MessageType::error);
+        EXPECT_EQ(toast->message, *row.message);
+    }
+    EXPECT_EQ(page->generateButton()->isButtonEnabled(), !expected.isEmpty());
+}
+
+const QString kNoImageFiles = QStringLiteral("Please select valid image files");
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, AnglePicking,
+    ::testing::Values(
+        AnglePickCase{"none_held_one_chosen", 0, {'p'}, true, {10}, std::nullopt},
+        AnglePickCase{"none_held_five_chosen_some_not_images",
+                      0,
+                      {'d', 'p', 'b', 'p', 'p'},
+                      true,
+                      {11, 13, 14},
+                      std::nullopt},
+        AnglePickCase{"none_held_only_documents", 0, {'d', 'b'}, true, {}, kNoImageFiles},
+        AnglePickCase{"one_held_five_chosen", 1, {'p', 'p', 'p', 'p', 'p'}, true, {0, 10, 11}, std::nullopt},
+        AnglePickCase{"one_held_cancelled", 1, {}, true, {0}, std::nullopt},
+        AnglePickCase{"two_held_one_chosen", 2, {'p'}, false, {0, 1, 10}, std::nullopt},
+        AnglePickCase{"two_held_five_chosen", 2, {'b', 'p', 'p', 'p', 'p'}, false, {0, 1, 11}, std::nullopt},
+        AnglePickCase{"two_held_no_image", 2, {'d'}, false, {0, 1}, kNoImageFiles},
+        AnglePickCase{"three_held", 3, {'p'}, false, {0, 1, 2}, QStringLiteral("Maximum 3 images allowed")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShortcutSheetsTest, MultipleAnglesRemovesTheMiddlePictureAndSendsTheChosenCount) {
+    Outcome<AngleGenerationData> result;
+    CreateMultipleAnglesPage* page = open<CreateMultipleAnglesPage>(result);
+    AngleUploadArea* area = page->uploadArea();
+    EXPECT_TRUE(area->emptyBox()->isVisible());
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("0/3 inputs"));
+    pick(area, {angle(0), angle(1), angle(2)});
+    ASSERT_EQ(area->thumbnails().size(), 3);
+    EXPECT_FALSE(area->emptyBox()->isVisible());
+    EXPECT_EQ(area->addTile(), nullptr);
+    press(area->thumbnails().at(1)->findChild<QWidget*>(QStringLiteral("removeThumbnailButton")));
+    QStringList held;
+    for (const AttachmentModel& image : page->cubit()->state().sourceImages) {
+        held.append(image.path);
+    }
+    EXPECT_EQ(held, (QStringList{angle(0), angle(2)}));
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("2/3 inputs"));
+    EXPECT_NE(area->addTile(), nullptr) << "the add tile comes back";
+
+    // Four angles at first; the tapped tile is the one that stands out.
+    QStringList selected;
+    for (const ShortcutChoice* tile : page->angleTiles()) {
+        if (tile->isSelected()) {
+            selected.append(tile->label());
+        }
+    }
+    EXPECT_EQ(selected, QStringList{QStringLiteral("4")});
+    ShortcutChoice* eight = page->angleTiles().at(3);
+    page->scrollArea()->ensureWidgetVisible(eight);
+    settleEvents();
+    press(eight);
+    EXPECT_TRUE(eight->isSelected());
+    EXPECT_FALSE(page->angleTiles().at(1)->isSelected());
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    press(page->generateButton());
+    ASSERT_TRUE(result->has_value() && (*result)->has_value());
+    EXPECT_EQ((**result)->angleCount, 8);
+    ASSERT_EQ((**result)->sourceImages.size(), 2);
+    EXPECT_EQ((**result)->sourceImages.at(1).path, angle(2));
+}
+
+TEST_F(ShortcutSheetsTest, ReplaceElementSaysWhatIsMissingUnderItsButton) {
+    Outcome<ReplaceElementData> result;
+    ReplaceElementPage* page = open<ReplaceElementPage>(result);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("shortcutWorkflowLabel")), nullptr);
+    EXPECT_EQ(page->generateButton(), nullptr) << "the page brings its own button";
+    ZunoButton* generate = page->elementGenerateButton();
+    EXPECT_EQ(generate->options().text, QStringLiteral("Generate"));
+    EXPECT_FALSE(generate->options().enabled);
+    EXPECT_TRUE(page->hintLine()->isVisibleTo(page));
+    EXPECT_EQ(page->hintLine()->text(), QStringLiteral("Please upload a source image"));
+    type(page->descriptionInput(), QStringLiteral("  abc  "));
+    EXPECT_EQ(page->hintLine()->text(), QStringLiteral("Please upload a source image"));
+
+    pick(page->sourceSection()->uploadBox(), {m_png}, page->sourceSection());
+    ASSERT_TRUE(page->sourceImage().has_value());
+    EXPECT_EQ(page->hintLine()->text(),
+              QStringLiteral("Please describe what you want to replace (minimum 5 characters)"));
+    EXPECT_FALSE(generate->options().enabled);
+    type(page->descriptionInput(), QStringLiteral("\n  abcde  \n"));
+    EXPECT_TRUE(generate->options().enabled) << "five characters once trimmed";
+    EXPECT_FALSE(page->hintLine()->isVisibleTo(page));
+
+    // The edit button chooses again; the close button of the reference empties it.
+    pick(page->sourceSection()->editButton(), {m_scenePng}, page->sourceSection());
+    EXPECT_EQ(page->sourceImage()->path, m_scenePng);
+    pick(page->referenceSection()->uploadBox(), {m_jpeg}, page->referenceSection());
+    ASSERT_TRUE(page->referenceImage().has_value());
+    press(page->referenceSection()->closeButton());
+    EXPECT_FALSE(page->referenceImage().has_value());
+    EXPECT_NE(page->referenceSection()->uploadBox(), nullptr);
+    EXPECT_TRUE(page->referenceSection()->uploadBox()->isVisibleTo(page));
+    pick(page->referenceSection()->uploadBox(), {m_jpeg}, page->referenceSection());
+    page->scrollArea()->ensureWidgetVisible(generate);
+    settleEvents();
+    press(generate);
+    ASSERT_TRUE(result->has_value() && (*result)->has_value());
+    EXPECT_EQ((**result)->description, QStringLiteral("abcde"));
+    EXPECT_EQ((**result)->sourceImage.path, m_scenePng);
+    ASSERT_TRUE((**result)->referenceImage.has_value());
+    EXPECT_EQ((**result)->referenceImage->path, m_jpeg);
+}
+
+// The three sheets that once took any picture now take what the gateway takes, keep the picture they had and
+// say why.
+enum class MendedSheet { clothesSwap, replaceBackground, replaceElement };
+
+struct ImageCheckCase {
+    const char* name;
+    MendedSheet sheet;
+    enum { png, jpeg, bmp, tiff } file;
+    bool taken;
+};
+
+class MendedImageCheck : public ShortcutSheetsTest, public ::testing::WithParamInterface<ImageCheckCase> {
+protected:
+    QString path(const ImageCheckCase& row) const {
+        switch (row.file) {
+            case ImageCheckCase::png:
+                return m_scenePng;
+            case ImageCheckCase::jpeg:
+                return m_jpeg;
+            case ImageCheckCase::bmp:
+                return m_bmp;
+            case ImageCheckCase::tiff:
+                return m_tiff;
+        }
+        return {};
+    }
+};
+
+TEST_P(MendedImageCheck, TakesWhatTheGatewayTakesAndKeepsTheOldPictureOtherwise) {
+    const ImageCheckCase& row = GetParam();
+    Outcome<ClothesSwapData> clothes;
+    Outcome<BackgroundReplacementData> background;
+    Outcome<ReplaceElementData> element;
+    // Empty: a tap on the box, which toasts a refusal; filled: a second pick while the first picture shows,
+    // which gives the refusal.
+    std::function<void(const QString&)> pickIntoEmpty;
+    std::function<std::optional<QString>(const QString&)> pickAgain;
+    std::function<std::optional<QString>()> shownPath;
+    switch (row.sheet) {
+        case MendedSheet::clothesSwap: {
+            ClothesSwapPage* page = open<ClothesSwapPage>(clothes);
+            pickIntoEmpty = [this, page](const QString& file) { pick(page->clothesPicker(), {file}); };
+            pickAgain = [page](const QString& file) {
+                FilePicker::setNextPaths({file});
+                std::optional<QString> refusal;
+                awaitTask([](ClothesSwapCubit* cubit, std::optional<QString>* into) -> QCoro::Task<> {
+                    *into = co_await cubit->pickClothesImage();
+                }(page->cubit(), &refusal));
+                return refusal;
+            };
+            shownPath = [page] {
+                const auto& image = page->cubit()->state().clothesImage;
+                return image ? std::optional(image->path) : std::nullopt;
+            };
+            break;
+        }
+        case MendedSheet::replaceBackground: {
+            ReplaceBackgroundPage* page = open<ReplaceBackgroundPage>(background);
+            pickIntoEmpty = [this, page](const QString& file) { pick(page->backgroundPicker(), {file}); };
+            pickAgain = [page](const QString& file) {
+                FilePicker::setNextPaths({file});
+                std::optional<QString> refusal;
+                awaitTask([](ReplaceBackgroundCubit* cubit, std::optional<QString>* into) -> QCoro::Task<> {
+                    *into = co_await cubit->pickBackgroundImage();
+                }(page->cubit(), &refusal));
+                return refusal;
+            };
+            shownPath = [page] {
+                const auto& image = page->cubit()->state().backgroundImage;
+                return image ? std::optional(image->path) : std::nullopt;
+            };
+            break;
+        }
+        case MendedSheet::replaceElement: {
+            ReplaceElementPage* page = open<ReplaceElementPage>(element);
+            ElementImageSection* section = page->sourceSection();
+            pickIntoEmpty = [this, section](const QString& file) {
+                pick(section->uploadBox(), {file}, section);
+            };
+            pickAgain = [this, section](const QString& file) -> std::optional<QString> {
+                pick(section->editButton(), {file}, section);
+                const std::optional<ToastWatch::Shown> toast = m_toasts.current();
+                return toast ? std::optional(toast->message) : std::nullopt;
+            };
+            shownPath = [page] {
+                const auto& image = page->sourceImage();
+                return image ? std::optional(image->path) : std::nullopt;
+            };
+            break;
+        }
+    }
+    m_toasts.dismiss();
+    pickIntoEmpty(path(row));
+    EXPECT_EQ(shownPath(), row.taken ? std::optional(path(row)) : std::nullopt);
+    const std::optional<ToastWatch::Shown> refused = m_toasts.current();
+    ASSERT_EQ(refused.has_value(), !row.taken);
+    if (refused) {
+        EXPECT_EQ(refused->type, MessageType::error);
+        EXPECT_EQ(refused->message, kNotAnImage);
+        m_toasts.dismiss();
+        pickIntoEmpty(m_png);
+        ASSERT_EQ(shownPath(), m_png);
+        EXPECT_EQ(pickAgain(path(row)), kNotAnImage);
+        EXPECT_EQ(shownPath(), m_png) << "the picture shown before stays";
+    }
+}
+
+std::vector<ImageCheckCase> imageCheckCases() {
+    std::vector<ImageCheckCase> cases;
+    const std::pair<MendedSheet, const char*> sheets[] = {
+        {MendedSheet::clothesSwap, "clothes_swap"},
+        {MendedSheet::replaceBackground, "replace_background"},
+        {MendedSheet::replaceElement, "replace_element"}};
+    // Names that outlive the cases.
+    static std::list<std::string> names;
+    for (const auto& [sheet, sheetName] : sheets) {
+        for (const auto& [file, fileName, taken] :
+             {std::tuple{ImageCheckCase::png, "png", true}, std::tuple{ImageCheckCase::jpeg, "jpeg", true},
+              std::tuple{ImageCheckCase::bmp, "bmp", false},
+              std::tuple{ImageCheckCase::tiff, "tiff", false}}) {
+            names.push_back(std::string(sheetName) + "_" + fileName);
+            cases.push_back({names.back().c_str(), sheet, file, taken});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MendedImageCheck, ::testing::ValuesIn(imageCheckCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailingDialogCase {
+    const char* name;
+    MendedSheet sheet;
+};
+
+class FailingDialog : public ShortcutSheetsTest, public ::testing::WithParamInterface<FailingDialogCase> {};
+
+TEST_P(FailingDialog, EndsTheBusyFlagLogsTheFailureAndShowsNothing) {
+    const FailingDialogCase& row = GetParam();
+    Outcome<ClothesSwapData> clothes;
+    Outcome<BackgroundReplacementData> background;
+    Outcome<ReplaceElementData> element;
+    std::function<void()> tap;
+    std::function<bool()> busy;
+    std::function<bool()> hasPicture;
+    switch (row.sheet) {
+        case MendedSheet::clothesSwap: {
+            ClothesSwapPage* page = open<ClothesSwapPage>(clothes);
+            tap = [page] { press(page->characterPicker()->chooseButton()); };
+            busy = [page] { return page->cubit()->state().isLoadingCharacter; };
+            hasPicture = [page] { return page->cubit()->state().characterImage.has_value(); };
+            break;
+        }
+        case MendedSheet::replaceBackground: {
+            ReplaceBackgroundPage* page = open<ReplaceBackgroundPage>(background);
+            tap = [page] { press(page->subjectPicker()->chooseButton()); };
+            busy = [page] { return page->cubit()->state().isLoadingSubject; };
+            hasPicture = [page] { return page->cubit()->state().subjectImage.has_value(); };
+            break;
+        }
+        case MendedSheet::replaceElement: {
+            ReplaceElementPage* page = open<ReplaceElementPage>(element);
+            tap = [page] { press(page->sourceSection()->uploadBox()); };
+            busy = [] { return false; };
+            hasPicture = [page] { return page->sourceImage().has_value(); };
+            break;
+        }
+    }
+    const LogCapture log;
+    m_toasts.dismiss();
+    FilePicker::setNextFailure(QStringLiteral("no portal"));
+    tap();
+    settleEvents();
+    EXPECT_FALSE(busy());
+    EXPECT_FALSE(hasPicture());
+    EXPECT_FALSE(m_toasts.current().has_value()) << "the sheet shows nothing";
+    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const QString& line) {
+        return line.contains(QStringLiteral("Uncaught error")) &&
+               line.contains(QStringLiteral("FilePickerException: Failed to pick images: no portal"));
+    })) << qPrintable(log.lines().join(u'\n'));
+    // The sheet goes on working.
+    FilePicker::setNextPaths({m_png});
+    tap();
+    ASSERT_TRUE(QTest::qWaitFor(hasPicture, 5000));
+    EXPECT_FALSE(busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, FailingDialog,
+                         ::testing::Values(FailingDialogCase{"clothes_swap", MendedSheet::clothesSwap},
+                                           FailingDialogCase{"replace_background",
+                                                             MendedSheet::replaceBackground},
+                                           FailingDialogCase{"replace_element", MendedSheet::replaceElement}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Closing and generating -----------------------------------------------------------------------------
 
 enum class Closing { leadingIcon, backdrop, escape, longDrag };
@@ -448,6 +939,7 @@ struct ContentCase {
     enum { file, missingWithDataUrl, undecodableWithBase64, neither, badBase64 } record;
     const char* identityPrefix;
     PickedImageContent::Shown shown;
+    PickedImageContent::Source source = PickedImageContent::Source::fileOrBase64;
 };
 
 class PickedContent : public ShortcutSheetsTest, public ::testing::WithParamInterface<ContentCase> {};
@@ -481,7 +973,7 @@ TEST_P(PickedContent, ShowsTheBestSourceUnderItsIdentity) {
             record.base64Data = QStringLiteral("data:image/png;base64,@@@not base64@@@");
             break;
     }
-    auto* content = m_harness.add(new PickedImageContent(record, std::nullopt, 11));
+    auto* content = m_harness.add(new PickedImageContent(record, std::nullopt, 11, nullptr, row.source));
     content->setFixedSize(300, 180);
     ASSERT_TRUE(
         QTest::qWaitFor([content] { return content->shown() != PickedImageContent::Shown::decoding; }, 5000));
@@ -495,15 +987,20 @@ TEST_P(PickedContent, ShowsTheBestSourceUnderItsIdentity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, PickedContent,
-    ::testing::Values(ContentCase{"file", ContentCase::file, "file_", PickedImageContent::Shown::picture},
-                      ContentCase{"missing_file_data_url", ContentCase::missingWithDataUrl,
-                                  "memory_fallback_record-1", PickedImageContent::Shown::picture},
-                      ContentCase{"undecodable_file_base64", ContentCase::undecodableWithBase64,
-                                  "file_fallback_record-1", PickedImageContent::Shown::picture},
-                      ContentCase{"neither", ContentCase::neither, "no_image_",
-                                  PickedImageContent::Shown::noImage},
-                      ContentCase{"bad_base64", ContentCase::badBase64, "memory_fallback_record-1",
-                                  PickedImageContent::Shown::brokenImage}),
+    ::testing::Values(
+        ContentCase{"file", ContentCase::file, "file_", PickedImageContent::Shown::picture},
+        ContentCase{"missing_file_data_url", ContentCase::missingWithDataUrl, "memory_fallback_record-1",
+                    PickedImageContent::Shown::picture},
+        ContentCase{"undecodable_file_base64", ContentCase::undecodableWithBase64, "file_fallback_record-1",
+                    PickedImageContent::Shown::picture},
+        ContentCase{"neither", ContentCase::neither, "no_image_", PickedImageContent::Shown::noImage},
+        ContentCase{"bad_base64", ContentCase::badBase64, "memory_fallback_record-1",
+                    PickedImageContent::Shown::brokenImage},
+        // Read from the file only, a picture whose file is gone leaves its box empty.
+        ContentCase{"file_only_missing_file_data_url", ContentCase::missingWithDataUrl, "no_image_record-1",
+                    PickedImageContent::Shown::nothing, PickedImageContent::Source::fileOnly},
+        ContentCase{"file_only_file", ContentCase::file, "file_", PickedImageContent::Shown::picture,
+                    PickedImageContent::Source::fileOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- How the sheets look --------------------------------------------------------------------------------
@@ -520,7 +1017,9 @@ void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
         const QRect placed(label->mapTo(page, QPoint(0, 0)), label->size());
         EXPECT_GE(placed.left(), 0) << qPrintable(name);
         EXPECT_LE(placed.right(), page->width()) << qPrintable(name);
-        if (label->wordWrap()) {
+        if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+            EXPECT_FALSE(elided->isElided()) << qPrintable(name);
+        } else if (label->wordWrap()) {
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << qPrintable(name);
         } else {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
@@ -540,8 +1039,44 @@ void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
             EXPECT_TRUE(picker->box()->rect().contains(placed)) << qPrintable(where) << ": remove button";
         }
     }
-    EXPECT_EQ(page->generateButton()->text(), QStringLiteral("Generate")) << qPrintable(where);
-    EXPECT_TRUE(page->generateButton()->captionFits()) << qPrintable(where);
+    for (const ShortcutChoice* choice : page->findChildren<ShortcutChoice*>()) {
+        const QString name = where + QStringLiteral(": ") + choice->label();
+        const QRect placed(choice->mapTo(page, QPoint(0, 0)), choice->size());
+        EXPECT_GE(placed.left(), 0) << qPrintable(name);
+        EXPECT_LE(placed.right(), page->width()) << qPrintable(name);
+        EXPECT_TRUE(choice->labelFits()) << qPrintable(name);
+    }
+    for (const QWidget* badge : page->findChildren<QWidget*>(QStringLiteral("removeThumbnailButton"))) {
+        const QWidget* thumbnail = badge->parentWidget();
+        EXPECT_TRUE(thumbnail->rect().contains(QRect(badge->pos(), badge->size())))
+            << qPrintable(where) << ": a remove badge is cut";
+        const QRect placed(thumbnail->mapTo(page, QPoint(0, 0)), thumbnail->size());
+        EXPECT_LE(placed.right(), page->width()) << qPrintable(where) << ": a thumbnail leaves the sheet";
+    }
+    if (const GenerateButton* generate = page->generateButton()) {
+        EXPECT_EQ(generate->text(), QStringLiteral("Generate")) << qPrintable(where);
+        EXPECT_TRUE(generate->captionFits()) << qPrintable(where);
+    }
+}
+
+/// Which of `choices` stand out as chosen.
+QStringList chosenLabels(const QList<ShortcutChoice*>& choices) {
+    QStringList chosen;
+    for (const ShortcutChoice* choice : choices) {
+        if (choice->isSelected()) {
+            chosen.append(choice->label());
+        }
+    }
+    return chosen;
+}
+
+/// How many lines `choices` take.
+qsizetype linesOf(const QList<ShortcutChoice*>& choices) {
+    QSet<int> tops;
+    for (const ShortcutChoice* choice : choices) {
+        tops.insert(choice->y());
+    }
+    return tops.size();
 }
 
 TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
@@ -556,6 +1091,7 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
     Outcome<EditIllustrationData> edit;
     Outcome<RemoveObjectData> removal;
     Outcome<BackgroundReplacementData> background;
+    Outcome<ClothesSwapData> clothes;
     const QList<Opening> openings{
         {"add_person_to_scene", [&] { return open<AddPersonToScenePage>(scene); },
          [&](ImageShortcutPage* shown) {
@@ -587,6 +1123,19 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
              auto* page = static_cast<RemoveObjectPage*>(shown);
              pick(page->subjectPicker(), {m_png});
              type(page->descriptionInput(), QStringLiteral("the logo on the shirt"));
+         }},
+        {"clothes_swap", [&] { return open<ClothesSwapPage>(clothes); },
+         [&](ImageShortcutPage* shown) {
+             auto* page = static_cast<ClothesSwapPage*>(shown);
+             pick(page->characterPicker(), {m_png});
+             pick(page->clothesPicker(), {m_jpeg});
+             type(page->poseInput(), QStringLiteral("slight smile, confident"));
+             page->scrollArea()->ensureWidgetVisible(page->aspectRatioChips().at(3));
+             settleEvents();
+             press(page->aspectRatioChips().at(3));
+             EXPECT_EQ(chosenLabels(page->aspectRatioChips()), QStringList{QStringLiteral("1:1 (square)")});
+             // Five chips take two lines in a narrow sheet.
+             EXPECT_EQ(linesOf(page->aspectRatioChips()) > 1, page->width() < 600);
          }},
         {"replace_background", [&] { return open<ReplaceBackgroundPage>(background); },
          [&](ImageShortcutPage* shown) {
@@ -651,6 +1200,102 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
             settleEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+TEST_F(ShortcutSheetsTest, MultipleAnglesAndReplaceElementLookWholeInEachState) {
+    struct Stage {
+        const char* name;
+        std::function<void()> reach;
+    };
+    for (const int width : {800, 480}) {
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        const auto snapEach = [&](ImageShortcutPage* page, const QString& stem, const QList<Stage>& stages) {
+            for (const Stage& stage : stages) {
+                stage.reach();
+                for (PickedImageContent* content : page->findChildren<PickedImageContent*>()) {
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [content] { return content->shown() == PickedImageContent::Shown::picture; }, 5000));
+                }
+                const QString name = stem + QStringLiteral("_") + QLatin1String(stage.name);
+                m_harness.inEachTheme([&](const QString& theme) {
+                    TestScreenshots::save(m_harness.root.get(), name + theme);
+                    expectSheetLooksWhole(page, name + theme);
+                });
+            }
+            QTest::keyClick(sheet(), Qt::Key_Escape);
+            settleEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+
+        Outcome<AngleGenerationData> angles;
+        CreateMultipleAnglesPage* anglesPage = open<CreateMultipleAnglesPage>(angles);
+        AngleUploadArea* area = anglesPage->uploadArea();
+        const auto showUpload = [&] {
+            anglesPage->scrollArea()->ensureWidgetVisible(area, 0, 200);
+            settleEvents();
+        };
+        snapEach(anglesPage, QStringLiteral("shortcut_create_multiple_angles_%1").arg(width),
+                 {{"empty",
+                   [&] {
+                       EXPECT_TRUE(area->emptyBox()->isVisible());
+                       EXPECT_EQ(anglesPage->counter()->text(), QStringLiteral("0/3 inputs"));
+                   }},
+                  {"one_and_add",
+                   [&] {
+                       pick(area, {angle(0)});
+                       showUpload();
+                       EXPECT_EQ(anglesPage->counter()->text(), QStringLiteral("1/3 inputs"));
+                       ASSERT_NE(area->addTile(), nullptr);
+                       EXPECT_EQ(area->addTile()->y(), area->thumbnails().first()->y()) << "side by side";
+                   }},
+                  {"three",
+                   [&] {
+                       pick(area, {angle(1), angle(2)});
+                       showUpload();
+                       EXPECT_EQ(anglesPage->counter()->text(), QStringLiteral("3/3 inputs"));
+                       EXPECT_EQ(area->addTile(), nullptr);
+                   }},
+                  {"eight_chosen", [&] {
+                       press(anglesPage->angleTiles().at(3));
+                       anglesPage->scrollArea()->verticalScrollBar()->setValue(
+                           anglesPage->scrollArea()->verticalScrollBar()->maximum());
+                       settleEvents();
+                       EXPECT_EQ(chosenLabels(anglesPage->angleTiles()), QStringList{QStringLiteral("8")});
+                       EXPECT_TRUE(anglesPage->generateButton()->isButtonEnabled());
+                   }}});
+
+        Outcome<ReplaceElementData> element;
+        ReplaceElementPage* elementPage = open<ReplaceElementPage>(element);
+        const auto showFinish = [&] {
+            elementPage->scrollArea()->ensureWidgetVisible(elementPage->hintLine(), 0, 300);
+            settleEvents();
+        };
+        snapEach(elementPage, QStringLiteral("shortcut_replace_element_%1").arg(width),
+                 {{"opening",
+                   [&] {
+                       EXPECT_EQ(elementPage->hintLine()->text(),
+                                 QStringLiteral("Please upload a source image"));
+                   }},
+                  {"opening_bottom", showFinish},
+                  {"short_description",
+                   [&] {
+                       pick(elementPage->sourceSection()->uploadBox(), {m_png}, elementPage->sourceSection());
+                       type(elementPage->descriptionInput(), QStringLiteral("  abc  "));
+                       showFinish();
+                       EXPECT_TRUE(elementPage->hintLine()->isVisibleTo(elementPage));
+                       EXPECT_FALSE(elementPage->elementGenerateButton()->options().enabled);
+                   }},
+                  {"valid_with_reference", [&] {
+                       type(elementPage->descriptionInput(),
+                            QStringLiteral("Replace the doberman with a golden retriever"));
+                       pick(elementPage->referenceSection()->uploadBox(), {m_jpeg},
+                            elementPage->referenceSection());
+                       showFinish();
+                       EXPECT_FALSE(elementPage->hintLine()->isVisibleTo(elementPage));
+                       EXPECT_TRUE(elementPage->elementGenerateButton()->options().enabled);
+                   }}});
     }
 }
 

@@ -18,7 +18,7 @@ ImagePickerWidget* makeIllustrationPicker(std::function<void()> onPick, std::fun
     return picker;
 }
 
-ShortcutTextInput* makeIllustrationDescriptionInput(ShortcutTextKey title, ShortcutTextKey hint,
+ShortcutTextInput* makeIllustrationDescriptionInput(ShortcutText title, ShortcutText hint,
                                                     std::function<void(const QString&)> onChanged,
                                                     QWidget* parent) {
     ShortcutTextInput::Options options;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text.h"
 
 #include <functional>
 
@@ -14,6 +14,6 @@ ImagePickerWidget* makeIllustrationPicker(std::function<void()> onPick, std::fun
                                           QWidget* parent);
 /// Their required description input of at most four lines, with `hint` under the title and in the field,
 /// named "illustrationDescriptionInput".
-ShortcutTextInput* makeIllustrationDescriptionInput(ShortcutTextKey title, ShortcutTextKey hint,
+ShortcutTextInput* makeIllustrationDescriptionInput(ShortcutText title, ShortcutText hint,
                                                     std::function<void(const QString&)> onChanged,
                                                     QWidget* parent);

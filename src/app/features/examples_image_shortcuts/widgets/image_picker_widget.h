@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/models/attachment_model.h"
-#include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_box.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <functional>
 #include <optional>
 
+class ImageUploadPrompt;
 class PickedImageContent;
 class QLabel;
 class ShortcutTitleRow;
@@ -19,11 +21,11 @@ class ImagePickerWidget : public ZunoWidget {
 
 public:
     static constexpr int kBoxHeight = 180;
-    static constexpr double kBoxRadius = 12;
+    static constexpr double kBoxRadius = ShortcutBox::kRadius;
 
     struct Options {
-        ShortcutTextKey label = nullptr;
-        ShortcutTextKey hint = nullptr;
+        ShortcutText label = nullptr;
+        ShortcutText hint = nullptr;
         bool isRequired = false;
         /// Told in the debug line of a shown picture, for the pickers that tell it.
         std::optional<bool> isSceneImage;
@@ -41,11 +43,11 @@ public:
     /// Whether the box shows the spinner of an open dialog.
     bool isLoading() const { return m_loading; }
     ShortcutTitleRow* titleRow() const { return m_titleRow; }
-    QWidget* box() const { return m_box; }
+    ShortcutBox* box() const { return m_box; }
     /// The shown picture; null while the box is empty or busy.
     PickedImageContent* content() const { return m_content; }
     QWidget* removeButton() const { return m_remove; }
-    QWidget* chooseButton() const { return m_choose; }
+    QWidget* chooseButton() const;
 
 protected:
     void applyTheme() override;
@@ -57,10 +59,8 @@ private:
     Options m_options;
     ShortcutTitleRow* m_titleRow = nullptr;
     QLabel* m_hint = nullptr;
-    QWidget* m_box = nullptr;
-    QWidget* m_empty = nullptr;
-    QWidget* m_choose = nullptr;
-    QLabel* m_dropText = nullptr;
+    ShortcutBox* m_box = nullptr;
+    ImageUploadPrompt* m_empty = nullptr;
     QWidget* m_spinner = nullptr;
     PickedImageContent* m_content = nullptr;
     QWidget* m_remove = nullptr;

@@ -15,8 +15,8 @@
 
 class FilePickerService;
 
-/// The state holder of an image-shortcut sheet: the preset's state and the two ways its pickers pick.
-/// `State` has an `errorMessage` (optional text).
+/// The state holder of an image-shortcut sheet: the preset's state and the ways its pickers pick. The
+/// person and illustration picks need an `errorMessage` (optional text) in `State`.
 template <typename State>
 class ImageShortcutCubit : public Cubit<State> {
 public:
@@ -124,9 +124,18 @@ protected:
         co_return picked.refusal;
     }
 
-private:
+    /// Without the picture in `image` and not busy with it.
+    void clearPicked(std::optional<AttachmentModel> State::*image, bool State::*busy) {
+        State next = this->state();
+        (next.*image).reset();
+        next.*busy = false;
+        this->emit(std::move(next));
+    }
+
+    FilePickerService& picker() const { return *m_picker; }
     // A pick that returns after the sheet went away has nobody to tell.
     static bool isOpen(const QPointer<CubitBase>& self) { return self && !self->isClosed(); }
 
+private:
     std::shared_ptr<FilePickerService> m_picker;
 };

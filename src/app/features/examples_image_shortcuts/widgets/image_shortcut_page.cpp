@@ -51,15 +51,17 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     bodyColumn->setSpacing(0);
     bodyColumn->addWidget(new ExampleImagesRow(std::move(examples), kExampleHeight, body));
     bodyColumn->addSpacing(20);
-    m_workflow = new QLabel(QStringLiteral("WORKFLOW"), body);
-    m_workflow->setObjectName(QStringLiteral("shortcutWorkflowLabel"));
-    bodyColumn->addWidget(m_workflow);
-    bodyColumn->addSpacing(6);
-    m_headline = new QLabel(body);
-    m_headline->setObjectName(QStringLiteral("shortcutHeadline"));
-    m_headline->setWordWrap(true);
-    bodyColumn->addWidget(m_headline);
-    bodyColumn->addSpacing(8);
+    if (m_texts.headline) {
+        m_workflow = new QLabel(QStringLiteral("WORKFLOW"), body);
+        m_workflow->setObjectName(QStringLiteral("shortcutWorkflowLabel"));
+        bodyColumn->addWidget(m_workflow);
+        bodyColumn->addSpacing(6);
+        m_headline = new QLabel(body);
+        m_headline->setObjectName(QStringLiteral("shortcutHeadline"));
+        m_headline->setWordWrap(true);
+        bodyColumn->addWidget(m_headline);
+        bodyColumn->addSpacing(8);
+    }
     m_description = new QLabel(body);
     m_description->setObjectName(QStringLiteral("shortcutDescription"));
     m_description->setWordWrap(true);
@@ -68,9 +70,11 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     m_inputs = new QVBoxLayout;
     m_inputs->setSpacing(24);
     bodyColumn->addLayout(m_inputs);
-    bodyColumn->addSpacing(28);
-    m_generate = new GenerateButton([this] { generate(); }, body);
-    bodyColumn->addWidget(m_generate);
+    if (m_texts.headline) {
+        bodyColumn->addSpacing(28);
+        m_generate = new GenerateButton([this] { generate(); }, body);
+        bodyColumn->addWidget(m_generate);
+    }
     bodyColumn->addStretch(1);
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
@@ -112,7 +116,7 @@ QCoro::Task<QVariant> ImageShortcutPage::showPage(QWidget* context, ImageShortcu
 }
 
 void ImageShortcutPage::applyTheme() {
-    if (m_generate == nullptr || LocalizationScope::find(this) == nullptr) {
+    if (m_description == nullptr || LocalizationScope::find(this) == nullptr) {
         return;
     }
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
@@ -120,20 +124,23 @@ void ImageShortcutPage::applyTheme() {
     QFont titleFont = ZunoContextExtension::font(this, theme.textTheme.titleLarge);
     titleFont.setWeight(QFont::Bold);
     m_title->setFont(titleFont);
-    m_title->setText((texts.*m_texts.title)());
+    m_title->setText(m_texts.title(texts));
     setLabelTextColor(m_title, theme.colorScheme.onSurface);
-    QFont workflowFont = ZunoContextExtension::font(this, theme.textTheme.labelSmall);
-    workflowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    workflowFont.setWeight(QFont::DemiBold);
-    m_workflow->setFont(workflowFont);
-    setLabelTextColor(m_workflow, theme.colorScheme.primary);
-    QFont headlineFont = ZunoContextExtension::font(this, theme.textTheme.headlineMedium);
-    headlineFont.setWeight(QFont::Bold);
-    m_headline->setFont(headlineFont);
-    m_headline->setText((texts.*m_texts.headline)());
-    setLabelTextColor(m_headline, theme.colorScheme.onSurface);
-    m_description->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
-    m_description->setText((texts.*m_texts.description)());
+    if (m_headline != nullptr) {
+        QFont workflowFont = ZunoContextExtension::font(this, theme.textTheme.labelSmall);
+        workflowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        workflowFont.setWeight(QFont::DemiBold);
+        m_workflow->setFont(workflowFont);
+        setLabelTextColor(m_workflow, theme.colorScheme.primary);
+        QFont headlineFont = ZunoContextExtension::font(this, theme.textTheme.headlineMedium);
+        headlineFont.setWeight(QFont::Bold);
+        m_headline->setFont(headlineFont);
+        m_headline->setText(m_texts.headline(texts));
+        setLabelTextColor(m_headline, theme.colorScheme.onSurface);
+    }
+    m_description->setFont(ZunoContextExtension::font(
+        this, m_headline != nullptr ? theme.textTheme.bodyMedium : theme.textTheme.bodyLarge));
+    m_description->setText(m_texts.description(texts));
     setLabelTextColor(m_description, theme.colorScheme.onSurfaceVariant);
     update();
 }

@@ -2,7 +2,7 @@
 
 #include "core/di/service_locator.h"
 #include "core/state/cubit.h"
-#include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QCoroTask>
@@ -20,7 +20,8 @@ class ZunoMobileAppBar;
 
 /// The frame of an image-shortcut sheet: a panel with rounded top corners, the app bar whose leading icon
 /// closes the sheet with nothing, and a scrolling column of the example pictures, "WORKFLOW", the
-/// headline, the description, the preset's inputs and the generate button.
+/// headline, the description, the preset's inputs and the generate button. A plain page has the description
+/// alone, in a larger style, and brings its own button among its inputs.
 class ImageShortcutPage : public ZunoWidget {
     Q_OBJECT
 
@@ -29,14 +30,16 @@ public:
     static constexpr int kExampleHeight = 250;
 
     struct Texts {
-        ShortcutTextKey title = nullptr;
-        ShortcutTextKey headline = nullptr;
-        ShortcutTextKey description = nullptr;
+        ShortcutText title = nullptr;
+        /// None for a plain page.
+        ShortcutText headline = nullptr;
+        ShortcutText description = nullptr;
     };
 
     ImageShortcutPage(const QString& objectName, Texts texts, QStringList examples, QWidget* parent);
 
     ZunoMobileAppBar* appBar() const { return m_appBar; }
+    /// Null on a plain page.
     GenerateButton* generateButton() const { return m_generate; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -52,14 +55,16 @@ protected:
     /// Asked when the enabled generate button is pressed.
     virtual void generate() = 0;
 
-    /// Renders every state of `cubit` with `render`, follows its `canGenerate` with the generate button
-    /// and shows its `errorMessage`, when there is one, as an error toast.
+    /// Renders every state of `cubit` with `render`, follows its `canGenerate`, when it has one, with the
+    /// generate button and shows its `errorMessage`, when there is one, as an error toast.
     template <typename State, typename Render>
     void follow(Cubit<State>* cubit, Render render) {
         const auto show = [this, cubit, render] {
             const State& state = cubit->state();
             render(state);
-            setCanGenerate(state.canGenerate());
+            if constexpr (requires { state.canGenerate(); }) {
+                setCanGenerate(state.canGenerate());
+            }
         };
         show();
         connect(cubit, &CubitBase::stateChanged, this, [show, cubit] {

@@ -67,7 +67,7 @@ QImage decodeBase64Picture(const QString& data, QSize box) {
     return readCovering(reader, box);
 }
 
-DecodedPicked decodePicked(const AttachmentModel& record, QSize box) {
+DecodedPicked decodePicked(const AttachmentModel& record, PickedImageContent::Source source, QSize box) {
     using Shown = PickedImageContent::Shown;
     if (!record.path.isEmpty() && QFileInfo::exists(record.path)) {
         QImageReader reader(record.path);
@@ -75,12 +75,18 @@ DecodedPicked decodePicked(const AttachmentModel& record, QSize box) {
         if (!picture.isNull()) {
             return {picture, QStringLiteral("file_") + record.path, Shown::picture, box};
         }
+        if (source == PickedImageContent::Source::fileOnly) {
+            return {{}, QStringLiteral("file_") + record.path, Shown::nothing, box};
+        }
         const QString fallback = QStringLiteral("file_fallback_") + record.id;
         if (record.hasBase64Data()) {
             const QImage decoded = decodeBase64Picture(*record.base64Data, box);
             return {decoded, fallback, decoded.isNull() ? Shown::brokenImage : Shown::picture, box};
         }
         return {{}, fallback, Shown::brokenImage, box};
+    }
+    if (source == PickedImageContent::Source::fileOnly) {
+        return {{}, QStringLiteral("no_image_") + record.id, Shown::nothing, box};
     }
     if (record.hasBase64Data()) {
         const QImage decoded = decodeBase64Picture(*record.base64Data, box);
@@ -98,20 +104,25 @@ bool coversWell(QSize decodedFor, QSize box) {
 }  // namespace
 
 PickedImageContent::PickedImageContent(AttachmentModel record, std::optional<QString> logLine, double radius,
-                                       QWidget* parent)
-    : ZunoWidget(parent), m_record(std::move(record)), m_radius(radius) {
+                                       QWidget* parent, Source source)
+    : ZunoWidget(parent), m_record(std::move(record)), m_radius(radius), m_source(source) {
     if (logLine) {
         logDebug(*logLine);
     }
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const bool hasFile = !m_record.path.isEmpty() && QFileInfo::exists(m_record.path);
-    setObjectName(hasFile                    ? QStringLiteral("file_") + m_record.path
-                  : m_record.hasBase64Data() ? QStringLiteral("memory_fallback_") + m_record.id
-                                             : QStringLiteral("no_image_") + m_record.id);
-    if (const DecodedPicked* kept = pickedPictureCache().object(m_record.id)) {
+    const bool hasBase64 = m_source == Source::fileOrBase64 && m_record.hasBase64Data();
+    setObjectName(hasFile     ? QStringLiteral("file_") + m_record.path
+                  : hasBase64 ? QStringLiteral("memory_fallback_") + m_record.id
+                              : QStringLiteral("no_image_") + m_record.id);
+    if (const DecodedPicked* kept = pickedPictureCache().object(cacheKey())) {
         adopt(kept->picture, kept->identity, kept->shown);
         m_decodedFor = kept->decodedFor;
     }
+}
+
+QString PickedImageContent::cacheKey() const {
+    return m_source == Source::fileOnly ? QStringLiteral("file_only_") + m_record.id : m_record.id;
 }
 
 void PickedImageContent::clearCache() {
@@ -139,14 +150,16 @@ QCoro::Task<> PickedImageContent::decode(QSize box) {
     QPointer self(this);
     m_decoding = true;
     const AttachmentModel record = m_record;
-    QFuture<DecodedPicked> decoding = QtConcurrent::run([record, box] { return decodePicked(record, box); });
+    const Source source = m_source;
+    QFuture<DecodedPicked> decoding =
+        QtConcurrent::run([record, source, box] { return decodePicked(record, source, box); });
     const DecodedPicked decoded = co_await decoding;
     if (!self) {
         co_return;
     }
     m_decoding = false;
     m_decodedFor = decoded.decodedFor;
-    pickedPictureCache().insert(m_record.id, new DecodedPicked(decoded),
+    pickedPictureCache().insert(cacheKey(), new DecodedPicked(decoded),
                                 std::max<qsizetype>(1, decoded.picture.sizeInBytes()));
     adopt(decoded.picture, decoded.identity, decoded.shown);
     // The box may have grown while the picture was decoded.
@@ -166,7 +179,7 @@ void PickedImageContent::paintEvent(QPaintEvent*) {
         ShortcutPictures::drawCovering(painter, QRectF(rect()), m_picture);
         return;
     }
-    if (m_shown == Shown::decoding) {
+    if (m_shown == Shown::decoding || m_shown == Shown::nothing) {
         return;
     }
     const double side = 40;

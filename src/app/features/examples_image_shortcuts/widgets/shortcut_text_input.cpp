@@ -42,10 +42,10 @@ void ShortcutTextInput::applyTheme() {
     const AppLocalizations& texts = AppLocalizations::of(this);
     if (m_hint != nullptr) {
         m_hint->setFont(ZunoContextExtension::font(this, theme.textTheme.bodySmall));
-        m_hint->setText((texts.*m_options.hintLine)());
+        m_hint->setText(m_options.hintLine(texts));
         setLabelTextColor(m_hint, theme.colorScheme.onSurfaceVariant);
     }
     if (m_options.fieldHint != nullptr) {
-        m_field->setHintText((texts.*m_options.fieldHint)());
+        m_field->setHintText(m_options.fieldHint(texts));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <functional>
@@ -17,11 +17,11 @@ class ShortcutTextInput : public ZunoWidget {
 
 public:
     struct Options {
-        ShortcutTextKey title = nullptr;
+        ShortcutText title = nullptr;
         bool isRequired = false;
         /// The line under the title; none when not given.
-        ShortcutTextKey hintLine = nullptr;
-        ShortcutTextKey fieldHint = nullptr;
+        ShortcutText hintLine = nullptr;
+        ShortcutText fieldHint = nullptr;
         int maxLines = 1;
         std::function<void(const QString&)> onChanged;
     };

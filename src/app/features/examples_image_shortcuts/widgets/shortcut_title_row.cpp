@@ -37,8 +37,8 @@ protected:
 
 }  // namespace
 
-ShortcutTitleRow::ShortcutTitleRow(ShortcutTextKey title, bool isRequired, QWidget* parent)
-    : ZunoWidget(parent), m_titleText(title) {
+ShortcutTitleRow::ShortcutTitleRow(ShortcutText title, bool isRequired, QWidget* parent)
+    : ZunoWidget(parent), m_titleText(std::move(title)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -61,7 +61,7 @@ void ShortcutTitleRow::applyTheme() {
     QFont titleFont = ZunoContextExtension::font(this, theme.textTheme.titleSmall);
     titleFont.setWeight(QFont::Bold);
     m_title->setFont(titleFont);
-    m_title->setText((AppLocalizations::of(this).*m_titleText)());
+    m_title->setText(m_titleText(AppLocalizations::of(this)));
     setLabelTextColor(m_title, theme.colorScheme.onSurface);
     if (m_badge != nullptr) {
         m_badge->setFont(ZunoContextExtension::font(this, theme.textTheme.labelSmall));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/examples_image_shortcuts/widgets/shortcut_text_key.h"
+#include "features/examples_image_shortcuts/widgets/shortcut_text.h"
 #include "shared/widgets/zuno_widget.h"
 
 class QLabel;
@@ -10,7 +10,7 @@ class ShortcutTitleRow : public ZunoWidget {
     Q_OBJECT
 
 public:
-    ShortcutTitleRow(ShortcutTextKey title, bool isRequired, QWidget* parent = nullptr);
+    ShortcutTitleRow(ShortcutText title, bool isRequired, QWidget* parent = nullptr);
 
     QLabel* title() const { return m_title; }
     /// Null without the badge.
@@ -20,7 +20,7 @@ protected:
     void applyTheme() override;
 
 private:
-    ShortcutTextKey m_titleText;
+    ShortcutText m_titleText;
     QLabel* m_title = nullptr;
     QLabel* m_badge = nullptr;
 };

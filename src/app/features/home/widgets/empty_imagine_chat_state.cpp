@@ -7,9 +7,12 @@
 #include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
 #include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
+#include "features/examples_image_shortcuts/clothes_swap/page/clothes_swap_page.h"
+#include "features/examples_image_shortcuts/create_multiple_angles/page/create_multiple_angles_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
 #include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
 #include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
+#include "features/examples_image_shortcuts/replace_element/page/replace_element_page.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_pictures.h"
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
@@ -98,9 +101,7 @@ public:
         : ZunoWidget(parent), m_titleText(title), m_descriptionText(description), m_onTap(std::move(onTap)) {
         setObjectName(objectName);
         setMaximumHeight(EmptyImagineChatState::kCardMaxHeight);
-        // A shortcut whose sheet the app does not have yet is shown disabled.
-        setEnabled(bool(m_onTap));
-        setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setCursor(Qt::PointingHandCursor);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(1, 1, 1, 12);
         column->setSpacing(10);
@@ -137,20 +138,18 @@ protected:
         }
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
         const AppLocalizations& texts = AppLocalizations::of(this);
-        const double faded = isEnabled() ? 1 : 0.45;
         QFont titleFont = ZunoContextExtension::font(this, theme.textTheme.titleMedium);
         titleFont.setWeight(QFont::DemiBold);
         m_title->setFont(titleFont);
         m_title->setFullText((texts.*m_titleText)());
-        setLabelTextColor(m_title, withOpacity(theme.colorScheme.onSurface, faded));
+        setLabelTextColor(m_title, theme.colorScheme.onSurface);
         QFont descriptionFont = ZunoContextExtension::font(this, theme.textTheme.bodySmall);
         descriptionFont.setPixelSize(11);
         descriptionFont.setWeight(QFont::Normal);
         m_description->setFont(descriptionFont);
         m_description->setFullText((texts.*m_descriptionText)());
-        setLabelTextColor(m_description, withOpacity(theme.colorScheme.onSurfaceVariant, faded));
-        m_arrow->setColor(withOpacity(theme.colorScheme.onSurface, faded));
-        setToolTip(isEnabled() ? QString() : m_title->fullText() + QStringLiteral(" is not available yet"));
+        setLabelTextColor(m_description, theme.colorScheme.onSurfaceVariant);
+        m_arrow->setColor(theme.colorScheme.onSurface);
         update();
     }
 
@@ -163,7 +162,7 @@ protected:
         const bool tapped = m_pressed && rect().contains(event->position().toPoint());
         m_pressed = false;
         update();
-        if (tapped && m_onTap) {
+        if (tapped) {
             m_onTap();
         }
     }
@@ -297,21 +296,19 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
          [this] {
              detach(sendShortcut(ReplaceBackgroundPage::show(this), &HomeCubit::processSceneGenerationBatch));
          }},
-        {"replaceElementCard",
-         &AppLocalizations::replaceElement,
-         &AppLocalizations::replaceElementDescription,
-         "rp",
-         {}},
-        {"clothesSwapCard",
-         &AppLocalizations::clothesSwap,
-         &AppLocalizations::clothesSwapDescription,
-         "swp",
-         {}},
-        {"createMultipleAnglesCard",
-         &AppLocalizations::createMultipleAngles,
-         &AppLocalizations::createMultipleAnglesDescription,
-         "ang",
-         {}},
+        {"replaceElementCard", &AppLocalizations::replaceElement,
+         &AppLocalizations::replaceElementDescription, "rp",
+         [this] {
+             detach(sendShortcut(ReplaceElementPage::show(this), &HomeCubit::processReplaceElementBatch));
+         }},
+        {"clothesSwapCard", &AppLocalizations::clothesSwap, &AppLocalizations::clothesSwapDescription, "swp",
+         [this] { detach(sendShortcut(ClothesSwapPage::show(this), &HomeCubit::processClothesSwapBatch)); }},
+        {"createMultipleAnglesCard", &AppLocalizations::createMultipleAngles,
+         &AppLocalizations::createMultipleAnglesDescription, "ang",
+         [this] {
+             detach(
+                 sendShortcut(CreateMultipleAnglesPage::show(this), &HomeCubit::processSceneGenerationBatch));
+         }},
         {"changeFacialExpressionCard", &AppLocalizations::changeFacialExpression,
          &AppLocalizations::changeFacialExpressionDescription, "emo",
          [this] {
@@ -363,7 +360,12 @@ QCoro::Task<> EmptyImagineChatState::sendShortcut(QCoro::Task<std::optional<Reco
     if (!record || !self) {
         co_return;
     }
-    co_await ((*home).*batch)(record->generatePromptVariations(), record->getAttachments());
+    // The multiple-angles request names its prompts after the angles.
+    if constexpr (requires { record->generateAnglePrompts(); }) {
+        co_await ((*home).*batch)(record->generateAnglePrompts(), record->getAttachments());
+    } else {
+        co_await ((*home).*batch)(record->generatePromptVariations(), record->getAttachments());
+    }
 }
 
 void EmptyImagineChatState::applyTheme() {

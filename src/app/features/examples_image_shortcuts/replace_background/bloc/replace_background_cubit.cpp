@@ -11,17 +11,11 @@ QCoro::Task<std::optional<QString>> ReplaceBackgroundCubit::pickBackgroundImage(
 }
 
 void ReplaceBackgroundCubit::clearSubjectImage() {
-    ReplaceBackgroundState next = state();
-    next.subjectImage.reset();
-    next.isLoadingSubject = false;
-    emit(std::move(next));
+    clearPicked(&ReplaceBackgroundState::subjectImage, &ReplaceBackgroundState::isLoadingSubject);
 }
 
 void ReplaceBackgroundCubit::clearBackgroundImage() {
-    ReplaceBackgroundState next = state();
-    next.backgroundImage.reset();
-    next.isLoadingBackground = false;
-    emit(std::move(next));
+    clearPicked(&ReplaceBackgroundState::backgroundImage, &ReplaceBackgroundState::isLoadingBackground);
 }
 
 void ReplaceBackgroundCubit::updateBackgroundDescription(const QString& text) {

@@ -2,9 +2,9 @@
 
 #include "features/home/widgets/models/modality_style.h"
 #include "features/home/widgets/models/model_list_formats.h"
-#include "features/home/widgets/models/wrap_layout.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"

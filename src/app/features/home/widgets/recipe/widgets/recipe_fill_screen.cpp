@@ -2,12 +2,12 @@
 
 #include "core/errors/detached_task.h"
 #include "core/services/file_picker.h"
-#include "features/home/widgets/models/wrap_layout.h"
 #include "features/home/widgets/recipe/logic/recipe_cubit.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/widgets/recipe_ingredient_widget.h"
+#include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"

@@ -1,4 +1,4 @@
-#include "features/home/widgets/models/wrap_layout.h"
+#include "shared/widgets/wrap_layout.h"
 
 #include <QWidget>
 
