@@ -8,6 +8,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/sheets.h"
 #include "shared/widgets/elided_label.h"
+#include "shared/widgets/recipe_ingredient_widget.h"
 #include "start/theme/theme_scope.h"
 
 #include "app/features/home/recipe/recipe_world.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +177,10 @@ TEST_F(RecipeFillScreenTest, GenerateRefusesAnUnfilledRecipeWithAToast) {
     EXPECT_EQ(toasts.current()->message, QStringLiteral("Please fill in all ingredients"));
     EXPECT_EQ(toasts.current()->type, MessageType::error);
     EXPECT_EQ(generations, 0);
+    clock.advance(std::chrono::milliseconds(3900));
+    EXPECT_TRUE(toasts.current()) << "a snack bar stays 4 s";
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_FALSE(toasts.current());
 
     recipes->updateIngredient(QStringLiteral("p"), pngBytes());
     click(QStringLiteral("recipeGenerateButton"));
@@ -224,8 +230,12 @@ TEST_F(RecipeFillScreenTest, TheResultBarGoesAfterDeleteAndStaysAfterAFailedPubl
     EXPECT_TRUE(find(QStringLiteral("recipeResultBar"))->isVisible());
     backend.clearFaults();
 
-    Dialogs::setNextAnswer(QStringLiteral("cancel"));
     click(QStringLiteral("recipeDeleteButton"));
+    window.snap(QStringLiteral("recipe_delete_dialog"));
+    auto* cancel = window.root->findChild<QWidget*>(QStringLiteral("cancelButton"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    settleEvents();
     EXPECT_TRUE(find(QStringLiteral("recipeResultBar"))->isVisible());
     Dialogs::setNextAnswer(QStringLiteral("delete"));
     click(QStringLiteral("recipeDeleteButton"));
@@ -236,6 +246,85 @@ TEST_F(RecipeFillScreenTest, TheResultBarGoesAfterDeleteAndStaysAfterAFailedPubl
     EXPECT_EQ(Dialogs::history().first().title, QStringLiteral("Delete Post?"));
     EXPECT_EQ(Dialogs::history().first().texts,
               QStringList{QStringLiteral("Are you sure you want to delete this post?")});
+}
+
+// "a" [photo] "of" [sketch] "in" [colour] "with" [text] "and" [number] "hats", every slot filled or none.
+Recipe everySlotRecipe(bool filled) {
+    QImage photo(48, 48, QImage::Format_RGB32);
+    photo.fill(QColor(0xE0, 0x90, 0x40));
+    const auto value = [filled](QVariant given) { return filled ? given : QVariant(); };
+    return Recipe{
+        .id = QStringLiteral("all"),
+        .parts = {
+            RecipeWorld::text(QStringLiteral("a ")),
+            RecipeWorld::part(RecipeWorld::slot(QStringLiteral("p"), IngredientType::image,
+                                                value(encodePng(photo)), QStringLiteral("photo"))),
+            RecipeWorld::text(QStringLiteral(" of ")),
+            RecipeWorld::part(RecipeWorld::slot(
+                QStringLiteral("s"), IngredientType::sketch,
+                value(*SketchScreen::renderPicture({QPointF(50, 50), QPointF(450, 450)}, Qt::red)),
+                QStringLiteral("doodle"))),
+            RecipeWorld::text(QStringLiteral(" in ")),
+            RecipeWorld::part(RecipeWorld::slot(QStringLiteral("c"), IngredientType::color,
+                                                value(QColor(0x22, 0xAA, 0x55)), QStringLiteral("tint"))),
+            RecipeWorld::text(QStringLiteral(" with ")),
+            RecipeWorld::part(RecipeWorld::slot(QStringLiteral("t"), IngredientType::text,
+                                                value(QStringLiteral("a fox")), QStringLiteral("animal"))),
+            RecipeWorld::text(QStringLiteral(" and ")),
+            RecipeWorld::part(RecipeWorld::slot(QStringLiteral("n"), IngredientType::number,
+                                                value(QStringLiteral("3")), QStringLiteral("count"))),
+            RecipeWorld::text(QStringLiteral(" hats"))}};
+}
+
+TEST_F(RecipeFillScreenTest, ScreenshotsKeepEverySlotWholeInsideTheCard) {
+    if (QFile::exists(QStringLiteral(":/fonts/chewy/chewy-latin-400-normal.woff2"))) {
+        EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Chewy")))
+            << "the bundled Chewy face did not load, so typed values fall back";
+    }
+    for (const bool filled : {false, true}) {
+        fillWith(everySlotRecipe(filled).parts);
+        for (const int width : {800, 480}) {
+            window.root->resize(width, 1000);
+            settleEvents();
+            const QString where =
+                QStringLiteral("recipe_fill_%1_%2").arg(filled ? "filled" : "empty").arg(width);
+            window.snap(where);
+            QWidget* card = find(QStringLiteral("recipeSentenceCard"));
+            ASSERT_NE(card, nullptr);
+            const QList<RecipeIngredientWidget*> views = card->findChildren<RecipeIngredientWidget*>();
+            ASSERT_EQ(views.size(), 5) << qPrintable(where);
+            for (RecipeIngredientWidget* view : views) {
+                const QRect placed(view->mapTo(card, QPoint()), view->size());
+                EXPECT_TRUE(card->rect().adjusted(8, 8, -8, -8).contains(placed))
+                    << qPrintable(where) << ": " << qPrintable(view->objectName()) << " leaves the card";
+                EXPECT_GE(view->width(), view->sizeHint().width())
+                    << qPrintable(where) << ": " << qPrintable(view->objectName()) << " is squeezed";
+            }
+        }
+    }
+}
+
+TEST_F(RecipeFillScreenTest, TheAdvancedOptionsTheValueSheetAndAValidationToastShowWhole) {
+    ToastWatch shown(window.root.get(), clock);
+    fillWith(everySlotRecipe(false).parts);
+    click(QStringLiteral("recipeGenerateButton"));
+    ASSERT_TRUE(shown.current());
+    EXPECT_EQ(shown.current()->message, QStringLiteral("Please fill in all ingredients"));
+    window.snap(QStringLiteral("recipe_fill_validation_toast"));
+    shown.dismiss();
+
+    click(QStringLiteral("recipeAdvancedToggle"));
+    click(QStringLiteral("recipeTopic_Food"));
+    click(QStringLiteral("recipeTopic_Sci-Fi"));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("recipeHashtagField")), QStringLiteral("#cats"));
+    click(QStringLiteral("recipeHashtagAdd"));
+    window.snap(QStringLiteral("recipe_fill_advanced_options"));
+    EXPECT_EQ(find<QWidget>(QStringLiteral("recipeAdvancedOptions"))->isVisible(), true);
+
+    click(QStringLiteral("recipeIngredient_t"));
+    finishTransitions();
+    ASSERT_NE(window.root->findChild<QLineEdit*>(QStringLiteral("recipeValueField")), nullptr);
+    window.snap(QStringLiteral("recipe_value_sheet"));
 }
 
 TEST_F(RecipeFillScreenTest, ATextSlotTakesWhatIsTypedEvenNothing) {

@@ -56,6 +56,7 @@ constexpr double kPreviewRadius = 16;
 constexpr int kSlotHeight = 40;
 constexpr int kSentencePixelSize = 38;
 constexpr int kColorPickerWidth = 300;
+constexpr std::chrono::milliseconds kSnackBarDuration{4000};
 constexpr char kDeleteAction[] = "delete";
 constexpr char kGotItAction[] = "gotIt";
 constexpr QRgb kDefaultSlotColor = 0xFF2196F3;
@@ -87,6 +88,38 @@ void paintFaintPanel(QWidget* panel, int fillAlpha, int rimAlpha, double radius)
     painter.setBrush(QColor(255, 255, 255, fillAlpha));
     painter.drawRoundedRect(QRectF(panel->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
+
+// The dark page's text fields: a faint fill, a thin rim, white text.
+constexpr char kFieldStyle[] =
+    "QLineEdit { background: rgba(255, 255, 255, 20); border: 1px solid rgba(255, 255, 255, 51); "
+    "border-radius: 8px; color: white; padding: 8px 10px; }"
+    "QLineEdit:focus { border-color: rgba(255, 255, 255, 153); }";
+
+// A pill of the topic and hashtag rows: outlined, and filled white while checked.
+class RecipeChip : public QPushButton {
+public:
+    RecipeChip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setCursor(Qt::PointingHandCursor);
+        QFont font = this->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        setFont(font);
+    }
+
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(isChecked() ? QColor(Qt::white) : QColor(255, 255, 255, 77), 1));
+        painter.setBrush(isChecked() ? QColor(Qt::white) : QColor(255, 255, 255, underMouse() ? 26 : 0));
+        painter.drawRoundedRect(face, face.height() / 2, face.height() / 2);
+        painter.setPen(isChecked() ? QColor(Qt::black) : QColor(Qt::white));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 
 // A rounded, faintly lit panel behind the sentence and its controls.
 class SentenceCard : public QWidget {
@@ -249,6 +282,8 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
     advancedToggle->setAutoRaise(true);
     advancedToggle->setArrowType(Qt::RightArrow);
     advancedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    advancedToggle->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; background: transparent; color: white; padding: 4px 0; }"));
     body->addWidget(advancedToggle, 0, Qt::AlignLeft);
     m_advanced = new QWidget(content);
     m_advanced->setObjectName(QStringLiteral("recipeAdvancedOptions"));
@@ -263,7 +298,7 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
     auto* topics = new QWidget(m_advanced);
     auto* topicFlow = new WrapLayout(6, 6, topics);
     for (const DiscoveryCategory category : discoveryCategories()) {
-        auto* chip = new QPushButton(discoveryCategoryLabel(category), topics);
+        auto* chip = new RecipeChip(discoveryCategoryLabel(category), topics);
         chip->setObjectName(QStringLiteral("recipeTopic_") + discoveryCategoryLabel(category));
         chip->setCheckable(true);
         connect(chip, &QPushButton::clicked, this, [this, category](bool selected) {
@@ -286,9 +321,10 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
     m_hashtagField = new QLineEdit(m_advanced);
     m_hashtagField->setObjectName(QStringLiteral("recipeHashtagField"));
     m_hashtagField->setPlaceholderText(QStringLiteral("Add hashtag..."));
+    m_hashtagField->setStyleSheet(QString::fromLatin1(kFieldStyle));
     connect(m_hashtagField, &QLineEdit::returnPressed, this, &RecipeFillScreen::addHashtag);
     hashtagRow->addWidget(m_hashtagField, 1);
-    auto* add = new QPushButton(QStringLiteral("+"), m_advanced);
+    auto* add = new RecipeChip(QStringLiteral("+"), m_advanced);
     add->setObjectName(QStringLiteral("recipeHashtagAdd"));
     add->setAccessibleName(QStringLiteral("Add hashtag"));
     connect(add, &QPushButton::clicked, this, &RecipeFillScreen::addHashtag);
@@ -459,6 +495,7 @@ void RecipeFillScreen::renderSentence(const Recipe& recipe) {
                 auto* label = new QLabel(word, m_sentence);
                 label->setFont(words);
                 flow->addWidget(label);
+                flow->setAlignment(label, Qt::AlignVCenter);
             }
             continue;
         }
@@ -468,6 +505,7 @@ void RecipeFillScreen::renderSentence(const Recipe& recipe) {
         if (ingredient.type != IngredientType::image) {
             slot->setParent(m_sentence);
             flow->addWidget(slot);
+            flow->setAlignment(slot, Qt::AlignVCenter);
             continue;
         }
         AttachmentOptionsPortal::Options menu;
@@ -484,6 +522,7 @@ void RecipeFillScreen::renderSentence(const Recipe& recipe) {
         portal->setObjectName(QStringLiteral("recipeImagePicker_") + ingredient.id);
         m_imagePickers.insert(ingredient.id, portal);
         flow->addWidget(portal);
+        flow->setAlignment(portal, Qt::AlignVCenter);
     }
 }
 
@@ -524,7 +563,7 @@ void RecipeFillScreen::renderHashtags(const QStringList& hashtags) {
     QLayout* flow = m_hashtagChips->layout();
     clearFlow(flow);
     for (const QString& tag : hashtags) {
-        auto* chip = new QPushButton(u'#' + tag + QStringLiteral("  ✕"), m_hashtagChips);
+        auto* chip = new RecipeChip(u'#' + tag + QStringLiteral("  ✕"), m_hashtagChips);
         chip->setObjectName(QStringLiteral("recipeHashtag_") + tag);
         connect(chip, &QPushButton::clicked, this, [this, tag] {
             QStringList kept = m_cubit->state().hashtags;
@@ -602,7 +641,7 @@ void RecipeFillScreen::generate() {
         return;
     }
     if (const std::optional<QString> refusal = generateRefusal(*recipe)) {
-        GlobalMessageService::show(MessageType::error, *refusal);
+        GlobalMessageService::show(MessageType::error, *refusal, kSnackBarDuration);
         return;
     }
     if (m_onGenerate) {
@@ -630,6 +669,7 @@ void RecipeFillScreen::showTextInput(const Ingredient& ingredient) {
     auto* field = new QLineEdit(panel);
     field->setObjectName(QStringLiteral("recipeValueField"));
     field->setPlaceholderText(ingredient.placeholder.value_or(QStringLiteral("Value...")));
+    field->setStyleSheet(QString::fromLatin1(kFieldStyle));
     column->addWidget(field);
     ZunoBottomSheet::Options options;
     options.objectName = QStringLiteral("recipeValueSheet");
