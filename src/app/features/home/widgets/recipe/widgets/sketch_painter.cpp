@@ -6,7 +6,7 @@
 SketchPainter::SketchPainter(const Points& points, QColor color, double strokeWidth)
     : m_points(points), m_color(std::move(color)), m_strokeWidth(strokeWidth) {}
 
-void SketchPainter::paint(QPainter& painter) const {
+void SketchPainter::paint(QPainter& painter, qsizetype from) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // Round joins make one polyline per stroke look like its segments drawn one by one with round caps,
@@ -19,8 +19,8 @@ void SketchPainter::paint(QPainter& painter) const {
         }
         stroke.clear();
     };
-    for (const std::optional<QPointF>& point : m_points) {
-        if (point) {
+    for (qsizetype index = std::max<qsizetype>(0, from - 1); index < m_points.size(); ++index) {
+        if (const std::optional<QPointF>& point = m_points.at(index)) {
             stroke.append(*point);
         } else {
             flush();

@@ -18,7 +18,9 @@ public:
 
     SketchPainter(const Points& points, QColor color, double strokeWidth = kStrokeWidth);
 
-    void paint(QPainter& painter) const;
+    /// Paints the lines that end at point `from` or later, so a picture holding the earlier ones can be
+    /// brought up to date.
+    void paint(QPainter& painter, qsizetype from = 0) const;
 
 private:
     const Points& m_points;

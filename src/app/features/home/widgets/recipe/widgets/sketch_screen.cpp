@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kCanvasRadius = 16;
 constexpr int kSwatchSide = 36;
+constexpr double kBarButtonWidth = 88;
 
 }  // namespace
 
@@ -31,13 +32,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        updateStrokes();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath face;
         face.addRoundedRect(QRectF(rect()), kCanvasRadius, kCanvasRadius);
         painter.fillPath(face, Qt::white);
         painter.setClipPath(face);
-        SketchPainter(m_pad->m_points, m_pad->m_selectedColor).paint(painter);
+        painter.drawImage(QPoint(), m_strokes);
     }
     void mousePressEvent(QMouseEvent* event) override { add(event->position()); }
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -56,7 +58,30 @@ private:
         update();
     }
 
+    // The strokes are kept drawn in a picture of their own: a repaint adds only the lines drawn since the
+    // last one, and everything is drawn again only for a new colour, size or an emptied pad.
+    void updateStrokes() {
+        const SketchPainter::Points& points = m_pad->m_points;
+        const QSize pixels = size() * devicePixelRatioF();
+        qsizetype from = m_drawnPoints;
+        if (m_strokes.size() != pixels || m_strokesColor != m_pad->m_selectedColor || from > points.size()) {
+            m_strokes = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_strokes.setDevicePixelRatio(devicePixelRatioF());
+            m_strokes.fill(Qt::transparent);
+            m_strokesColor = m_pad->m_selectedColor;
+            from = 0;
+        }
+        if (from < points.size()) {
+            QPainter painter(&m_strokes);
+            SketchPainter(points, m_strokesColor).paint(painter, from);
+        }
+        m_drawnPoints = points.size();
+    }
+
     SketchScreen* m_pad;
+    QImage m_strokes;
+    QColor m_strokesColor;
+    qsizetype m_drawnPoints = 0;
 };
 
 // A round colour to pick; the chosen one wears a white ring.
@@ -110,6 +135,8 @@ SketchScreen::SketchScreen(std::function<void(std::optional<QByteArray>)> onSave
     cancel.text = QStringLiteral("Cancel");
     cancel.style = ZunoButtonStyle::outlined;
     cancel.height = 36;
+    // Both sides as wide, so the title sits in the middle.
+    cancel.width = kBarButtonWidth;
     cancel.onPressed = std::move(onCancel);
     auto* cancelButton = new ZunoButton(cancel, this);
     cancelButton->setObjectName(QStringLiteral("sketchCancel"));
@@ -129,6 +156,7 @@ SketchScreen::SketchScreen(std::function<void(std::optional<QByteArray>)> onSave
     use.text = QStringLiteral("Use");
     use.color = QColor(Qt::white);
     use.height = 36;
+    use.width = kBarButtonWidth;
     use.onPressed = [this] { save(); };
     auto* useButton = new ZunoButton(use, this);
     useButton->setObjectName(QStringLiteral("sketchUse"));
