@@ -323,9 +323,9 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsWithTheirPictures) {
                              QStringLiteral("Edit illustrations"),
                              QStringLiteral("Remove objects")};
     ASSERT_EQ(state->featureCards().size(), titles.size());
-    EXPECT_FALSE(state->recipeButton()->isEnabled());
-    EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
-        << "a disabled button goes without the glow that draws the eye";
+    EXPECT_TRUE(state->recipeButton()->isEnabled());
+    EXPECT_LE(state->recipeButton()->width(), 300);
+    EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 1);
     for (qsizetype index = 0; index < titles.size(); ++index) {
         QWidget* card = state->featureCards().at(index);
         EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("featureCardTitle"))->fullText(),

@@ -2,7 +2,15 @@
 #include "features/home/widgets/recipe/widgets/recipe_text_editing_controller.h"
 
 #include "core/di/service_locator.h"
+#include "core/services/file_validation_service.h"
+#include "core/services/permission_service.h"
 #include "core/state/cubit_scope.h"
+#include "data/local/persona_storage_service.h"
+#include "data/services/context_analysis_service.h"
+#include "data/services/file_picker_service.h"
+#include "features/home/cubit/context_cubit.h"
+#include "features/home/cubit/persona_cubit.h"
+#include "features/home/file_attachment/file_attachment_cubit.h"
 #include "shared/services/toast_host.h"
 #include "shared/widgets/zuno_message_toast.h"
 #include "start/router/main_route_name.h"
@@ -25,7 +33,16 @@ protected:
         ServiceLocator& services = serviceLocator();
         services.registerLazySingleton<SupabaseCommunityRepository>([this] { return community; });
         services.registerLazySingleton<OpenRouterService>([this] { return gatewayService; });
-        frameRoutedWindow(root, theme, tabs)->provide<HomeCubit>(cubit, false);
+        // What the home page under the flow needs.
+        auto personas =
+            std::make_shared<PersonaCubit>(std::make_shared<PersonaStorageService>(locator), clock);
+        auto contexts =
+            std::make_shared<ContextCubit>(std::make_shared<ContextAnalysisService>(gatewayService), clock);
+        services.registerLazySingleton<PersonaCubit>([personas] { return personas; });
+        services.registerLazySingleton<ContextCubit>([contexts] { return contexts; });
+        CubitScope* scope = frameRoutedWindow(root, theme, tabs);
+        scope->provide<HomeCubit>(cubit, false);
+        scope->provide<FileAttachmentCubit>(attachments, false);
         toastHost = showRoutedWindow(root.get(), router, clock, RoutedScreensWorld::kDesktop);
         router.router().go(QStringLiteral("/home"));
         settleEvents();
@@ -77,6 +94,9 @@ protected:
     MainRouter router{nullptr, nullptr};
     ToastHost* toastHost = nullptr;
     std::shared_ptr<RecipeCubit> flowCubit;
+    std::shared_ptr<FileAttachmentCubit> attachments = std::make_shared<FileAttachmentCubit>(
+        std::make_shared<FilePickerService>(), std::make_shared<FileValidationService>(),
+        std::make_shared<PermissionService>());
 };
 
 TEST_F(RecipeFlowTest, OpensOnTheFillStepWithARecipeAndOnTheStructureStepWithout) {
@@ -102,6 +122,22 @@ TEST_F(RecipeFlowTest, OpensOnTheFillStepWithARecipeAndOnTheStructureStepWithout
     ASSERT_NE(openFlow(), nullptr);
     EXPECT_TRUE(shows("recipeStructureScreen"));
     EXPECT_FALSE(flowCubit->state().recipe);
+}
+
+TEST_F(RecipeFlowTest, TheImagineStatesRecipeButtonOpensTheFlow) {
+    const QStringList imageOutput{QStringLiteral("text"), QStringLiteral("image")};
+    gateway.setModels({LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+                       LocalGateway::model(QStringLiteral("google/gemini-2.5-flash-image"),
+                                           QStringLiteral("Google Image"), imageOutput, imageOutput)});
+    awaitTask(cubit->init());
+    cubit->switchToChatMode(ChatMode::imagine);
+    settleEvents();
+    auto* button = root->findChild<QWidget*>(QStringLiteral("makeRecipeButton"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    settleEvents();
+    EXPECT_EQ(router.router().currentLocation(), QStringLiteral("/recipe"));
+    EXPECT_TRUE(shows("recipeStructureScreen")) << "without a recipe the flow starts with the sentence";
 }
 
 TEST_F(RecipeFlowTest, AFailedGenerationShowsItsToastOncePerTurn) {
