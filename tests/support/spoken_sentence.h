@@ -7,25 +7,31 @@
 
 #include <vector>
 
-/// Three seconds of a spoken sentence at 16 kHz mono: espeak-ng's voice, converted by sox. Empty when
-/// either tool fails.
-inline std::vector<float> spokenSentence() {
+/// Writes three seconds of a spoken sentence to `path` as a 16-bit WAV file of `rate` and `channels`:
+/// espeak-ng's voice, converted by sox. False when either tool fails.
+inline bool writeSpokenSentence(const QString& path, int rate, int channels) {
     QTemporaryDir folder;
     const QString voice = folder.filePath(QStringLiteral("voice.wav"));
-    const QString speech = folder.filePath(QStringLiteral("speech.wav"));
     const auto run = [](const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
         return process.waitForFinished(30'000) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     };
-    if (!run(QStringLiteral("espeak-ng"),
-             {QStringLiteral("-w"), voice, QStringLiteral("-s"), QStringLiteral("130"),
-              QStringLiteral("Please write down what I say during this short test.")}) ||
-        !run(QStringLiteral("sox"),
-             {voice, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-              QStringLiteral("-b"), QStringLiteral("16"), speech, QStringLiteral("trim"), QStringLiteral("0"),
-              QStringLiteral("3")})) {
+    return run(QStringLiteral("espeak-ng"),
+               {QStringLiteral("-w"), voice, QStringLiteral("-s"), QStringLiteral("130"),
+                QStringLiteral("Please write down what I say during this short test.")}) &&
+           run(QStringLiteral("sox"),
+               {voice, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
+                QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), path,
+                QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("3")});
+}
+
+/// The spoken sentence at 16 kHz mono; empty when either tool fails.
+inline std::vector<float> spokenSentence() {
+    QTemporaryDir folder;
+    const QString speech = folder.filePath(QStringLiteral("speech.wav"));
+    if (!writeSpokenSentence(speech, 16000, 1)) {
         return {};
     }
     return WavAudioInput::readWav(speech);

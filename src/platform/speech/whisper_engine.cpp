@@ -49,6 +49,21 @@ whisper_full_params whisperParams(const DecodingOptions& options, const std::str
     return params;
 }
 
+// The mean probability of the segment's text tokens; special and timestamp tokens lie from the
+// end-of-text token up.
+double meanTextTokenProbability(whisper_context* context, int segment) {
+    const whisper_token firstSpecial = whisper_token_eot(context);
+    double sum = 0;
+    int tokens = 0;
+    for (int i = 0; i < whisper_full_n_tokens(context, segment); ++i) {
+        if (whisper_full_get_token_id(context, segment, i) < firstSpecial) {
+            sum += whisper_full_get_token_p(context, segment, i);
+            ++tokens;
+        }
+    }
+    return tokens > 0 ? sum / tokens : 0.0;
+}
+
 }  // namespace
 
 SpeechEngine::~SpeechEngine() = default;
@@ -119,7 +134,8 @@ QCoro::Task<std::vector<TranscriptionSegment>> WhisperEngine::transcribe(std::ve
                 result.segments.push_back(
                     {QString::fromUtf8(whisper_full_get_segment_text(model->context, i)),
                      whisper_full_get_segment_t0(model->context, i) / 100.0,
-                     whisper_full_get_segment_t1(model->context, i) / 100.0});
+                     whisper_full_get_segment_t1(model->context, i) / 100.0,
+                     meanTextTokenProbability(model->context, i)});
             }
             return result;
         });

@@ -1,6 +1,9 @@
 #include "start/zuno_app.h"
 #include "core/language/language_cubit.h"
 #include "core/services/auth/auth_service.h"
+#include "core/services/transcription/audio_recording_service.h"
+#include "core/services/transcription/google_speech_service.h"
+#include "core/services/transcription/realtime_transcription_service.h"
 #include "core/services/voting_tutorial_service.h"
 #include "core/state/cubit_scope.h"
 #include "data/local/persona_storage_service.h"
@@ -134,6 +137,16 @@ TEST_F(ZunoAppTest, ContainerMakesTabHoldersAnewAndSharesTheRest) {
     EXPECT_EQ(locator.get<VotingTutorialService>(), locator.get<VotingTutorialService>());
     EXPECT_EQ(locator.get<WebDeepResearchService>(), locator.get<WebDeepResearchService>());
     EXPECT_TRUE(locator.get<WebDeepResearchService>()->repository().dataSource()->isEmpty());
+}
+
+// The speech model loads only when the transcription screen first asks for it.
+TEST_F(ZunoAppTest, ContainerHoldsOneIdleRecorderAndSpeechService) {
+    ServiceLocator& locator = serviceLocator();
+    EXPECT_EQ(locator.get<AudioRecordingService>(), locator.get<AudioRecordingService>());
+    EXPECT_EQ(locator.get<GoogleSpeechService>(), locator.get<GoogleSpeechService>());
+    EXPECT_FALSE(locator.get<AudioRecordingService>()->isRecording());
+    EXPECT_FALSE(locator.get<GoogleSpeechService>()->isInitialized());
+    EXPECT_FALSE(locator.get<RealtimeTranscriptionService>()->isRealtimeTranscriptionAvailable());
 }
 
 TEST_F(ZunoAppTest, HandsTheSignInHolderToEveryScreenSignedOutWithoutABackend) {

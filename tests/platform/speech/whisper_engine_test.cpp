@@ -44,6 +44,8 @@ TEST_F(WhisperEngineTest, TranscribesSpeechIntoTextWithoutSpecialTokens) {
         EXPECT_FALSE(segment.text.contains(QLatin1String("[_"))) << segment.text.toStdString();
         EXPECT_FALSE(segment.text.contains(QLatin1String("<|"))) << segment.text.toStdString();
         EXPECT_LE(segment.startSeconds, segment.endSeconds);
+        EXPECT_GT(segment.confidence, 0.0);
+        EXPECT_LE(segment.confidence, 1.0);
     }
     EXPECT_FALSE(segments.front().text.trimmed().isEmpty());
 }

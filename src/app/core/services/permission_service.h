@@ -9,6 +9,8 @@
 /// desktop lets every local program use the microphone.
 class PermissionService {
 public:
+    virtual ~PermissionService() = default;
+
     /// Always true.
     QCoro::Task<bool> hasStoragePermission() const;
     /// Always true; asks nobody.
@@ -21,9 +23,9 @@ public:
     QString getStoragePermissionMessage(PermissionStatus status) const;
 
     /// Always granted.
-    QCoro::Task<PermissionStatus> getMicrophonePermissionStatus() const;
+    virtual QCoro::Task<PermissionStatus> getMicrophonePermissionStatus() const;
     /// Always true; asks nobody.
-    QCoro::Task<bool> requestMicrophonePermission() const;
+    virtual QCoro::Task<bool> requestMicrophonePermission() const;
     /// Opens the desktop's sound settings; false when they are not installed or do not start.
-    bool openSettings() const;
+    virtual bool openSettings() const;
 };

@@ -46,7 +46,10 @@
 #include "core/services/transcription/audio_file_manager.h"
 #include "core/services/transcription/audio_permission_service.h"
 #include "core/services/transcription/audio_playback_service.h"
+#include "core/services/transcription/audio_recording_service.h"
 #include "core/services/transcription/error_recovery_service.h"
+#include "core/services/transcription/google_speech_service.h"
+#include "core/services/transcription/realtime_transcription_service.h"
 #include "core/services/transcription/transcription_storage_service.h"
 #include "core/services/voting_tutorial_service.h"
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
@@ -95,6 +98,8 @@
 #include "platform/http/http_client.h"
 #include "platform/http/logging_interceptor.h"
 #include "platform/media/qt_audio_player.h"
+#include "platform/speech/qt_audio_input.h"
+#include "platform/speech/whisper_engine.h"
 
 #include <cstdio>
 
@@ -402,11 +407,34 @@ QCoro::Task<> init() {
     co_await PublicChatBoxService::initialize();
     locator.registerLazySingleton<ErrorRecoveryService>(
         [] { return std::make_shared<ErrorRecoveryService>(BoxStore::global(), Clock::system()); });
+    // Speech runs on the device: the model is the host's dictation model, loaded once in the process.
+    locator.registerLazySingleton<GoogleSpeechService>([] {
+        GoogleSpeechService::Parts parts;
+        parts.engine = std::make_unique<WhisperEngine>();
+        parts.recorder = std::make_unique<QtAudioInput>();
+        parts.models.emplace(SpeechModelStore::defaultDocumentsFolder(),
+                             SpeechModelStore::configuredDownloadUrl());
+        return std::make_shared<GoogleSpeechService>(std::move(parts));
+    });
+    locator.registerLazySingleton<RealtimeTranscriptionService>([&locator] {
+        return std::make_shared<RealtimeTranscriptionService>(locator.get<GoogleSpeechService>(),
+                                                              Clock::system());
+    });
     // The recordings lie in the app's data folder, beside the boxes.
     locator.registerLazySingleton<AudioFileManager>(
         [] { return std::make_shared<AudioFileManager>(BoxStore::global().homePath(), Clock::system()); });
     locator.registerLazySingleton<AudioCompressionService>(
         [] { return std::make_shared<AudioCompressionService>(Clock::system()); });
+    locator.registerLazySingleton<AudioRecordingService>([&locator] {
+        AudioRecordingService::Parts parts;
+        parts.speech = locator.get<GoogleSpeechService>();
+        parts.files = locator.get<AudioFileManager>();
+        parts.compression = locator.get<AudioCompressionService>();
+        parts.recovery = locator.get<ErrorRecoveryService>();
+        parts.permissions = locator.get<PermissionService>();
+        parts.recorder = std::make_unique<QtAudioInput>();
+        return std::make_shared<AudioRecordingService>(std::move(parts));
+    });
     locator.registerLazySingleton<TranscriptionStorageService>([&locator] {
         return std::make_shared<TranscriptionStorageService>(locator.get<ErrorRecoveryService>(),
                                                              BoxStore::global(), locator, Clock::system());
@@ -426,6 +454,7 @@ QCoro::Task<> init() {
         return cubit;
     });
     co_await initializeTranscriptionHistory(locator);
+    co_await locator.get<AudioRecordingService>()->initialize();
     co_await locator.get<FeatureFlagService>()->initialize();
 }
 
