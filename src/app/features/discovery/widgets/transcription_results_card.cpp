@@ -143,6 +143,10 @@ QWidget* TranscriptionResultsCard::buildSuccessView() {
     copy.text = QStringLiteral("Copy Text");
     copy.icon = ZunoGlyph::copy;
     copy.height = kButtonHeight;
+    // Half the width is narrow on a mobile-sized window: these two keep their captions whole with less room
+    // around them.
+    copy.padding = QMargins(8, 0, 8, 0);
+    copy.iconSize = 20;
     copy.onPressed = [this] { Q_EMIT copyRequested(m_transcript); };
     auto* copyButton = new ZunoButton(copy, view);
     copyButton->setObjectName(QStringLiteral("copyTextButton"));
