@@ -153,7 +153,7 @@ private:
     void playBuffer() {
         std::vector<float> buffer = m_read(AudioInput::kBufferSamples);
         const bool atEnd = buffer.size() < std::size_t(AudioInput::kBufferSamples);
-        if (!(atEnd && m_ended && m_pace == Pace::unpaced)) {
+        if (!buffer.empty() || m_pace == Pace::realTime) {
             buffer.resize(AudioInput::kBufferSamples, 0.0f);
             m_played += buffer.size();
             // An input may stop the others, or itself, while it hears the buffer.

@@ -7,16 +7,22 @@
 #include "app/core/transcription/speech_rig.h"
 #include "platform/media/wav_file_reader.h"
 #include "platform/media/wav_file_writer.h"
+#include "platform/speech/qt_audio_input.h"
+#include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/spoken_sentence.h"
 #include "support/wav_audio_input.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -353,6 +359,97 @@ TEST_F(MemoryTracking, DisposeEndsTheScheduledCleanup) {
     m_rig.recording->dispose();
     m_rig.advance(31s);
     EXPECT_TRUE(QFileInfo::exists(leftOverPath()));
+}
+
+// Both recorders on one microphone: the live session and the WAV file hear the same speech.
+TEST(RecordingWithLiveTranscription, EndsAsAWavWithItsTranscriptAfterLiveText) {
+    const std::vector<float> sentence = spokenSentence();
+    ASSERT_FALSE(sentence.empty()) << "espeak-ng and sox made no speech";
+    SpeechRig rig(sentence);
+    rig.reply = [](std::size_t count) { return QStringLiteral("heard %1").arg(count); };
+    QStringList live;
+    QObject::connect(rig.realtime.get(), &RealtimeTranscriptionService::textChanged,
+                     [&live](const QString& text) { live.append(text); });
+    ASSERT_EQ(rig.run(rig.recording->startRecording()).value, true);
+    ASSERT_EQ(rig.runVoid(rig.realtime->startRealtimeTranscription(QStringLiteral("en-US"))), nullptr);
+    rig.advance(4s);
+    EXPECT_FALSE(live.isEmpty());
+    const auto liveText = rig.run(rig.realtime->stopRealtimeTranscription());
+    const auto outcome = rig.run(rig.recording->stopRecordingAndTranscribe());
+    ASSERT_TRUE(outcome.value && *outcome.value) << outcome.errorText().toStdString();
+
+    const TranscriptionResult& result = **outcome.value;
+    EXPECT_EQ(QFileInfo(result.audioPath).absolutePath(),
+              QFileInfo(rig.recordingsFolder()).absoluteFilePath());
+    EXPECT_EQ(result.text, QStringLiteral("heard %1").arg(4100 * 16));
+    EXPECT_FALSE(liveText.value.value_or(QString()).isEmpty());
+    // The file holds the sentence from its first sample.
+    WavFileReader reader;
+    ASSERT_EQ(reader.open(result.audioPath), std::nullopt);
+    const std::vector<float> recorded = reader.read(qint64(sentence.size()));
+    ASSERT_EQ(recorded.size(), sentence.size());
+    for (std::size_t i = 0; i < sentence.size(); i += 997) {
+        EXPECT_NEAR(recorded[i], sentence[i], 1.0 / 16384) << i;
+    }
+}
+
+// scripts/with-test-desktop gives the desktop one microphone, fed through a pipe.
+TEST(AudioCapture, RecordsSpeechFromTheDesktopMicrophone) {
+    const QString pipe = qEnvironmentVariable("TEST_MICROPHONE_PIPE");
+    if (pipe.isEmpty()) {
+        GTEST_SKIP() << "no test microphone: run under scripts/with-test-desktop";
+    }
+    const std::vector<float> sentence = spokenSentence();
+    ASSERT_FALSE(sentence.empty()) << "espeak-ng and sox made no speech";
+    QTemporaryDir documents;
+    BoxStore store;
+    auto journal = std::make_shared<FakeSpeechEngine::Journal>();
+    journal->script = [](std::size_t count) {
+        return FakeSpeechEngine::says(QStringLiteral("captured"), count);
+    };
+    GoogleSpeechService::Parts speechParts;
+    speechParts.engine = std::make_unique<FakeSpeechEngine>(Clock::system(), journal);
+    speechParts.models = SpeechModelStore(documents.path(), QUrl());
+    const QString model = speechParts.models->variantFolder(QString::fromLatin1(SpeechModelStore::kVariant));
+    ASSERT_TRUE(QDir().mkpath(model));
+    QFile(model + QStringLiteral("/ggml-base.bin")).open(QIODevice::WriteOnly);
+    auto speech = std::make_shared<GoogleSpeechService>(std::move(speechParts));
+    awaitTask(speech->initialize());
+    AudioRecordingService::Parts parts;
+    parts.speech = speech;
+    parts.files = std::make_shared<AudioFileManager>(documents.path(), Clock::system());
+    parts.compression = std::make_shared<AudioCompressionService>(Clock::system());
+    parts.recovery = std::make_shared<ErrorRecoveryService>(store, Clock::system());
+    parts.permissions = std::make_shared<PermissionService>();
+    parts.recorder = std::make_unique<QtAudioInput>();
+    AudioRecordingService recording(std::move(parts));
+
+    // Two seconds of the sentence, written as the pipe source reads it.
+    std::thread speaker([pipe, &sentence] {
+        QFile microphone(pipe);
+        if (!microphone.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        for (std::size_t i = 0; i < std::size_t(2 * 16000); ++i) {
+            const auto value = qint16(std::lround(sentence[i] * 32767));
+            microphone.write(reinterpret_cast<const char*>(&value), 2);
+        }
+    });
+    const bool started = awaitTask(recording.startRecording());
+    speaker.join();
+    ASSERT_TRUE(started);
+    QTest::qWait(500);
+    const std::optional<TranscriptionResult> result = awaitTask(recording.stopRecordingAndTranscribe());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, u"captured");
+
+    WavFileReader reader;
+    ASSERT_EQ(reader.open(result->audioPath), std::nullopt);
+    EXPECT_EQ(reader.sampleRate(), 16000);
+    EXPECT_EQ(reader.channels(), 1);
+    const std::vector<float> recorded = reader.read(reader.frames());
+    EXPECT_GE(recorded.size(), std::size_t(16000));
+    EXPECT_GT(AudioInput::relativeEnergy(recorded), 0.3f);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ public:
     /// Since the session's start; zero without a session.
     std::chrono::microseconds sessionDuration() const;
     /// The speech service's streaming availability.
-    bool isRealtimeTranscriptionAvailable() const;
-    bool shouldFallbackToPostRecording() const;
+    virtual bool isRealtimeTranscriptionAvailable() const;
+    virtual bool shouldFallbackToPostRecording() const;
     const QString& runningText() const { return m_runningText; }
     const QList<TranscriptionChunk>& chunks() const { return m_chunks; }
     void dispose();
