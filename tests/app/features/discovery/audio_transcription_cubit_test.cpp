@@ -458,3 +458,50 @@ TEST_F(TranscriptionHolder, SettingsLanguageAndClearing) {
     EXPECT_EQ(holder->state().selectedLanguageCode, QStringLiteral("xx-Nowhere"));
     EXPECT_EQ(world.rig.speech->languageCode(), QStringLiteral("xx-Nowhere"));
 }
+
+struct ChoiceOfTranscript {
+    const char* name;
+    const char* live;
+    const char* file;
+    const char* saved;
+};
+
+class TranscriptChoice : public testing::TestWithParam<ChoiceOfTranscript> {};
+
+TEST_P(TranscriptChoice, TheLongerWinsAndATieGoesToTheFile) {
+    EXPECT_EQ(AudioTranscriptionCubit::chooseTranscript(QString::fromUtf8(GetParam().live),
+                                                        QString::fromUtf8(GetParam().file))
+                  .toStdString(),
+              GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TranscriptChoice,
+    testing::Values(ChoiceOfTranscript{"live_longer", "hello world", "hello", "hello world"},
+                    ChoiceOfTranscript{"equal_length", "hello world", "HELLO WORLD", "HELLO WORLD"},
+                    ChoiceOfTranscript{"file_longer", "hello", "hello world", "hello world"},
+                    ChoiceOfTranscript{"live_empty", "", "hello", "hello"}),
+    [](const testing::TestParamInfo<ChoiceOfTranscript>& info) { return std::string(info.param.name); });
+
+TEST_F(TranscriptionHolder, LiveTextFollowsTheRecordingAndStandsInForAFailedFile) {
+    world.rig.reply = [](std::size_t) { return QStringLiteral("live words"); };
+    const auto holder = world.holder();
+    world.rig.runVoid(holder->startRecording());
+    ASSERT_TRUE(holder->state().isRealtimeTranscribing);
+    // Three seconds of tone and then quiet, which ends the live window with a final result.
+    world.rig.advance(5s);
+    EXPECT_TRUE(holder->state().realtimeTranscriptionText.contains(QStringLiteral("live words")))
+        << holder->state().realtimeTranscriptionText.toStdString();
+    EXPECT_FALSE(holder->state().transcriptionChunks.isEmpty());
+
+    world.rig.journal->failing.insert(FakeSpeechEngine::Step::transcribe);
+    world.rig.runVoid(holder->stopRecording());
+    const AudioTranscriptionState done = holder->state();
+    EXPECT_EQ(done.error, std::nullopt);
+    EXPECT_FALSE(done.isRealtimeTranscribing);
+    EXPECT_TRUE(done.transcriptionResult &&
+                done.transcriptionResult->startsWith(QStringLiteral("live words")));
+    ASSERT_EQ(done.transcriptionHistory.size(), 1);
+    ASSERT_TRUE(world.rig.recording->lastKeptRecordingPath());
+    EXPECT_EQ(done.transcriptionHistory[0].audioFilePath, world.rig.recording->lastKeptRecordingPath());
+}

@@ -160,6 +160,9 @@ TEST_F(TranscriptionPageTest, RecordsStopsSavesListsAndCopies) {
     EXPECT_TRUE(shown(QStringLiteral("cancelRecordingButton")));
     world.rig.advance(1s);
     settleEvents();
+    EXPECT_TRUE(shown(QStringLiteral("liveView")));
+    EXPECT_TRUE(label(QStringLiteral("liveText")).contains(QStringLiteral("please write down what i say")))
+        << label(QStringLiteral("liveText")).toStdString();
     EXPECT_EQ(label(QStringLiteral("recordingDurationBadge")),
               TranscriptionFormats::duration(holder().state().recordingDuration));
     EXPECT_NE(holder().state().recordingDuration, 0s);

@@ -1,5 +1,7 @@
 #include "features/discovery/logic/audio_transcription_cubit.h"
 
+#include "features/discovery/logic/live_transcription.h"
+
 #include "core/errors/detached_task.h"
 #include "core/exceptions/general_exception.h"
 #include "core/exceptions/state_error.h"
@@ -19,8 +21,9 @@
 
 namespace {
 
-// Ends what a closed holder left running; needs nothing of the holder itself.
-QCoro::Task<> abandonRecording(std::shared_ptr<AudioRecordingService> recording,
+// Ends the live session when one runs and throws the recording away; needs nothing of the holder, so it
+// also ends what a closed holder left running.
+QCoro::Task<> discardRecording(std::shared_ptr<AudioRecordingService> recording,
                                std::shared_ptr<RealtimeTranscriptionService> realtime, bool live) {
     if (live) {
         try {
@@ -46,6 +49,27 @@ AudioTranscriptionCubit::AudioTranscriptionCubit(Services services)
     if (m_services.clock == nullptr) {
         m_services.clock = &Clock::system();
     }
+    LiveTranscription::Parts live;
+    live.service = m_services.realtime;
+    live.current = [this] { return liveFieldsOf(state()); };
+    live.publish = [this](const LiveTranscriptionFields& fields) {
+        update([&fields](AudioTranscriptionState& s) {
+            s.realtimeTranscriptionText = fields.realtimeTranscriptionText;
+            s.isRealtimeTranscribing = fields.isRealtimeTranscribing;
+            s.transcriptionChunks = fields.transcriptionChunks;
+            s.currentConfidence = fields.currentConfidence;
+            s.hasRealtimeError = fields.hasRealtimeError;
+            s.realtimeError = fields.realtimeError;
+            s.willFallbackToPostRecording = fields.willFallbackToPostRecording;
+        });
+    };
+    m_live = std::make_unique<LiveTranscription>(std::move(live));
+}
+
+LiveTranscriptionFields AudioTranscriptionCubit::liveFieldsOf(const AudioTranscriptionState& state) {
+    return {state.realtimeTranscriptionText,  state.isRealtimeTranscribing, state.transcriptionChunks,
+            state.currentConfidence,          state.hasRealtimeError,       state.realtimeError,
+            state.willFallbackToPostRecording};
 }
 
 AudioTranscriptionCubit::~AudioTranscriptionCubit() = default;
@@ -102,14 +126,33 @@ QCoro::Task<> AudioTranscriptionCubit::startRecording() {
             s.currentConfidence = 0.0;
             s.hasRealtimeError = false;
         });
-        const bool started = co_await m_services.recording->startRecording();
-        const bool live = false;
+        bool started = false;
+        bool live = false;
+        if (co_await m_live->shouldUseRealtimeTranscription()) {
+            std::exception_ptr firstStart;
+            try {
+                started = co_await m_services.recording->startRecording();
+            } catch (...) {
+                firstStart = std::current_exception();
+            }
+            if (firstStart) {
+                logWarning(kLogPrefix +
+                           QStringLiteral("Starting with live transcription failed, starting again: ") +
+                           exceptionText(firstStart));
+                started = co_await m_services.recording->startRecording();
+            } else if (started) {
+                live =
+                    co_await m_live->startRealtimeTranscriptionWithActualAudio(state().selectedLanguageCode);
+            }
+        } else {
+            started = co_await m_services.recording->startRecording();
+        }
         if (!started) {
             throw GeneralException(QStringLiteral("Failed to start recording"));
         }
         if (isClosed()) {
             // The page went while the recorder started: nobody is left to stop it.
-            detach(abandonRecording(m_services.recording, m_services.realtime, live));
+            detach(discardRecording(m_services.recording, m_services.realtime, live));
             co_return;
         }
         update([this, live](AudioTranscriptionState& s) {
@@ -151,6 +194,11 @@ void AudioTranscriptionCubit::followRecordingDuration() {
 
 void AudioTranscriptionCubit::cancelSubscriptions() {
     QObject::disconnect(m_durationSubscription);
+    m_live->cancelSubscriptions();
+}
+
+QString AudioTranscriptionCubit::chooseTranscript(const QString& liveText, const QString& fileText) {
+    return liveText.isEmpty() || fileText.size() >= liveText.size() ? fileText : liveText;
 }
 
 QCoro::Task<> AudioTranscriptionCubit::stopRecording() {
@@ -161,14 +209,45 @@ QCoro::Task<> AudioTranscriptionCubit::stopRecording() {
     }
     try {
         update([](AudioTranscriptionState& s) { s.isTranscribing = true; });
-        const std::optional<TranscriptionResult> result =
-            co_await m_services.recording->stopRecordingAndTranscribe();
-        if (!result) {
-            throw GeneralException(QStringLiteral("Recording and transcription failed"));
+        QString text;
+        QString audioPath;
+        std::chrono::microseconds duration{0};
+        if (state().isRealtimeTranscribing) {
+            // The live text puts a line break before each final result; the transcript starts with none.
+            const QString liveText = (co_await m_live->stopRealtimeTranscriptionAndGetText()).trimmed();
+            std::optional<TranscriptionResult> result;
+            std::exception_ptr fileFailure;
+            try {
+                result = co_await m_services.recording->stopRecordingAndTranscribe();
+            } catch (...) {
+                fileFailure = std::current_exception();
+            }
+            if (fileFailure && liveText.isEmpty()) {
+                std::rethrow_exception(fileFailure);
+            }
+            if (fileFailure || !result) {
+                // The live text stands in for the file's, with the recording the failed stop kept.
+                const std::optional<QString> path = fileFailure
+                                                        ? m_services.recording->lastKeptRecordingPath()
+                                                        : m_services.recording->currentRecordingPath();
+                text = liveText;
+                audioPath = path.value_or(QString());
+                duration = state().recordingDuration;
+            } else {
+                text = chooseTranscript(liveText, result->text);
+                audioPath = result->audioPath;
+                duration = result->duration;
+            }
+        } else {
+            const std::optional<TranscriptionResult> result =
+                co_await m_services.recording->stopRecordingAndTranscribe();
+            if (!result) {
+                throw GeneralException(QStringLiteral("Recording and transcription failed"));
+            }
+            text = result->text;
+            audioPath = result->audioPath;
+            duration = result->duration;
         }
-        const QString text = result->text;
-        const QString audioPath = result->audioPath;
-        const std::chrono::microseconds duration = result->duration;
         cancelSubscriptions();
         if (text.isEmpty()) {
             throw GeneralException(QStringLiteral("Recording and transcription failed"));
@@ -232,7 +311,7 @@ QCoro::Task<> AudioTranscriptionCubit::cancelRecording() {
         s.hasRealtimeError = false;
     };
     try {
-        co_await m_services.recording->cancelRecording();
+        co_await discardRecording(m_services.recording, m_services.realtime, state().isRealtimeTranscribing);
         cancelSubscriptions();
         update([&cleared](AudioTranscriptionState& s) {
             cleared(s);
@@ -306,7 +385,7 @@ void AudioTranscriptionCubit::close() {
     cancelSubscriptions();
     if (state().isRecording && !state().isTranscribing) {
         logInfo(kLogPrefix + QStringLiteral("Closed while recording: the recording is cancelled"));
-        detach(abandonRecording(m_services.recording, m_services.realtime, state().isRealtimeTranscribing));
+        detach(discardRecording(m_services.recording, m_services.realtime, state().isRealtimeTranscribing));
     }
     Cubit::close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/discovery/logic/audio_transcription_state.h"
+#include "features/discovery/logic/live_transcription_fields.h"
 
 #include "core/services/transcription/storage_info.h"
 #include "core/state/cubit.h"
@@ -19,6 +20,7 @@ class ClipboardWriter;
 class Clock;
 class ErrorRecoveryService;
 class GoogleSpeechService;
+class LiveTranscription;
 class RealtimeTranscriptionService;
 class TranscriptionStorageService;
 class UuidGenerator;
@@ -128,6 +130,9 @@ public:
                                          const PermissionRecoveryResult& recovery);
     static QString formatStorageError(const transcription::StorageFullException& exception,
                                       const StorageRecoveryResult& recovery);
+    /// The transcript a live stop saves: the file's when the live one is empty or the file's is at least
+    /// as long (in UTF-16 code units), else the live one.
+    static QString chooseTranscript(const QString& liveText, const QString& fileText);
 
 private:
     /// The text for a failed start, with the recovery service's advice.
@@ -139,7 +144,10 @@ private:
     template <typename Change>
     void update(Change change);
 
+    static LiveTranscriptionFields liveFieldsOf(const AudioTranscriptionState& state);
+
     Services m_services;
+    std::unique_ptr<LiveTranscription> m_live;
     QMetaObject::Connection m_durationSubscription;
     std::optional<QFuture<std::optional<StorageInfo>>> m_storageReport;
     std::optional<QFuture<std::optional<QString>>> m_storageFeedback;
