@@ -4,6 +4,7 @@
 
 #include "features/discovery/page/new_transcription_page.h"
 #include "features/discovery/page/recovery_dialog_choice.h"
+#include "features/discovery/widgets/transcription_card_frame.h"
 #include "features/discovery/widgets/transcription_formats.h"
 #include "features/discovery/widgets/transcription_results_card.h"
 #include "features/discovery/widgets/transcription_storage_card.h"
@@ -12,6 +13,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/error_recovery_dialog.h"
+#include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_dropdown/zuno_dropdown.h"
 
@@ -23,8 +25,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -104,8 +109,25 @@ protected:
         return widget != nullptr && widget->isVisibleTo(root.get());
     }
 
-    /// Every button shown has room for its caption, and every shown label lies inside the window.
+    /// Every button shown has room for its caption, every one-line label for its text, and whatever stands
+    /// in one of the page's cards lies inside it.
     void expectNothingCut() const {
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            const auto* card = [widget]() -> const QWidget* {
+                for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                    if (qobject_cast<const TranscriptionCardFrame*>(up) != nullptr) {
+                        return up;
+                    }
+                }
+                return nullptr;
+            }();
+            if (card == nullptr || !widget->isVisibleTo(root.get()) || !card->isVisibleTo(root.get())) {
+                continue;
+            }
+            const QRect inCard(widget->mapTo(card, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(card->rect().contains(inCard))
+                << widget->objectName().toStdString() << " outside " << card->objectName().toStdString();
+        }
         for (const ZunoButton* button : root->findChildren<ZunoButton*>()) {
             if (button->isVisibleTo(root.get())) {
                 EXPECT_TRUE(captionFits(*button)) << button->options().text.toStdString();
@@ -156,6 +178,10 @@ TEST_F(TranscriptionPageTest, RecordsStopsSavesListsAndCopies) {
     EXPECT_EQ(label(QStringLiteral("recordingStatusTitle")), QStringLiteral("Recording..."));
     EXPECT_TRUE(shown(QStringLiteral("recordingInProgress")));
     EXPECT_TRUE(shown(QStringLiteral("recordingDot")));
+    const QImage dot = find<QWidget>(QStringLiteral("recordingDot"))->grab().toImage();
+    const QColor dotCentre = dot.pixelColor(dot.width() / 2, dot.height() / 2);
+    EXPECT_GT(dotCentre.red(), 180) << "the red dot is painted";
+    EXPECT_LT(dotCentre.green(), 100);
     EXPECT_TRUE(shown(QStringLiteral("stopRecordingButton")));
     EXPECT_TRUE(shown(QStringLiteral("cancelRecordingButton")));
     world.rig.advance(1s);
@@ -481,4 +507,75 @@ TEST_F(TranscriptionPageTest, HistoryDeletesAskAndReport) {
     settle(3);
     EXPECT_TRUE(toastMessages().contains(QStringLiteral("Transcription deleted")));
     EXPECT_FALSE(shown(QStringLiteral("historyItem_record-0")));
+}
+
+// The storage card over real recordings: sparse files that take no disk space but count in full.
+TEST_F(TranscriptionPageTest, StorageCardNearAndAtTheLimit) {
+    for (const auto& [megabytes, name] : {std::pair{425, "near"}, std::pair{480, "critical"}}) {
+        for (const QSize size : {kDesktop, kNarrow}) {
+            QDir(world.rig.recordingsFolder()).removeRecursively();
+            QDir().mkpath(world.rig.recordingsFolder());
+            QFile file(QDir(world.rig.recordingsFolder()).filePath(QStringLiteral("1700000000000.wav")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(qint64(megabytes) * 1024 * 1024));
+            file.close();
+            open(size);
+            auto* card = find<TranscriptionStorageCard>(QStringLiteral("storageCard"));
+            ASSERT_TRUE(card->report());
+            EXPECT_EQ(card->report()->totalSizeMB, megabytes);
+            EXPECT_TRUE(shown(QStringLiteral("storageCleanupButton")));
+            EXPECT_TRUE(shown(QStringLiteral("storageFeedback")));
+            EXPECT_FALSE(label(QStringLiteral("storageFeedback")).isEmpty());
+            // The bar is painted in its colour up to the share used.
+            QWidget* bar = find<QWidget>(QStringLiteral("storageProgress"));
+            const QImage painted = bar->grab().toImage();
+            EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() / 2).rgb(),
+                      card->barColor().rgb());
+            snapInBothThemes(QStringLiteral("transcription_storage_%1_%2")
+                                 .arg(QString::fromLatin1(name))
+                                 .arg(size.width()),
+                             [this] { expectNothingCut(); });
+            closeWindow();
+        }
+    }
+}
+
+// The three questions of the history and the storage card, shown for real on a narrow window.
+TEST_F(TranscriptionPageTest, ConfirmationScreens) {
+    saveRecords(2);
+    QDir().mkpath(world.rig.recordingsFolder());
+    QFile file(QDir(world.rig.recordingsFolder()).filePath(QStringLiteral("1700000000000.wav")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(480) * 1024 * 1024));
+    file.close();
+    open(kNarrow);
+    const struct {
+        const char* name;
+        std::function<QWidget*()> control;
+    } questions[] = {
+        {"delete",
+         [this] {
+             return find<QWidget>(QStringLiteral("historyItem_record-0"))
+                 ->findChild<QWidget*>(QStringLiteral("historyDeleteButton"));
+         }},
+        {"clear_all", [this] { return find<QWidget>(QStringLiteral("historyClearAllButton")); }},
+        {"cleanup", [this] { return find<QWidget>(QStringLiteral("storageCleanupButton")); }},
+    };
+    for (const auto& question : questions) {
+        QWidget* control = question.control();
+        ASSERT_NE(control, nullptr) << question.name;
+        find<QScrollArea>(QStringLiteral("transcriptionScroll"))->ensureWidgetVisible(control);
+        settleEvents();
+        clickShown(control);
+        auto* alert = root->findChild<ZunoAlertDialog*>();
+        ASSERT_NE(alert, nullptr) << question.name;
+        snapInBothThemes(
+            QStringLiteral("transcription_confirm_%1").arg(QString::fromLatin1(question.name)), [alert] {
+                for (const ZunoAlertDialog::Action& action : alert->options().actions) {
+                    EXPECT_TRUE(captionFits(*alert->actionButton(action.id))) << action.text.toStdString();
+                }
+            });
+        clickShown(alert->actionButton(QStringLiteral("cancel")));
+    }
+    EXPECT_EQ(holder().state().transcriptionHistory.size(), 2);
 }
