@@ -25,36 +25,12 @@ QColor recordingRed(const QWidget* context) {
     return extra != nullptr ? extra->red : ColorsExtension::standard().red;
 }
 
-// A disc in the plate's colour behind the icon.
-class IconPlate : public QWidget {
-public:
-    explicit IconPlate(QWidget* parent) : QWidget(parent) { setFixedSize(kIconPlate, kIconPlate); }
-    void setColor(const QColor& color) {
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
 }  // namespace
 
-class RecordingStatusCard::Dot : public QWidget {
+// A filled disc: the plate behind the icon and the recording dot.
+class RecordingStatusCard::Disc : public QWidget {
 public:
-    explicit Dot(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("recordingDot"));
-        setFixedSize(kDotSize, kDotSize);
-    }
+    Disc(int diameter, QWidget* parent) : QWidget(parent) { setFixedSize(diameter, diameter); }
     void setColor(const QColor& color) {
         m_color = color;
         update();
@@ -78,7 +54,7 @@ RecordingStatusCard::RecordingStatusCard(QWidget* parent) : TranscriptionCardFra
     column()->setAlignment(Qt::AlignHCenter);
     column()->setSpacing(10);
 
-    m_iconPlate = new IconPlate(this);
+    m_iconPlate = new Disc(kIconPlate, this);
     auto* plateLayout = new QVBoxLayout(m_iconPlate);
     plateLayout->setContentsMargins(0, 0, 0, 0);
     m_icon = ZunoSVGIcon::passive(ZunoGlyph::microphone, kIconSize, m_iconPlate);
@@ -102,7 +78,8 @@ RecordingStatusCard::RecordingStatusCard(QWidget* parent) : TranscriptionCardFra
     auto* marker = new QHBoxLayout(m_liveMarker);
     marker->setContentsMargins(0, 0, 0, 0);
     marker->setSpacing(6);
-    m_dot = new Dot(m_liveMarker);
+    m_dot = new Disc(kDotSize, m_liveMarker);
+    m_dot->setObjectName(QStringLiteral("recordingDot"));
     marker->addWidget(m_dot, 0, Qt::AlignVCenter);
     m_liveText = new QLabel(QStringLiteral("Recording in progress"), m_liveMarker);
     m_liveText->setObjectName(QStringLiteral("recordingInProgress"));
@@ -135,7 +112,7 @@ void RecordingStatusCard::applyTheme() {
         setTint(std::nullopt);
         setBorder(std::nullopt);
     }
-    static_cast<IconPlate*>(m_iconPlate)->setColor(withOpacity(accent, 0.15));
+    m_iconPlate->setColor(withOpacity(accent, 0.15));
     m_icon->setColor(accent);
     styleLabel(m_title, ZunoContextExtension::font(this, texts.titleLarge.withWeight(QFont::DemiBold)),
                accent);

@@ -21,15 +21,15 @@ protected:
     void applyTheme() override;
 
 private:
-    class Dot;
+    class Disc;
 
     bool m_recording = false;
     bool m_transcribing = false;
-    QWidget* m_iconPlate = nullptr;
+    Disc* m_iconPlate = nullptr;
     ZunoSVGIcon* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_badge = nullptr;
     QWidget* m_liveMarker = nullptr;
-    Dot* m_dot = nullptr;
+    Disc* m_dot = nullptr;
     QLabel* m_liveText = nullptr;
 };
