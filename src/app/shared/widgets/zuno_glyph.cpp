@@ -752,6 +752,18 @@ void paint(QPainter& painter, ZunoGlyph glyph, const QRectF& box, const QColor& 
         case ZunoGlyph::clearAll:
         case ZunoGlyph::share:
         case ZunoGlyph::play:
+        case ZunoGlyph::microphone:
+        case ZunoGlyph::microphoneFilled:
+        case ZunoGlyph::microphoneOff:
+        case ZunoGlyph::hourglass:
+        case ZunoGlyph::refresh:
+        case ZunoGlyph::chat:
+        case ZunoGlyph::history:
+        case ZunoGlyph::schedule:
+        case ZunoGlyph::warning:
+        case ZunoGlyph::storage:
+        case ZunoGlyph::memory:
+        case ZunoGlyph::wifiOff:
             ZunoGlyphFamilies::paintGridGlyph(painter, glyph, box, color);
             break;
     }

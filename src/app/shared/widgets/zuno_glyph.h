@@ -95,6 +95,19 @@ enum class ZunoGlyph {
     clearAll,
     share,
     play,
+    // Drawn on a 24-unit grid: the transcription page.
+    microphone,
+    microphoneFilled,
+    microphoneOff,
+    hourglass,
+    refresh,
+    chat,
+    history,
+    schedule,
+    warning,
+    storage,
+    memory,
+    wifiOff,
 };
 
 namespace ZunoGlyphs {

@@ -204,6 +204,79 @@ void drawGridGlyph(QPainter& painter, ZunoGlyph glyph, const QColor& color) {
             painter.setBrush(color);
             painter.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)}));
             break;
+        case ZunoGlyph::microphone:
+        case ZunoGlyph::microphoneFilled:
+        case ZunoGlyph::microphoneOff:
+            if (glyph == ZunoGlyph::microphoneFilled) {
+                painter.setBrush(color);
+            }
+            painter.drawRoundedRect(QRectF(9, 2.5, 6, 11.5), 3, 3);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawArc(QRectF(5.5, 5, 13, 12), 180 * 16, 180 * 16);
+            drawGridLines(painter, {QLineF(12, 17, 12, 21), QLineF(8.5, 21, 15.5, 21)});
+            if (glyph == ZunoGlyph::microphoneOff) {
+                painter.drawLine(QPointF(4, 3), QPointF(20, 21));
+            }
+            break;
+        case ZunoGlyph::hourglass:
+            drawGridLines(painter, {QLineF(6, 3, 18, 3), QLineF(6, 21, 18, 21)});
+            painter.drawPolyline(
+                QPolygonF({QPointF(7, 3), QPointF(7, 6), QPointF(12, 12), QPointF(7, 18), QPointF(7, 21)}));
+            painter.drawPolyline(QPolygonF(
+                {QPointF(17, 3), QPointF(17, 6), QPointF(12, 12), QPointF(17, 18), QPointF(17, 21)}));
+            break;
+        case ZunoGlyph::refresh:
+            painter.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 290 * 16);
+            fillFromHere(painter, color);
+            painter.drawPolygon(QPolygonF({QPointF(21, 3.5), QPointF(20.5, 10), QPointF(14.5, 7)}));
+            break;
+        case ZunoGlyph::chat: {
+            // A speech bubble with two lines of text.
+            QPainterPath bubble;
+            bubble.addRoundedRect(QRectF(3, 4, 18, 13), 2.5, 2.5);
+            painter.drawPath(bubble);
+            painter.drawPolyline(QPolygonF({QPointF(7, 17), QPointF(7, 21), QPointF(11.5, 17)}));
+            drawGridLines(painter, {QLineF(7, 9, 17, 9), QLineF(7, 12.5, 14, 12.5)});
+            break;
+        }
+        case ZunoGlyph::history:
+            painter.drawArc(QRectF(4, 3.5, 17, 17), 200 * 16, -310 * 16);
+            drawGridLines(painter, {QLineF(12.5, 7.5, 12.5, 12), QLineF(12.5, 12, 15.5, 14)});
+            fillFromHere(painter, color);
+            painter.drawPolygon(QPolygonF({QPointF(1.5, 10.5), QPointF(7.5, 10.5), QPointF(4.5, 14.5)}));
+            break;
+        case ZunoGlyph::schedule:
+            painter.drawEllipse(QPointF(12, 12), 9, 9);
+            drawGridLines(painter, {QLineF(12, 7, 12, 12), QLineF(12, 12, 15.5, 14.5)});
+            break;
+        case ZunoGlyph::warning:
+            painter.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20.5), QPointF(2, 20.5)}));
+            painter.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+            painter.drawPoint(QPointF(12, 17.5));
+            break;
+        case ZunoGlyph::storage:
+            // Three stacked drives with their lights.
+            for (const double top : {3.5, 9.5, 15.5}) {
+                painter.drawRoundedRect(QRectF(3.5, top, 17, 5), 1, 1);
+                painter.drawPoint(QPointF(7, top + 2.5));
+            }
+            break;
+        case ZunoGlyph::memory:
+            // A chip with pins on every side.
+            painter.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+            painter.drawRect(QRectF(9.5, 9.5, 5, 5));
+            for (const double at : {9.0, 12.0, 15.0}) {
+                drawGridLines(painter, {QLineF(at, 2.5, at, 6), QLineF(at, 18, at, 21.5),
+                                        QLineF(2.5, at, 6, at), QLineF(18, at, 21.5, at)});
+            }
+            break;
+        case ZunoGlyph::wifiOff:
+            painter.drawArc(QRectF(2, 5, 20, 20), 45 * 16, 90 * 16);
+            painter.drawArc(QRectF(5.5, 8.5, 13, 13), 45 * 16, 90 * 16);
+            painter.drawArc(QRectF(9, 12, 6, 6), 45 * 16, 90 * 16);
+            painter.drawPoint(QPointF(12, 19));
+            painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+            break;
         default:
             break;
     }

@@ -4,6 +4,7 @@
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/helpers/uuid_generator.h"
 #include "core/language/language_cubit.h"
 #include "core/links/channel_app_links.h"
 #include "core/services/analytics/analytics_performance_monitor.h"
@@ -78,6 +79,7 @@
 #include "features/account/cubit/account_cubit.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/discovery/logic/audio_playback_cubit.h"
+#include "features/discovery/logic/audio_transcription_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -154,6 +156,16 @@ QUrl storageAddressOf(const QString& backendUrl) {
     }
     address.setPath(path + QStringLiteral("/storage/v1/"));
     return address;
+}
+
+// Without a speech model the app goes on: a recording's transcription then fails and says why.
+QCoro::Task<> loadSpeechModel(std::shared_ptr<GoogleSpeechService> speech) {
+    try {
+        co_await speech->initialize();
+    } catch (...) {
+        logWarning(QStringLiteral("The speech model is not available: ") +
+                   exceptionText(std::current_exception()));
+    }
 }
 
 // The app starts without a transcription history when its box cannot be opened; the transcription
@@ -455,6 +467,22 @@ QCoro::Task<> init() {
     });
     co_await initializeTranscriptionHistory(locator);
     co_await locator.get<AudioRecordingService>()->initialize();
+    // The speech model starts loading when the transcription page first opens.
+    locator.registerFactory<AudioTranscriptionCubit>(
+        [&locator, speechLoading = std::make_shared<bool>(false)] {
+            AudioTranscriptionCubit::Services services;
+            services.recording = locator.get<AudioRecordingService>();
+            services.storage = locator.get<TranscriptionStorageService>();
+            services.realtime = locator.get<RealtimeTranscriptionService>();
+            services.recovery = locator.get<ErrorRecoveryService>();
+            services.speech = locator.get<GoogleSpeechService>();
+            services.uuids = std::make_shared<UuidGenerator>();
+            if (!*speechLoading) {
+                *speechLoading = true;
+                detach(loadSpeechModel(services.speech));
+            }
+            return std::make_shared<AudioTranscriptionCubit>(std::move(services));
+        });
     co_await locator.get<FeatureFlagService>()->initialize();
 }
 

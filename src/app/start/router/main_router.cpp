@@ -10,6 +10,7 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/discovery/page/new_transcription_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
 #include "features/home/cubit/context_cubit.h"
@@ -131,6 +132,10 @@ GoRoute homeRoute(Clock& clock) {
         std::optional<QString> text;
         if (state.queryParameters.contains(QStringLiteral("text"))) {
             text = state.queryParameters.value(QStringLiteral("text"));
+            // A chat page that is already shown is kept, so it takes the text through the engine.
+            if (dependencies.home && context->findChild<HomePage*>()) {
+                dependencies.home->updatePrefilledInputText(text);
+            }
         }
         return MultiplatformPage::create(
             [dependencies, text]() mutable -> QWidget* {
@@ -164,6 +169,26 @@ GoRoute accountRoute() {
         return MultiplatformPage::create([auth, language] { return new AccountPage(auth, language); },
                                          toString(MainTabs::account), state.path);
     };
+    return route;
+}
+
+// The transcription page above the tab scaffold, with a new state holder for each visit.
+GoRoute newTranscriptionRoute(Clock& clock) {
+    GoRoute route;
+    route.path = QStringLiteral("new-transcription");
+    route.name = MainRouteName::newTranscription;
+    route.rootNavigator = true;
+    route.pageBuilder = [&clock](QWidget*, const RouterState& state) {
+        return MultiplatformPage::create([&clock] { return new NewTranscriptionPage(clock); }, state.pageKey,
+                                         state.path);
+    };
+    return route;
+}
+
+// The discovery tab's root, with the transcription page above it.
+GoRoute discoveryRoute(Clock& clock) {
+    GoRoute route = tabRoute(MainTabs::discovery, MainRouteName::discovery);
+    route.routes.append(newTranscriptionRoute(clock));
     return route;
 }
 
@@ -283,7 +308,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     shell.branches = {
         ShellBranch{{homeRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{chatHistoryRoute(m_clock ? *m_clock : Clock::system())}},
-        ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
+        ShellBranch{{discoveryRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{accountRoute()}},
     };
     config.shell = shell;

@@ -270,8 +270,8 @@ TEST(ZunoGlyphsTest, DrawTheDotsOfInfoAndError) {
 // Every glyph paints inside the box it is given, whichever of the kit's files draws it.
 TEST(ZunoGlyphsTest, EveryGlyphDrawsInsideItsBox) {
     const QRect box(8, 8, 48, 48);
-    // ZunoGlyph::play is the last value.
-    for (int value = static_cast<int>(ZunoGlyph::close); value <= static_cast<int>(ZunoGlyph::play);
+    // ZunoGlyph::wifiOff is the last value.
+    for (int value = static_cast<int>(ZunoGlyph::close); value <= static_cast<int>(ZunoGlyph::wifiOff);
          ++value) {
         QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
