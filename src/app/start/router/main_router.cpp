@@ -10,6 +10,7 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/discovery/page/discovery_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
 #include "features/home/cubit/context_cubit.h"
@@ -51,22 +52,17 @@ QString describe(const QMap<QString, QString>& map) {
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';
 }
 
-// The tab roots until each tab's own page lands: the kit's empty-state box, under the tab's fixed key.
-GoRoute tabRoute(MainTabs tab, const QString& name) {
+// The discovery tab: its own feed of the community, made new for each page.
+GoRoute discoveryRoute() {
     GoRoute route;
-    route.path = RouterHelper::routePathFromMainTab(tab);
-    route.name = name;
-    route.pageBuilder = [tab](QWidget* context, const RouterState& state) {
+    route.path = RouterHelper::routePathFromMainTab(MainTabs::discovery);
+    route.name = MainRouteName::discovery;
+    route.pageBuilder = [](QWidget* context, const RouterState& state) {
         if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
-            tabs->tabReload(tab);
+            tabs->tabReload(MainTabs::discovery);
         }
-        return MultiplatformPage::create(
-            [tab] {
-                auto* page = new EmptyStateWidget(std::nullopt, 24, true);
-                page->setObjectName(QStringLiteral("tabRootPage_%1").arg(toString(tab)));
-                return page;
-            },
-            toString(tab), state.path);
+        return MultiplatformPage::create([] { return new DiscoveryPage; }, toString(MainTabs::discovery),
+                                         state.path);
     };
     return route;
 }
@@ -283,7 +279,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     shell.branches = {
         ShellBranch{{homeRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{chatHistoryRoute(m_clock ? *m_clock : Clock::system())}},
-        ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
+        ShellBranch{{discoveryRoute()}},
         ShellBranch{{accountRoute()}},
     };
     config.shell = shell;
