@@ -54,8 +54,10 @@ QByteArray feedBenchJpeg() {
 struct FeedBench {
     FeedBench() {
         Logger::global().setPrinter([](const QString&) {});
-        pictures.on(QStringLiteral("GET"), QStringLiteral("/p/*"),
-                    {.body = feedBenchJpeg(), .contentType = "image/jpeg"});
+        ScriptedReply picture;
+        picture.body = feedBenchJpeg();
+        picture.contentType = "image/jpeg";
+        pictures.on(QStringLiteral("GET"), QStringLiteral("/p/*"), picture);
         signInWithCode(backend, client, QString::fromLatin1(LocalBackend::kAdaId));
         backend.executeSql(
             QStringLiteral("insert into public.profiles (id, full_name) values ('%1', 'Ada Lovelace')")
@@ -119,6 +121,14 @@ struct FeedBench {
     QImage frame{kFeedBenchWindow, QImage::Format_ARGB32_Premultiplied};
 };
 
+// Runs the event loop until `done` holds; a benchmark whose wait times out ends with an error.
+template <typename Condition>
+void waitUntil(benchmark::State& state, Condition done, int timeoutMs) {
+    if (!QTest::qWaitFor(done, timeoutMs)) {
+        state.SkipWithError("the tab did not get there in time");
+    }
+}
+
 void BM_DiscoveryTabToFirstRows(benchmark::State& state) {
     FeedBench bench;
     double picturesMs = 0;
@@ -130,10 +140,12 @@ void BM_DiscoveryTabToFirstRows(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         bench.openWindow();
-        QTest::qWaitFor([&bench] { return bench.firstPageShown(); }, 10000);
+        waitUntil(
+            state, [&bench] { return bench.firstPageShown(); }, 10000);
         bench.paintFrame();
         state.PauseTiming();
-        QTest::qWaitFor([&bench] { return bench.picturesShown(); }, 10000);
+        waitUntil(
+            state, [&bench] { return bench.picturesShown(); }, 10000);
         bench.paintFrame();
         picturesMs = std::max(picturesMs, double(clock.elapsed()));
         bench.root.reset();
@@ -147,8 +159,9 @@ BENCHMARK(BM_DiscoveryTabToFirstRows)->Unit(benchmark::kMillisecond)->Iterations
 void BM_DiscoveryScrollFrame(benchmark::State& state) {
     FeedBench bench;
     bench.openWindow();
-    QTest::qWaitFor([&bench] { return bench.firstPageShown(); }, 10000);
-    const qint64 residentBefore = residentBytes();
+    waitUntil(
+        state, [&bench] { return bench.firstPageShown(); }, 10000);
+    const qint64 residentBefore = ProcessMemory::residentBytes();
     QScrollBar* bar = bench.list()->verticalScrollBar();
     double slowestMs = 0;
     qint64 frames = 0;
@@ -163,10 +176,12 @@ void BM_DiscoveryScrollFrame(benchmark::State& state) {
         state.PauseTiming();
         // Pages and pictures arrive between frames, as they would while the user keeps scrolling.
         if (bar->value() >= bar->maximum() && !bench.page->cubit().state().hasReachedMax) {
-            QTest::qWaitFor([&bench] { return bench.page->cubit().state().status != FeedStatus::loading; },
-                            10000);
+            waitUntil(
+                state, [&bench] { return bench.page->cubit().state().status != FeedStatus::loading; }, 10000);
         }
         QApplication::processEvents();
+        // What the event loop does between frames: entries handed back are deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (bar->value() >= bar->maximum() && bench.page->cubit().state().hasReachedMax) {
             bar->setValue(0);
         }
@@ -174,7 +189,8 @@ void BM_DiscoveryScrollFrame(benchmark::State& state) {
     }
     state.counters["slowest_frame_ms"] = slowestMs;
     state.counters["posts_loaded"] = double(bench.page->cubit().state().posts.size());
-    state.counters["resident_growth_mb"] = double(residentBytes() - residentBefore) / (1024.0 * 1024.0);
+    state.counters["resident_growth_mb"] =
+        double(ProcessMemory::residentBytes() - residentBefore) / (1024.0 * 1024.0);
     state.counters["frames"] = double(frames);
 }
 BENCHMARK(BM_DiscoveryScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);

@@ -36,13 +36,11 @@ public:
         m_progress->setObjectName(QStringLiteral("gridProgressCell"));
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
             // Every change near the end asks; the feed ignores the ask while it loads.
-            if (value >= kNextPageShare * verticalScrollBar()->maximum()) {
+            if (value >= DiscoveryGridView::kNextPageAt * verticalScrollBar()->maximum()) {
                 detach(m_feed.loadPosts());
             }
         });
     }
-
-    static constexpr double kNextPageShare = DiscoveryGridView::kNextPageAt;
 
     int cellCount() const {
         const FeedState& state = m_feed.state();
@@ -92,7 +90,6 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QList<CommunityPost>& posts = m_feed.state().posts;
         const QRect view = viewport()->rect();
-        const int side = cellSide();
         const QSize bound = QSize(kGridDecodeSide, kGridDecodeSide) * devicePixelRatioF();
         for (int index = 0; index < posts.size(); ++index) {
             const QRect cell = cellRect(index);
@@ -115,7 +112,6 @@ protected:
                 request(address, bound);
             }
         }
-        Q_UNUSED(side);
     }
 
     void mousePressEvent(QMouseEvent* event) override { m_pressAt = event->position().toPoint(); }

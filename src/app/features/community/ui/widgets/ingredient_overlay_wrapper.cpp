@@ -36,8 +36,6 @@ public:
         show();
     }
 
-    bool hasPicture() const { return !m_picture.isNull(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::Resize) {

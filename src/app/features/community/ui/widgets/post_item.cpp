@@ -40,6 +40,12 @@ public:
     }
 
     QString countText() const { return m_count ? QString::number(*m_count) : QString(); }
+    void setCount(qint64 count) {
+        m_count = count;
+        setAccessibleName(QStringLiteral("%1 comments").arg(count));
+        updateGeometry();
+        update();
+    }
 
     QSize sizeHint() const override {
         QFont font = this->font();
@@ -165,9 +171,18 @@ PostItem::PostItem(CommunityPost post, Options options, QWidget* parent)
 }
 
 void PostItem::setPost(CommunityPost post, Options options) {
+    // A like changes only the counts: the entry keeps its header and card.
+    const bool countsOnly = m_post.copyWith({.isLiked = post.isLiked,
+                                             .likesCount = post.likesCount,
+                                             .commentsCount = post.commentsCount}) == post;
     m_post = std::move(post);
     m_options = std::move(options);
-    rebuild();
+    if (!countsOnly) {
+        rebuild();
+        return;
+    }
+    m_reaction->setState(m_post.likesCount.value_or(0), m_post.isLiked.value_or(false));
+    static_cast<PostActionIcon*>(m_comments)->setCount(m_post.commentsCount.value_or(0));
 }
 
 void PostItem::rebuild() {

@@ -39,7 +39,7 @@ void PostPicture::setUrl(const QString& url) {
     const QSize bound = m_options.decodeBound * devicePixelRatioF();
     NetworkImageLoader& loader = NetworkImageLoader::shared();
     if (const std::optional<QImage> cached = loader.cachedScaled(address, bound)) {
-        show(*cached);
+        showPicture(*cached);
         return;
     }
     m_phase = Phase::loading;
@@ -49,12 +49,12 @@ void PostPicture::setUrl(const QString& url) {
     loader.loadScaled(address, bound, this, [this, url](const QImage& image) {
         // A later address replaced this one while it loaded.
         if (url == m_url) {
-            show(image);
+            showPicture(image);
         }
     });
 }
 
-void PostPicture::show(const QImage& image) {
+void PostPicture::showPicture(const QImage& image) {
     m_image = image;
     m_phase = image.isNull() ? Phase::failed : Phase::shown;
     m_fitted = QPixmap();

@@ -43,7 +43,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void show(const QImage& image);
+    void showPicture(const QImage& image);
     void placeSpinner();
 
     Options m_options;

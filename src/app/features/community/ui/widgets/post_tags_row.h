@@ -22,8 +22,6 @@ public:
 
     /// The texts in order, as shown.
     QStringList texts() const;
-    /// Where each tag is drawn at the present width.
-    QList<QRect> tagRects() const { return layoutTags(width()); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

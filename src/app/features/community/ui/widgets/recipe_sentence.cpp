@@ -68,13 +68,13 @@ RecipeSentence::RecipeSentence(const QString& userPrompt, const QList<Ingredient
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     static const QRegularExpression words(QStringLiteral("\\S+\\s*|\\s+"));
-    const QStringList pieces = userPrompt.split(Recipe::kIngredientMark);
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        auto matches = words.globalMatch(pieces.at(i));
+    const QStringList runs = userPrompt.split(Recipe::kIngredientMark);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        auto matches = words.globalMatch(runs.at(i));
         while (matches.hasNext()) {
             m_tokens.append({.word = matches.next().captured()});
         }
-        if (i < pieces.size() - 1 && i < ingredients.size()) {
+        if (i < runs.size() - 1 && i < ingredients.size()) {
             IngredientOverlayWrapper* slot = sentenceSlotFor(ingredients.at(i), this);
             m_slots.append(slot);
             m_tokens.append({.slot = slot, .bottomAligned = isWordSlotType(ingredients.at(i).type)});

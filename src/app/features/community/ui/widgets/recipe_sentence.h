@@ -9,7 +9,7 @@
 
 class IngredientOverlayWrapper;
 
-/// A recipe post's prompt as one left-aligned paragraph: the text pieces between the slots (U+FFFC) as
+/// A recipe post's prompt as one left-aligned paragraph: the texts between the slots (U+FFFC) as
 /// running text and each filled slot drawn inline, wrapping like text. Slots beyond the ingredients are
 /// dropped; ingredients beyond the slots are not shown.
 class RecipeSentence : public ZunoWidget {
