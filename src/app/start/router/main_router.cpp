@@ -10,6 +10,7 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/discovery/page/discovery_page.h"
 #include "features/discovery/page/new_transcription_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
@@ -50,26 +51,6 @@ QString describe(const QMap<QString, QString>& map) {
         parts.append(it.key() + QStringLiteral(": ") + it.value());
     }
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';
-}
-
-// The tab roots until each tab's own page lands: the kit's empty-state box, under the tab's fixed key.
-GoRoute tabRoute(MainTabs tab, const QString& name) {
-    GoRoute route;
-    route.path = RouterHelper::routePathFromMainTab(tab);
-    route.name = name;
-    route.pageBuilder = [tab](QWidget* context, const RouterState& state) {
-        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
-            tabs->tabReload(tab);
-        }
-        return MultiplatformPage::create(
-            [tab] {
-                auto* page = new EmptyStateWidget(std::nullopt, 24, true);
-                page->setObjectName(QStringLiteral("tabRootPage_%1").arg(toString(tab)));
-                return page;
-            },
-            toString(tab), state.path);
-    };
-    return route;
 }
 
 // The system-message editor over the home tab; `?text=` is its initial text.
@@ -185,9 +166,19 @@ GoRoute newTranscriptionRoute(Clock& clock) {
     return route;
 }
 
-// The discovery tab's root, with the transcription page above it.
+// The discovery tab: its own feed of the community, made new for each page, with the transcription page
+// above it.
 GoRoute discoveryRoute(Clock& clock) {
-    GoRoute route = tabRoute(MainTabs::discovery, MainRouteName::discovery);
+    GoRoute route;
+    route.path = RouterHelper::routePathFromMainTab(MainTabs::discovery);
+    route.name = MainRouteName::discovery;
+    route.pageBuilder = [](QWidget* context, const RouterState& state) {
+        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
+            tabs->tabReload(MainTabs::discovery);
+        }
+        return MultiplatformPage::create([] { return new DiscoveryPage; }, toString(MainTabs::discovery),
+                                         state.path);
+    };
     route.routes.append(newTranscriptionRoute(clock));
     return route;
 }
