@@ -2,11 +2,11 @@
 
 #include "core/helpers/exception_text.h"
 #include "features/community/logic/feed_cubit.h"
-#include "features/home/widgets/models/wrap_layout.h"
 #include "shared/constants/discovery_category.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/sheets.h"
+#include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_glyph.h"
