@@ -106,7 +106,8 @@ QCoro::Task<> GoogleSpeechService::initialize() {
     }
     if (m_loading) {
         const std::shared_ptr<PendingResult<bool>> loading = m_loading;
-        co_await PendingResult<bool>::wait(loading);
+        QCoro::Task<bool> waiting = PendingResult<bool>::wait(loading);
+        co_await waiting;
         co_return;
     }
     const QPointer<GoogleSpeechService> self(this);
@@ -147,7 +148,8 @@ QCoro::Task<> GoogleSpeechService::load() {
             co_return;
         }
     }
-    co_await engine->loadModels(folder);
+    QCoro::Task<> loading = engine->loadModels(folder);
+    co_await loading;
     if (!self) {
         co_return;
     }
@@ -315,7 +317,8 @@ QCoro::Task<QString> GoogleSpeechService::stopRealtimeTranscription() {
     m_stopping = true;
     m_recorder->stop();
     if (const std::shared_ptr<PendingResult<bool>> running = m_pass) {
-        co_await PendingResult<bool>::wait(running);
+        QCoro::Task<bool> waiting = PendingResult<bool>::wait(running);
+        co_await waiting;
         if (!self) {
             co_return QString();
         }
@@ -351,7 +354,8 @@ QCoro::Task<QString> GoogleSpeechService::transcribeAudioFile(QString path) {
     if (!m_initialized && m_loading) {
         try {
             const std::shared_ptr<PendingResult<bool>> loading = m_loading;
-            co_await PendingResult<bool>::wait(loading);
+            QCoro::Task<bool> waiting = PendingResult<bool>::wait(loading);
+            co_await waiting;
         } catch (...) {
         }
         if (!self) {
