@@ -257,7 +257,8 @@ QCoro::Task<> GoogleSpeechService::runPass(bool final, quint64 session) {
     if (failure) {
         logError(kSpeechPrefix + QStringLiteral("Recognition error: ") + exceptionText(failure));
         handleRecognitionFailure(failure);
-    } else if (!final || !segments.empty()) {
+    } else if (!final || !joinedText(segments).isEmpty()) {
+        // A final window that said nothing adds nothing to the text.
         handleResponse(responseOf(segments, final));
     }
     m_pass.reset();
