@@ -243,6 +243,8 @@ TEST_F(FileTranscription, AWindowPastItsTimeLimitFails) {
     const auto text =
         m_rig.run(m_rig.speech->transcribeAudioFile(writeWav(QStringLiteral("a.wav"), speechFor(2))));
     EXPECT_EQ(text.errorText(), u"TranscriptionException: Operation timed out");
+    // The pass that was given up on ends.
+    m_rig.advance(2s);
 }
 
 TEST(FileTranscriptionWithoutAModel, FailsAsTheServiceSayingWhy) {

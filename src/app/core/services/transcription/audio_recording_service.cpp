@@ -192,6 +192,8 @@ QCoro::Task<> AudioRecordingService::startRecorder(const QString& path) {
             withTimeLimit(m_clock, PendingResult<bool>::wait(firstBuffer), kRecorderTimeLimit, overdue);
         co_await waiting;
     } catch (...) {
+        // Ends the wait that the time limit gave up on.
+        firstBuffer->reject(std::current_exception());
         if (self) {
             m_firstBuffer.reset();
             stopRecorder();
@@ -261,11 +263,11 @@ QCoro::Task<std::optional<TranscriptionResult>> AudioRecordingService::stopRecor
         if (!self) {
             co_return std::nullopt;
         }
-        const QString finalPath = co_await finishRecording(*path);
+        QCoro::Task<QString> finishing = finishRecording(*path);
+        const QString finalPath = co_await finishing;
         if (!self) {
             co_return std::nullopt;
         }
-        cleanTracking();
         co_return TranscriptionResult{text, finalPath, duration};
     } catch (...) {
         failure = std::current_exception();
@@ -283,7 +285,8 @@ QCoro::Task<std::optional<TranscriptionResult>> AudioRecordingService::stopRecor
 QCoro::Task<QString> AudioRecordingService::transcribeRecording(QString path) {
     std::exception_ptr failure;
     try {
-        const QString text = co_await m_speech->transcribeAudioFile(path);
+        QCoro::Task<QString> transcribing = m_speech->transcribeAudioFile(path);
+        const QString text = co_await transcribing;
         if (!text.trimmed().isEmpty()) {
             co_return text;
         }
@@ -308,7 +311,8 @@ QCoro::Task<QString> AudioRecordingService::finishRecording(QString temporaryPat
     const QPointer<AudioRecordingService> self(this);
     PrivateFiles::makeFolder(m_files->recordingsFolder());
     const QString finalPath = newPath(m_files->recordingsFolder(), QStringLiteral("recording_"));
-    const CompressionResult compressed = co_await m_compression->compressAudioFile(temporaryPath, finalPath);
+    QCoro::Task<CompressionResult> compressing = m_compression->compressAudioFile(temporaryPath, finalPath);
+    const CompressionResult compressed = co_await compressing;
     if (!self) {
         co_return finalPath;
     }
@@ -322,7 +326,8 @@ QCoro::Task<QString> AudioRecordingService::finishRecording(QString temporaryPat
                 .arg(saved / kBytesPerRecordedMB, 0, 'f', 2));
         co_return compressed.outputPath;
     }
-    co_await moveWithRetry(temporaryPath, finalPath);
+    QCoro::Task<> moving = moveWithRetry(temporaryPath, finalPath);
+    co_await moving;
     logWarning(kRecordingPrefix + QStringLiteral("Audio compression failed: ") +
                compressed.error.value_or(QString()));
     co_return finalPath;
@@ -410,7 +415,8 @@ QCoro::Task<std::optional<TranscriptionResult>> AudioRecordingService::retryTran
             throw GeneralException(QStringLiteral("Audio file not found: ") + path);
         }
         const std::chrono::seconds duration(std::lround(double(file.size()) / kWavBytesPerSecond));
-        const QString text = co_await m_speech->transcribeAudioFile(path);
+        QCoro::Task<QString> transcribing = m_speech->transcribeAudioFile(path);
+        const QString text = co_await transcribing;
         if (text.trimmed().isEmpty()) {
             logWarning(kRecordingPrefix + QStringLiteral("Retry transcription returned empty result"));
             co_return std::nullopt;

@@ -106,7 +106,8 @@ QCoro::Task<> GoogleSpeechService::initialize() {
     }
     if (m_loading) {
         const std::shared_ptr<PendingResult<bool>> loading = m_loading;
-        co_await PendingResult<bool>::wait(loading);
+        QCoro::Task<bool> waiting = PendingResult<bool>::wait(loading);
+        co_await waiting;
         co_return;
     }
     const QPointer<GoogleSpeechService> self(this);
@@ -147,7 +148,8 @@ QCoro::Task<> GoogleSpeechService::load() {
             co_return;
         }
     }
-    co_await engine->loadModels(folder);
+    QCoro::Task<> loading = engine->loadModels(folder);
+    co_await loading;
     if (!self) {
         co_return;
     }
@@ -255,7 +257,8 @@ QCoro::Task<> GoogleSpeechService::runPass(bool final, quint64 session) {
     if (failure) {
         logError(kSpeechPrefix + QStringLiteral("Recognition error: ") + exceptionText(failure));
         handleRecognitionFailure(failure);
-    } else if (!final || !segments.empty()) {
+    } else if (!final || !joinedText(segments).isEmpty()) {
+        // A final window that said nothing adds nothing to the text.
         handleResponse(responseOf(segments, final));
     }
     m_pass.reset();
@@ -315,7 +318,8 @@ QCoro::Task<QString> GoogleSpeechService::stopRealtimeTranscription() {
     m_stopping = true;
     m_recorder->stop();
     if (const std::shared_ptr<PendingResult<bool>> running = m_pass) {
-        co_await PendingResult<bool>::wait(running);
+        QCoro::Task<bool> waiting = PendingResult<bool>::wait(running);
+        co_await waiting;
         if (!self) {
             co_return QString();
         }
@@ -351,7 +355,8 @@ QCoro::Task<QString> GoogleSpeechService::transcribeAudioFile(QString path) {
     if (!m_initialized && m_loading) {
         try {
             const std::shared_ptr<PendingResult<bool>> loading = m_loading;
-            co_await PendingResult<bool>::wait(loading);
+            QCoro::Task<bool> waiting = PendingResult<bool>::wait(loading);
+            co_await waiting;
         } catch (...) {
         }
         if (!self) {

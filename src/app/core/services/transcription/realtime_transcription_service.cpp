@@ -35,7 +35,8 @@ QCoro::Task<> RealtimeTranscriptionService::startRealtimeTranscription(QString l
         m_chunks.clear();
         m_active = true;
         m_sessionStart = m_clock.monotonic();
-        co_await m_speech->startRealtimeTranscription(languageCode);
+        QCoro::Task<> starting = m_speech->startRealtimeTranscription(languageCode);
+        co_await starting;
         if (!self) {
             co_return;
         }

@@ -26,6 +26,7 @@ QCoro::Task<T> withTimeLimit(Clock& clock, QCoro::Task<T> task, std::chrono::mil
     }(std::move(task), pending);
     const std::unique_ptr<ScheduledCall> deadline =
         clock.schedule(limit, [pending, overdue] { pending->reject(overdue); });
-    T value = co_await PendingResult<T>::wait(pending);
+    QCoro::Task<T> waiting = PendingResult<T>::wait(pending);
+    T value = co_await waiting;
     co_return value;
 }
