@@ -12,6 +12,7 @@
 #include "features/examples_image_shortcuts/create_multiple_angles/page/angle_upload_area.h"
 #include "features/examples_image_shortcuts/create_multiple_angles/page/create_multiple_angles_page.h"
 #include "features/examples_image_shortcuts/edit_illustrations/page/edit_illustrations_page.h"
+#include "features/examples_image_shortcuts/remove_objects/bloc/remove_object_cubit.h"
 #include "features/examples_image_shortcuts/remove_objects/page/remove_object_page.h"
 #include "features/examples_image_shortcuts/replace_background/bloc/replace_background_cubit.h"
 #include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
@@ -405,6 +406,34 @@ TEST_F(ShortcutSheetsTest, SwapBackgroundsRefusesNonImagesAndLetsAFailingDialogG
     ASSERT_TRUE(result->has_value() && (*result)->has_value());
     EXPECT_EQ((**result)->backgroundImage->path, m_scenePng);
     EXPECT_EQ((**result)->backgroundDescription, QStringLiteral("   "));
+}
+
+TEST_F(ShortcutSheetsTest, RemoveObjectsTakesBlanksAsTypedAndRefusesADocument) {
+    Outcome<RemoveObjectData> result;
+    RemoveObjectPage* page = open<RemoveObjectPage>(result);
+    pick(page->subjectPicker(), {m_png});
+    type(page->descriptionInput(), QStringLiteral("   "));
+    EXPECT_TRUE(page->generateButton()->isButtonEnabled()) << "blanks are a description here";
+    m_toasts.dismiss();
+    FilePicker::setNextPaths({m_pdf});
+    detach(page->cubit()->pickSubjectImage());
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->cubit()->state().isPickingImage; }, 5000));
+    settleEvents();
+    EXPECT_EQ(page->cubit()->state().subjectImage->path, m_png);
+    ASSERT_TRUE(m_toasts.current().has_value());
+    EXPECT_EQ(m_toasts.current()->message, kNotAnImage);
+    m_toasts.dismiss();
+    FilePicker::setNextFailure(QStringLiteral("no portal"));
+    detach(page->cubit()->pickSubjectImage());
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->cubit()->state().isPickingImage; }, 5000));
+    ASSERT_TRUE(m_toasts.current().has_value());
+    EXPECT_EQ(m_toasts.current()->message,
+              QStringLiteral("Failed to pick image: FilePickerException: Failed to pick images: no portal"));
+    page->scrollArea()->ensureWidgetVisible(page->generateButton());
+    settleEvents();
+    press(page->generateButton());
+    ASSERT_TRUE(result->has_value() && (*result)->has_value());
+    EXPECT_EQ((**result)->objectDescription, QStringLiteral("   "));
 }
 
 TEST_F(ShortcutSheetsTest, ClothesSwapGeneratesWithBothPicturesWhileNoDialogIsOpen) {
