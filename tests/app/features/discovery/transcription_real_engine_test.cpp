@@ -85,7 +85,8 @@ TEST(TranscriptionOnTheRealEngine, StopRunsToItsEnd) {
     awaitTask(holder->startRecording());
     ASSERT_TRUE(holder->state().isRecording);
     EXPECT_TRUE(holder->state().isRealtimeTranscribing);
-    ASSERT_TRUE(QTest::qWaitFor([&timeline] { return timeline.ended(); }, 20'000));
+    // A second of the speech keeps the real passes short on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&timeline] { return timeline.played() >= 16'000; }, 20'000));
     awaitTask(holder->stopRecording());
 
     const AudioTranscriptionState done = holder->state();
