@@ -16,6 +16,7 @@
 
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "platform/time/clock.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
@@ -77,6 +78,15 @@ QWidget* makeSelectionMenu(QTextEdit* editor, QWidget* parent) {
     return menu;
 }
 
+// Dims the page under the open drawer; a press on it outside the drawer closes the drawer.
+class DrawerScrim : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110)); }
+};
+
 }  // namespace
 
 FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* parent)
@@ -101,6 +111,9 @@ FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* p
     column->addWidget(m_appBar);
 
     m_editor = new EditorTextEdit(this);
+    // Find and replace sits between the title bar and the text, so it never covers a line.
+    m_findBar = new EditorFindBar(m_editor, this);
+    column->addWidget(m_findBar, 0, Qt::AlignRight);
     column->addWidget(m_editor, 1);
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("editorFooter"));
@@ -111,12 +124,10 @@ FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* p
     m_toolbar->hide();
     column->addWidget(m_toolbar);
 
-    m_findBar = new EditorFindBar(m_editor, this);
     m_selectionMenu = makeSelectionMenu(m_editor, this);
 
-    m_drawerScrim = new QWidget(this);
+    m_drawerScrim = new DrawerScrim(this);
     m_drawerScrim->setObjectName(QStringLiteral("buildingBlocksScrim"));
-    m_drawerScrim->setAttribute(Qt::WA_StyledBackground);
     m_drawerScrim->installEventFilter(this);
     m_drawerScrim->hide();
     m_sidebar = new BuildingBlocksSidebar(
@@ -178,6 +189,10 @@ QString FullScreenEditorPage::countText() const {
 }
 
 void FullScreenEditorPage::onDocumentChanged() {
+    // Until the page sits in the window there are no texts to show; the theme's first pass comes then.
+    if (LocalizationScope::find(this) == nullptr) {
+        return;
+    }
     m_count->setText(countText());
     scheduleOverlays();
 }
@@ -274,15 +289,6 @@ void FullScreenEditorPage::toggleHighlight() {
 
 void FullScreenEditorPage::openFindBar(bool replacing) {
     m_findBar->open(replacing);
-    placeFindBar();
-}
-
-void FullScreenEditorPage::placeFindBar() {
-    const QSize size = m_findBar->sizeHint();
-    const int width = std::min(size.width() + 80, this->width() - 16);
-    const QPoint topRight = m_editor->geometry().topRight();
-    m_findBar->setGeometry(topRight.x() - width - 8, topRight.y() + 8, width, size.height());
-    m_findBar->raise();
 }
 
 void FullScreenEditorPage::openDrawer() {
@@ -337,12 +343,12 @@ void FullScreenEditorPage::scheduleOverlays() {
 }
 
 void FullScreenEditorPage::placeOverlays() {
+    if (LocalizationScope::find(this) == nullptr) {
+        return;
+    }
     placeLinkTargets();
     placeImageButtons();
     placeSelectionMenu();
-    if (m_findBar->isVisible()) {
-        placeFindBar();
-    }
 }
 
 void FullScreenEditorPage::placeLinkTargets() {
@@ -522,7 +528,6 @@ void FullScreenEditorPage::applyTheme() {
         QStringLiteral("#editorSelectionMenu { background: %1; border: 1px solid %2; border-radius: 8px; }"
                        " QToolButton { color: %3; padding: 4px 8px; }")
             .arg(colors.surfaceVariant.name(), colors.outlineVariant.name(), colors.onSurface.name()));
-    m_drawerScrim->setStyleSheet(QStringLiteral("#buildingBlocksScrim { background: rgba(0, 0, 0, 110); }"));
     onDocumentChanged();
     ZunoWidget::applyTheme();
 }

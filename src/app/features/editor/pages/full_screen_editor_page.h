@@ -99,7 +99,6 @@ private:
     void placeSelectionMenu();
     void onPointerMoved(QPoint viewportPosition);
     void onPointerLeft();
-    void placeFindBar();
 
     Dependencies m_dependencies;
     Clock* m_clock;

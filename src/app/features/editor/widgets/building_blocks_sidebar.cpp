@@ -160,5 +160,8 @@ void BuildingBlocksSidebar::applyTheme() {
 
 void BuildingBlocksSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), ZunoContextExtension::colorScheme(this).surface);
+    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
+    painter.fillRect(rect(), colors.surface);
+    // The edge toward the page, which the same surface colour would hide.
+    painter.fillRect(QRect(0, 0, 1, height()), colors.outlineVariant);
 }

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr QColor kMatchColor{255, 213, 79, 110};
+// Marked matches read dark on amber in either theme.
+constexpr QColor kMatchColor{255, 213, 79};
+constexpr QColor kMatchInk{0, 0, 0};
 
 }  // namespace
 
@@ -56,7 +58,10 @@ EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : ZunoWidget(pa
     replaceRow->addWidget(replaceEvery);
     column->addWidget(m_replaceRow);
 
-    connect(m_find, &QLineEdit::textChanged, this, &EditorFindBar::search);
+    connect(m_find, &QLineEdit::textChanged, this, [this] {
+        search();
+        selectCurrent();
+    });
     connect(m_find, &QLineEdit::returnPressed, this, &EditorFindBar::nextMatch);
     connect(previous, &QToolButton::clicked, this, &EditorFindBar::previousMatch);
     connect(next, &QToolButton::clicked, this, &EditorFindBar::nextMatch);
@@ -84,11 +89,10 @@ QToolButton* EditorFindBar::addButton(const QString& objectName, const QString& 
 void EditorFindBar::open(bool replacing) {
     m_replaceRow->setVisible(replacing);
     show();
-    raise();
-    adjustSize();
     m_find->setFocus();
     m_find->selectAll();
     search();
+    selectCurrent();
 }
 
 void EditorFindBar::close() {
@@ -141,11 +145,11 @@ void EditorFindBar::markMatches() {
         QTextEdit::ExtraSelection mark;
         mark.cursor = match;
         mark.format.setBackground(kMatchColor);
+        mark.format.setForeground(kMatchInk);
         marks.append(mark);
     }
     m_editor->setExtraSelections(marks);
     m_result->setText(resultText());
-    adjustSize();
 }
 
 void EditorFindBar::selectCurrent() {

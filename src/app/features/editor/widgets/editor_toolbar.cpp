@@ -202,7 +202,7 @@ void EditorToolbar::pickColor(QToolButton* anchor, bool background) {
     m_editor->mergeCurrentCharFormat(change);
 }
 
-void EditorToolbar::setBlockType(QTextEdit* editor, int level, const QColor& headingColor) {
+void EditorToolbar::setBlockType(QTextEdit* editor, int level) {
     QTextCursor cursor = editor->textCursor();
     cursor.beginEditBlock();
     const QTextDocument* document = editor->document();
@@ -218,15 +218,12 @@ void EditorToolbar::setBlockType(QTextEdit* editor, int level, const QColor& hea
         if (level > 0) {
             chars.setProperty(QTextFormat::FontPixelSize, headingSize(level));
             chars.setFontWeight(kHeadingWeight);
-            chars.setForeground(headingColor);
             at.mergeCharFormat(chars);
             at.mergeBlockCharFormat(chars);
         } else {
             QTextCharFormat plain = at.charFormat();
-            for (const int property : {int(QTextFormat::FontPixelSize), int(QTextFormat::FontWeight),
-                                       int(QTextFormat::ForegroundBrush)}) {
-                plain.clearProperty(property);
-            }
+            plain.clearProperty(QTextFormat::FontPixelSize);
+            plain.clearProperty(QTextFormat::FontWeight);
             at.setCharFormat(plain);
             at.setBlockCharFormat(plain);
         }
@@ -240,7 +237,6 @@ void EditorToolbar::setBlockType(QTextEdit* editor, int level, const QColor& hea
         QTextCharFormat typing;
         typing.setProperty(QTextFormat::FontPixelSize, headingSize(level));
         typing.setFontWeight(kHeadingWeight);
-        typing.setForeground(headingColor);
         editor->mergeCurrentCharFormat(typing);
     }
 }
@@ -288,7 +284,7 @@ void EditorToolbar::pickBlockType(QToolButton* anchor) {
     if (choice < 0) {
         toggleList(m_editor, choice == -2);
     } else {
-        setBlockType(m_editor, choice, ZunoContextExtension::colorScheme(this).primary);
+        setBlockType(m_editor, choice);
     }
 }
 

@@ -34,8 +34,10 @@ public:
     const QList<QToolButton*>& items() const { return m_items; }
 
     static int headingSize(int level);
-    /// Gives the blocks of `editor`'s selection the heading `level` (0 for plain text) in `color`.
-    static void setBlockType(QTextEdit* editor, int level, const QColor& headingColor);
+    /// Gives the blocks of `editor`'s selection the heading `level` (0 for plain text). Headings carry no
+    /// colour of their own: they take the text's ink, which is the theme's primary colour in either
+    /// theme, so they follow a change of theme as the text does.
+    static void setBlockType(QTextEdit* editor, int level);
     static void toggleList(QTextEdit* editor, bool numbered);
     /// Links the selection to `address`; an empty address removes the link.
     static void setLink(QTextEdit* editor, const QString& address);
