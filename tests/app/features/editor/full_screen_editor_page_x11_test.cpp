@@ -238,10 +238,16 @@ TEST_F(FullScreenEditorTest, FormatsHeadingsListsLinksHighlightsCodeAndPictures)
         << "the picture adds only its blank";
 
     m_page->toggleHighlight();  // the caret's highlight goes off again
+    select(positionOf(QStringLiteral("highlighted")), positionOf(QStringLiteral("highlighted")) + 4);
+    clickShown(m_page->findChild<QToolButton*>(QStringLiteral("boldItem")));
     select(positionOf(QStringLiteral("highlighted")), positionOf(QStringLiteral("highlighted")) + 11);
     m_page->toggleHighlight();
     inHighlight.setPosition(positionOf(QStringLiteral("highlighted")) + 1);
     EXPECT_FALSE(inHighlight.charFormat().hasProperty(QTextFormat::BackgroundBrush)) << "toggled off";
+    EXPECT_EQ(inHighlight.charFormat().fontWeight(), EditorToolbar::kHeadingWeight)
+        << "the bold part stays bold";
+    inHighlight.setPosition(positionOf(QStringLiteral("highlighted")) + 8);
+    EXPECT_FALSE(inHighlight.charFormat().hasProperty(QTextFormat::BackgroundBrush));
     m_page->toggleHighlight();
     select(0, 0);
     snapEverywhere(QStringLiteral("editor_formatted"));

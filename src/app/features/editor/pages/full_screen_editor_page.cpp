@@ -274,12 +274,7 @@ void FullScreenEditorPage::toggleHighlight() {
     const bool highlighted = cursor.charFormat().background().color() == kHighlightColor &&
                              cursor.charFormat().hasProperty(QTextFormat::BackgroundBrush);
     if (highlighted) {
-        QTextCharFormat format = cursor.charFormat();
-        format.clearProperty(QTextFormat::BackgroundBrush);
-        if (cursor.hasSelection()) {
-            cursor.setCharFormat(format);
-        }
-        m_editor->setCurrentCharFormat(format);
+        EditorToolbar::clearCharProperties(m_editor, {QTextFormat::BackgroundBrush});
         return;
     }
     QTextCharFormat highlight;

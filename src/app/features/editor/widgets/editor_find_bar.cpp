@@ -1,5 +1,7 @@
 #include "features/editor/widgets/editor_find_bar.h"
 
+#include "features/editor/widgets/editor_card.h"
+
 #include "l10n/app_localizations.h"
 #include "shared/widgets/label_text_color.h"
 #include "start/theme/zuno_context_extension.h"
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -238,10 +239,5 @@ void EditorFindBar::applyTheme() {
 }
 
 void EditorFindBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
-    painter.setPen(colors.outlineVariant);
-    painter.setBrush(colors.surfaceVariant);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintEditorCard(this);
 }

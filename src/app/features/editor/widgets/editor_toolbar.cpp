@@ -156,16 +156,9 @@ void EditorToolbar::toggleCharProperty(int property) {
 void EditorToolbar::toggleCode() {
     const QTextCharFormat current = m_editor->textCursor().charFormat();
     const bool isCode = current.fontFamilies().toStringList().contains(QLatin1String(kCodeFamily));
-    QTextCursor cursor = m_editor->textCursor();
     if (isCode) {
-        QTextCharFormat plain = current;
-        plain.clearProperty(QTextFormat::FontFamilies);
-        plain.clearProperty(QTextFormat::FontPixelSize);
-        plain.clearProperty(QTextFormat::FontFixedPitch);
-        if (cursor.hasSelection()) {
-            cursor.setCharFormat(plain);
-        }
-        m_editor->setCurrentCharFormat(plain);
+        clearCharProperties(
+            m_editor, {QTextFormat::FontFamilies, QTextFormat::FontPixelSize, QTextFormat::FontFixedPitch});
         return;
     }
     QTextCharFormat code;
@@ -187,14 +180,8 @@ void EditorToolbar::pickColor(QToolButton* anchor, bool background) {
         return;
     }
     const int property = background ? QTextFormat::BackgroundBrush : QTextFormat::ForegroundBrush;
-    QTextCursor cursor = m_editor->textCursor();
     if (chosen == reset) {
-        QTextCharFormat format = cursor.charFormat();
-        format.clearProperty(property);
-        if (cursor.hasSelection()) {
-            cursor.setCharFormat(format);
-        }
-        m_editor->setCurrentCharFormat(format);
+        clearCharProperties(m_editor, {property});
         return;
     }
     QTextCharFormat change;
@@ -267,6 +254,48 @@ void EditorToolbar::toggleList(QTextEdit* editor, bool numbered) {
     cursor.createList(format);
 }
 
+void EditorToolbar::clearCharProperties(QTextEdit* editor, std::initializer_list<int> properties) {
+    const auto without = [&properties](QTextCharFormat format) {
+        for (const int property : properties) {
+            format.clearProperty(property);
+        }
+        return format;
+    };
+    QTextCursor cursor = editor->textCursor();
+    if (!cursor.hasSelection()) {
+        editor->setCurrentCharFormat(without(editor->currentCharFormat()));
+        return;
+    }
+    struct Run {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    // Collected first: changing a run's format merges and splits the document's fragments.
+    QList<Run> runs;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    for (QTextBlock block = editor->document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from < to) {
+                runs.append(Run{from, to, without(fragment.charFormat())});
+            }
+        }
+    }
+    QTextCursor edit(editor->document());
+    edit.beginEditBlock();
+    for (const Run& run : runs) {
+        edit.setPosition(run.from);
+        edit.setPosition(run.to, QTextCursor::KeepAnchor);
+        edit.setCharFormat(run.format);
+    }
+    edit.endEditBlock();
+}
+
 void EditorToolbar::pickBlockType(QToolButton* anchor) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("blockTypeMenu"));
@@ -289,20 +318,13 @@ void EditorToolbar::pickBlockType(QToolButton* anchor) {
 }
 
 void EditorToolbar::setLink(QTextEdit* editor, const QString& address) {
-    QTextCursor cursor = editor->textCursor();
-    QTextCharFormat format;
     if (address.isEmpty()) {
-        format = cursor.charFormat();
-        for (const int property : {int(QTextFormat::AnchorHref), int(QTextFormat::IsAnchor),
-                                   int(QTextFormat::TextUnderlineStyle), int(QTextFormat::ForegroundBrush)}) {
-            format.clearProperty(property);
-        }
-        format.setAnchor(false);
-        if (cursor.hasSelection()) {
-            cursor.setCharFormat(format);
-        }
+        clearCharProperties(editor, {QTextFormat::AnchorHref, QTextFormat::IsAnchor,
+                                     QTextFormat::TextUnderlineStyle, QTextFormat::ForegroundBrush});
         return;
     }
+    QTextCursor cursor = editor->textCursor();
+    QTextCharFormat format;
     format.setAnchor(true);
     format.setAnchorHref(address);
     format.setFontUnderline(true);

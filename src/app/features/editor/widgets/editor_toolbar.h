@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <initializer_list>
 
 class QHBoxLayout;
 class QTextEdit;
@@ -41,6 +42,9 @@ public:
     static void toggleList(QTextEdit* editor, bool numbered);
     /// Links the selection to `address`; an empty address removes the link.
     static void setLink(QTextEdit* editor, const QString& address);
+    /// Takes `properties` off the selected text, run by run so its other formatting stays, or off what
+    /// the caret types next.
+    static void clearCharProperties(QTextEdit* editor, std::initializer_list<int> properties);
     /// Puts a horizontal rule below the cursor's block and moves the cursor past it.
     static void insertDivider(QTextEdit* editor);
 

@@ -1,5 +1,7 @@
 #include "features/editor/widgets/hover_menu.h"
 
+#include "features/editor/widgets/editor_card.h"
+
 #include "shared/widgets/label_text_color.h"
 #include "start/theme/zuno_context_extension.h"
 #include "start/theme/zuno_text_theme.h"
@@ -9,7 +11,6 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,14 +40,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
-        painter.setPen(colors.outlineVariant);
-        painter.setBrush(colors.surfaceVariant);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
+    void paintEvent(QPaintEvent*) override { paintEditorCard(this); }
 };
 
 }  // namespace
