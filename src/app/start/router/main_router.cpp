@@ -278,7 +278,6 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     GoRoute editor;
     editor.path = QStringLiteral("/editor");
     editor.name = MainRouteName::editor;
-    editor.rootNavigator = true;
     editor.pageBuilder = [this](QWidget* context, const RouterState& state) {
         FullScreenEditorPage::Dependencies dependencies;
         dependencies.home = CubitScope::of<HomeCubit>(context);

@@ -29,6 +29,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -298,6 +300,9 @@ TEST_F(FullScreenEditorTest, TheToolsOpenOnTheSelectionAndUseThisReplacesIt) {
     m_toasts->dismiss();
 
     selectPersona();
+    EXPECT_EQ(FullScreenEditorPage::personasFromExtra(QVariant::fromValue(m_personas)), m_personas)
+        << "the chat screen hands its persona holder on as the route's extra";
+    EXPECT_EQ(FullScreenEditorPage::personasFromExtra(QVariant()), nullptr);
     for (const char* item : {"improveItem", "summarizeItem", "shortenItem", "humanizeItem", "checkItem"}) {
         select(from + 13, from);
         clickShown(m_page->toolbar()->findChild<QToolButton*>(QString::fromLatin1(item)));
@@ -367,6 +372,41 @@ TEST_F(FullScreenEditorTest, TheDrawerInsertsAtTheCaretOrAtTheEndAndStaysOpen) {
     EXPECT_TRUE(m_page->isDrawerOpen()) << "the drawer stays open";
     clickShown(m_page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
     EXPECT_FALSE(m_page->isDrawerOpen());
+}
+
+TEST_F(FullScreenEditorTest, PastesTextFormattingAndPicturesButLoadsNothingByAddress) {
+    QTemporaryDir files;
+    QImage onDisk(20, 20, QImage::Format_RGB32);
+    onDisk.fill(Qt::red);
+    const QString path = files.filePath(QStringLiteral("on_disk.png"));
+    ASSERT_TRUE(onDisk.save(path));
+    const QUrl address = QUrl::fromLocalFile(path);
+
+    auto* rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<p><b>Bold</b> words <img src=\"%1\"></p>").arg(address.toString()));
+    QGuiApplication::clipboard()->setMimeData(rich);
+    m_page->editor()->setFocus();
+    m_page->editor()->paste();
+    settleEvents();
+    EXPECT_TRUE(document().toPlainText().contains(QStringLiteral("Bold words")));
+    QTextCursor inBold(&document());
+    inBold.setPosition(positionOf(QStringLiteral("Bold")) + 1);
+    EXPECT_GT(inBold.charFormat().fontWeight(), QFont::Normal) << "the formatting comes along";
+    EXPECT_FALSE(document().resource(QTextDocument::ImageResource, address).isValid())
+        << "the picture's file is never read";
+
+    auto* picture = new QMimeData;
+    QImage pasted(30, 20, QImage::Format_RGB32);
+    pasted.fill(Qt::blue);
+    picture->setImageData(pasted);
+    QGuiApplication::clipboard()->setMimeData(picture);
+    m_page->editor()->paste();
+    settleEvents();
+    EXPECT_EQ(document().resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted-picture-1")))
+                  .value<QImage>()
+                  .size(),
+              pasted.size())
+        << "a copied picture comes in";
 }
 
 TEST_F(FullScreenEditorTest, FindsStepsAndReplacesAndSaysWhenThereIsNoResult) {

@@ -120,7 +120,9 @@ void BuildingBlocksSidebar::render() {
                         m_onInsert(content);
                     }
                 };
-                const auto remove = [blocks = m_blocks, block] { detach(blocks->deleteBlock(block)); };
+                // Held by pointer: GCC's optimiser misreads the copies of a record with optional texts.
+                const auto remove = [blocks = m_blocks, shown = std::make_shared<const BuildingBlock>(
+                                                            block)] { detach(blocks->deleteBlock(*shown)); };
                 rows->addWidget(new BuildingBlockItem(block, insert, remove));
             }
             rows->addStretch();

@@ -9,18 +9,28 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+namespace {
+
+// Pictures come only from what is pasted or inserted: the document fetches nothing by its address, neither
+// from a file nor from the network, whatever pasted rich text names.
+class UnloadingDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+}  // namespace
+
 EditorTextEdit::EditorTextEdit(QWidget* parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("editorDocument"));
+    setDocument(new UnloadingDocument(this));
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-}
-
-QVariant EditorTextEdit::loadResource(int, const QUrl&) {
-    // Pictures come only from what is pasted or inserted: nothing is fetched from a file or the network.
-    return {};
 }
 
 bool EditorTextEdit::canInsertFromMimeData(const QMimeData* source) const {

@@ -13,8 +13,6 @@ public:
 
     explicit EditorTextEdit(QWidget* parent = nullptr);
 
-    QVariant loadResource(int type, const QUrl& name) override;
-
 Q_SIGNALS:
     /// The pointer moved to `position` in the viewport's coordinates.
     void pointerMoved(QPoint position);
