@@ -29,11 +29,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMimeData>
-#include <QTemporaryDir>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -402,7 +402,8 @@ TEST_F(FullScreenEditorTest, PastesTextFormattingAndPicturesButLoadsNothingByAdd
     QGuiApplication::clipboard()->setMimeData(picture);
     m_page->editor()->paste();
     settleEvents();
-    EXPECT_EQ(document().resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted-picture-1")))
+    EXPECT_EQ(document()
+                  .resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted-picture-1")))
                   .value<QImage>()
                   .size(),
               pasted.size())
