@@ -106,19 +106,20 @@ FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* p
     auto* drawerButton = new ZunoIconButton(drawer);
     drawerButton->setObjectName(QStringLiteral("openBuildingBlocksButton"));
     m_drawerButton = drawerButton;
-    m_appBar = new ZunoMobileAppBar(m_count, [this] { detach(requestLeave()); }, {drawerButton});
-    m_appBar->setObjectName(QStringLiteral("editorTitleBar"));
-    column->addWidget(m_appBar);
+    auto* titleBar = new ZunoMobileAppBar(m_count, [this] { detach(requestLeave()); }, {drawerButton});
+    titleBar->setObjectName(QStringLiteral("editorTitleBar"));
+    column->addWidget(titleBar);
 
     m_editor = new EditorTextEdit(this);
     // Find and replace sits between the title bar and the text, so it never covers a line.
     m_findBar = new EditorFindBar(m_editor, this);
     column->addWidget(m_findBar, 0, Qt::AlignRight);
     column->addWidget(m_editor, 1);
-    m_footer = new QWidget(this);
-    m_footer->setObjectName(QStringLiteral("editorFooter"));
-    m_footer->setFixedHeight(kFooterHeight);
-    column->addWidget(m_footer);
+    // The document always holds a block, so the footer below it is only room to scroll into.
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("editorFooter"));
+    footer->setFixedHeight(kFooterHeight);
+    column->addWidget(footer);
     m_toolbar = new EditorToolbar(
         m_editor, [this](EditorToolbar::Tool tool) { openTool(tool); }, this);
     m_toolbar->hide();
@@ -143,7 +144,7 @@ FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* p
         }
     });
     connect(m_editor, &EditorTextEdit::caretPlaced, this, &FullScreenEditorPage::markCaretPlaced);
-    connect(m_editor, &QTextEdit::selectionChanged, this, &FullScreenEditorPage::onSelectionChanged);
+    connect(m_editor, &QTextEdit::selectionChanged, this, &FullScreenEditorPage::placeSelectionMenu);
     connect(m_editor, &EditorTextEdit::pointerMoved, this, &FullScreenEditorPage::onPointerMoved);
     connect(m_editor, &EditorTextEdit::pointerLeft, this, &FullScreenEditorPage::onPointerLeft);
     connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -203,10 +204,6 @@ void FullScreenEditorPage::markCaretPlaced() {
     }
     m_hasSelection = true;
     m_toolbar->show();
-}
-
-void FullScreenEditorPage::onSelectionChanged() {
-    placeSelectionMenu();
 }
 
 QString FullScreenEditorPage::getSelectedText() const {

@@ -90,7 +90,6 @@ protected:
 private:
     void setUpDocument();
     void onDocumentChanged();
-    void onSelectionChanged();
     void markCaretPlaced();
     void scheduleOverlays();
     void placeOverlays();
@@ -104,11 +103,9 @@ private:
     Clock* m_clock;
     EditorTextEdit* m_editor = nullptr;
     QLabel* m_count = nullptr;
-    QWidget* m_appBar = nullptr;
     QWidget* m_drawerButton = nullptr;
     EditorToolbar* m_toolbar = nullptr;
     EditorFindBar* m_findBar = nullptr;
-    QWidget* m_footer = nullptr;
     QWidget* m_selectionMenu = nullptr;
     QWidget* m_drawerScrim = nullptr;
     BuildingBlocksSidebar* m_sidebar = nullptr;
