@@ -7,6 +7,7 @@
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/editor/cubit/building_blocks_cubit.h"
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/file_attachment/file_attachment_cubit.h"
 #include "features/home/widgets/overlay_home_wrapper.h"
@@ -49,6 +50,8 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders->provide<HomeCubit>(engine, true);
     m_holders->provideAs<VoiceInputTarget>(engine);
     detach(engine->init());
+    // The saved building blocks, which the chat bubbles add to and the editor's drawer lists.
+    m_holders->provide<BuildingBlocksCubit>(locator.get<BuildingBlocksCubit>(), true);
     m_toasts = new ToastHost(this);
     FeedbackForm::setOpener([](QWidget* context) {
         ZunoBottomSheet::Options options;

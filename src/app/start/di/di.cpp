@@ -80,6 +80,7 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/discovery/logic/audio_playback_cubit.h"
 #include "features/discovery/logic/audio_transcription_cubit.h"
+#include "features/editor/cubit/building_blocks_cubit.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/home/cubit/context_cubit.h"
 #include "features/home/cubit/home_cubit.h"
@@ -453,6 +454,10 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<BuildingBlocksStorageService>(
         [] { return std::make_shared<BuildingBlocksStorageService>(); });
+    // A new holder at every lookup, already loaded; the root app makes the one that is shown.
+    locator.registerFactory<BuildingBlocksCubit>([&locator] {
+        return std::make_shared<BuildingBlocksCubit>(locator.get<BuildingBlocksStorageService>());
+    });
     locator.registerLazySingleton<AudioPlaybackService>([&locator] {
         return std::make_shared<AudioPlaybackService>(std::make_unique<QtAudioPlayer>(),
                                                       locator.get<AudioPermissionService>());

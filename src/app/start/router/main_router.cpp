@@ -12,6 +12,8 @@
 #include "features/auth/page/splash_screen.h"
 #include "features/discovery/page/discovery_page.h"
 #include "features/discovery/page/new_transcription_page.h"
+#include "features/editor/cubit/building_blocks_cubit.h"
+#include "features/editor/pages/full_screen_editor_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
 #include "features/home/cubit/context_cubit.h"
@@ -288,7 +290,20 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
         return MultiplatformPage::create([given] { return new RecipeFlow(given); }, state.pageKey,
                                          state.path);
     };
-    config.routes = {splash, onboarding, camera, recipe};
+    // The full-screen editor over the whole window; the extra value may carry the chat screen's personas.
+    GoRoute editor;
+    editor.path = QStringLiteral("/editor");
+    editor.name = MainRouteName::editor;
+    editor.pageBuilder = [this](QWidget* context, const RouterState& state) {
+        FullScreenEditorPage::Dependencies dependencies;
+        dependencies.home = CubitScope::of<HomeCubit>(context);
+        dependencies.blocks = CubitScope::of<BuildingBlocksCubit>(context);
+        dependencies.personas = FullScreenEditorPage::personasFromExtra(state.extra);
+        dependencies.clock = m_clock;
+        return MultiplatformPage::create([dependencies] { return new FullScreenEditorPage(dependencies); },
+                                         state.pageKey, state.path);
+    };
+    config.routes = {splash, onboarding, camera, recipe, editor};
 
     ShellRoute shell;
     shell.builder = [this](QWidget*, const RouterState& state, NavigationShell* navigationShell) -> QWidget* {

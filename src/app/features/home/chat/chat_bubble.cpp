@@ -8,6 +8,7 @@
 #include "core/services/clipboard/clipboard_service.h"
 #include "core/state/cubit_scope.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "features/editor/cubit/building_blocks_cubit.h"
 #include "features/home/chat/battle_mode_content.h"
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_bubble_card.h"
@@ -411,7 +412,7 @@ void ChatBubble::addActions() {
     };
     actions.saveAsBuildingBlock = [self] {
         if (self) {
-            self->saveAsBuildingBlock();
+            detach(self->saveAsBuildingBlock());
         }
     };
     m_column->addWidget(new ChatBubbleActionButtons(actions, m_message.isMine, this));
@@ -448,10 +449,17 @@ QCoro::Task<> ChatBubble::saveMessage() {
                                stored ? saved : QStringLiteral("Failed to save message"));
 }
 
-void ChatBubble::saveAsBuildingBlock() {
-    // The building blocks holder of the editor is not provided above the chat yet.
-    logError(QStringLiteral("ChatBubble: Failed to save block: no building blocks holder is provided"));
-    GlobalMessageService::show(MessageType::error, QStringLiteral("Failed to save block"));
+QCoro::Task<> ChatBubble::saveAsBuildingBlock() {
+    const std::shared_ptr<BuildingBlocksCubit> blocks = CubitScope::of<BuildingBlocksCubit>(this);
+    bool stored = false;
+    if (blocks) {
+        stored = co_await blocks->addBlock(m_message.content, m_message.id);
+    } else {
+        logError(QStringLiteral("ChatBubble: Failed to save block: no building blocks holder is provided"));
+    }
+    GlobalMessageService::show(
+        stored ? MessageType::success : MessageType::error,
+        stored ? QStringLiteral("Saved as Building Block") : QStringLiteral("Failed to save block"));
 }
 
 void ChatBubble::pictureChanged() {

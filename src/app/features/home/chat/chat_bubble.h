@@ -68,7 +68,7 @@ private:
     QCoro::Task<> decodeGeneratedImage(ChatPicture* picture, QString key, QString url);
     QCoro::Task<> copyMessage(bool asMarkdown);
     QCoro::Task<> saveMessage();
-    void saveAsBuildingBlock();
+    QCoro::Task<> saveAsBuildingBlock();
     Qt::Alignment sideAlignment() const;
 
     UnifiedChatMessageModel m_message;

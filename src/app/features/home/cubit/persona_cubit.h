@@ -7,6 +7,7 @@
 #include "platform/time/clock.h"
 
 #include <QCoroTask>
+#include <QMetaType>
 
 #include <memory>
 
@@ -44,3 +45,6 @@ private:
     const Clock& m_clock;
     UuidGenerator m_uuids;
 };
+
+// The chat screen hands its persona holder to the pages it opens as a route's extra value.
+Q_DECLARE_METATYPE(std::shared_ptr<PersonaCubit>)

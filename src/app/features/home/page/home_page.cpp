@@ -22,6 +22,7 @@
 #include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_scaffold.h"
+#include "start/router/zuno_router.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -112,11 +113,15 @@ AssistantHomeContent::AssistantHomeContent(const HomePageDependencies& dependenc
 
     ZunoIconButton::Options editor;
     editor.icon = ZunoGlyph::expand;
+    // The editor writes as the persona selected here, so it gets this page's persona holder.
+    editor.onPressed = [this] {
+        if (ZunoRouter* router = ZunoRouter::of(this)) {
+            router->push(QStringLiteral("/editor"), QVariant::fromValue(m_dependencies.personas));
+        }
+    };
     m_editorButton = new ZunoIconButton(editor, this);
     m_editorButton->setObjectName(QStringLiteral("openEditorButton"));
     m_editorButton->setToolTip(texts != nullptr ? texts->openEditor() : QStringLiteral("Open Editor"));
-    // The full-screen editor comes with the prompt library; until then its button is shown disabled.
-    m_editorButton->setEnabled(false);
     applyTheme();
 
     m_scroll = std::make_unique<FrameTicker>(

@@ -1,8 +1,11 @@
 #include "features/home/chat/chat_bubble.h"
 
 #include "core/di/service_locator.h"
+#include "core/state/cubit_scope.h"
 #include "data/local/box_registrar.h"
+#include "data/local/building_blocks_storage_service.h"
 #include "data/local/saved_messages_storage_service.h"
+#include "features/editor/cubit/building_blocks_cubit.h"
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
@@ -375,7 +378,33 @@ TEST_F(ChatBubbleActionsTest, EachActionDoesItsWorkAndSaysSo) {
     EXPECT_EQ(h.toasts(), QStringList{QStringLiteral("MessageType.success: Save message")});
 
     press("saveAsBuildingBlockButton");
-    EXPECT_EQ(h.toasts(), QStringList{QStringLiteral("MessageType.error: Failed to save block")});
+    EXPECT_EQ(h.toasts(), QStringList{QStringLiteral("MessageType.error: Failed to save block")})
+        << "no holder above the bubble";
+}
+
+TEST_F(ChatBubbleActionsTest, SaveAsBuildingBlockSaysSavedOnlyWhenTheBlockWasStored) {
+    openSavedMessages();
+    auto storage = std::make_shared<BuildingBlocksStorageService>(serviceLocator());
+    auto blocks = std::make_shared<BuildingBlocksCubit>(storage);
+    (new CubitScope(h.kit.root.get()))->provide<BuildingBlocksCubit>(blocks, true);
+    UnifiedChatMessageModel m = assistant(QStringLiteral("A paragraph worth keeping"));
+    m.id = QStringLiteral("answer-9");
+    bubble = h.add(m);
+    h.show();
+
+    press("saveAsBuildingBlockButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.toasts().isEmpty(); }));
+    EXPECT_EQ(h.toasts(), QStringList{QStringLiteral("MessageType.success: Saved as Building Block")});
+    const QList<BuildingBlock> stored = storage->getAll();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.front().content, m.content);
+    EXPECT_EQ(stored.front().sourceMessageId, m.id);
+
+    serviceLocator().get<Box>()->close();
+    press("saveAsBuildingBlockButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return h.toasts() == QStringList{QStringLiteral("MessageType.error: Failed to save block")};
+    })) << h.toasts().join(u'\n').toStdString();
 }
 
 TEST_F(ChatBubbleActionsTest, ASaveWithoutItsStoreEndsInTheErrorToast) {

@@ -1,0 +1,83 @@
+#include "features/editor/widgets/editor_text_edit.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace {
+
+// Pictures come only from what is pasted or inserted: the document fetches nothing by its address, neither
+// from a file nor from the network, whatever pasted rich text names.
+class UnloadingDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+}  // namespace
+
+EditorTextEdit::EditorTextEdit(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("editorDocument"));
+    setDocument(new UnloadingDocument(this));
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+}
+
+bool EditorTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void EditorTextEdit::insertFromMimeData(const QMimeData* source) {
+    if (source->hasImage() && !source->hasHtml()) {
+        const QImage picture = qvariant_cast<QImage>(source->imageData());
+        if (!picture.isNull()) {
+            const QUrl name(QStringLiteral("pasted-picture-%1").arg(++m_pastedPictures));
+            document()->addResource(QTextDocument::ImageResource, name, picture);
+            QTextImageFormat format;
+            format.setName(name.toString());
+            format.setWidth(picture.width());
+            format.setHeight(picture.height());
+            textCursor().insertImage(format);
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void EditorTextEdit::resizeEvent(QResizeEvent* event) {
+    const int side = std::max(kSideMargin, (width() - kMaxContentWidth) / 2);
+    setViewportMargins(side, 0, side, 0);
+    QTextEdit::resizeEvent(event);
+}
+
+void EditorTextEdit::mousePressEvent(QMouseEvent* event) {
+    QTextEdit::mousePressEvent(event);
+    Q_EMIT caretPlaced();
+}
+
+void EditorTextEdit::mouseMoveEvent(QMouseEvent* event) {
+    QTextEdit::mouseMoveEvent(event);
+    Q_EMIT pointerMoved(event->position().toPoint());
+}
+
+void EditorTextEdit::keyPressEvent(QKeyEvent* event) {
+    QTextEdit::keyPressEvent(event);
+    Q_EMIT caretPlaced();
+}
+
+bool EditorTextEdit::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        Q_EMIT pointerLeft();
+    }
+    return QTextEdit::viewportEvent(event);
+}
