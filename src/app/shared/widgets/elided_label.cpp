@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 QStringList elidedLines(const QString& text, const QFont& font, int lineWidth, int maxLines, bool* cut) {
     QStringList lines;
@@ -54,7 +55,11 @@ void ElidedLabel::setFullText(QString text) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {QFontMetrics(font()).horizontalAdvance(m_fullText.section(QLatin1Char('\n'), 0, 0)), height()};
+    // Rounded up, as the wrapping measures the text in fractions and would cut a text given its rounded
+    // width.
+    const qreal advance =
+        QFontMetricsF(font()).horizontalAdvance(m_fullText.section(QLatin1Char('\n'), 0, 0));
+    return {int(std::ceil(advance)), height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -10,6 +10,7 @@
 #include "features/account/page/account_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/community/ui/pages/create_post_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
 #include "features/home/cubit/context_cubit.h"
@@ -167,6 +168,20 @@ GoRoute accountRoute() {
     return route;
 }
 
+// The community pages below the discovery tab's location, above the tab scaffold.
+QList<GoRoute> communityRoutes() {
+    GoRoute create;
+    create.path = QStringLiteral("create");
+    create.name = MainRouteName::communityCreate;
+    create.rootNavigator = true;
+    create.pageBuilder = [](QWidget*, const RouterState& state) {
+        const std::optional<CommunityPost> handedOver = CreatePostPage::postFromExtra(state.extra);
+        return MultiplatformPage::create([handedOver] { return new CreatePostPage(handedOver); },
+                                         state.pageKey, state.path);
+    };
+    return {create};
+}
+
 // The history tab, and above the tab scaffold the detail view of one of its chats.
 GoRoute chatHistoryRoute(Clock& clock) {
     GoRoute detail;
@@ -286,6 +301,7 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
         ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
         ShellBranch{{accountRoute()}},
     };
+    shell.branches[int(MainTabs::discovery)].routes.front().routes.append(communityRoutes());
     config.shell = shell;
 
     config.redirectLimit = kRedirectLimit;
@@ -328,6 +344,8 @@ QString MainRouter::getRouteNameFromPath(const QString& path) {
         {QStringLiteral("/home/prompts"), MainRouteName::prompts},
         {QStringLiteral("/recipe"), MainRouteName::recipe},
         {QStringLiteral("/editor"), MainRouteName::editor},
+        {QStringLiteral("/discovery/create"), MainRouteName::communityCreate},
+        {QStringLiteral("/account/feed"), MainRouteName::profileFeed},
     };
     for (const auto& [candidate, name] : exact) {
         if (path == candidate) {
@@ -338,7 +356,7 @@ QString MainRouter::getRouteNameFromPath(const QString& path) {
         return MainRouteName::chatHistoryDetail;
     }
     if (path.startsWith(QString::fromLatin1(kDetailPrefix))) {
-        return MainRouteName::discoveryDetail;
+        return MainRouteName::communityDetail;
     }
     return {};
 }
