@@ -59,6 +59,9 @@ inline constexpr char kCommunityInviteUrl[] = "community_invite_url";
 /// Address of the small emoji picture beside the chat-history tab's title; without one the title stands
 /// alone.
 inline constexpr char kChatHistoryEmojiUrl[] = "chat_history_emoji_url";
+/// Address of the small emoji picture beside the discovery tab's title; without one the title stands
+/// alone.
+inline constexpr char kDiscoveryEmojiUrl[] = "discovery_emoji_url";
 /// Address of the thinking-face picture in front of an answer still being written; without one, or when
 /// it cannot be loaded, the face is drawn from the colour emoji font.
 inline constexpr char kThinkingFaceUrl[] = "thinking_face_url";

@@ -28,6 +28,9 @@ struct PostSeed {
     QStringList topics{};
     QStringList hashtags{};
     QString image{};
+    /// The recipe slots in their stored form, none when empty.
+    QJsonArray ingredients{};
+    QString modelName{};
 };
 
 /// The local backend with Ada and Ben signed in on their own clients (and a client signed out), their
@@ -51,14 +54,21 @@ public:
     QString seedPost(const PostSeed& seed) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         backend.executeSql(
-            QStringLiteral("insert into public.community_posts (id, user_id, highlight, \"privacyLevel\", "
-                           "published, \"userPrompt\", mode, topics, hashtags, image, created_at) values "
-                           "('%1', '%2', %3, %4, %5, %6, %7, %8, %9, %10, %11)")
+            QStringLiteral(
+                "insert into public.community_posts (id, user_id, highlight, \"privacyLevel\", "
+                "published, \"userPrompt\", mode, topics, hashtags, image, created_at, ingredients, "
+                "\"modelName\") values ('%1', '%2', %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13)")
                 .arg(id, seed.userId, sqlText(seed.highlight), sqlText(seed.privacyLevel),
                      seed.published ? QStringLiteral("true") : QStringLiteral("false"),
                      sqlTextOrNull(seed.userPrompt), sqlTextOrNull(seed.mode), sqlTexts(seed.topics),
                      sqlTexts(seed.hashtags))
-                .arg(sqlTextOrNull(seed.image), minutesBeforeBase(seed.ageMinutes)));
+                .arg(sqlTextOrNull(seed.image), minutesBeforeBase(seed.ageMinutes),
+                     seed.ingredients.isEmpty()
+                         ? QStringLiteral("null")
+                         : sqlText(QString::fromUtf8(
+                               QJsonDocument(seed.ingredients).toJson(QJsonDocument::Compact))) +
+                               QStringLiteral("::jsonb"),
+                     sqlTextOrNull(seed.modelName)));
         return id;
     }
 

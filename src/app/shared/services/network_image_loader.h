@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class HttpClient;
 
@@ -47,6 +53,26 @@ public:
     /// loadable, and fails when the answer is an error, larger than kMaxImageBytes or not a picture.
     QCoro::Task<NetworkImage> load(QUrl address);
 
+    /// The picture at `address` scaled down (never up) to just cover `bound`, decoded on a worker thread,
+    /// as `done(picture)` on the UI thread while `receiver` lives; a null picture when it cannot be
+    /// loaded. Asks for one address and bound together share one download and decode, and the decoded
+    /// pictures stay in a cache of at most kDecodedCacheBytes.
+    void loadScaled(const QUrl& address, QSize bound, QObject* receiver, std::function<void(QImage)> done);
+    /// The decoded picture of `address` at `bound` when the cache holds it.
+    std::optional<QImage> cachedScaled(const QUrl& address, QSize bound) const;
+
+    static constexpr qint64 kDecodedCacheBytes = 96 * 1024 * 1024;
+
 private:
+    struct Waiter {
+        QPointer<QObject> receiver;
+        std::function<void(QImage)> done;
+    };
+
+    QCoro::Task<> fetchScaled(QUrl address, QSize bound, QString key);
+
     std::unique_ptr<HttpClient> m_client;
+    /// Kilobytes of decoded pixels.
+    QCache<QString, QImage> m_decoded{static_cast<qsizetype>(kDecodedCacheBytes / 1024)};
+    QHash<QString, QList<Waiter>> m_waiting;
 };

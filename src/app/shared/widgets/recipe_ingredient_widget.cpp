@@ -143,7 +143,7 @@ void RecipeIngredientWidget::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(box.left(), box.top() + 2.5, box.width(), box.height() - 5), 12, 12);
     } else {
         painter.setFont(valueFont(m_ingredient.type));
-        painter.setPen(Qt::white);
+        painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, shownText());
         if (m_ingredient.type == IngredientType::text || m_ingredient.type == IngredientType::number) {
             painter.setPen(QPen(

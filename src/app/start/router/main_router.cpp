@@ -11,6 +11,7 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
 #include "features/community/ui/pages/create_post_page.h"
+#include "features/discovery/page/discovery_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
 #include "features/home/cubit/context_cubit.h"
@@ -52,23 +53,33 @@ QString describe(const QMap<QString, QString>& map) {
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';
 }
 
-// The tab roots until each tab's own page lands: the kit's empty-state box, under the tab's fixed key.
-GoRoute tabRoute(MainTabs tab, const QString& name) {
-    GoRoute route;
-    route.path = RouterHelper::routePathFromMainTab(tab);
-    route.name = name;
-    route.pageBuilder = [tab](QWidget* context, const RouterState& state) {
-        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
-            tabs->tabReload(tab);
-        }
-        return MultiplatformPage::create(
-            [tab] {
-                auto* page = new EmptyStateWidget(std::nullopt, 24, true);
-                page->setObjectName(QStringLiteral("tabRootPage_%1").arg(toString(tab)));
-                return page;
-            },
-            toString(tab), state.path);
+// The community pages below the discovery tab's location, above the tab scaffold.
+QList<GoRoute> communityRoutes() {
+    GoRoute create;
+    create.path = QStringLiteral("create");
+    create.name = MainRouteName::communityCreate;
+    create.rootNavigator = true;
+    create.pageBuilder = [](QWidget*, const RouterState& state) {
+        const std::optional<CommunityPost> handedOver = CreatePostPage::postFromExtra(state.extra);
+        return MultiplatformPage::create([handedOver] { return new CreatePostPage(handedOver); },
+                                         state.pageKey, state.path);
     };
+    return {create};
+}
+
+// The discovery tab: its own feed of the community, made new for each page.
+GoRoute discoveryRoute() {
+    GoRoute route;
+    route.path = RouterHelper::routePathFromMainTab(MainTabs::discovery);
+    route.name = MainRouteName::discovery;
+    route.pageBuilder = [](QWidget* context, const RouterState& state) {
+        if (const std::shared_ptr<TabCubit> tabs = CubitScope::of<TabCubit>(context)) {
+            tabs->tabReload(MainTabs::discovery);
+        }
+        return MultiplatformPage::create([] { return new DiscoveryPage; }, toString(MainTabs::discovery),
+                                         state.path);
+    };
+    route.routes = communityRoutes();
     return route;
 }
 
@@ -166,20 +177,6 @@ GoRoute accountRoute() {
                                          toString(MainTabs::account), state.path);
     };
     return route;
-}
-
-// The community pages below the discovery tab's location, above the tab scaffold.
-QList<GoRoute> communityRoutes() {
-    GoRoute create;
-    create.path = QStringLiteral("create");
-    create.name = MainRouteName::communityCreate;
-    create.rootNavigator = true;
-    create.pageBuilder = [](QWidget*, const RouterState& state) {
-        const std::optional<CommunityPost> handedOver = CreatePostPage::postFromExtra(state.extra);
-        return MultiplatformPage::create([handedOver] { return new CreatePostPage(handedOver); },
-                                         state.pageKey, state.path);
-    };
-    return {create};
 }
 
 // The history tab, and above the tab scaffold the detail view of one of its chats.
@@ -298,10 +295,9 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     shell.branches = {
         ShellBranch{{homeRoute(m_clock ? *m_clock : Clock::system())}},
         ShellBranch{{chatHistoryRoute(m_clock ? *m_clock : Clock::system())}},
-        ShellBranch{{tabRoute(MainTabs::discovery, MainRouteName::discovery)}},
+        ShellBranch{{discoveryRoute()}},
         ShellBranch{{accountRoute()}},
     };
-    shell.branches[int(MainTabs::discovery)].routes.front().routes.append(communityRoutes());
     config.shell = shell;
 
     config.redirectLimit = kRedirectLimit;

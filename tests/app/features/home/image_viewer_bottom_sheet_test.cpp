@@ -1,4 +1,4 @@
-#include "features/home/chat/image_viewer_bottom_sheet.h"
+#include "shared/widgets/image_viewer_bottom_sheet.h"
 
 #include "core/services/file_picker.h"
 #include "shared/services/network_image_loader.h"

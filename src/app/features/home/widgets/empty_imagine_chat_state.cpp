@@ -3,7 +3,9 @@
 #include "features/home/widgets/empty_state_fonts.h"
 #include "features/home/widgets/empty_state_tile.h"
 
+#include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
+#include "data/repositories/supabase_community_repository.h"
 #include "features/examples_image_shortcuts/add_person_to_scene/page/add_person_to_scene_page.h"
 #include "features/examples_image_shortcuts/change_facial_expression/page/change_facial_expression_page.h"
 #include "features/examples_image_shortcuts/change_illustration_colors/page/change_illustration_colors_page.h"
@@ -12,6 +14,7 @@
 #include "features/examples_image_shortcuts/replace_background/page/replace_background_page.h"
 #include "features/examples_image_shortcuts/widgets/shortcut_pictures.h"
 #include "features/home/cubit/home_cubit.h"
+#include "features/home/widgets/featured_posts_strip.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/config/config_keys.h"
@@ -266,6 +269,11 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
     m_recipeText->setObjectName(QStringLiteral("recipeText"));
     m_recipeText->setWordWrap(true);
     column->addWidget(m_recipeText);
+    ServiceLocator& locator = serviceLocator();
+    column->addWidget(new FeaturedPostsStrip(locator.isRegistered<SupabaseCommunityRepository>()
+                                                 ? locator.get<SupabaseCommunityRepository>()
+                                                 : nullptr,
+                                             this));
     column->addSpacing(20);
     auto* recipe = new RecipeButton(nullptr);
     m_recipe = recipe;

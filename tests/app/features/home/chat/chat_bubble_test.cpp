@@ -6,11 +6,11 @@
 #include "features/home/chat/chat_bubble_action_buttons.h"
 #include "features/home/chat/chat_picture.h"
 #include "features/home/chat/chat_picture_cache.h"
-#include "features/home/chat/image_viewer_bottom_sheet.h"
 #include "platform/boxstore/box_store.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 #include "shared/widgets/emoji_picture.h"
+#include "shared/widgets/image_viewer_bottom_sheet.h"
 #include "shared/widgets/markdown_view.h"
 #include "shared/widgets/zuno_button.h"
 

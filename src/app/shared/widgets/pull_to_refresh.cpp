@@ -1,9 +1,10 @@
-#include "features/favorite/widgets/pull_to_refresh.h"
+#include "shared/widgets/pull_to_refresh.h"
 
 #include "shared/widgets/zuno_loading.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -62,10 +63,20 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
             if (!m_pressAt) {
                 break;
             }
+            const bool pulled = m_pulling;
             const bool trigger = m_pulling && m_distance >= kTriggerDistance;
             reset();
             if (trigger && m_onRefresh) {
                 m_onRefresh();
+            }
+            // A pull is no tap: the control under the pointer does not get its release.
+            return pulled;
+        }
+        case QEvent::KeyPress: {
+            const bool inArea = isInArea(watched) || watched == m_area;
+            if (inArea && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5 && m_onRefresh) {
+                m_onRefresh();
+                return true;
             }
             break;
         }

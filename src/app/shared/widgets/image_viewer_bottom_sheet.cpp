@@ -1,4 +1,4 @@
-#include "features/home/chat/image_viewer_bottom_sheet.h"
+#include "shared/widgets/image_viewer_bottom_sheet.h"
 
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"

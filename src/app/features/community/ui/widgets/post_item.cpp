@@ -1,0 +1,254 @@
+#include "features/community/ui/widgets/post_item.h"
+
+#include "core/helpers/uuid_generator.h"
+#include "core/state/cubit_scope.h"
+#include "features/community/ui/widgets/post_card.h"
+#include "features/community/ui/widgets/post_painting.h"
+#include "features/community/ui/widgets/post_user_header.h"
+#include "features/community/ui/widgets/reaction_button.h"
+#include "features/home/cubit/home_cubit.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "shared/widgets/zuno_glyph.h"
+#include "start/router/main_route_name.h"
+#include "start/router/zuno_router.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kActionIconSize = 22;
+constexpr int kActionHeight = 36;
+
+// The comments and share controls: an icon and, for comments, the count. They are drawn for every post;
+// the comments sheet and sharing are the next screens to come, so a tap does nothing yet.
+class PostActionIcon : public QWidget {
+public:
+    enum class Kind { comments, share };
+
+    PostActionIcon(Kind kind, std::optional<qint64> count, QWidget* parent)
+        : QWidget(parent), m_kind(kind), m_count(count) {
+        setObjectName(kind == Kind::comments ? QStringLiteral("commentsButton")
+                                             : QStringLiteral("shareButton"));
+        setAccessibleName(kind == Kind::comments ? QStringLiteral("%1 comments").arg(count.value_or(0))
+                                                 : QStringLiteral("Share"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QString countText() const { return m_count ? QString::number(*m_count) : QString(); }
+
+    QSize sizeHint() const override {
+        QFont font = this->font();
+        font.setPixelSize(14);
+        const int text = m_count ? 6 + QFontMetrics(font).horizontalAdvance(countText()) + 2 : 0;
+        return {kActionIconSize + text, kActionHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor color(0x9E, 0x9E, 0x9E);
+        const QRectF icon(0, (height() - kActionIconSize) / 2.0, kActionIconSize, kActionIconSize);
+        if (m_kind == Kind::comments) {
+            PostPainting::paintBubble(painter, icon.adjusted(1, 1, -1, -1), color);
+        } else {
+            ZunoGlyphs::paint(painter, ZunoGlyph::share, icon.adjusted(1, 1, -1, -1), color);
+        }
+        if (m_count) {
+            QFont font = this->font();
+            font.setPixelSize(14);
+            painter.setFont(font);
+            painter.setPen(color);
+            painter.drawText(QRect(kActionIconSize + 6, 0, width() - kActionIconSize - 6, height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, countText());
+        }
+    }
+
+private:
+    Kind m_kind;
+    std::optional<qint64> m_count;
+};
+
+// "Try recipe" on a glass pill.
+class TryRecipeButton : public QWidget {
+public:
+    TryRecipeButton(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("tryRecipeButton"));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setText(const QString& text) {
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return m_text; }
+    /// Whether the whole caption fits its pill.
+    bool captionFits() const {
+        return QFontMetrics(captionFont()).horizontalAdvance(m_text) <= width() - 2 * kPad;
+    }
+
+    QSize sizeHint() const override {
+        return {QFontMetrics(captionFont()).horizontalAdvance(m_text) + 2 * kPad + 2, kActionHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        PostPainting::paintGlass(painter, this, face, face.height() / 2);
+        painter.setFont(captionFont());
+        painter.setPen(ZunoContextExtension::colorScheme(this).onSurface);
+        const QRect room = rect().adjusted(kPad, 0, -kPad, 0);
+        painter.drawText(room, Qt::AlignCenter,
+                         painter.fontMetrics().elidedText(m_text, Qt::ElideRight, room.width()));
+    }
+    void mousePressEvent(QMouseEvent* event) override { m_pressed = event->button() == Qt::LeftButton; }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool tapped = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (tapped && m_onTap) {
+            m_onTap();
+        }
+    }
+
+private:
+    static constexpr int kPad = 18;
+
+    QFont captionFont() const {
+        QFont font = this->font();
+        font.setPixelSize(14);
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+
+    std::function<void()> m_onTap;
+    QString m_text;
+    bool m_pressed = false;
+};
+
+// Takes every item out of `layout`, its widgets going later, so a callback that runs now finishes first.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* nested = old->layout()) {
+            clearLayout(nested);
+        }
+        // A nested layout is its own item.
+        delete old;
+    }
+}
+
+}  // namespace
+
+PostItem::PostItem(CommunityPost post, Options options, QWidget* parent)
+    : ZunoWidget(parent), m_post(std::move(post)), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("postItem"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, kBottomGap);
+    m_column->setSpacing(0);
+    rebuild();
+}
+
+void PostItem::setPost(CommunityPost post, Options options) {
+    m_post = std::move(post);
+    m_options = std::move(options);
+    rebuild();
+}
+
+void PostItem::rebuild() {
+    clearLayout(m_column);
+    const std::optional<CommunityUser>& author = m_post.user;
+    PostUserHeader::Author shownAuthor{
+        .userId = author ? author->id.value_or(QString()) : QString(),
+        .displayName = author ? author->displayName : std::nullopt,
+        .avatarUrl = author ? author->avatarUrl : std::nullopt,
+    };
+    m_header = new PostUserHeader(m_post, shownAuthor, m_options.onMoreOptions, this);
+    m_column->addWidget(m_header);
+    m_column->addSpacing(kHeaderGap);
+    PostCard::Options card;
+    card.onTap = m_options.onTap;
+    card.showPrompt = true;
+    card.showTags = m_options.showTags;
+    m_card = new PostCard(m_post, card, this);
+    m_column->addWidget(m_card);
+    m_column->addSpacing(kActionsGap);
+
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(8, 0, 0, 0);
+    actions->setSpacing(18);
+    m_reaction = new ReactionButton(
+        m_post.likesCount.value_or(0), m_post.isLiked.value_or(false),
+        [this] {
+            if (m_options.onReaction) {
+                m_options.onReaction(kHeartReaction);
+            }
+        },
+        this);
+    actions->addWidget(m_reaction);
+    m_comments = new PostActionIcon(PostActionIcon::Kind::comments, m_post.commentsCount.value_or(0), this);
+    actions->addWidget(m_comments);
+    m_share = new PostActionIcon(PostActionIcon::Kind::share, std::nullopt, this);
+    actions->addWidget(m_share);
+    actions->addStretch(1);
+    auto* tryRecipe = new TryRecipeButton([this] { this->tryRecipe(); }, this);
+    m_tryRecipe = tryRecipe;
+    actions->addWidget(tryRecipe);
+    m_column->addLayout(actions);
+    applyTheme();
+}
+
+std::optional<Recipe> PostItem::createRecipeFromPost(const CommunityPost& post) {
+    if (!post.ingredients || !post.userPrompt) {
+        return std::nullopt;
+    }
+    return Recipe::fromTemplate(UuidGenerator().v4(), *post.userPrompt, *post.ingredients,
+                                Recipe::PictureValues::clear);
+}
+
+void PostItem::tryRecipe() {
+    if (const std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(this)) {
+        home->remixPost(m_post);
+    }
+    ZunoRouter* router = ZunoRouter::of(this);
+    if (!router) {
+        return;
+    }
+    const std::optional<Recipe> recipe = createRecipeFromPost(m_post);
+    if (!recipe) {
+        router->goNamed(MainRouteName::home);
+    } else {
+        router->pushNamed(MainRouteName::recipe, {}, {}, QVariant::fromValue(*recipe));
+    }
+}
+
+bool PostItem::tryRecipeCaptionFits() const {
+    return static_cast<const TryRecipeButton*>(m_tryRecipe)->captionFits();
+}
+
+int PostItem::heightForWidth(int width) const {
+    return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width)
+                                         : m_column->totalSizeHint().height();
+}
+
+void PostItem::applyTheme() {
+    if (LocalizationScope::find(this) != nullptr) {
+        static_cast<TryRecipeButton*>(m_tryRecipe)->setText(AppLocalizations::of(this).tryRecipeButton());
+    }
+    update();
+}

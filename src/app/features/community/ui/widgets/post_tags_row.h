@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+/// A wrapping row of small chips and coloured words, painted: a post's topics and hashtags.
+class PostTagsRow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Tag {
+        QString text;
+        QColor color;
+        /// Drawn as a rounded chip tinted with `color`; otherwise as a word in `color`.
+        bool chip = false;
+    };
+
+    PostTagsRow(QList<Tag> tags, int spacing, int runSpacing, QWidget* parent = nullptr);
+
+    /// The texts in order, as shown.
+    QStringList texts() const;
+    /// Where each tag is drawn at the present width.
+    QList<QRect> tagRects() const { return layoutTags(width()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<QRect> layoutTags(int width) const;
+    QFont tagFont() const;
+
+    QList<Tag> m_tags;
+    int m_spacing;
+    int m_runSpacing;
+};

@@ -1,0 +1,236 @@
+#include "features/discovery/widgets/discovery_grid_view.h"
+
+#include "core/errors/detached_task.h"
+#include "features/community/logic/feed_cubit.h"
+#include "l10n/app_localizations.h"
+#include "shared/services/network_image_loader.h"
+#include "shared/widgets/label_text_color.h"
+#include "shared/widgets/zuno_glyph.h"
+#include "shared/widgets/zuno_loading.h"
+#include "start/router/main_route_name.h"
+#include "start/router/zuno_router.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kGridDecodeSide = 256;
+const QColor kCellGrey(0x42, 0x42, 0x42);
+
+// The cells, painted: a picture per post, cropped to cover its square, and the progress cell.
+class PostGrid : public QAbstractScrollArea {
+public:
+    explicit PostGrid(FeedCubit& feed, QWidget* parent) : QAbstractScrollArea(parent), m_feed(feed) {
+        setObjectName(QStringLiteral("discoveryGrid"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        verticalScrollBar()->setSingleStep(40);
+        m_progress = new ZunoLoading(14, viewport());
+        m_progress->setObjectName(QStringLiteral("gridProgressCell"));
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            // Every change near the end asks; the feed ignores the ask while it loads.
+            if (value >= kNextPageShare * verticalScrollBar()->maximum()) {
+                detach(m_feed.loadPosts());
+            }
+        });
+    }
+
+    static constexpr double kNextPageShare = DiscoveryGridView::kNextPageAt;
+
+    int cellCount() const {
+        const FeedState& state = m_feed.state();
+        return static_cast<int>(state.posts.size()) + (state.hasReachedMax ? 0 : 1);
+    }
+
+    int cellSide() const {
+        const int room = viewport()->width() - 2 * DiscoveryGridView::kMargin -
+                         (DiscoveryGridView::kColumns - 1) * DiscoveryGridView::kGap;
+        return std::max(1, room / DiscoveryGridView::kColumns);
+    }
+
+    QRect cellRect(int index) const {
+        const int side = cellSide();
+        const int row = index / DiscoveryGridView::kColumns;
+        const int column = index % DiscoveryGridView::kColumns;
+        return {DiscoveryGridView::kMargin + column * (side + DiscoveryGridView::kGap),
+                DiscoveryGridView::kMargin + row * (side + DiscoveryGridView::kGap) -
+                    verticalScrollBar()->value(),
+                side, side};
+    }
+
+    void refresh() {
+        const int rows = (cellCount() + DiscoveryGridView::kColumns - 1) / DiscoveryGridView::kColumns;
+        const int content = 2 * DiscoveryGridView::kMargin + rows * cellSide() +
+                            std::max(0, rows - 1) * DiscoveryGridView::kGap;
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+        const bool progress = !m_feed.state().hasReachedMax;
+        m_progress->setVisible(progress);
+        if (progress) {
+            const QRect cell = cellRect(cellCount() - 1);
+            m_progress->move(cell.center() - QPoint(m_progress->width() / 2, m_progress->height() / 2));
+        }
+        viewport()->update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractScrollArea::resizeEvent(event);
+        refresh();
+    }
+    void scrollContentsBy(int, int) override { refresh(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QList<CommunityPost>& posts = m_feed.state().posts;
+        const QRect view = viewport()->rect();
+        const int side = cellSide();
+        const QSize bound = QSize(kGridDecodeSide, kGridDecodeSide) * devicePixelRatioF();
+        for (int index = 0; index < posts.size(); ++index) {
+            const QRect cell = cellRect(index);
+            if (cell.bottom() < view.top() || cell.top() > view.bottom()) {
+                continue;
+            }
+            const QString url = posts.at(index).image.value_or(QString());
+            if (url.isEmpty()) {
+                paintStandIn(painter, cell, ZunoGlyph::imageNotSupported);
+                continue;
+            }
+            const QUrl address(url);
+            const std::optional<QImage> picture = NetworkImageLoader::shared().cachedScaled(address, bound);
+            if (picture) {
+                paintCovering(painter, cell, *picture);
+            } else if (m_failed.contains(url)) {
+                paintStandIn(painter, cell, ZunoGlyph::brokenImage);
+            } else {
+                painter.fillRect(cell, kCellGrey);
+                request(address, bound);
+            }
+        }
+        Q_UNUSED(side);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override { m_pressAt = event->position().toPoint(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        if ((at - m_pressAt).manhattanLength() > 8) {
+            return;
+        }
+        const QList<CommunityPost>& posts = m_feed.state().posts;
+        for (int index = 0; index < posts.size(); ++index) {
+            if (cellRect(index).contains(at)) {
+                openPost(posts.at(index));
+                return;
+            }
+        }
+    }
+
+private:
+    void openPost(const CommunityPost& post) {
+        ZunoRouter* router = ZunoRouter::of(this);
+        // The detail page is among the next screens to come; until then a cell only shows its picture.
+        if (post.id && router && router->hasRoute(MainRouteName::communityDetail)) {
+            router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *post.id}});
+        }
+    }
+
+    void request(const QUrl& address, QSize bound) {
+        const QString url = address.toString();
+        if (m_requested.contains(url)) {
+            return;
+        }
+        m_requested.insert(url);
+        NetworkImageLoader::shared().loadScaled(address, bound, this, [this, url](const QImage& image) {
+            m_requested.remove(url);
+            if (image.isNull()) {
+                m_failed.insert(url);
+            }
+            viewport()->update();
+        });
+    }
+
+    static void paintCovering(QPainter& painter, const QRect& cell, const QImage& picture) {
+        const QSizeF cover = QSizeF(cell.size()).scaled(QSizeF(picture.size()), Qt::KeepAspectRatio);
+        const QRectF source((picture.width() - cover.width()) / 2, (picture.height() - cover.height()) / 2,
+                            cover.width(), cover.height());
+        painter.drawImage(QRectF(cell), picture, source);
+    }
+
+    static void paintStandIn(QPainter& painter, const QRect& cell, ZunoGlyph glyph) {
+        painter.fillRect(cell, kCellGrey);
+        const double side = std::min(32.0, cell.width() / 3.0);
+        ZunoGlyphs::paint(painter, glyph,
+                          QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side),
+                          QColor(0x9E, 0x9E, 0x9E));
+    }
+
+    FeedCubit& m_feed;
+    ZunoLoading* m_progress = nullptr;
+    QSet<QString> m_requested;
+    QSet<QString> m_failed;
+    QPoint m_pressAt;
+};
+
+}  // namespace
+
+DiscoveryGridView::DiscoveryGridView(std::shared_ptr<FeedCubit> feed, QWidget* parent)
+    : ZunoWidget(parent), m_feed(std::move(feed)) {
+    setObjectName(QStringLiteral("discoveryGridView"));
+    m_pages = new QStackedLayout(this);
+    m_loading = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    auto* spinner = new ZunoLoading(std::nullopt, m_loading);
+    spinner->setObjectName(QStringLiteral("gridSpinner"));
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(m_loading);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("gridMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_pages->addWidget(m_message);
+    m_grid = new PostGrid(*m_feed, this);
+    m_pages->addWidget(m_grid);
+    connect(m_feed.get(), &CubitBase::stateChanged, this, &DiscoveryGridView::render);
+    render();
+}
+
+int DiscoveryGridView::cellCount() const {
+    return static_cast<const PostGrid*>(m_grid)->cellCount();
+}
+
+QRect DiscoveryGridView::cellRect(int index) const {
+    return static_cast<const PostGrid*>(m_grid)->cellRect(index);
+}
+
+QString DiscoveryGridView::message() const {
+    return m_pages->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+bool DiscoveryGridView::showsSpinner() const {
+    return m_pages->currentWidget() == m_loading;
+}
+
+void DiscoveryGridView::render() {
+    const FeedState& state = m_feed->state();
+    setLabelTextColor(m_message, ZunoContextExtension::colorScheme(this).onSurface);
+    if (state.status == FeedStatus::loading && state.posts.isEmpty()) {
+        m_pages->setCurrentWidget(m_loading);
+    } else if (state.status == FeedStatus::failure && state.posts.isEmpty()) {
+        m_message->setText(QStringLiteral("Error: ") + state.errorMessage.value_or(QString()));
+        m_pages->setCurrentWidget(m_message);
+    } else if (state.status == FeedStatus::success && state.posts.isEmpty()) {
+        m_message->setText(QStringLiteral("No results found"));
+        m_pages->setCurrentWidget(m_message);
+    } else {
+        m_pages->setCurrentWidget(m_grid);
+        static_cast<PostGrid*>(m_grid)->refresh();
+    }
+}

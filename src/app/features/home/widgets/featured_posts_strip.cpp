@@ -1,0 +1,143 @@
+#include "features/home/widgets/featured_posts_strip.h"
+
+#include "core/errors/detached_task.h"
+#include "features/community/logic/featured_posts_cubit.h"
+#include "features/community/ui/widgets/post_card.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "shared/utils/kit_texts.h"
+#include "shared/widgets/drag_scroller.h"
+#include "shared/widgets/label_text_color.h"
+#include "shared/widgets/sideways_scroll_area.h"
+#include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_loading.h"
+#include "start/router/main_route_name.h"
+#include "start/router/zuno_router.h"
+#include "start/theme/zuno_context_extension.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+FeaturedPostsStrip::FeaturedPostsStrip(std::shared_ptr<SupabaseCommunityRepository> repository,
+                                       QWidget* parent)
+    : ZunoWidget(parent) {
+    setObjectName(QStringLiteral("featuredPostsStrip"));
+    m_pages = new QStackedLayout(this);
+    m_loading = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    auto* spinner = new ZunoLoading(std::nullopt, m_loading);
+    spinner->setObjectName(QStringLiteral("featuredPostsSpinner"));
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(m_loading);
+
+    m_failure = new QWidget(this);
+    auto* failureColumn = new QVBoxLayout(m_failure);
+    failureColumn->addStretch(1);
+    m_failureText = new QLabel(m_failure);
+    m_failureText->setObjectName(QStringLiteral("featuredPostsFailure"));
+    m_failureText->setAlignment(Qt::AlignCenter);
+    m_failureText->setWordWrap(true);
+    failureColumn->addWidget(m_failureText);
+    ZunoButton::Options again;
+    again.height = 44;
+    again.style = ZunoButtonStyle::outlined;
+    again.onPressed = [this] { detach(m_cubit->loadFeaturedPosts()); };
+    m_tryAgain = new ZunoButton(again, m_failure);
+    m_tryAgain->setObjectName(QStringLiteral("featuredPostsTryAgain"));
+    failureColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    failureColumn->addStretch(1);
+    m_pages->addWidget(m_failure);
+
+    auto* area = new SidewaysScrollArea(this);
+    area->setObjectName(QStringLiteral("featuredPostsCarousel"));
+    m_carousel = new QWidget;
+    m_carousel->setAttribute(Qt::WA_TranslucentBackground);
+    m_row = new QHBoxLayout(m_carousel);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(12);
+    area->setWidget(m_carousel);
+    // The scroll area fills the widget it holds; the cards stand on the page's own background.
+    m_carousel->setAutoFillBackground(false);
+    new DragScroller(area);
+    m_pages->addWidget(area);
+
+    if (!repository) {
+        hide();
+        return;
+    }
+    m_cubit = std::make_shared<FeaturedPostsCubit>(std::move(repository));
+    connect(m_cubit.get(), &CubitBase::stateChanged, this, &FeaturedPostsStrip::render);
+    detach(m_cubit->loadFeaturedPosts());
+    render();
+    applyTheme();
+}
+
+FeaturedPostsStrip::~FeaturedPostsStrip() {
+    if (m_cubit) {
+        m_cubit->close();
+    }
+}
+
+bool FeaturedPostsStrip::showsSpinner() const {
+    return isVisibleTo(parentWidget()) && m_pages->currentWidget() == m_loading;
+}
+
+QString FeaturedPostsStrip::failureText() const {
+    return m_pages->currentWidget() == m_failure ? m_failureText->text() : QString();
+}
+
+void FeaturedPostsStrip::render() {
+    const FeaturedPostsState& state = m_cubit->state();
+    const bool empty = state.status == FeaturedPostsStatus::success && state.posts.isEmpty();
+    setVisible(!empty);
+    setFixedHeight(kHeight + 2 * kVerticalSpace);
+    setContentsMargins(0, kVerticalSpace, 0, kVerticalSpace);
+    if (state.status == FeaturedPostsStatus::failure) {
+        m_failureText->setText(kitTexts(this).errorMessage(state.errorMessage.value_or(QString())));
+        m_pages->setCurrentWidget(m_failure);
+        return;
+    }
+    if (state.status != FeaturedPostsStatus::success) {
+        m_pages->setCurrentWidget(m_loading);
+        return;
+    }
+    if (state.posts == m_shownPosts) {
+        m_pages->setCurrentIndex(2);
+        return;
+    }
+    m_shownPosts = state.posts;
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    for (const CommunityPost& post : state.posts) {
+        PostCard::Options options;
+        options.height = kHeight;
+        options.showPrompt = false;
+        options.showTags = false;
+        options.pictureWidth = kCardWidth;
+        options.onTap = [this, id = post.id] {
+            ZunoRouter* router = ZunoRouter::of(this);
+            // The detail page is among the next screens to come; until then a card only shows.
+            if (id && router && router->hasRoute(MainRouteName::communityDetail)) {
+                router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *id}});
+            }
+        };
+        auto* card = new PostCard(post, options, m_carousel);
+        card->setFixedWidth(kCardWidth);
+        m_row->addWidget(card);
+        m_cards.append(card);
+    }
+    m_carousel->adjustSize();
+    m_pages->setCurrentIndex(2);
+}
+
+void FeaturedPostsStrip::applyTheme() {
+    if (!m_cubit || LocalizationScope::find(this) == nullptr) {
+        return;
+    }
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    m_tryAgain->setText(texts.tryAgainButton());
+    setLabelTextColor(m_failureText, ZunoContextExtension::colorScheme(this).onSurface);
+    render();
+}

@@ -1,0 +1,644 @@
+// The discovery tab against the local backend and a local picture host: what it shows in each state of
+// its feed, paging, refreshing, searching and liking, the filter and more-options sheets, the report
+// dialogs and the featured strip of the empty Imagine chat, with screenshots of each.
+
+#include "features/community/ui/widgets/post_card.h"
+#include "features/community/ui/widgets/post_item.h"
+#include "features/community/ui/widgets/post_picture.h"
+#include "features/community/ui/widgets/post_user_header.h"
+#include "features/community/ui/widgets/reaction_button.h"
+#include "features/discovery/widgets/discovery_content.h"
+#include "features/discovery/widgets/discovery_grid_view.h"
+#include "features/discovery/widgets/discovery_overlays.h"
+#include "features/discovery/widgets/post_list_view.h"
+#include "features/discovery/widgets/prompts_discovery_content.h"
+#include "features/home/widgets/empty_imagine_chat_state.h"
+#include "features/home/widgets/featured_posts_strip.h"
+#include "shared/widgets/elided_label.h"
+#include "shared/widgets/zuno_alert_dialog.h"
+#include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_text_field.h"
+
+#include "app/features/discovery/discovery_screens_world.h"
+#include "support/qt_printers.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+PromptsDiscoveryContent* contentOf(DiscoveryPage* page) {
+    return page->content()->content();
+}
+
+// The feed's page reads, without the trending-hashtags read of the same table.
+int feedReads(const DiscoveryScreensWorld& world) {
+    int reads = 0;
+    for (const RecordedRequest& request : world.community.requestsTo(QStringLiteral("community_posts"))) {
+        if (request.method == QLatin1String("GET") &&
+            request.query.value(QStringLiteral("select")) != "hashtags") {
+            ++reads;
+        }
+    }
+    return reads;
+}
+
+QList<PostItem*> shownItems(const PostListView* list) {
+    QList<PostItem*> items;
+    for (qsizetype index = 0; index < list->posts().size(); ++index) {
+        if (PostItem* item = list->itemAt(index); item && item->isVisible()) {
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+void tap(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    settleEvents();
+}
+
+// An entry shows its whole like count and "Try recipe", its name within the header, and every part of
+// the card within the card's rounded panel.
+void expectEntryWhole(PostItem* item) {
+    const QString which = item->post().highlight.value_or(QString());
+    ReactionButton* like = item->reactionButton();
+    EXPECT_TRUE(like->isVisible()) << which.toStdString();
+    EXPECT_GE(like->width(), like->sizeHint().width())
+        << "the like count of " << which.toStdString() << " is cut";
+    EXPECT_TRUE(item->tryRecipeCaptionFits()) << which.toStdString();
+    const QRect tryRecipe(item->tryRecipeButton()->mapTo(item, QPoint(0, 0)),
+                          item->tryRecipeButton()->size());
+    EXPECT_TRUE(item->rect().contains(tryRecipe)) << "Try recipe lies outside " << which.toStdString();
+    ElidedLabel* name = item->header()->nameLabel();
+    const QRect nameBox(name->mapTo(item->header(), QPoint(0, 0)), name->size());
+    EXPECT_TRUE(item->header()->rect().contains(nameBox)) << which.toStdString();
+    if (!name->isElided()) {
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->fullText()))
+            << which.toStdString();
+    }
+    PostCard* card = item->card();
+    const QRect panel =
+        card->rect().adjusted(PostCard::kInset, PostCard::kInset, -PostCard::kInset, -PostCard::kInset);
+    for (QWidget* part : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isVisible()) {
+            EXPECT_TRUE(panel.contains(part->geometry()))
+                << part->objectName().toStdString() << " paints outside the card of " << which.toStdString();
+        }
+    }
+}
+
+bool picturesArrived(const QWidget* root) {
+    for (const PostPicture* picture : root->findChildren<PostPicture*>()) {
+        if (picture->isVisible() && picture->phase() == PostPicture::Phase::loading) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QJsonArray recipeSlots(const QString& photoUrl) {
+    return QJsonArray{QJsonObject{{"id", "photo"},
+                                  {"label", "photo"},
+                                  {"type", "image"},
+                                  {"value", photoUrl},
+                                  {"placeholder", "a photo"}},
+                      QJsonObject{{"id", "style"}, {"label", "style"}, {"type", "text"}, {"value", "neon"}}};
+}
+
+// The posts of the list screenshots: a picture post with tags, a recipe, a text-only post under an
+// e-mail-like name, Ada's own post and a post she likes.
+void seedShowcase(DiscoveryScreensWorld& world) {
+    CommunityWorld& community = world.community;
+    community.backend.executeSql(
+        QStringLiteral("update public.profiles set full_name = 'ben.carter@mail.test' where id = '%1'")
+            .arg(community.benId));
+    community.seedPost({.userId = community.benId,
+                        .highlight = QStringLiteral("Neon city"),
+                        .ageMinutes = 1,
+                        .userPrompt = QStringLiteral("A neon city at night, rain on the streets"),
+                        .mode = QStringLiteral("imagine"),
+                        .topics = {QStringLiteral("Cyberpunk")},
+                        .hashtags = {QStringLiteral("neon"), QStringLiteral("city"), QStringLiteral("rain")},
+                        .image = world.pictureUrl(0),
+                        .modelName = QStringLiteral("gpt-image-1")});
+    community.seedPost({.userId = community.benId,
+                        .highlight = QStringLiteral("Recipe"),
+                        .ageMinutes = 2,
+                        .userPrompt = QStringLiteral("My cat ") + QChar(Recipe::kIngredientMark) +
+                                      QStringLiteral(" painted in ") + QChar(Recipe::kIngredientMark) +
+                                      QStringLiteral(" style"),
+                        .mode = QStringLiteral("mix"),
+                        .image = world.pictureUrl(1),
+                        .ingredients = recipeSlots(world.pictureUrl(2))});
+    community.seedPost({.userId = community.benId,
+                        .highlight = QStringLiteral("How do I keep a sourdough starter alive on holiday?"),
+                        .ageMinutes = 3,
+                        .mode = QStringLiteral("ask")});
+    community.seedPost({.userId = community.adaId,
+                        .highlight = QStringLiteral("Mine"),
+                        .ageMinutes = 4,
+                        .userPrompt = QStringLiteral("Ada's analytical engine as a watercolour"),
+                        .image = world.pictureUrl(2)});
+    const QString liked = community.seedPost({.userId = community.benId,
+                                              .highlight = QStringLiteral("Liked"),
+                                              .ageMinutes = 5,
+                                              .userPrompt = QStringLiteral("Mountains at dawn"),
+                                              .image = world.pictureUrl(0)});
+    community.seedLike(liked, community.adaId);
+}
+
+class DiscoveryPageSizes : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(DiscoveryPageSizes, ShowsTheSpinnerThenEveryKindOfPostWhole) {
+    DiscoveryScreensWorld world(GetParam());
+    const QString size = QString::number(GetParam().width());
+    world.signInAs(signedInUser(world.community.adaId, QStringLiteral("Ada Lovelace")));
+    seedShowcase(world);
+    world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
+                                     {.delay = 600ms, .times = 1});
+    world.router->router().go(QStringLiteral("/discovery"));
+    settleEvents();
+    auto* page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(contentOf(page)->showsSpinner());
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    PostListView* list = contentOf(page)->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->posts().size(), 5);
+    ASSERT_TRUE(world.waitFor([&world] { return picturesArrived(world.root.get()); }));
+
+    const QList<PostItem*> items = shownItems(list);
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items.at(0)->header()->nameLabel()->fullText(),
+              RandomNicknameGenerator::generate(world.community.benId))
+        << "an e-mail-like name is a nickname";
+    for (PostItem* item : items) {
+        expectEntryWhole(item);
+    }
+    world.snapInBothThemes(QStringLiteral("discovery_list_%1").arg(size), [] {});
+
+    // Further down: the recipe, the text-only post, Ada's own and the liked post.
+    for (int step = 0; step < 3; ++step) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() +
+                                            list->viewport()->height() * 2 / 3);
+        settleEvents();
+        world.waitFor([&world] { return picturesArrived(world.root.get()); });
+        for (PostItem* item : shownItems(list)) {
+            expectEntryWhole(item);
+        }
+        world.snapInBothThemes(QStringLiteral("discovery_list_%1_part%2").arg(size).arg(step + 2), [] {});
+    }
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settleEvents();
+    PostItem* own = list->itemAt(3);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->header()->isOwnPost());
+    EXPECT_EQ(own->header()->nameLabel()->fullText(), QStringLiteral("Ada Lovelace"));
+    PostItem* liked = list->itemAt(4);
+    ASSERT_NE(liked, nullptr);
+    EXPECT_TRUE(liked->reactionButton()->isLiked());
+    EXPECT_EQ(liked->reactionButton()->countText(), QStringLiteral("1"));
+}
+
+TEST_P(DiscoveryPageSizes, ShowsTheErrorOnlyWithoutPostsAndTheToolbarAloneForAnEmptyFeed) {
+    DiscoveryScreensWorld world(GetParam());
+    const QString size = QString::number(GetParam().width());
+    world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
+                                     {.status = 500, .times = 2});
+    DiscoveryPage* page = world.openTab();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(contentOf(page)->errorText().startsWith(QStringLiteral("Error: ")))
+        << contentOf(page)->errorText().toStdString();
+    world.snapInBothThemes(QStringLiteral("discovery_error_%1").arg(size), [] {});
+
+    contentOf(page)->setSearchMode(true);
+    ASSERT_TRUE(world.waitForLoad(page->cubit())) << "leaving the failure through a search loads again";
+    contentOf(page)->setSearchMode(false);
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    PostListView* list = contentOf(page)->list();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->toolbar()->isVisible());
+    EXPECT_EQ(list->itemCount(), 0);
+
+    tap(world.find<QWidget>(QStringLiteral("discoverySearchButton")));
+    DiscoveryGridView* grid = contentOf(page)->grid();
+    ASSERT_TRUE(world.waitFor([grid] { return grid->message() == QLatin1String("No results found"); }));
+    world.snapInBothThemes(QStringLiteral("discovery_no_results_%1").arg(size), [] {});
+}
+
+TEST_P(DiscoveryPageSizes, TheGridShowsSquareCellsAndAProgressCellUntilAnEmptyPage) {
+    DiscoveryScreensWorld world(GetParam());
+    const QString size = QString::number(GetParam().width());
+    for (int n = 0; n < 4; ++n) {
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("Cell %1").arg(n),
+                                  .ageMinutes = n,
+                                  .image = n == 3 ? world.missingPictureUrl() : world.pictureUrl(n % 3)});
+    }
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("No picture"), .ageMinutes = 9});
+    DiscoveryPage* page = world.openTab();
+    tap(world.find<QWidget>(QStringLiteral("discoverySearchButton")));
+    DiscoveryGridView* grid = contentOf(page)->grid();
+    EXPECT_EQ(grid->cellCount(), 6) << "five posts and the progress cell";
+    for (int index = 0; index < grid->cellCount(); ++index) {
+        const QRect cell = grid->cellRect(index);
+        EXPECT_EQ(cell.width(), cell.height()) << "cell " << index;
+        EXPECT_LE(cell.right(), grid->grid()->viewport()->width() - DiscoveryGridView::kMargin);
+    }
+    EXPECT_EQ(grid->cellRect(1).left() - grid->cellRect(0).right() - 1, DiscoveryGridView::kGap);
+    QTest::qWait(800);
+    world.snapInBothThemes(QStringLiteral("discovery_grid_%1").arg(size), [] {});
+
+    awaitTask(page->cubit().loadPosts());
+    settleEvents();
+    EXPECT_TRUE(page->cubit().state().hasReachedMax);
+    EXPECT_EQ(grid->cellCount(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DiscoveryPageSizes, ::testing::Values(QSize(800, 1000), QSize(480, 900)),
+                         [](const auto& info) { return std::to_string(info.param.width()); });
+
+TEST(DiscoveryPageFeed, PagesUntilTheEndAndAsksNoFurther) {
+    DiscoveryScreensWorld world;
+    for (int n = 0; n < 25; ++n) {
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("Post %1").arg(n),
+                                  .ageMinutes = n});
+    }
+    DiscoveryPage* page = world.openTab();
+    PostListView* list = contentOf(page)->list();
+    for (int scroll = 0; scroll < 40 && !page->cubit().state().hasReachedMax; ++scroll) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        world.waitForLoad(page->cubit());
+    }
+    ASSERT_TRUE(page->cubit().state().hasReachedMax);
+    EXPECT_EQ(list->posts().size(), 25);
+    EXPECT_EQ(feedReads(world), 4) << "three pages and the empty one that ends the feed";
+    EXPECT_LE(list->itemCount(), 8) << "only the entries near the viewport exist";
+
+    world.community.backend.clearRequests();
+    list->verticalScrollBar()->setValue(0);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settleEvents();
+    EXPECT_EQ(feedReads(world), 0);
+}
+
+TEST(DiscoveryPageFeed, ARefreshKeepsThePostsUntilTheNewFirstPageReplacesThem) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("Old"), .ageMinutes = 5});
+    DiscoveryPage* page = world.openTab();
+    PromptsDiscoveryContent* content = contentOf(page);
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("New"), .ageMinutes = 1});
+    world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
+                                     {.delay = 600ms, .times = 1});
+    content->list()->viewport()->setFocus();
+    QTest::keyClick(content->list()->viewport(), Qt::Key_F5);
+    settleEvents();
+    EXPECT_TRUE(content->isRefreshing());
+    EXPECT_EQ(content->list()->posts().size(), 1);
+    EXPECT_TRUE(content->list()->isVisible()) << "the list stays while the first page loads again";
+    ASSERT_TRUE(world.waitFor([content] { return !content->isRefreshing(); }));
+    EXPECT_EQ(content->list()->posts().size(), 2);
+    EXPECT_EQ(content->list()->posts().first().highlight, QStringLiteral("New"));
+}
+
+TEST(DiscoveryPageFeed, SearchesTrimmedOnceAndLeavingSearchReloadsOnce) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost({.userId = world.community.benId,
+                              .highlight = QStringLiteral("A cat in a hat"),
+                              .image = world.pictureUrl(0)});
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("A dog"), .ageMinutes = 1});
+    DiscoveryPage* page = world.openTab();
+    PromptsDiscoveryContent* content = contentOf(page);
+    tap(world.find<QWidget>(QStringLiteral("discoverySearchButton")));
+    EXPECT_TRUE(content->isSearchMode());
+    EXPECT_EQ(content->grid()->cellCount(), 3) << "the loaded posts, nothing reloaded";
+
+    world.community.backend.clearRequests();
+    content->searchField()->setText(QStringLiteral("  cat  "));
+    tap(world.find<QWidget>(QStringLiteral("searchSubmitButton")));
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    EXPECT_EQ(page->cubit().state().searchQuery, QStringLiteral("cat"));
+    EXPECT_EQ(feedReads(world), 1);
+    EXPECT_EQ(page->cubit().state().posts.size(), 1);
+
+    tap(world.find<QWidget>(QStringLiteral("searchSubmitButton")));
+    EXPECT_EQ(feedReads(world), 1) << "the same text asks nothing";
+
+    world.community.backend.clearRequests();
+    tap(world.find<QWidget>(QStringLiteral("searchBackButton")));
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    EXPECT_FALSE(content->isSearchMode());
+    EXPECT_EQ(feedReads(world), 1);
+    EXPECT_EQ(page->cubit().state().posts.size(), 2);
+}
+
+TEST(DiscoveryPageFeed, ALikeThatFailsIsRolledBack) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost({.userId = world.community.benId, .highlight = QStringLiteral("Like me")});
+    DiscoveryPage* page = world.openTab();
+    PostItem* item = contentOf(page)->list()->itemAt(0);
+    ASSERT_NE(item, nullptr);
+    world.community.backend.setFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/community_likes"),
+                                     {.status = 500, .delay = 300ms});
+    tap(item->reactionButton());
+    EXPECT_EQ(contentOf(page)->list()->itemAt(0)->reactionButton()->countText(), QStringLiteral("1"));
+    ASSERT_TRUE(
+        world.waitFor([page] { return !page->cubit().state().posts.first().isLiked.value_or(false); }));
+    EXPECT_EQ(contentOf(page)->list()->itemAt(0)->reactionButton()->countText(), QStringLiteral("0"));
+    EXPECT_FALSE(contentOf(page)->list()->itemAt(0)->reactionButton()->isLiked());
+}
+
+TEST(DiscoveryPageFeed, AResizeAcrossTheBreakpointKeepsTheSearchAndTheFilters) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost({.userId = world.community.benId,
+                              .highlight = QStringLiteral("Food post"),
+                              .topics = {QStringLiteral("Food")}});
+    DiscoveryPage* page = world.openTab();
+    page->cubit().updateFilters({QStringLiteral("Food")}, {});
+    world.waitForLoad(page->cubit());
+    contentOf(page)->setSearchMode(true);
+    page->cubit().search(QStringLiteral("food"));
+    world.waitForLoad(page->cubit());
+    world.community.backend.clearRequests();
+    world.root->resize(480, 900);
+    settleEvents();
+    world.root->resize(800, 1000);
+    settleEvents();
+    EXPECT_EQ(world.find<DiscoveryPage>(QStringLiteral("discoveryPage")), page);
+    EXPECT_TRUE(contentOf(page)->isSearchMode());
+    EXPECT_EQ(page->cubit().state().selectedCategories, QStringList{QStringLiteral("Food")});
+    EXPECT_EQ(page->cubit().state().searchQuery, QStringLiteral("food"));
+    EXPECT_EQ(feedReads(world), 0);
+}
+
+TEST(DiscoveryPageTryRecipe, AnAskPostOpensTheChatAndARecipePostTheRecipeWithEmptiedPictures) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost({.userId = world.community.benId,
+                              .highlight = QStringLiteral("Ask"),
+                              .ageMinutes = 1,
+                              .userPrompt = QStringLiteral("Why is the sky blue?"),
+                              .mode = QStringLiteral("ask")});
+    world.community.seedPost({.userId = world.community.benId,
+                              .highlight = QStringLiteral("Recipe"),
+                              .ageMinutes = 2,
+                              .userPrompt = QStringLiteral("My cat ") + QChar(Recipe::kIngredientMark) +
+                                            QStringLiteral(" in ") + QChar(Recipe::kIngredientMark),
+                              .mode = QStringLiteral("mix"),
+                              .ingredients = recipeSlots(world.pictureUrl(1))});
+    DiscoveryPage* page = world.openTab();
+    PostItem* ask = contentOf(page)->list()->itemAt(0);
+    ASSERT_NE(ask, nullptr);
+    tap(ask->tryRecipeButton());
+    EXPECT_EQ(world.location(), QStringLiteral("/home"));
+    EXPECT_EQ(world.engine->state().prefilledInputText, QStringLiteral("Why is the sky blue?"));
+
+    world.router->router().go(QStringLiteral("/discovery"));
+    settleEvents();
+    page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    const CommunityPost recipePost = page->cubit().state().posts.at(1);
+    const std::optional<Recipe> recipe = PostItem::createRecipeFromPost(recipePost);
+    ASSERT_TRUE(recipe);
+    ASSERT_EQ(recipe->parts.size(), 4);
+    EXPECT_EQ(std::get<TextPart>(recipe->parts.at(0)).text, QStringLiteral("My cat "));
+    const Ingredient photo = std::get<IngredientPart>(recipe->parts.at(1)).ingredient;
+    EXPECT_EQ(photo.id, QStringLiteral("photo"));
+    EXPECT_TRUE(photo.value.isNull()) << "the user brings their own picture";
+    EXPECT_EQ(photo.placeholder, QStringLiteral("a photo"));
+    EXPECT_EQ(std::get<IngredientPart>(recipe->parts.at(3)).ingredient.value.toString(),
+              QStringLiteral("neon"));
+    contentOf(page)->list()->verticalScrollBar()->setValue(
+        contentOf(page)->list()->verticalScrollBar()->maximum());
+    settleEvents();
+    PostItem* recipeItem = contentOf(page)->list()->itemAt(1);
+    ASSERT_NE(recipeItem, nullptr);
+    tap(recipeItem->tryRecipeButton());
+    EXPECT_EQ(world.location(), QStringLiteral("/recipe"));
+}
+
+TEST(DiscoveryFilterSheet, AppliesOnlyWhatApplyHandsOverAndResetAloneChangesNothing) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost({.userId = world.community.benId,
+                              .highlight = QStringLiteral("Tagged"),
+                              .topics = {QStringLiteral("Food")},
+                              .hashtags = {QStringLiteral("pasta"), QStringLiteral("dinner")}});
+    DiscoveryPage* page = world.openTab();
+    ASSERT_TRUE(world.waitFor([page] { return page->cubit().state().availableHashtags.size() == 2; }));
+    tap(world.find<QWidget>(QStringLiteral("discoveryFilterButton")));
+    auto* sheet = world.find<QWidget>(QStringLiteral("filterSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), qRound(world.root->height() * 0.7));
+    for (int times = 0; times < 3; ++times) {
+        tap(sheet->findChild<QWidget*>(QStringLiteral("filterChip_Food")));
+    }
+    tap(sheet->findChild<QWidget*>(QStringLiteral("filterChip_#pasta")));
+    world.snapInBothThemes(QStringLiteral("discovery_filter_sheet"), [] {});
+    world.community.backend.clearRequests();
+    tap(sheet->findChild<QWidget*>(QStringLiteral("applyFiltersButton")));
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    EXPECT_EQ(page->cubit().state().selectedCategories, QStringList{QStringLiteral("Food")});
+    EXPECT_EQ(page->cubit().state().selectedHashtags, QStringList{QStringLiteral("pasta")});
+    EXPECT_EQ(feedReads(world), 1);
+
+    tap(world.find<QWidget>(QStringLiteral("discoveryFilterButton")));
+    sheet = world.find<QWidget>(QStringLiteral("filterSheet"));
+    ASSERT_NE(sheet, nullptr);
+    tap(sheet->findChild<QWidget*>(QStringLiteral("filterResetButton")));
+    QTest::keyClick(sheet->window()->focusWidget() ? sheet->window()->focusWidget() : sheet, Qt::Key_Escape);
+    if (ZunoBottomSheet* open = ZunoBottomSheet::of(sheet)) {
+        open->finish(false);
+    }
+    settleEvents();
+    EXPECT_EQ(page->cubit().state().selectedCategories, QStringList{QStringLiteral("Food")})
+        << "closing discards";
+
+    tap(world.find<QWidget>(QStringLiteral("discoveryFilterButton")));
+    sheet = world.find<QWidget>(QStringLiteral("filterSheet"));
+    tap(sheet->findChild<QWidget*>(QStringLiteral("filterResetButton")));
+    world.community.backend.clearRequests();
+    tap(sheet->findChild<QWidget*>(QStringLiteral("applyFiltersButton")));
+    ASSERT_TRUE(world.waitForLoad(page->cubit()));
+    EXPECT_TRUE(page->cubit().state().selectedCategories.isEmpty());
+    EXPECT_TRUE(page->cubit().state().selectedHashtags.isEmpty());
+    EXPECT_EQ(feedReads(world), 1);
+}
+
+TEST(DiscoveryMoreOptions, HidesAPostAndBlocksItsAuthorOnceStored) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("Ben one"), .ageMinutes = 1});
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("Ben two"), .ageMinutes = 2});
+    world.community.seedPost(
+        {.userId = world.community.adaId, .highlight = QStringLiteral("Ada"), .ageMinutes = 3});
+    DiscoveryPage* page = world.openTab();
+    PostItem* first = contentOf(page)->list()->itemAt(0);
+    ASSERT_NE(first, nullptr);
+    tap(first->header()->moreOptionsButton());
+    ASSERT_NE(world.find<QWidget>(QStringLiteral("moreOptionsSheet")), nullptr);
+    world.snapInBothThemes(QStringLiteral("discovery_more_options"), [] {});
+    tap(world.find<QWidget>(QStringLiteral("moreOptions_hide")));
+    ASSERT_TRUE(world.waitFor([page] { return page->cubit().state().posts.size() == 2; }));
+    EXPECT_TRUE(world.toastMessages().isEmpty()) << "hiding says nothing";
+
+    tap(contentOf(page)->list()->itemAt(0)->header()->moreOptionsButton());
+    tap(world.find<QWidget>(QStringLiteral("moreOptions_block")));
+    ASSERT_TRUE(world.waitFor([&world] { return !world.toastMessages().isEmpty(); }));
+    EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("User blocked")});
+    EXPECT_EQ(page->cubit().state().posts.size(), 1);
+    EXPECT_EQ(page->cubit().state().posts.first().highlight, QStringLiteral("Ada"));
+    EXPECT_EQ(world.community.countRows(QStringLiteral("select count(*) from community_blocks")), 1);
+}
+
+TEST(DiscoveryMoreOptions, BlockingAPostWithoutAuthorShowsNothingAndAFailedBlockSaysWhy) {
+    DiscoveryScreensWorld world;
+    DiscoveryPage* page = world.openTab();
+    auto feed = std::make_shared<FeedCubit>(world.community.adaRepository);
+    CommunityPost authorless;
+    authorless.id = QStringLiteral("p1");
+    Sheets::setNextResult(QStringLiteral("block"));
+    awaitTask(DiscoveryOverlays::showMoreOptions(page, authorless, feed));
+    settleEvents();
+    EXPECT_TRUE(world.toastMessages().isEmpty());
+
+    CommunityPost authored = authorless;
+    authored.user = CommunityUser{.id = world.community.benId};
+    auto signedOut = std::make_shared<FeedCubit>(world.community.signedOutRepository);
+    Sheets::setNextResult(QStringLiteral("block"));
+    awaitTask(DiscoveryOverlays::showMoreOptions(page, authored, signedOut));
+    settleEvents();
+    EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("Error: Exception: User not authenticated")});
+    feed->close();
+    signedOut->close();
+}
+
+TEST(DiscoveryReportDialogs, FilesAFixedOrAWrittenReasonTrimmedAndRefusesABlankOne) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("Spammy"), .ageMinutes = 1});
+    world.community.seedPost(
+        {.userId = world.community.benId, .highlight = QStringLiteral("Rude"), .ageMinutes = 2});
+    DiscoveryPage* page = world.openTab();
+    tap(contentOf(page)->list()->itemAt(0)->header()->moreOptionsButton());
+    tap(world.find<QWidget>(QStringLiteral("moreOptions_report")));
+    ASSERT_NE(world.find<ZunoAlertDialog>(QStringLiteral("reportPostDialog")), nullptr);
+    world.snapInBothThemes(QStringLiteral("discovery_report_dialog"), [] {});
+    tap(world.find<QWidget>(QStringLiteral("reportReason_spam")));
+    ASSERT_TRUE(world.waitFor([&world] { return !world.toastMessages().isEmpty(); }));
+    EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("Report submitted")});
+    EXPECT_EQ(world.community.countRows(
+                  QStringLiteral("select count(*) from community_reports where reason = 'Spam'")),
+              1);
+    EXPECT_EQ(page->cubit().state().posts.size(), 1);
+
+    tap(contentOf(page)->list()->itemAt(0)->header()->moreOptionsButton());
+    tap(world.find<QWidget>(QStringLiteral("moreOptions_report")));
+    tap(world.find<QWidget>(QStringLiteral("reportReason_other")));
+    auto* details = world.find<ZunoAlertDialog>(QStringLiteral("reportDetailsDialog"));
+    ASSERT_NE(details, nullptr);
+    auto* field = details->findChild<ZunoTextField*>(QStringLiteral("reportDetailsField"));
+    field->setText(QStringLiteral("   "));
+    tap(details->findChild<QWidget*>(QStringLiteral("reportDetailsSubmit")));
+    EXPECT_NE(world.find<ZunoAlertDialog>(QStringLiteral("reportDetailsDialog")), nullptr)
+        << "blank stays open";
+    field->setText(QStringLiteral("  It insults people  "));
+    world.snapInBothThemes(QStringLiteral("discovery_report_details_dialog"), [] {});
+    tap(details->findChild<QWidget*>(QStringLiteral("reportDetailsSubmit")));
+    ASSERT_TRUE(world.waitFor([page] { return page->cubit().state().posts.isEmpty(); }));
+    EXPECT_EQ(world.community.countRows(QStringLiteral(
+                  "select count(*) from community_reports where reason = 'It insults people'")),
+              1);
+}
+
+TEST(DiscoveryReportDialogs, AFailedReportSaysWhy) {
+    DiscoveryScreensWorld world;
+    DiscoveryPage* page = world.openTab();
+    auto signedOut = std::make_shared<FeedCubit>(world.community.signedOutRepository);
+    CommunityPost post;
+    post.id = QStringLiteral("p1");
+    Dialogs::setNextAnswer(QStringLiteral("harassment"));
+    awaitTask(DiscoveryOverlays::showReportDialog(page, post, signedOut));
+    settleEvents();
+    EXPECT_EQ(world.toastMessages(),
+              QStringList{QStringLiteral("Failed to submit report: Exception: User not authenticated")});
+    signedOut->close();
+}
+
+// The empty Imagine chat as the home page shows it, in a themed window of its own at `size`.
+struct ImagineHost {
+    ImagineHost(std::shared_ptr<HomeCubit> engine, QSize size) {
+        root = std::make_unique<QWidget>();
+        theme = new ThemeScope(root.get(), ZunoTheme::darkThemeData());
+        new LocalizationScope(root.get());
+        auto* scroll = new QScrollArea(root.get());
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        state = new EmptyImagineChatState(std::move(engine));
+        scroll->setWidget(state);
+        (new QVBoxLayout(root.get()))->addWidget(scroll);
+        root->resize(size);
+        root->show();
+        settleEvents();
+    }
+
+    FeaturedPostsStrip* strip() const { return root->findChild<FeaturedPostsStrip*>(); }
+
+    std::unique_ptr<QWidget> root;
+    ThemeScope* theme = nullptr;
+    EmptyImagineChatState* state = nullptr;
+};
+
+class FeaturedStripSizes : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(FeaturedStripSizes, ShowsTheCardsOrTheFailureWithTryAgainAndNothingForNoPosts) {
+    DiscoveryScreensWorld world(GetParam());
+    const QString size = QString::number(GetParam().width());
+    for (int n = 0; n < 3; ++n) {
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("Featured %1").arg(n),
+                                  .ageMinutes = n,
+                                  .image = world.pictureUrl(n)});
+    }
+    world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
+                                     {.status = 500, .times = 1});
+    {
+        ImagineHost host(world.engine, GetParam());
+        FeaturedPostsStrip* strip = host.strip();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(world.waitFor([strip] { return !strip->failureText().isEmpty(); }));
+        EXPECT_TRUE(strip->failureText().startsWith(QStringLiteral("Error: ")));
+        ::snapInBothThemes(host.root.get(), host.theme, QStringLiteral("featured_strip_failed_%1").arg(size),
+                           [] {});
+
+        tap(strip->tryAgainButton());
+        ASSERT_TRUE(world.waitFor([strip] { return strip->cards().size() == 3; }));
+        ASSERT_TRUE(world.waitFor([&host] { return picturesArrived(host.root.get()); }));
+        for (PostCard* card : strip->cards()) {
+            EXPECT_EQ(card->height(), FeaturedPostsStrip::kHeight);
+            EXPECT_EQ(card->promptBlock(), nullptr);
+            EXPECT_EQ(card->tagsBlock(), nullptr);
+        }
+        ::snapInBothThemes(host.root.get(), host.theme, QStringLiteral("featured_strip_%1").arg(size), [] {});
+    }
+
+    world.community.backend.executeSql(QStringLiteral("update public.community_posts set published = false"));
+    ImagineHost again(world.engine, GetParam());
+    FeaturedPostsStrip* strip = again.strip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(world.waitFor([strip] { return strip->isHidden(); })) << "an empty result takes no room";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FeaturedStripSizes, ::testing::Values(QSize(800, 1000), QSize(480, 900)),
+                         [](const auto& info) { return std::to_string(info.param.width()); });
+
+}  // namespace
