@@ -26,7 +26,7 @@ void GlobalMessageService::setNavigator(QWidget* widget) {
     navigator().widget = widget;
 }
 
-void GlobalMessageService::show(MessageType type, const QString& text) {
+void GlobalMessageService::show(MessageType type, const QString& text, std::chrono::milliseconds duration) {
     if (!navigator().set) {
         logError(QStringLiteral("a toast was asked for before the navigator was set"));
         return;
@@ -44,6 +44,6 @@ void GlobalMessageService::show(MessageType type, const QString& text) {
     options.message = text;
     options.context = context;
     auto* toast = new ZunoMessageToast(options, [host] { host->dismissAll(); });
-    host->show(toast, kDuration, ToastPlacement{Qt::AlignBottom | Qt::AlignHCenter, QPoint(0, kBottomOffset)},
+    host->show(toast, duration, ToastPlacement{Qt::AlignBottom | Qt::AlignHCenter, QPoint(0, kBottomOffset)},
                true);
 }

@@ -1,11 +1,16 @@
 #include "shared/widgets/recipe_ingredient_widget.h"
 
+#include "core/errors/detached_task.h"
+#include "shared/services/network_image_loader.h"
 #include "shared/widgets/recipe_styles.h"
+#include "shared/widgets/zuno_glyph.h"
+#include "start/theme/zuno_fonts.h"
 
 #include <QColor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 
@@ -21,7 +26,7 @@ QFont valueFont(IngredientType type) {
     QFont font;
     font.setItalic(true);
     if (type == IngredientType::text || type == IngredientType::number) {
-        font.setFamilies({QStringLiteral("Chewy"), QStringLiteral("Lexend")});
+        font.setFamilies({QString::fromLatin1(ZunoFonts::kChewy), QString::fromLatin1(ZunoFonts::kLexend)});
         font.setPixelSize(30);
         font.setWeight(type == IngredientType::number ? QFont::Black : QFont::DemiBold);
     } else {
@@ -44,9 +49,16 @@ RecipeIngredientWidget::RecipeIngredientWidget(Ingredient ingredient, std::funct
     setAccessibleName(m_ingredient.label);
     if (isPicture(m_ingredient.type) && m_ingredient.value.typeId() == QMetaType::QByteArray) {
         m_picture = QImage::fromData(m_ingredient.value.toByteArray());
+        m_failed = m_picture.isNull();
+    } else if (isPicture(m_ingredient.type) && m_ingredient.value.typeId() == QMetaType::QString) {
+        m_loading = true;
+        detach(loadPicture(QUrl(m_ingredient.value.toString())));
     }
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
+    } else if (m_isCompact) {
+        // A post card's slots take no taps: a press goes to the card beneath.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
 
@@ -71,6 +83,19 @@ std::optional<QColor> RecipeIngredientWidget::colorOf(const QVariant& value) {
         }
     }
     return std::nullopt;
+}
+
+QCoro::Task<> RecipeIngredientWidget::loadPicture(QUrl address) {
+    QPointer self(this);
+    QCoro::Task<NetworkImage> loading = NetworkImageLoader::shared().load(std::move(address));
+    const NetworkImage picture = co_await loading;
+    if (!self) {
+        co_return;
+    }
+    m_loading = false;
+    m_picture = picture.image;
+    m_failed = m_picture.isNull();
+    update();
 }
 
 QString RecipeIngredientWidget::shownText() const {
@@ -123,9 +148,22 @@ void RecipeIngredientWidget::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         const QRectF icon(box.center().x() - 12 + 0.5, box.center().y() - 12 + 0.5, 24, 24);
         RecipeStyles::paintIcon(painter, icon, m_ingredient.type, typeColor);
+    } else if (isPicture(m_ingredient.type) && (m_loading || m_failed)) {
+        painter.setPen(QPen(QColor(255, 255, 255, 77), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        const QRectF mark(box.center().x() - 8 + 0.5, box.center().y() - 8 + 0.5, 16, 16);
+        if (m_failed) {
+            ZunoGlyphs::paint(painter, ZunoGlyph::brokenImage, mark, QColor(255, 255, 255, 153));
+        } else {
+            painter.setPen(QPen(typeColor, 2, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(mark.adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
+        }
     } else if (isPicture(m_ingredient.type) && !m_picture.isNull()) {
+        // A picture from an address wears the smaller corners of the post views' thumbnails.
+        const double radius = m_ingredient.value.typeId() == QMetaType::QString ? 6 : 8;
         QPainterPath clip;
-        clip.addRoundedRect(box, 8, 8);
+        clip.addRoundedRect(box, radius, radius);
         painter.setClipPath(clip);
         const QImage cover =
             m_picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -135,7 +173,7 @@ void RecipeIngredientWidget::paintEvent(QPaintEvent*) {
         painter.setClipping(false);
         painter.setPen(QPen(QColor(255, 255, 255, 77), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     } else if (const std::optional<QColor> color =
                    m_ingredient.type == IngredientType::color ? colorOf(value) : std::nullopt) {
         painter.setPen(QPen(QColor(255, 255, 255, 77), 1));

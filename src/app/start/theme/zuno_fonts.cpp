@@ -3,6 +3,7 @@
 #include "core/helpers/log_helper.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 
 static void initFontResources() {
@@ -21,6 +22,13 @@ void load() {
             if (QFontDatabase::addApplicationFont(path) < 0) {
                 logWarning(QStringLiteral("cannot load font %1").arg(path));
             }
+        }
+        // Chewy comes as WOFF2 and WOFF; the second serves a FreeType without Brotli.
+        const QString chewy = QStringLiteral(":/fonts/chewy/chewy-latin-400-normal.");
+        if (QFile::exists(chewy + QStringLiteral("woff2")) &&
+            QFontDatabase::addApplicationFont(chewy + QStringLiteral("woff2")) < 0 &&
+            QFontDatabase::addApplicationFont(chewy + QStringLiteral("woff")) < 0) {
+            logWarning(QStringLiteral("cannot load the Chewy font"));
         }
         return true;
     }();

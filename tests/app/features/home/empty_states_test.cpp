@@ -323,9 +323,9 @@ TEST_F(EmptyStatesTest, ImagineStateShowsItsNineShortcutsWithTheirPictures) {
                              QStringLiteral("Edit illustrations"),
                              QStringLiteral("Remove objects")};
     ASSERT_EQ(state->featureCards().size(), titles.size());
-    EXPECT_FALSE(state->recipeButton()->isEnabled());
-    EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 0)
-        << "a disabled button goes without the glow that draws the eye";
+    EXPECT_TRUE(state->recipeButton()->isEnabled());
+    EXPECT_LE(state->recipeButton()->width(), 300);
+    EXPECT_EQ(qobject_cast<AppleIntelligenceGlow*>(state->recipeButton()->parentWidget())->glowOpacity(), 1);
     // The shortcuts whose sheets exist: all but replace element, clothes swap and multiple angles.
     const QList<bool> enabled{true, true, false, false, false, true, true, true, true};
     for (qsizetype index = 0; index < titles.size(); ++index) {

@@ -24,6 +24,8 @@
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
+#include "start/router/main_route_name.h"
+#include "start/router/zuno_router.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -195,14 +197,12 @@ private:
     ZunoSVGIcon* m_arrow = nullptr;
 };
 
-// "Make a Recipe 🍪" on glass; disabled until the recipe flow is part of the app.
+// "Make a Recipe 🍪" on glass.
 class RecipeButton : public EmptyStateTile {
 public:
-    explicit RecipeButton(QWidget* parent) : EmptyStateTile({}, parent) {
+    RecipeButton(std::function<void()> onTap, QWidget* parent) : EmptyStateTile(std::move(onTap), parent) {
         setObjectName(QStringLiteral("makeRecipeButton"));
         setAccessibleName(QStringLiteral("Make a Recipe"));
-        setToolTip(QStringLiteral("Make a Recipe is not available yet"));
-        setEnabled(false);
         setFixedSize(260, 52);
     }
 
@@ -210,7 +210,6 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
         QPainter painter(this);
-        painter.setOpacity(isEnabled() ? 1 : 0.5);
         const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
         paintGlass(painter, this, face, face.height() / 2);
         QFont caption = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
@@ -275,12 +274,16 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
                                                  : nullptr,
                                              this));
     column->addSpacing(20);
-    auto* recipe = new RecipeButton(nullptr);
-    m_recipe = recipe;
-    // The glow draws the eye to a button that works; a disabled one goes without it.
-    column->addWidget(new AppleIntelligenceGlow(recipe, 14, recipe->isEnabled() ? 1 : 0,
-                                                AppleIntelligenceGlow::CornerRadii::all(40), this),
-                      0, Qt::AlignHCenter);
+    m_recipe = new RecipeButton(
+        [this] {
+            if (ZunoRouter* router = ZunoRouter::of(this)) {
+                router->pushNamed(MainRouteName::recipe);
+            }
+        },
+        nullptr);
+    column->addWidget(
+        new AppleIntelligenceGlow(m_recipe, 14, 1, AppleIntelligenceGlow::CornerRadii::all(40), this), 0,
+        Qt::AlignHCenter);
     column->addSpacing(28);
     m_shortcutsHeading = new QLabel(this);
     m_shortcutsHeading->setObjectName(QStringLiteral("imagineShortcutsHeading"));

@@ -14,9 +14,9 @@ class HomeCubit;
 class QLabel;
 
 /// What an empty Imagine chat shows: the introduction to image generation, the featured community posts,
-/// the recipe button and the nine image-editing shortcuts. A shortcut's card opens its sheet and sends the
-/// request it yields through the chat engine's batch of that shortcut. The recipe flow and the shortcuts
-/// whose sheets the app does not have yet are shown disabled.
+/// the recipe button and the nine image-editing shortcuts. The recipe button opens the recipe flow; a
+/// shortcut's card opens its sheet and sends the request it yields through the chat engine's batch of that
+/// shortcut. The shortcuts whose sheets the app does not have yet are shown disabled.
 class EmptyImagineChatState : public ZunoWidget {
     Q_OBJECT
 

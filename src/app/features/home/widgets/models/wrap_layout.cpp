@@ -40,21 +40,39 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The current line's items with their places, set once the line's height is known: an item aligned
+    // to the vertical centre sits in the middle of its line, any other at its top.
+    QList<std::pair<QLayoutItem*, QRect>> line;
+    const auto placeLine = [&] {
+        for (auto& [item, place] : line) {
+            if (item->alignment() & Qt::AlignVCenter) {
+                place.moveTop(y + (lineHeight - place.height()) / 2);
+            }
+            item->setGeometry(place);
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) {
             continue;
         }
         const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            if (apply) {
+                placeLine();
+            }
             x = area.x();
             y += lineHeight + m_verticalSpacing;
             lineHeight = 0;
         }
         if (apply) {
-            item->setGeometry(QRect(QPoint(x, y), hint));
+            line.append({item, QRect(QPoint(x, y), hint)});
         }
         x += hint.width() + m_horizontalSpacing;
         lineHeight = qMax(lineHeight, hint.height());
+    }
+    if (apply) {
+        placeLine();
     }
     const QMargins margins = contentsMargins();
     return y + lineHeight - rect.y() + margins.bottom();

@@ -3,7 +3,8 @@
 #include <QLayout>
 #include <QList>
 
-/// Lays its items out left to right and starts a new line whenever the next one would not fit.
+/// Lays its items out left to right and starts a new line whenever the next one would not fit; an item
+/// aligned to the vertical centre sits in the middle of its line, any other at the line's top.
 class WrapLayout : public QLayout {
 public:
     WrapLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent = nullptr);

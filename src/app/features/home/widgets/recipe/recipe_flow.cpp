@@ -69,11 +69,8 @@ private:
                 m_cubit->state().recipe, Clock::system());
         } else {
             std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(this);
-            if (home) {
-                home->setChatMode(ChatMode::imagine);
-            }
             m_screen = new RecipeFillScreen(
-                m_cubit,
+                m_cubit, home,
                 [cubit, home](const Recipe&) {
                     const std::shared_ptr<RecipeCubit> holder = cubit.lock();
                     if (holder && home) {
