@@ -8,9 +8,11 @@
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/account/page/account_page.h"
+#include "features/account/page/profile_feed_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
 #include "features/community/ui/pages/create_post_page.h"
+#include "features/community/ui/pages/post_detail_page.h"
 #include "features/discovery/page/discovery_page.h"
 #include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/page/chat_history_page.h"
@@ -64,7 +66,15 @@ QList<GoRoute> communityRoutes() {
         return MultiplatformPage::create([handedOver] { return new CreatePostPage(handedOver); },
                                          state.pageKey, state.path);
     };
-    return {create};
+    GoRoute detail;
+    detail.path = QStringLiteral("detail/:id");
+    detail.name = MainRouteName::communityDetail;
+    detail.rootNavigator = true;
+    detail.pageBuilder = [](QWidget*, const RouterState& state) {
+        const QString id = state.pathParameters.value(QStringLiteral("id"));
+        return MultiplatformPage::create([id] { return new PostDetailPage(id); }, state.pageKey, state.path);
+    };
+    return {create, detail};
 }
 
 // The discovery tab: its own feed of the community, made new for each page.
@@ -162,7 +172,8 @@ GoRoute homeRoute(Clock& clock) {
     return route;
 }
 
-// The account tab: its own holder of the community data, made new for each page.
+// The account tab: its own holder of the community data, made new for each page; above the tab scaffold
+// the profile feeds it opens.
 GoRoute accountRoute() {
     GoRoute route;
     route.path = RouterHelper::routePathFromMainTab(MainTabs::account);
@@ -176,6 +187,16 @@ GoRoute accountRoute() {
         return MultiplatformPage::create([auth, language] { return new AccountPage(auth, language); },
                                          toString(MainTabs::account), state.path);
     };
+    GoRoute feed;
+    feed.path = QStringLiteral("feed");
+    feed.name = MainRouteName::profileFeed;
+    feed.rootNavigator = true;
+    feed.pageBuilder = [](QWidget*, const RouterState& state) {
+        const ProfileFeedPage::Filter filter = ProfileFeedPage::Filter::fromExtra(state.extra);
+        return MultiplatformPage::create([filter] { return new ProfileFeedPage(filter); }, state.pageKey,
+                                         state.path);
+    };
+    route.routes = {feed};
     return route;
 }
 

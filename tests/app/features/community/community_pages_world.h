@@ -36,6 +36,8 @@ struct CommunityPagesWorld : RoutedScreensWorld {
         QProcessEnvironment environment;
         environment.insert(AppConfig::environmentVariable(ConfigKeys::kComposerPlaceholderImageUrl),
                            placeholderUrl());
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kCommunitySiteUrl),
+                           QStringLiteral("https://community.example/"));
         AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
         serviceLocator().registerLazySingleton<SupabaseCommunityRepository>([this] { return repository; });
         router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);

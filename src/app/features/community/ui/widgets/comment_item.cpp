@@ -2,6 +2,8 @@
 
 #include "core/state/cubit_scope.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/community/ui/widgets/post_painting.h"
+#include "features/community/ui/widgets/post_user_header.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/time/timestamp.h"
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,20 +42,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1.5, 2, -1.5, -1);
-        QPainterPath heart;
-        heart.moveTo(box.center().x(), box.bottom());
-        heart.cubicTo(box.left() - box.width() * 0.1, box.top() + box.height() * 0.55,
-                      box.left() + box.width() * 0.1, box.top() - box.height() * 0.2, box.center().x(),
-                      box.top() + box.height() * 0.25);
-        heart.cubicTo(box.right() - box.width() * 0.1, box.top() - box.height() * 0.2,
-                      box.right() + box.width() * 0.1, box.top() + box.height() * 0.55, box.center().x(),
-                      box.bottom());
-        if (m_liked) {
-            painter.fillPath(heart, kCommentRed);
-        } else {
-            painter.strokePath(heart, QPen(kCommentGrey, 1.5));
-        }
+        PostPainting::paintHeart(painter, QRectF(rect()).adjusted(1, 1, -1, -1),
+                                 m_liked ? kCommentRed : kCommentGrey, m_liked);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (rect().contains(event->position().toPoint()) && m_onTap) {
@@ -198,12 +187,9 @@ void CommentItem::renderName() {
     const std::optional<QString> authorId = author ? author->id : std::nullopt;
     const std::optional<AppUser>& user = m_auth ? m_auth->state().user : std::nullopt;
     const bool isOwn = user && authorId && user->id == *authorId;
-    const QString name = author ? author->displayName.value_or(QString()) : QString();
-    if (name.isEmpty() || (name.contains(u'@') && !isOwn)) {
-        m_name->setFullText(RandomNicknameGenerator::generate(authorId));
-    } else {
-        m_name->setFullText(name);
-    }
+    // A comment without author id gets a nickname drawn afresh each time.
+    m_name->setFullText(authorId ? PostUserHeader::shownName(author->displayName, *authorId, isOwn)
+                                 : RandomNicknameGenerator::generate());
     m_name->updateGeometry();
 }
 

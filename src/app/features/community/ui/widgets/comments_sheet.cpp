@@ -5,6 +5,7 @@
 #include "data/repositories/supabase_community_repository.h"
 #include "features/community/logic/post_detail_cubit.h"
 #include "features/community/ui/widgets/comment_item.h"
+#include "features/community/ui/widgets/post_painting.h"
 #include "l10n/app_localizations.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
@@ -41,13 +42,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath bubble;
-        bubble.addRoundedRect(QRectF(6, 8, 52, 38), 12, 12);
-        QPainterPath tail;
-        tail.moveTo(18, 44);
-        tail.lineTo(14, 58);
-        tail.lineTo(30, 45);
-        painter.strokePath(bubble.united(tail), QPen(kSheetGrey, 3));
+        PostPainting::paintBubble(painter, QRectF(rect()).adjusted(4, 4, -4, -4), kSheetGrey);
     }
 };
 
