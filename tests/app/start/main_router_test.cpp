@@ -53,14 +53,13 @@ const RedirectCase kPaths[] = {
     {"new_transcription", "/discovery/new-transcription", true},
     {"account", "/account", true},
     {"camera", "/camera", true},
-    // The post detail is protected as the name list intends.
     {"post_detail", "/discovery/detail/7", true},
     {"recipe", "/recipe", true},
     {"editor", "/editor", true},
     {"splash", "/splash", false},
     {"onboarding", "/onboarding", false},
-    {"profile_feed", "/account/feed", false},
-    {"create_post", "/discovery/create", false},
+    {"profile_feed", "/account/feed", true},
+    {"create_post", "/discovery/create", true},
     {"old_chat_prefix", "/discovery/chat-9", false},
     {"root", "/", false},
     {"unknown", "/nothing-here", false},
@@ -82,7 +81,7 @@ TEST(RouteNames, PathsMapToTheNamesTheRedirectJudges) {
     EXPECT_EQ(MainRouter::getRouteNameFromPath(QStringLiteral("/chat-history/chat-")),
               QStringLiteral("chatHistoryDetail"));
     EXPECT_EQ(MainRouter::getRouteNameFromPath(QStringLiteral("/discovery/detail/abc")),
-              QStringLiteral("discoveryDetail"));
+              QStringLiteral("community_detail"));
     EXPECT_EQ(MainRouter::getRouteNameFromPath(QStringLiteral("/home?text=x")), QString());
     EXPECT_EQ(MainRouter::getRouteNameFromPath(QStringLiteral("/initialization")),
               QStringLiteral("initialization"));

@@ -252,12 +252,13 @@ TEST_F(SignedInZunoAppTest, UnknownLocationShowsTheErrorPageAndLogsIt) {
     EXPECT_EQ(router().currentLocation(), QStringLiteral("/home"));
 }
 
-TEST_F(SignedInZunoAppTest, DeepLinkPushesThePostDetailWhichHasNoPageYet) {
+TEST_F(SignedInZunoAppTest, DeepLinkPushesThePostDetail) {
     show({1000, 720});
     app->mainRouter().handleDeepLink(QUrl(QStringLiteral("com.halvora:///post/abc")));
-    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("maintenancePage"));
+    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("postDetailPage"));
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/discovery/detail/abc"));
     app->mainRouter().handleDeepLink(QUrl(QStringLiteral("com.halvora://login-callback?code=x")));
-    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("maintenancePage"))
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/discovery/detail/abc"))
         << "the callback navigated";
 }
 

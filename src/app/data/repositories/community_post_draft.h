@@ -3,6 +3,7 @@
 #include "core/enums/chat_mode.h"
 #include "data/models/ingredient.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ struct CommunityPostDraft {
     QString privacyLevel{};
     std::optional<QString> userPrompt{};
     std::optional<QString> modelId{};
+    /// The answer a post from a past chat shares.
+    std::optional<QString> aiResponse{};
+    /// The messages of the chat the post came from, as CommunityPost::history holds them.
+    std::optional<QList<QJsonObject>> history{};
     bool published = true;
     /// Required in mode mix.
     std::optional<QList<Ingredient>> ingredients{};

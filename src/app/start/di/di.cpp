@@ -91,6 +91,7 @@
 #include "platform/boxstore/box_store.h"
 #include "platform/config/app_config.h"
 #include "platform/time/clock.h"
+#include "shared/services/social_share_service.h"
 #include "shared/widgets/zuno_maintaince_page.h"
 #include "start/global_constants.h"
 #include "start/router/main_router.h"
@@ -205,6 +206,7 @@ QCoro::Task<> init() {
     });
     locator.registerLazySingleton<AuthCubit>(
         [&locator] { return std::make_shared<AuthCubit>(locator.get<AuthService>()); });
+    locator.registerLazySingleton<SocialShareService>([] { return std::make_shared<SocialShareService>(); });
     locator.registerLazySingleton<SupabaseCommunityRepository>(
         [] { return std::make_shared<SupabaseCommunityRepository>(); });
     // A new holder for each account page, which closes it when it goes.

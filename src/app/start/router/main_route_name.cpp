@@ -12,7 +12,6 @@ const QStringList& routesRequiringAuthentication() {
                                    chatHistory,
                                    chatHistoryDetail,
                                    discovery,
-                                   discoveryDetail,
                                    newTranscription,
                                    account,
                                    systemMessageEditor,
@@ -21,7 +20,10 @@ const QStringList& routesRequiringAuthentication() {
                                    camera,
                                    prompts,
                                    recipe,
-                                   editor};
+                                   editor,
+                                   communityDetail,
+                                   communityCreate,
+                                   profileFeed};
     return names;
 }
 

@@ -13,7 +13,6 @@ inline const QString home = QStringLiteral("home");
 inline const QString chatHistory = QStringLiteral("chatHistory");
 inline const QString chatHistoryDetail = QStringLiteral("chatHistoryDetail");
 inline const QString discovery = QStringLiteral("discovery");
-inline const QString discoveryDetail = QStringLiteral("discoveryDetail");
 inline const QString newTranscription = QStringLiteral("newTranscription");
 inline const QString account = QStringLiteral("account");
 inline const QString systemMessageEditor = QStringLiteral("systemMessageEditor");

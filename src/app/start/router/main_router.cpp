@@ -8,8 +8,11 @@
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/account/page/account_page.h"
+#include "features/account/page/profile_feed_page.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/community/ui/pages/create_post_page.h"
+#include "features/community/ui/pages/post_detail_page.h"
 #include "features/discovery/page/discovery_page.h"
 #include "features/discovery/page/new_transcription_page.h"
 #include "features/editor/cubit/building_blocks_cubit.h"
@@ -53,6 +56,28 @@ QString describe(const QMap<QString, QString>& map) {
         parts.append(it.key() + QStringLiteral(": ") + it.value());
     }
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+}
+
+// The community pages below the discovery tab's location, above the tab scaffold.
+QList<GoRoute> communityRoutes() {
+    GoRoute create;
+    create.path = QStringLiteral("create");
+    create.name = MainRouteName::communityCreate;
+    create.rootNavigator = true;
+    create.pageBuilder = [](QWidget*, const RouterState& state) {
+        const std::optional<CommunityPost> handedOver = CreatePostPage::postFromExtra(state.extra);
+        return MultiplatformPage::create([handedOver] { return new CreatePostPage(handedOver); },
+                                         state.pageKey, state.path);
+    };
+    GoRoute detail;
+    detail.path = QStringLiteral("detail/:id");
+    detail.name = MainRouteName::communityDetail;
+    detail.rootNavigator = true;
+    detail.pageBuilder = [](QWidget*, const RouterState& state) {
+        const QString id = state.pathParameters.value(QStringLiteral("id"));
+        return MultiplatformPage::create([id] { return new PostDetailPage(id); }, state.pageKey, state.path);
+    };
+    return {create, detail};
 }
 
 // The system-message editor over the home tab; `?text=` is its initial text.
@@ -138,7 +163,8 @@ GoRoute homeRoute(Clock& clock) {
     return route;
 }
 
-// The account tab: its own holder of the community data, made new for each page.
+// The account tab: its own holder of the community data, made new for each page; above the tab scaffold
+// the profile feeds it opens.
 GoRoute accountRoute() {
     GoRoute route;
     route.path = RouterHelper::routePathFromMainTab(MainTabs::account);
@@ -152,6 +178,16 @@ GoRoute accountRoute() {
         return MultiplatformPage::create([auth, language] { return new AccountPage(auth, language); },
                                          toString(MainTabs::account), state.path);
     };
+    GoRoute feed;
+    feed.path = QStringLiteral("feed");
+    feed.name = MainRouteName::profileFeed;
+    feed.rootNavigator = true;
+    feed.pageBuilder = [](QWidget*, const RouterState& state) {
+        const ProfileFeedPage::Filter filter = ProfileFeedPage::Filter::fromExtra(state.extra);
+        return MultiplatformPage::create([filter] { return new ProfileFeedPage(filter); }, state.pageKey,
+                                         state.path);
+    };
+    route.routes = {feed};
     return route;
 }
 
@@ -168,8 +204,8 @@ GoRoute newTranscriptionRoute(Clock& clock) {
     return route;
 }
 
-// The discovery tab: its own feed of the community, made new for each page, with the transcription page
-// above it.
+// The discovery tab: its own feed of the community, made new for each page, with the community's pages and
+// the transcription page above it.
 GoRoute discoveryRoute(Clock& clock) {
     GoRoute route;
     route.path = RouterHelper::routePathFromMainTab(MainTabs::discovery);
@@ -181,6 +217,7 @@ GoRoute discoveryRoute(Clock& clock) {
         return MultiplatformPage::create([] { return new DiscoveryPage; }, toString(MainTabs::discovery),
                                          state.path);
     };
+    route.routes = communityRoutes();
     route.routes.append(newTranscriptionRoute(clock));
     return route;
 }
@@ -359,6 +396,8 @@ QString MainRouter::getRouteNameFromPath(const QString& path) {
         {QStringLiteral("/home/prompts"), MainRouteName::prompts},
         {QStringLiteral("/recipe"), MainRouteName::recipe},
         {QStringLiteral("/editor"), MainRouteName::editor},
+        {QStringLiteral("/discovery/create"), MainRouteName::communityCreate},
+        {QStringLiteral("/account/feed"), MainRouteName::profileFeed},
     };
     for (const auto& [candidate, name] : exact) {
         if (path == candidate) {
@@ -369,7 +408,7 @@ QString MainRouter::getRouteNameFromPath(const QString& path) {
         return MainRouteName::chatHistoryDetail;
     }
     if (path.startsWith(QString::fromLatin1(kDetailPrefix))) {
-        return MainRouteName::discoveryDetail;
+        return MainRouteName::communityDetail;
     }
     return {};
 }

@@ -1,9 +1,11 @@
 #include "features/account/page/account_page.h"
 
 #include "features/account/cubit/account_cubit.h"
+#include "features/account/page/profile_feed_page.h"
 #include "features/account/widgets/language_sheet.h"
 #include "features/account/widgets/settings_sheet.h"
 #include "features/auth/page/splash_screen.h"
+#include "features/community/logic/feed_cubit.h"
 #include "platform/analytics/feedback_client.h"
 #include "shared/services/feedback_form.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
@@ -155,6 +157,51 @@ INSTANTIATE_TEST_SUITE_P(Windows, AccountPageSizes,
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());
                          });
+
+struct FeedRowCase {
+    const char* row;
+    const char* title;
+    bool withUser;
+    const char* mode;
+    bool onlyLiked;
+    int shown;
+};
+
+class AccountFeedRows : public ::testing::TestWithParam<FeedRowCase> {};
+
+// Each row opens the profile feed with its filter; Ada's rows show her published posts, her recipes and
+// the posts she likes.
+TEST_P(AccountFeedRows, OpenTheProfileFeedWithTheirFilters) {
+    const FeedRowCase& row = GetParam();
+    AccountScreensWorld world;
+    seedAdasCommunity(world.backend);
+    AccountPage* page = openAccountTab(world);
+    ASSERT_NE(page, nullptr);
+    auto* item = page->findChild<QWidget*>(QString::fromLatin1(row.row));
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    settleEvents();
+    EXPECT_EQ(world.location(), QStringLiteral("/account/feed"));
+    auto* feed = world.router->router().currentPage()->findChild<ProfileFeedPage*>();
+    if (!feed) {
+        feed = qobject_cast<ProfileFeedPage*>(world.router->router().currentPage());
+    }
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->filter().title, QString::fromUtf8(row.title));
+    EXPECT_EQ(feed->filter().userId, row.withUser ? std::optional<QString>(kAccountAda) : std::nullopt);
+    EXPECT_EQ(feed->filter().mode,
+              *row.mode ? std::optional<QString>(QString::fromUtf8(row.mode)) : std::nullopt);
+    EXPECT_EQ(feed->filter().onlyLiked, row.onlyLiked);
+    ASSERT_TRUE(
+        AccountScreensWorld::waitFor([feed] { return feed->cubit().state().status == FeedStatus::success; }));
+    EXPECT_EQ(feed->cubit().state().posts.size(), row.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AccountFeedRows,
+                         ::testing::Values(FeedRowCase{"myPostsRow", "My posts", true, "", false, 4},
+                                           FeedRowCase{"myRecipesRow", "My recipes", true, "mix", false, 1},
+                                           FeedRowCase{"likedPostsRow", "Posts I like", false, "", true, 2}),
+                         [](const auto& info) { return std::string(info.param.row); });
 
 TEST(AccountPage, WithoutAUserAsksToSignInAndShowsZeros) {
     AccountScreensWorld world;

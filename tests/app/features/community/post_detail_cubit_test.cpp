@@ -61,7 +61,9 @@ TEST_P(PostDetailComments, SendCommentTellsWhetherItWasStored) {
                                {.status = 500});
     }
     world.backend.clearRequests();
-    EXPECT_EQ(awaitTask(cubit.sendComment(GetParam().text)), GetParam().stored);
+    const CommentSendResult sent = awaitTask(cubit.sendComment(GetParam().text));
+    EXPECT_EQ(sent.stored, GetParam().stored);
+    EXPECT_EQ(sent.failure.isEmpty(), !GetParam().fault);
     EXPECT_EQ(cubit.state().post->comments->size(), GetParam().comments);
     if (!GetParam().stored) {
         EXPECT_EQ(cubit.state(), before);

@@ -567,7 +567,7 @@ TEST(DiscoveryReportDialogs, AFailedReportSaysWhy) {
     CommunityPost post;
     post.id = QStringLiteral("p1");
     Dialogs::setNextAnswer(QStringLiteral("harassment"));
-    awaitTask(DiscoveryOverlays::showReportDialog(page, post, signedOut));
+    awaitTask(DiscoveryOverlays::showReportDialog(page, post, PostActions::of(signedOut), {}));
     settleEvents();
     EXPECT_EQ(world.toastMessages(),
               QStringList{QStringLiteral("Failed to submit report: Exception: User not authenticated")});

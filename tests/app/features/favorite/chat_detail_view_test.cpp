@@ -125,8 +125,7 @@ TEST_P(ChatDetailViewSizes, ShowsTheLoadThenTheChatWithItsPictureAndProceedsToTh
     auto* proceed = world.find<QPushButton>(QStringLiteral("proceedButton"));
     ASSERT_TRUE(detailShown(proceed));
     EXPECT_EQ(proceed->text(), QStringLiteral("Proceed from here"));
-    EXPECT_FALSE(detailShown(world.find<QWidget>(QStringLiteral("publishToCommunityButton"))))
-        << "there is no post-creation page to publish to yet";
+    EXPECT_TRUE(detailShown(world.find<QWidget>(QStringLiteral("publishToCommunityButton"))));
     world.snapInBothThemes(QStringLiteral("chat_detail_loaded_%1").arg(size), [] {});
 
     QTest::mouseClick(proceed, Qt::LeftButton);

@@ -49,9 +49,9 @@ QCoro::Task<> PostDetailCubit::refresh() {
     }
 }
 
-QCoro::Task<bool> PostDetailCubit::sendComment(QString text) {
+QCoro::Task<CommentSendResult> PostDetailCubit::sendComment(QString text) {
     if (text.isEmpty()) {
-        co_return false;
+        co_return CommentSendResult{};
     }
     QPointer<PostDetailCubit> self(this);
     std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
@@ -59,10 +59,10 @@ QCoro::Task<bool> PostDetailCubit::sendComment(QString text) {
         QCoro::Task<CommunityComment> storing = repository->leaveComment(text, m_postId);
         co_await storing;
     } catch (...) {
-        co_return false;
+        co_return CommentSendResult{.failure = exceptionText(std::current_exception())};
     }
     if (!self) {
-        co_return true;
+        co_return CommentSendResult{.stored = true};
     }
     try {
         QCoro::Task<> refreshing = refresh();
@@ -70,7 +70,7 @@ QCoro::Task<bool> PostDetailCubit::sendComment(QString text) {
     } catch (...) {
         // The comment is stored; the next successful read shows it.
     }
-    co_return true;
+    co_return CommentSendResult{.stored = true};
 }
 
 QCoro::Task<> PostDetailCubit::changeThenRefresh(QCoro::Task<> change) {

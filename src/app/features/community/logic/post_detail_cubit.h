@@ -9,6 +9,13 @@
 
 class SupabaseCommunityRepository;
 
+/// How sending a comment ended.
+struct CommentSendResult {
+    bool stored = false;
+    /// Why the comment was not stored; empty when it was, or when there was nothing to send.
+    QString failure{};
+};
+
 /// The holder of one community post: every change is made on the backend and then shown by reading the
 /// post again. Nothing is published after close.
 class PostDetailCubit final : public Cubit<PostDetailState> {
@@ -22,9 +29,8 @@ public:
 
     /// Reads the post; a failure becomes the failure state with its text. Never throws.
     QCoro::Task<> loadPost();
-    /// Stores a comment on the post (an empty text sends nothing) and reads the post again; true when
-    /// the comment was stored. Never throws.
-    QCoro::Task<bool> sendComment(QString text);
+    /// Stores a comment on the post (an empty text sends nothing) and reads the post again. Never throws.
+    QCoro::Task<CommentSendResult> sendComment(QString text);
     /// These change the backend and read the post again; failures change nothing. Never throw.
     QCoro::Task<> deleteComment(QString commentId);
     QCoro::Task<> toggleReaction();

@@ -132,7 +132,6 @@ protected:
 private:
     void openPost(const CommunityPost& post) {
         ZunoRouter* router = ZunoRouter::of(this);
-        // The detail page is among the next screens to come; until then a cell only shows its picture.
         if (post.id && router && router->hasRoute(MainRouteName::communityDetail)) {
             router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *post.id}});
         }

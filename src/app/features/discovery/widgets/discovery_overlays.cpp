@@ -2,6 +2,7 @@
 
 #include "core/helpers/exception_text.h"
 #include "features/community/logic/feed_cubit.h"
+#include "l10n/app_localizations.h"
 #include "shared/constants/discovery_category.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
@@ -286,8 +287,44 @@ QCoro::Task<> DiscoveryOverlays::showFilterSheet(QWidget* context, std::shared_p
     co_await Sheets::show(context, new FilterSheetContent(std::move(feed), texts, height), options);
 }
 
+DiscoveryOverlayTexts DiscoveryOverlayTexts::localized(const AppLocalizations& texts) {
+    DiscoveryOverlayTexts shown;
+    shown.report = texts.reportAction();
+    shown.hide = texts.hideAction();
+    shown.blockUser = texts.blockUserAction();
+    shown.userBlocked = texts.userBlockedSuccess();
+    shown.reportPostTitle = texts.reportPostTitle();
+    shown.spam = texts.reportReasonSpam();
+    shown.inappropriate = texts.reportReasonInappropriate();
+    shown.harassment = texts.reportReasonHarassment();
+    shown.other = texts.reportReasonOther();
+    shown.cancel = texts.cancel();
+    shown.reportDetailsTitle = texts.reportDetailsTitle();
+    shown.reportDetailsHint = texts.reportDetailsHint();
+    shown.submit = texts.submitButton();
+    shown.reportSubmitted = texts.reportSubmittedSuccess();
+    shown.reportFailed = texts.reportSubmitFailed();
+    shown.errorMessage = [pattern = texts.errorMessage(QStringLiteral("%1"))](const QString& text) {
+        return pattern.arg(text);
+    };
+    return shown;
+}
+
+PostActions PostActions::of(std::shared_ptr<FeedCubit> feed) {
+    return {
+        .hide = [feed](QString postId) { return feed->hidePost(std::move(postId)); },
+        .block = [feed](QString authorId) { return feed->blockUser(std::move(authorId)); },
+        .report = [feed](QString postId,
+                         QString reason) { return feed->reportPost(std::move(postId), std::move(reason)); }};
+}
+
 QCoro::Task<> DiscoveryOverlays::showMoreOptions(QWidget* context, CommunityPost post,
                                                  std::shared_ptr<FeedCubit> feed, Texts texts) {
+    co_await showMoreOptions(context, std::move(post), PostActions::of(std::move(feed)), std::move(texts));
+}
+
+QCoro::Task<> DiscoveryOverlays::showMoreOptions(QWidget* context, CommunityPost post, PostActions actions,
+                                                 Texts texts) {
     QPointer<QWidget> guard(context);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("moreOptionsSheet"));
@@ -302,15 +339,15 @@ QCoro::Task<> DiscoveryOverlays::showMoreOptions(QWidget* context, CommunityPost
     const QString chosen = (co_await Sheets::show(context, content, options)).toString();
     if (chosen == kReportAction) {
         if (guard) {
-            co_await showReportDialog(guard, std::move(post), std::move(feed), std::move(texts));
+            co_await showReportDialog(guard, std::move(post), std::move(actions), std::move(texts));
         }
         co_return;
     }
     try {
         if (chosen == kHideAction && post.id) {
-            co_await feed->hidePost(*post.id);
+            co_await actions.hide(*post.id);
         } else if (chosen == kBlockAction && post.user && post.user->id) {
-            co_await feed->blockUser(*post.user->id);
+            co_await actions.block(*post.user->id);
             GlobalMessageService::show(MessageType::success, texts.userBlocked);
         }
     } catch (...) {
@@ -318,8 +355,8 @@ QCoro::Task<> DiscoveryOverlays::showMoreOptions(QWidget* context, CommunityPost
     }
 }
 
-QCoro::Task<> DiscoveryOverlays::showReportDialog(QWidget* context, CommunityPost post,
-                                                  std::shared_ptr<FeedCubit> feed, Texts texts) {
+QCoro::Task<> DiscoveryOverlays::showReportDialog(QWidget* context, CommunityPost post, PostActions actions,
+                                                  Texts texts) {
     QPointer<QWidget> guard(context);
     ZunoAlertDialog::Options options;
     options.objectName = QStringLiteral("reportPostDialog");
@@ -339,20 +376,20 @@ QCoro::Task<> DiscoveryOverlays::showReportDialog(QWidget* context, CommunityPos
     const QString answer = co_await Dialogs::show(context, dialog);
     if (answer == QStringLiteral("other")) {
         if (guard) {
-            co_await showOtherReasonDialog(guard, std::move(post), std::move(feed), std::move(texts));
+            co_await showOtherReasonDialog(guard, std::move(post), std::move(actions), std::move(texts));
         }
         co_return;
     }
     for (const auto& [id, text] : reasons) {
         if (id == answer) {
-            co_await submitReport(std::move(post), text, std::move(feed), std::move(texts));
+            co_await submitReport(std::move(post), text, std::move(actions), std::move(texts));
             co_return;
         }
     }
 }
 
 QCoro::Task<> DiscoveryOverlays::showOtherReasonDialog(QWidget* context, CommunityPost post,
-                                                       std::shared_ptr<FeedCubit> feed, Texts texts) {
+                                                       PostActions actions, Texts texts) {
     ZunoAlertDialog::Options options;
     options.objectName = QStringLiteral("reportDetailsDialog");
     options.iconRole = QStringLiteral("report");
@@ -397,17 +434,17 @@ QCoro::Task<> DiscoveryOverlays::showOtherReasonDialog(QWidget* context, Communi
     dialog->addWidget(buttons);
     const QString answer = co_await Dialogs::show(context, dialog);
     if (answer == QStringLiteral("submit") && !written.isEmpty()) {
-        co_await submitReport(std::move(post), written, std::move(feed), std::move(texts));
+        co_await submitReport(std::move(post), written, std::move(actions), std::move(texts));
     }
 }
 
-QCoro::Task<> DiscoveryOverlays::submitReport(CommunityPost post, QString reason,
-                                              std::shared_ptr<FeedCubit> feed, Texts texts) {
+QCoro::Task<> DiscoveryOverlays::submitReport(CommunityPost post, QString reason, PostActions actions,
+                                              Texts texts) {
     if (!post.id) {
         co_return;
     }
     try {
-        co_await feed->reportPost(*post.id, reason);
+        co_await actions.report(*post.id, reason);
         GlobalMessageService::show(MessageType::success, texts.reportSubmitted);
     } catch (...) {
         GlobalMessageService::show(MessageType::error, texts.reportFailed + QStringLiteral(": ") +

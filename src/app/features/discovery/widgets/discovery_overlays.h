@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class AppLocalizations;
 class FeedCubit;
 class QWidget;
 
@@ -37,6 +38,19 @@ struct DiscoveryOverlayTexts {
     std::function<QString(const QString&)> errorMessage = [](const QString& text) {
         return QStringLiteral("Error: ") + text;
     };
+
+    /// The same texts in the language of `texts`.
+    static DiscoveryOverlayTexts localized(const AppLocalizations& texts);
+};
+
+/// What the more-options sheet and the report dialogs do with a post; each reports a failure by throwing.
+struct PostActions {
+    std::function<QCoro::Task<>(QString postId)> hide;
+    std::function<QCoro::Task<>(QString authorId)> block;
+    std::function<QCoro::Task<>(QString postId, QString reason)> report;
+
+    /// The actions of a list's feed holder, which drop the post or the author's posts from the list.
+    static PostActions of(std::shared_ptr<FeedCubit> feed);
 };
 
 /// The overlays a list of posts opens over its feed: the filter sheet, the more-options sheet of a post
@@ -52,13 +66,14 @@ public:
     /// Opens the sheet of `post` and does what its chosen row says once it has closed.
     static QCoro::Task<> showMoreOptions(QWidget* context, CommunityPost post,
                                          std::shared_ptr<FeedCubit> feed, Texts texts = {});
+    static QCoro::Task<> showMoreOptions(QWidget* context, CommunityPost post, PostActions actions,
+                                         Texts texts);
     /// Asks for a reason and files the report; "Other" asks for a written one.
-    static QCoro::Task<> showReportDialog(QWidget* context, CommunityPost post,
-                                          std::shared_ptr<FeedCubit> feed, Texts texts = {});
+    static QCoro::Task<> showReportDialog(QWidget* context, CommunityPost post, PostActions actions,
+                                          Texts texts);
 
 private:
-    static QCoro::Task<> showOtherReasonDialog(QWidget* context, CommunityPost post,
-                                               std::shared_ptr<FeedCubit> feed, Texts texts);
-    static QCoro::Task<> submitReport(CommunityPost post, QString reason, std::shared_ptr<FeedCubit> feed,
-                                      Texts texts);
+    static QCoro::Task<> showOtherReasonDialog(QWidget* context, CommunityPost post, PostActions actions,
+                                               Texts texts);
+    static QCoro::Task<> submitReport(CommunityPost post, QString reason, PostActions actions, Texts texts);
 };

@@ -118,7 +118,6 @@ void FeaturedPostsStrip::render() {
         options.pictureWidth = kCardWidth;
         options.onTap = [this, id = post.id] {
             ZunoRouter* router = ZunoRouter::of(this);
-            // The detail page is among the next screens to come; until then a card only shows.
             if (id && router && router->hasRoute(MainRouteName::communityDetail)) {
                 router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *id}});
             }

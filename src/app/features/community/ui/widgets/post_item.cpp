@@ -1,7 +1,9 @@
 #include "features/community/ui/widgets/post_item.h"
 
+#include "core/errors/detached_task.h"
 #include "core/helpers/uuid_generator.h"
 #include "core/state/cubit_scope.h"
+#include "features/community/ui/widgets/comments_sheet.h"
 #include "features/community/ui/widgets/post_card.h"
 #include "features/community/ui/widgets/post_painting.h"
 #include "features/community/ui/widgets/post_user_header.h"
@@ -9,6 +11,10 @@
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
+#include "shared/utils/kit_texts.h"
+#include "shared/widgets/share_sheet.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/router/main_route_name.h"
 #include "start/router/zuno_router.h"
@@ -17,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,14 +31,20 @@ namespace {
 constexpr int kActionIconSize = 22;
 constexpr int kActionHeight = 36;
 
-// The comments and share controls: an icon and, for comments, the count. They are drawn for every post;
-// the comments sheet and sharing are the next screens to come, so a tap does nothing yet.
+QCoro::Task<> sharePostText(QWidget* context, QString text) {
+    co_await ShareSheet::shareText(context, std::move(text));
+}
+
+// The comments and share controls: an icon and, for comments, the count; without an action a tap does
+// nothing.
 class PostActionIcon : public QWidget {
 public:
     enum class Kind { comments, share };
 
-    PostActionIcon(Kind kind, std::optional<qint64> count, QWidget* parent)
-        : QWidget(parent), m_kind(kind), m_count(count) {
+    PostActionIcon(Kind kind, std::optional<qint64> count, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_kind(kind), m_count(count), m_onTap(std::move(onTap)) {
+        setEnabled(bool(m_onTap));
+        setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setObjectName(kind == Kind::comments ? QStringLiteral("commentsButton")
                                              : QStringLiteral("shareButton"));
         setAccessibleName(kind == Kind::comments ? QStringLiteral("%1 comments").arg(count.value_or(0))
@@ -74,9 +87,16 @@ protected:
         }
     }
 
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_onTap && rect().contains(event->position().toPoint())) {
+            m_onTap();
+        }
+    }
+
 private:
     Kind m_kind;
     std::optional<qint64> m_count;
+    std::function<void()> m_onTap;
 };
 
 // "Try recipe" on a glass pill.
@@ -216,9 +236,21 @@ void PostItem::rebuild() {
         },
         this);
     actions->addWidget(m_reaction);
-    m_comments = new PostActionIcon(PostActionIcon::Kind::comments, m_post.commentsCount.value_or(0), this);
+    std::function<void()> openComments;
+    std::function<void()> share;
+    if (const std::optional<QString> id = m_post.id) {
+        openComments = [this, id] { CommentsSheet::show(this, *id); };
+        const QString siteUrl = AppConfig::current().value(ConfigKeys::kCommunitySiteUrl);
+        if (!siteUrl.isEmpty()) {
+            share = [this, link = postLink(siteUrl, *id)] {
+                detach(sharePostText(this, kitTexts(this).sharePostMessage(link)));
+            };
+        }
+    }
+    m_comments = new PostActionIcon(PostActionIcon::Kind::comments, m_post.commentsCount.value_or(0),
+                                    std::move(openComments), this);
     actions->addWidget(m_comments);
-    m_share = new PostActionIcon(PostActionIcon::Kind::share, std::nullopt, this);
+    m_share = new PostActionIcon(PostActionIcon::Kind::share, std::nullopt, std::move(share), this);
     actions->addWidget(m_share);
     actions->addStretch(1);
     auto* tryRecipe = new TryRecipeButton([this] { this->tryRecipe(); }, this);
@@ -226,6 +258,14 @@ void PostItem::rebuild() {
     actions->addWidget(tryRecipe);
     m_column->addLayout(actions);
     applyTheme();
+}
+
+QString PostItem::postLink(const QString& siteUrl, const QString& postId) {
+    QString base = siteUrl;
+    while (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    return base + QStringLiteral("/post/") + QString::fromLatin1(QUrl::toPercentEncoding(postId));
 }
 
 std::optional<Recipe> PostItem::createRecipeFromPost(const CommunityPost& post) {

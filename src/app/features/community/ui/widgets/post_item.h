@@ -40,7 +40,9 @@ public:
     void setPost(CommunityPost post, Options options);
     const CommunityPost& post() const { return m_post; }
 
-    /// The recipe a post is tried as: its prompt's texts and slots, picture slots emptied; none
+    /// The address the share control shares: the community site, "/post/" and the id.
+    static QString postLink(const QString& siteUrl, const QString& postId);
+    /// The recipe a post is tried as: its prompt's text pieces and slots, picture slots emptied; none
     /// when the post has no ingredients or no prompt.
     static std::optional<Recipe> createRecipeFromPost(const CommunityPost& post);
     /// Remixes the post in the chat engine and opens the recipe flow with its recipe, or the chat tab.

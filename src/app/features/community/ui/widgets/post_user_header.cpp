@@ -196,7 +196,6 @@ void PostUserHeader::mouseReleaseEvent(QMouseEvent* event) {
     const bool tapped = m_pressed && rect().contains(event->position().toPoint());
     m_pressed = false;
     ZunoRouter* router = ZunoRouter::of(this);
-    // The profile feed is drawn on the next screens to come; until then the header only shows.
     if (tapped && router && router->hasRoute(MainRouteName::profileFeed)) {
         router->pushNamed(MainRouteName::profileFeed, {}, {},
                           QVariantMap{{QStringLiteral("userId"), m_author.userId}});

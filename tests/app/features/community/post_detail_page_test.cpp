@@ -1,0 +1,265 @@
+// The post detail page on its route and the profile feed, against the local backend.
+
+#include "features/community/ui/pages/post_detail_page.h"
+#include "features/account/page/profile_feed_page.h"
+#include "features/community/logic/feed_cubit.h"
+#include "features/community/logic/post_detail_cubit.h"
+#include "features/community/ui/widgets/comment_item.h"
+#include "features/community/ui/widgets/comments_sheet.h"
+#include "features/community/ui/widgets/post_item.h"
+#include "features/community/ui/widgets/post_user_header.h"
+#include "features/community/ui/widgets/reaction_button.h"
+#include "features/discovery/widgets/discovery_overlays.h"
+#include "l10n/localization_scope.h"
+#include "shared/widgets/zuno_alert_dialog.h"
+#include "shared/widgets/zuno_bottom_sheet.h"
+#include "shared/widgets/zuno_header.h"
+
+#include "app/features/community/community_pages_world.h"
+#include "support/await_task.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PostDetailPageTest : public ::testing::Test {
+protected:
+    PostDetailPageTest() {
+        post =
+            world.community.seedPost({.userId = world.community.benId, .highlight = QStringLiteral("Robot")});
+    }
+
+    PostDetailPage* openDetail(const QString& location) {
+        world.open(location);
+        QWidget* top = world.router->router().currentPage();
+        auto* page = top ? (qobject_cast<PostDetailPage*>(top) ? qobject_cast<PostDetailPage*>(top)
+                                                               : top->findChild<PostDetailPage*>())
+                         : nullptr;
+        EXPECT_NE(page, nullptr);
+        if (page) {
+            EXPECT_TRUE(CommunityPagesWorld::waitFor(
+                [page] { return page->cubit().state().status != PostDetailStatus::loading; }));
+            settleEvents();
+        }
+        return page;
+    }
+
+    PostDetailPage* openPost() { return openDetail(QStringLiteral("/discovery/detail/") + post); }
+
+    static QString heading(const PostDetailPage* page) {
+        const auto* label = page->findChild<QLabel*>(QStringLiteral("commentsHeading"));
+        return label ? label->text() : QStringLiteral("(none)");
+    }
+
+    static void send(PostDetailPage* page, const QString& text) {
+        page->findChild<QLineEdit*>(QStringLiteral("detailCommentField"))->setText(text);
+        QWidget* button = page->findChild<QWidget*>(QStringLiteral("detailCommentSend"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settleEvents();
+    }
+
+    // Opens the more-options sheet of the page's post, answering it with `row`.
+    static void chooseOption(PostDetailPage* page, const QString& row) {
+        Sheets::setNextResult(row);
+        QWidget* more = page->findChild<PostItem*>()->header()->moreOptionsButton();
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        settleEvents();
+    }
+
+    qint64 rows(const QString& table) {
+        return world.community.countRows(QStringLiteral("select count(*) from public.") + table);
+    }
+
+    CommunityPagesWorld world;
+    QString post;
+};
+
+struct MissingCase {
+    const char* name;
+    const char* location;
+};
+
+class DetailMissing : public PostDetailPageTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(DetailMissing, ShowsTheReadFailure) {
+    PostDetailPage* page = openDetail(QString::fromUtf8(GetParam().location));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cubit().state().status, PostDetailStatus::failure);
+    const auto* message = page->findChild<QLabel*>(QStringLiteral("postDetailMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), *page->cubit().state().errorMessage);
+    EXPECT_NE(page->findChild<QLineEdit*>(QStringLiteral("detailCommentField")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetailMissing,
+                         ::testing::Values(MissingCase{
+                             "unknown_id", "/discovery/detail/00000000-0000-4000-8000-000000000000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PostDetailPageTest, OwnCommentsOfferDeleteAndDeletingLowersTheCount) {
+    world.community.seedComment(post, world.community.adaId, QStringLiteral("Mine"), 2);
+    world.community.seedComment(post, world.community.benId, QStringLiteral("Ben's"), 1);
+    PostDetailPage* page = openPost();
+    EXPECT_EQ(heading(page), QStringLiteral("Comments (2)"));
+    CommentItem* mine = nullptr;
+    for (CommentItem* item : page->findChildren<CommentItem*>()) {
+        const bool own = item->comment().user->id == world.community.adaId;
+        EXPECT_EQ(item->deleteButton() != nullptr, own);
+        mine = own ? item : mine;
+    }
+    ASSERT_NE(mine, nullptr);
+    QTest::mouseClick(mine->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([&] { return heading(page) == QStringLiteral("Comments (1)"); }));
+    EXPECT_EQ(rows(QStringLiteral("community_comments")), 1);
+}
+
+TEST_F(PostDetailPageTest, ACommentOfBlanksGoesAsTyped) {
+    PostDetailPage* page = openPost();
+    send(page, QStringLiteral("   "));
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([&] { return heading(page) == QStringLiteral("Comments (1)"); }));
+    EXPECT_EQ(
+        world.community.backend.selectRows(QStringLiteral("select content from public.community_comments"))
+            .first()
+            .toObject()
+            .value(u"content")
+            .toString(),
+        QStringLiteral("   "));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("detailCommentField"))->text(), QString());
+}
+
+TEST_F(PostDetailPageTest, AFailedCommentKeepsItsTextWithTheToast) {
+    PostDetailPage* page = openPost();
+    world.community.backend.setFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/community_comments"),
+                                     {.status = 500, .times = 1});
+    send(page, QStringLiteral("Lovely"));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return !world.toastMessages().isEmpty(); }));
+    EXPECT_TRUE(world.toastMessages().first().startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("detailCommentField"))->text(),
+              QStringLiteral("Lovely"));
+    EXPECT_EQ(rows(QStringLiteral("community_comments")), 0);
+}
+
+TEST_F(PostDetailPageTest, OtherWithNothingWrittenKeepsTheDialog) {
+    PostDetailPage* page = openPost();
+    Dialogs::setNextAnswer(QStringLiteral("other"));
+    chooseOption(page, QStringLiteral("report"));
+    auto* details = world.root->findChild<ZunoAlertDialog*>(QStringLiteral("reportDetailsDialog"));
+    ASSERT_NE(details, nullptr);
+    auto* submit = details->findChild<QWidget*>(QStringLiteral("reportDetailsSubmit"));
+    QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+    settleEvents();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(rows(QStringLiteral("community_reports")), 0);
+    details->finish(QStringLiteral("cancel"));
+    settleEvents();
+}
+
+TEST_F(PostDetailPageTest, AReportStoresTheLabelOfTheAppLanguage) {
+    world.root->findChild<LocalizationScope*>()->setLocale(AppLocale(u"de"));
+    settleEvents();
+    PostDetailPage* page = openPost();
+    Dialogs::setNextAnswer(QStringLiteral("harassment"));
+    chooseOption(page, QStringLiteral("report"));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return rows(QStringLiteral("community_reports")) == 1; }));
+    const QString reason =
+        world.community.backend.selectRows(QStringLiteral("select reason from public.community_reports"))
+            .first()
+            .toObject()
+            .value(u"reason")
+            .toString();
+    EXPECT_EQ(reason, AppLocalizations::of(page).reportReasonHarassment());
+    EXPECT_NE(reason, QStringLiteral("Harassment"));
+    EXPECT_EQ(world.location(), QStringLiteral("/discovery/detail/") + post)
+        << "a report keeps the page open";
+}
+
+struct CloseCase {
+    const char* name;
+    const char* row;
+    const char* table;
+    const char* toast;
+};
+
+class DetailCloses : public PostDetailPageTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(DetailCloses, HideAndBlockCloseThePageOnceStored) {
+    chooseOption(openPost(), QString::fromUtf8(GetParam().row));
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([&] { return world.location() == QStringLiteral("/discovery"); }));
+    EXPECT_EQ(rows(QString::fromUtf8(GetParam().table)), 1);
+    EXPECT_EQ(world.toastMessages().join(u'|'), QString::fromUtf8(GetParam().toast));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DetailCloses,
+                         ::testing::Values(CloseCase{"hide", "hide", "community_hidden_posts", ""},
+                                           CloseCase{"block", "block", "community_blocks", "User blocked"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PostDetailPageTest, BlockWithoutAuthorIdClosesTheSheetOnly) {
+    PostDetailPage* page = openPost();
+    CommunityPost anonymous = *page->cubit().state().post;
+    anonymous.user.reset();
+    // Actions that would fail loudly if the sheet called one.
+    Sheets::setNextResult(QStringLiteral("block"));
+    awaitTask(DiscoveryOverlays::showMoreOptions(page, anonymous, PostActions{}, {}));
+    settleEvents();
+    EXPECT_TRUE(world.toastMessages().isEmpty());
+    EXPECT_EQ(world.location(), QStringLiteral("/discovery/detail/") + post);
+}
+
+TEST_F(PostDetailPageTest, TheShareControlSharesThePostLinkAndTheCommentsControlOpensTheSheet) {
+    PostDetailPage* page = openPost();
+    auto* item = page->findChild<PostItem*>();
+    Sheets::setNextResult(QStringLiteral("copy"));
+    QTest::mouseClick(item->shareButton(), Qt::LeftButton, {}, item->shareButton()->rect().center());
+    settleEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Check out this post: https://community.example/post/") + post);
+    QTest::mouseClick(item->commentsButton(), Qt::LeftButton, {}, item->commentsButton()->rect().center());
+    settleEvents();
+    auto* sheet = world.root->findChild<CommentsSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->cubit().postId(), post);
+    ZunoBottomSheet::of(sheet)->finish(false);
+    settleEvents();
+}
+
+TEST_F(PostDetailPageTest, ShotsWithCommentsFailureAndNotFound) {
+    world.community.seedComment(post, world.community.adaId, QStringLiteral("Mine"), 2);
+    world.community.seedComment(post, world.community.benId, QStringLiteral("A reply from Ben"), 1);
+    const std::pair<const char*, QSize> sizes[] = {{"desktop", {800, 1000}}, {"narrow", {480, 900}}};
+    for (const auto& [name, size] : sizes) {
+        world.root->resize(size);
+        settleEvents();
+        const QString prefix = QStringLiteral("post_detail_%1_").arg(QString::fromLatin1(name));
+        PostDetailPage* page = openPost();
+        world.snapInBothThemes(prefix + QStringLiteral("comments"), [&] {
+            const QWidget* bar = page->findChild<QWidget*>(QStringLiteral("commentBar"));
+            const QWidget* send = page->findChild<QWidget*>(QStringLiteral("detailCommentSend"));
+            const QRect root = world.root->rect();
+            EXPECT_TRUE(root.contains(QRect(bar->mapTo(world.root.get(), QPoint(0, 0)), bar->size())));
+            EXPECT_TRUE(root.contains(QRect(send->mapTo(world.root.get(), QPoint(0, 0)), send->size())));
+            for (const CommentItem* item : page->findChildren<CommentItem*>()) {
+                EXPECT_FALSE(item->nameLabel()->isElided());
+            }
+        });
+        world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
+                                         {.status = 500, .times = 1});
+        openDetail(QStringLiteral("/discovery/detail/") + post);
+        world.snapInBothThemes(prefix + QStringLiteral("failure"), [] {});
+        openDetail(QStringLiteral("/discovery/detail/00000000-0000-4000-8000-000000000000"));
+        world.snapInBothThemes(prefix + QStringLiteral("unknown"), [] {});
+    }
+}
+
+}  // namespace
