@@ -7,6 +7,8 @@
 // other program that maps them). The doubles share the process: before_start_mb is what it held with Qt,
 // the doubles and the host's window up, before the app started. Needs what bench/idle_cpu needs:
 //   bench/run_idle_cpu build/release/bin/memory_probe
+// With QUILLOX_MEMORY_PROBE_SMAPS set to a folder, each screen's /proc/self/smaps is kept there, to see
+// what each library and the heap hold.
 
 #include "app_probe.h"
 
@@ -63,6 +65,20 @@ Resident resident() {
         }
     }
     return figures;
+}
+
+/// Copies /proc/self/smaps to `<QUILLOX_MEMORY_PROBE_SMAPS>/<screen>.smaps` when that folder is set, so
+/// what each mapping holds can be looked at afterwards.
+void keepMappings(const char* screen) {
+    const QString folder = qEnvironmentVariable("QUILLOX_MEMORY_PROBE_SMAPS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QFile mappings(QStringLiteral("/proc/self/smaps"));
+    QFile copy(QStringLiteral("%1/%2.smaps").arg(folder, QString::fromLatin1(screen)));
+    if (mappings.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) {
+        copy.write(mappings.readAll());
+    }
 }
 
 /// Runs the event loop as the app's own does, so timers and deferred work run as they would.
@@ -173,7 +189,7 @@ private:
 /// Reads the figures once the screen `reach` leads to has settled; `reach` says what went wrong, or
 /// gives null.
 template <typename Reach>
-void measureResident(benchmark::State& state, Reach reach) {
+void measureResident(benchmark::State& state, const char* screen, Reach reach) {
     LongChatApp& app = ProbedApp<LongChatApp>::shared();
     if (!app.started()) {
         state.SkipWithError("the app did not start; is an X server with a keyring there?");
@@ -185,6 +201,7 @@ void measureResident(benchmark::State& state, Reach reach) {
     }
     for (auto _ : state) {
         runEventLoopFor(kSettleMs);
+        keepMappings(screen);
         const Resident figures = resident();
         state.counters["rss_mb"] = figures.rssMb;
         state.counters["anon_mb"] = figures.anonymousMb;
@@ -194,16 +211,18 @@ void measureResident(benchmark::State& state, Reach reach) {
 }
 
 void firstWindow(benchmark::State& state) {
-    measureResident(state, [](LongChatApp&) -> const char* { return nullptr; });
+    measureResident(state, "first_window", [](LongChatApp&) -> const char* { return nullptr; });
 }
 
 void homeEmpty(benchmark::State& state) {
-    measureResident(
-        state, [](LongChatApp& app) { return app.signIn() ? nullptr : "the sign-in did not reach Home"; });
+    measureResident(state, "home_empty", [](LongChatApp& app) {
+        return app.signIn() ? nullptr : "the sign-in did not reach Home";
+    });
 }
 
 void homeWithLongChat(benchmark::State& state) {
-    measureResident(state, [](LongChatApp& app) { return app.openLongChat(kChatMessages); });
+    measureResident(state, "home_long_chat",
+                    [](LongChatApp& app) { return app.openLongChat(kChatMessages); });
 }
 
 // In this order: each screen follows from the one before.

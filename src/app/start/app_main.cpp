@@ -8,6 +8,7 @@
 #include "core/helpers/error_hooks.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/helpers/process_memory.h"
 #include "core/language/language_cubit.h"
 #include "core/services/analytics/analytics_service.h"
 #include "core/services/analytics/facebook_analytics_service.h"
@@ -99,6 +100,7 @@ QCoro::Task<> appMain(Engine& engine) {
         // The tab shell and the root app's layout follow the window mode.
         serviceLocator().get<MainRouter>()->setModeNotifier(OverlayManagerService::instance().modeNotifier());
         AppBinding::view().setRootWidget(new ZunoApp);
+        ProcessMemory::releaseFreedMemory();
     } catch (...) {
         // The task runs detached: a failure that left it here would vanish without a word.
         ErrorHooks::reportPlatformError(exceptionText(std::current_exception()));

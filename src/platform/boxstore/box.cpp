@@ -21,6 +21,8 @@ const QString kCipherNone = QStringLiteral("none");
 const QString kCipherAesGcm = QStringLiteral("aes-256-gcm");
 const QByteArray kKeyCheckPlain = QByteArrayLiteral("quillox box key check");
 const QByteArray kKeyCheckData = QByteArrayLiteral("meta:key_check");
+// SQLite's page cache per box, in KiB; its default is 2 MB, which a single long value fills.
+constexpr int kPageCacheKiB = 512;
 
 QByteArray associatedData(const QString& key) {
     return QByteArrayLiteral("entry:") + key.toUtf8();
@@ -59,7 +61,9 @@ Box::Box(const QString& name, const QString& path, std::optional<BoxCipher> ciph
     m_database = std::make_unique<SqliteDatabase>(path);
     try {
         // WAL with full sync: a committed write survives a crash of the process and of the machine.
-        m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+        m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+                                           "PRAGMA cache_size = -%1;")
+                                .arg(kPageCacheKiB));
         applySchema();
         checkCipher();
     } catch (...) {
@@ -177,8 +181,9 @@ BoxValue Box::get(const QString& key) const {
     if (!statement.step()) {
         return {};
     }
-    BoxValue value = decode(key, statement.blobColumn(0));
-    m_cache.insert(key, value);
+    const QByteArray stored = statement.blobColumn(0);
+    BoxValue value = decode(key, stored);
+    keepInMemory(key, value, stored.size());
     return value;
 }
 
@@ -192,7 +197,15 @@ void Box::put(const QString& key, const BoxValue& value) {
         .bind(1, key)
         .bind(2, stored)
         .run();
-    m_cache.insert(key, value);
+    keepInMemory(key, value, stored.size());
+}
+
+void Box::keepInMemory(const QString& key, const BoxValue& value, qsizetype storedBytes) const {
+    if (storedBytes <= kMaxKeptValueBytes) {
+        m_cache.insert(key, value);
+    } else {
+        m_cache.remove(key);
+    }
 }
 
 void Box::remove(const QString& key) {

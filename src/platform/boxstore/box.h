@@ -17,9 +17,12 @@ class SqliteDatabase;
 /// One named box: typed values by text key in one SQLite file. Every write is its own transaction, so a
 /// crash loses at most the write in flight. With a cipher every stored value is sealed under the box key
 /// with its key name as associated data; without one values are stored as encoded. Values read or written
-/// are kept in memory. UI thread only.
+/// are kept in memory, up to kMaxKeptValueBytes stored bytes each: a longer one (a long chat) is read from
+/// the file again when asked for, as its reader keeps its own form of it. UI thread only.
 class Box {
 public:
+    static constexpr qsizetype kMaxKeptValueBytes = 64 * 1024;
+
     /// A value that setAside took out of reach of get().
     struct SetAsideValue {
         QString originalKey;
@@ -68,6 +71,7 @@ private:
     void checkCipher();
     BoxValue decode(const QString& key, const QByteArray& stored) const;
     QByteArray encode(const QString& key, const BoxValue& value) const;
+    void keepInMemory(const QString& key, const BoxValue& value, qsizetype storedBytes) const;
 
     QString m_name;
     QString m_path;

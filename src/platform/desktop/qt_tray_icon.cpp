@@ -1,7 +1,9 @@
 #include "platform/desktop/qt_tray_icon.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -25,7 +27,11 @@ bool QtTrayIcon::isAvailable() const {
 }
 
 void QtTrayIcon::setIcon(const QString& path) {
-    const QPixmap image(path);
+    // Read in the format its name gives: a reader left to guess asks every picture plugin Qt has first,
+    // which loads them all (and their libraries) for the one icon.
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QPixmap image = QPixmap::fromImage(reader.read());
     if (image.isNull()) {
         throw std::runtime_error(("cannot read " + path).toStdString());
     }

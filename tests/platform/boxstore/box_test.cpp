@@ -88,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoxPersistence,
                              return std::string(info.param.name);
                          });
 
+TEST_P(BoxPersistence, AValueReadsAsLastWrittenWhetherItIsKeptInMemoryOrNot) {
+    const QString longText(Box::kMaxKeptValueBytes + 1, QChar(u'l'));
+    const QString shortText = QStringLiteral("short");
+    const auto box = m_store->openBox(QStringLiteral("prod"), cipher());
+    for (const QString& text : {shortText, longText, shortText, longText}) {
+        box->put(QStringLiteral("chat"), BoxValue::fromText(text));
+        EXPECT_EQ(box->get(QStringLiteral("chat")).toText(), text);
+        EXPECT_TRUE(box->containsKey(QStringLiteral("chat")));
+    }
+    box->remove(QStringLiteral("chat"));
+    EXPECT_TRUE(box->get(QStringLiteral("chat")).isNull());
+    EXPECT_FALSE(box->containsKey(QStringLiteral("chat")));
+}
+
 TEST_F(BoxTest, AnEncryptedBoxHoldsNoValueInTheClear) {
     const QString marker = QStringLiteral("a-very-recognisable-marker-text");
     const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));

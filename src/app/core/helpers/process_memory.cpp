@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace ProcessMemory {
@@ -21,6 +22,10 @@ qint64 residentBytes() {
     const qint64 pages = fields.at(1).toLongLong(&ok);
     const long pageSize = sysconf(_SC_PAGESIZE);
     return ok && pageSize > 0 ? pages * pageSize : 0;
+}
+
+void releaseFreedMemory() {
+    malloc_trim(0);
 }
 
 }  // namespace ProcessMemory

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr qsizetype kMarkdownCacheChars = 8 * 1024 * 1024;
+// The renderings kept, by the bytes of their source and HTML: a few screens of a chat, so rows that scroll
+// back are not converted again, while a long chat's rows far from the viewport keep nothing.
+constexpr qsizetype kMarkdownCacheBytes = 1024 * 1024;
 
 void appendMarkdownOutput(const MD_CHAR* text, MD_SIZE size, void* buffer) {
     static_cast<QByteArray*>(buffer)->append(text, static_cast<qsizetype>(size));
@@ -50,7 +52,7 @@ QString adaptForRichText(QString html) {
 }  // namespace
 
 QString MarkdownHtml::render(const QString& markdown) {
-    static QCache<QString, QString> converted(kMarkdownCacheChars);
+    static QCache<QString, QString> converted(kMarkdownCacheBytes);
     if (const QString* known = converted.object(markdown)) {
         return *known;
     }
@@ -62,6 +64,8 @@ QString MarkdownHtml::render(const QString& markdown) {
     QString result = failed != 0 ? QStringLiteral("<p style=\"white-space: pre-wrap\">") +
                                        markdown.toHtmlEscaped() + QStringLiteral("</p>")
                                  : adaptForRichText(QString::fromUtf8(html));
-    converted.insert(markdown, new QString(result), qMax<qsizetype>(markdown.size() + result.size(), 1));
+    result.squeeze();
+    const qsizetype bytes = (markdown.size() + result.size()) * qsizetype(sizeof(QChar));
+    converted.insert(markdown, new QString(result), qMax<qsizetype>(bytes, 1));
     return result;
 }

@@ -3,6 +3,7 @@
 #include "core/errors/detached_task.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/helpers/process_memory.h"
 #include "core/services/chat_history/chat_history_error_handler.h"
 #include "core/services/chat_history/chat_history_validation_service.h"
 #include "platform/boxstore/box.h"
@@ -32,6 +33,8 @@ namespace {
 const QString kChatHistoriesLegacyKey = QStringLiteral("chat_histories");
 const QString kChatHistoryEntryPrefix = QStringLiteral("chat_histories/");
 const QString kChatHistoryLogPrefix = QStringLiteral("ChatHistoryService: ");
+// From this length of its stored text on, saving a chat is followed by handing its freed memory back.
+constexpr qsizetype kLongChatCharacters = 256 * 1024;
 
 QString encodeChatHistoryEntry(const ChatHistory& chat) {
     return QString::fromUtf8(QJsonDocument(chat.toJson()).toJson(QJsonDocument::Compact));
@@ -180,6 +183,8 @@ void ChatHistoryService::ensureLoaded() {
         takeLoadedEntry(entry);
     }
     m_loadedBox = box;
+    entries.clear();
+    ProcessMemory::releaseFreedMemory();
 }
 
 // Splits the single map of earlier versions into entries, copying each member as it stands; then the old
@@ -349,6 +354,10 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
         box->put(key, BoxValue::fromText(encoded));
         m_unreadable.remove(chat.chatId);
         m_chats.insert(chat.chatId, chat);
+        if (encoded.size() >= kLongChatCharacters) {
+            // Encoding a long chat leaves its JSON tree's many small blocks free in the heap.
+            ProcessMemory::releaseFreedMemory();
+        }
         logDebug(kChatHistoryLogPrefix +
                  QStringLiteral("Successfully saved chat histories with %1 entries and "
                                 "%2 characters written")
