@@ -11,8 +11,10 @@
 
 #include "transcription_world.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,11 @@ void sparseRecording(const QString& folder, const QString& name, qint64 megabyte
     QFile file(QDir(folder).filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(megabytes * 1024 * 1024));
+    // Files written within one tick of the file system's clock would tie on age; the name's number, in
+    // milliseconds, orders them.
+    const QDateTime written = QFileInfo(file).lastModified();
+    ASSERT_TRUE(file.setFileTime(written.addMSecs(name.section(QLatin1Char('.'), 0, 0).toLongLong()),
+                                 QFileDevice::FileModificationTime));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "features/discovery/widgets/transcription_storage_card.h"
 
 #include "core/di/service_locator.h"
+#include "data/repositories/supabase_community_repository.h"
+#include "platform/backend/backend_client.h"
 #include "shared/services/dialogs.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/error_recovery_dialog.h"
@@ -61,6 +63,9 @@ protected:
         Dialogs::clearHistory();
         serviceLocator().registerFactory<AudioTranscriptionCubit>(
             [this] { return std::make_shared<AudioTranscriptionCubit>(world.services()); });
+        // The discovery tab's feed under the page asks a backend that sends nothing.
+        serviceLocator().registerLazySingleton<SupabaseCommunityRepository>(
+            [this] { return std::make_shared<SupabaseCommunityRepository>(&nowhere); });
         router = std::make_shared<MainRouter>(nullptr, nullptr);
         router->setClock(world.rig.clock);
         frameRoutedWindow(root, theme, tabs);
@@ -75,6 +80,8 @@ protected:
         QCoro::waitFor(serviceLocator().reset());
         Dialogs::clearHistory();
     }
+
+    BackendClient nowhere{BackendConfig{}};
 
     NewTranscriptionPage* page() const {
         return find<NewTranscriptionPage>(QStringLiteral("newTranscriptionPage"));
