@@ -126,10 +126,14 @@ void PostUserHeader::showEvent(QShowEvent* event) {
 }
 
 void PostUserHeader::render() {
-    const bool own = isOwnPost();
-    const std::optional<AppUser> user = own ? m_auth->state().user : std::nullopt;
-    const std::optional<QString> name = own ? user->displayName : m_author.displayName;
-    const std::optional<QString> picture = own ? user->photoUrl : m_author.avatarUrl;
+    const std::optional<AppUser> user = isOwnPost() ? m_auth->state().user : std::nullopt;
+    const bool own = user.has_value();
+    std::optional<QString> name = m_author.displayName;
+    std::optional<QString> picture = m_author.avatarUrl;
+    if (user) {
+        name = user->displayName;
+        picture = user->photoUrl;
+    }
     m_name->setFullText(shownName(name, m_author.userId, own));
 
     const QString avatarKey =
