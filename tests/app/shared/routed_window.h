@@ -51,6 +51,10 @@ struct RoutedScreensWorld {
     static constexpr QSize kDesktop{800, 1000};
     static constexpr QSize kNarrow{420, 900};
 
+    // Runs after the deriving world's members are gone: requests their HTTP clients cancelled on the way
+    // out end from the event loop, and must end before the application does.
+    ~RoutedScreensWorld() { settleEvents(); }
+
     void closeWindow() {
         GlobalMessageService::setNavigator(nullptr);
         root.reset();

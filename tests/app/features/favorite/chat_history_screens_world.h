@@ -110,10 +110,10 @@ struct ChatHistoryScreensWorld : RoutedScreensWorld {
     }
 
     /// Lets the event loop run until `done` holds, for answers of the local backend; false when it does
-    /// not within ten seconds.
+    /// not within 30 seconds (a thousand messages under the sanitizers on a busy machine take a while).
     template <typename Condition>
     static bool waitFor(Condition done) {
-        return QTest::qWaitFor(done, 10000);
+        return QTest::qWaitFor(done, 30000);
     }
 
     /// Opens the history tab and waits until its first load from the cloud has ended.

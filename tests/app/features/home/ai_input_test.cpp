@@ -805,8 +805,10 @@ TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
     expectNothingCut(QStringLiteral("full"));
 
     bar->toggleExpanded();
-    QTest::qWait(900);
-    EXPECT_EQ(bar->height(), harness.root->height() - 180);
+    // The expansion animates in real time: wait for it to end rather than for a fixed while.
+    const int expandedHeight = harness.root->height() - 180;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == expandedHeight; }, 5000))
+        << "the bar is " << bar->height() << " high, not " << expandedHeight;
     TestScreenshots::save(harness.root.get(), shot("expanded"));
 }
 
