@@ -87,6 +87,9 @@ void MarkdownView::applyTheme() {
     palette.setColor(QPalette::HighlightedText, colors.onSurface);
     setPalette(palette);
     const QFont font = ZunoContextExtension::font(this, text.bodyMedium);
+    // The editor gives its document the widget's font whenever that changes, as on joining a page; with
+    // the same font on both, the copy the height is measured on lays the text out as the view does.
+    setFont(font);
 
     // Rich text takes no alpha for cell backgrounds, so the shades are mixed over the card.
     const QColor card = ZunoContextExtension::theme(this).cardColor;

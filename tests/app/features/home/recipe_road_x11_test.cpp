@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextEdit>
 
 #include <atomic>
 
@@ -90,14 +91,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }));
     }
 
-    /// Waits until the widget named `name` shows, and returns it.
+    /// Waits until a widget named `name` shows, and returns it; one on its way out may still be there.
     template <typename W = QWidget>
     W* awaitShown(const QString& name) {
         W* shown = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                shown = find<W>(name);
-                return shown && shown->isVisible();
+                const QList<W*> named = m_window.findChildren<W*>(name);
+                const auto visible = std::find_if(named.begin(), named.end(),
+                                                  [](const W* widget) { return widget->isVisible(); });
+                shown = visible == named.end() ? nullptr : *visible;
+                return shown != nullptr;
             },
             kHomeRoadWaitMs))
             << name.toStdString() << " never showed";
@@ -189,7 +193,7 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(photo);
     }
-    clickWidget(find(QStringLiteral("recipeIngredient_") + slots[0].id));
+    clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + slots[0].id));
     QWidget* fromImages = awaitShown(QStringLiteral("optionSelectImages"));
     ASSERT_NE(fromImages, nullptr);
     FilePicker::setNextPaths({photoPath});
@@ -200,7 +204,8 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
               QImage::fromData(photo));
 
     // The text through the value sheet, typed and sent with Return.
-    clickWidget(find(QStringLiteral("recipeIngredient_") + slots[1].id));
+    // The sentence is made again for the new value, so the slot is looked up again.
+    clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + slots[1].id));
     auto* field = awaitShown<QLineEdit>(QStringLiteral("recipeValueField"));
     ASSERT_NE(field, nullptr);
     ASSERT_NO_FATAL_FAILURE(focus(field));
@@ -288,6 +293,13 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
         << posts.first()[u"userPrompt"].toString().toStdString();
     settleEvents();
     snap(QStringLiteral("published"));
+    // The chat shows the recipe's exchange; each of its texts has room for all its lines.
+    for (const QTextEdit* view : m_window.findChildren<QTextEdit*>(QStringLiteral("messageText"))) {
+        if (view->isVisible()) {
+            EXPECT_LE(view->document()->size().height(), view->viewport()->height())
+                << "a chat text is cut: " << view->toPlainText().toStdString();
+        }
+    }
 }
 
 }  // namespace
