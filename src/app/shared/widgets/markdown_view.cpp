@@ -87,8 +87,7 @@ void MarkdownView::applyTheme() {
     palette.setColor(QPalette::HighlightedText, colors.onSurface);
     setPalette(palette);
     const QFont font = ZunoContextExtension::font(this, text.bodyMedium);
-    // The editor gives its document the widget's font whenever that changes, as on joining a page; with
-    // the same font on both, the copy the height is measured on lays the text out as the view does.
+    // The editor gives its document the widget's font whenever that changes, as on joining a page.
     setFont(font);
 
     // Rich text takes no alpha for cell backgrounds, so the shades are mixed over the card.
@@ -126,6 +125,10 @@ void MarkdownView::renderDocument() {
     QTextBlockFormat alignment;
     alignment.setAlignment(m_alignment);
     cursor.mergeBlockFormat(alignment);
+    forgetMeasurements();
+}
+
+void MarkdownView::forgetMeasurements() {
     m_heights.clear();
     m_naturalWidth = -1;
     m_measured.reset();
@@ -180,7 +183,12 @@ bool MarkdownView::event(QEvent* event) {
     if (type == ZunoThemeChangeEvent::type() || type == QEvent::Polish || placed) {
         applyTheme();
     }
-    return QTextBrowser::event(event);
+    const bool handled = QTextBrowser::event(event);
+    if (type == QEvent::FontChange) {
+        // The editor has just given its document the new font.
+        forgetMeasurements();
+    }
+    return handled;
 }
 
 void MarkdownView::wheelEvent(QWheelEvent* event) {
