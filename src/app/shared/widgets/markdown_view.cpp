@@ -87,6 +87,8 @@ void MarkdownView::applyTheme() {
     palette.setColor(QPalette::HighlightedText, colors.onSurface);
     setPalette(palette);
     const QFont font = ZunoContextExtension::font(this, text.bodyMedium);
+    // The editor gives its document the widget's font whenever that changes, as on joining a page.
+    setFont(font);
 
     // Rich text takes no alpha for cell backgrounds, so the shades are mixed over the card.
     const QColor card = ZunoContextExtension::theme(this).cardColor;
@@ -123,6 +125,10 @@ void MarkdownView::renderDocument() {
     QTextBlockFormat alignment;
     alignment.setAlignment(m_alignment);
     cursor.mergeBlockFormat(alignment);
+    forgetMeasurements();
+}
+
+void MarkdownView::forgetMeasurements() {
     m_heights.clear();
     m_naturalWidth = -1;
     m_measured.reset();
@@ -177,7 +183,12 @@ bool MarkdownView::event(QEvent* event) {
     if (type == ZunoThemeChangeEvent::type() || type == QEvent::Polish || placed) {
         applyTheme();
     }
-    return QTextBrowser::event(event);
+    const bool handled = QTextBrowser::event(event);
+    if (type == QEvent::FontChange) {
+        // The editor has just given its document the new font.
+        forgetMeasurements();
+    }
+    return handled;
 }
 
 void MarkdownView::wheelEvent(QWheelEvent* event) {

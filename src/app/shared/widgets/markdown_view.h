@@ -46,6 +46,8 @@ protected:
 private:
     void applyTheme();
     void renderDocument();
+    /// Drops the sizes measured so far, for a text or font that has changed.
+    void forgetMeasurements();
     void openLink(const QUrl& url);
     QTextDocument& measured() const;
 

@@ -3,15 +3,19 @@
 
 #include "start/theme/theme_scope.h"
 
+#include "app/features/home/labels_fit.h"
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
 #include "support/settle_events.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -257,6 +261,42 @@ TEST_F(RecipeStructureTest, TheTypeButtonsInsertTheirSlotsAtTheCaret) {
                                    QStringLiteral("number"), QStringLiteral("color")}));
     EXPECT_EQ(markers(), QStringLiteral("#####"));
     window.snap(QStringLiteral("recipe_structure_five_chips"));
+}
+
+TEST_F(RecipeStructureTest, ScreenshotsShowTheEmptyAndTheFilledSentenceWholeAtBothWidths) {
+    open(std::nullopt);
+    for (const bool withChips : {false, true}) {
+        if (withChips) {
+            for (const IngredientType type :
+                 {IngredientType::image, IngredientType::text, IngredientType::sketch, IngredientType::number,
+                  IngredientType::color}) {
+                add(type);
+            }
+        }
+        for (const int width : {800, 480}) {
+            window.root->resize(width, 1000);
+            settleEvents();
+            const QString where =
+                QStringLiteral("recipe_structure_%1_%2").arg(withChips ? "five_chips" : "empty").arg(width);
+            window.snap(where);
+            expectLabelsFit(screen, where);
+            EXPECT_EQ(
+                QFontInfo(editor().font()).family(),
+                QFontInfo(screen->findChild<QLabel*>(QStringLiteral("recipeInstruction"))->font()).family())
+                << qPrintable(where) << ": the sentence falls back from the theme's face";
+            const QRect inside = screen->rect();
+            for (const char* name : {"recipeTextEditor", "recipeTryButton", "recipeTypeButton_image",
+                                     "recipeTypeButton_color"}) {
+                const auto* control = screen->findChild<QWidget*>(QLatin1String(name));
+                ASSERT_NE(control, nullptr) << name;
+                EXPECT_TRUE(inside.contains(QRect(control->mapTo(screen, QPoint()), control->size())))
+                    << qPrintable(where) << ": " << name << " leaves the screen";
+            }
+            const QRectF document(QPointF(), editor().document()->size());
+            EXPECT_LE(document.width(), editor().viewport()->width())
+                << qPrintable(where) << ": the sentence is wider than its editor";
+        }
+    }
 }
 
 }  // namespace

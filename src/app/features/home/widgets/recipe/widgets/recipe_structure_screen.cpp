@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -77,11 +78,16 @@ RecipeStructureScreen::RecipeStructureScreen(std::function<void()> onBack,
     m_editor = new RecipeTextEditingController(clock, this);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(QStringLiteral("Write your recipe here..."));
-    QFont font = m_editor->font();
+    // Only the size, the weight and the colours are the editor's own; the family comes from the theme, as
+    // for the texts around it (a style sheet would fix the font the editor had before it joined the page).
+    QFont font;
     font.setPixelSize(kEditorPixelSize);
     font.setBold(true);
     m_editor->setFont(font);
-    m_editor->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: white; }"));
+    QPalette colors;
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::Text, Qt::white);
+    m_editor->setPalette(colors);
     if (recipe) {
         m_editor->setRecipe(*recipe);
     }

@@ -5,11 +5,16 @@
 #include "platform/time/clock.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHashFunctions>
+#include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextObjectInterface>
+
+#include <cmath>
 
 namespace {
 
@@ -19,16 +24,11 @@ constexpr double kChipGap = 3;
 constexpr double kChipIconGap = 4;
 constexpr int kChipLabelPixelSize = 14;
 
-QFont chipFont(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(kChipLabelPixelSize);
-    font.setBold(true);
-    return font;
-}
-
 }  // namespace
 
 // Draws a chip: a rounded box in the type's colour with a thin dark border, the type's icon and the label.
+// A keystroke lays out and repaints the whole paragraph, so every chip is measured and drawn again; the
+// sizes are kept per label and the drawn chips as pictures, so that costs a lookup and a blit per chip.
 class RecipeChipPainter : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -37,11 +37,18 @@ public:
     explicit RecipeChipPainter(const RecipeTextEditingController& editor) : m_editor(editor) {}
 
     QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
-        const QFontMetricsF metrics(chipFont(m_editor.font()));
         const std::optional<Ingredient> ingredient = m_editor.ingredientOf(idOf(format));
-        const double height = std::max(kChipIconSize, metrics.height()) + kChipPadding;
-        const double labelWidth = ingredient ? metrics.horizontalAdvance(ingredient->label) : 0;
-        return {kChipGap * 2 + kChipPadding * 2 + kChipIconSize + kChipIconGap + labelWidth, height};
+        const QString label = ingredient ? ingredient->label : QString();
+        const QFont& font = chipFont();
+        auto known = m_sizes.constFind(label);
+        if (known == m_sizes.constEnd()) {
+            const QFontMetricsF metrics(font);
+            const double height = std::max(kChipIconSize, metrics.height()) + kChipPadding;
+            known = m_sizes.insert(label, {kChipGap * 2 + kChipPadding * 2 + kChipIconSize + kChipIconGap +
+                                               metrics.horizontalAdvance(label),
+                                           height});
+        }
+        return *known;
     }
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
@@ -50,19 +57,34 @@ public:
         if (!ingredient) {
             return;
         }
+        const QTransform& toWorld = painter->worldTransform();
+        if (toWorld.type() > QTransform::TxTranslate) {
+            paintChip(*painter, rect, *ingredient, chipFont());
+            return;
+        }
+        // The picture holds the chip at its offset within its first device pixel, so drawing it on whole
+        // pixels shows just what painting the chip there shows.
+        const double scale = painter->device()->devicePixelRatio();
+        const QPointF onDevice = toWorld.map(rect.topLeft()) * scale;
+        const QPointF whole(std::floor(onDevice.x()), std::floor(onDevice.y()));
+        const QPointF within = onDevice - whole;
+        const QFont& font = chipFont();
+        const ChipKey key{.label = ingredient->label,
+                          .type = ingredient->type,
+                          .color = RecipeStyles::getColor(&m_editor, ingredient->type).rgba(),
+                          .size = rect.size(),
+                          .scale = scale,
+                          .within = QPoint(qRound(within.x() * 64), qRound(within.y() * 64))};
+        auto cached = m_pictures.constFind(key);
+        if (cached == m_pictures.constEnd()) {
+            if (m_pictures.size() >= kMaxPictures) {
+                m_pictures.clear();
+            }
+            cached = m_pictures.insert(key, chipPicture(key, *ingredient, font));
+        }
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF box = rect.adjusted(kChipGap, 0, -kChipGap, 0);
-        painter->setPen(QPen(QColor(0, 0, 0, 128), 1));
-        painter->setBrush(RecipeStyles::getColor(&m_editor, ingredient->type));
-        painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const QRectF icon(box.left() + kChipPadding, box.center().y() - kChipIconSize / 2, kChipIconSize,
-                          kChipIconSize);
-        RecipeStyles::paintIcon(*painter, icon, ingredient->type, Qt::black);
-        painter->setFont(chipFont(m_editor.font()));
-        painter->setPen(Qt::black);
-        painter->drawText(box.adjusted(kChipPadding + kChipIconSize + kChipIconGap, 0, -kChipPadding, 0),
-                          Qt::AlignVCenter | Qt::AlignLeft, ingredient->label);
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(whole / scale, *cached);
         painter->restore();
     }
 
@@ -71,7 +93,73 @@ public:
     }
 
 private:
+    /// The drawn chips are told apart by these; the font is the same for all of them.
+    struct ChipKey {
+        QString label;
+        IngredientType type;
+        QRgb color;
+        QSizeF size;
+        double scale;
+        /// The chip's offset within its first device pixel, in 64ths.
+        QPoint within;
+
+        bool operator==(const ChipKey&) const = default;
+    };
+    friend size_t qHash(const ChipKey& key, size_t seed) {
+        return qHashMulti(seed, key.label, int(key.type), key.color, key.size.width(), key.size.height(),
+                          key.scale, key.within.x(), key.within.y());
+    }
+    static constexpr qsizetype kMaxPictures = 512;
+
+    /// The labels' font, after the editor's; a new one drops the sizes and pictures kept for the old.
+    const QFont& chipFont() {
+        if (m_editorFont != m_editor.font()) {
+            m_editorFont = m_editor.font();
+            m_chipFont = m_editor.font();
+            m_chipFont.setPixelSize(kChipLabelPixelSize);
+            m_chipFont.setBold(true);
+            m_sizes.clear();
+            m_pictures.clear();
+        }
+        return m_chipFont;
+    }
+
+    QImage chipPicture(const ChipKey& key, const Ingredient& ingredient, const QFont& font) const {
+        const QPointF within(key.within.x() / 64.0, key.within.y() / 64.0);
+        QImage picture(int(std::ceil(within.x() + key.size.width() * key.scale)),
+                       int(std::ceil(within.y() + key.size.height() * key.scale)),
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(key.scale);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.translate(within / key.scale);
+        paintChip(painter, QRectF(QPointF(), key.size), ingredient, font);
+        return picture;
+    }
+
+    void paintChip(QPainter& painter, const QRectF& rect, const Ingredient& ingredient,
+                   const QFont& font) const {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = rect.adjusted(kChipGap, 0, -kChipGap, 0);
+        painter.setPen(QPen(QColor(0, 0, 0, 128), 1));
+        painter.setBrush(RecipeStyles::getColor(&m_editor, ingredient.type));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRectF icon(box.left() + kChipPadding, box.center().y() - kChipIconSize / 2, kChipIconSize,
+                          kChipIconSize);
+        RecipeStyles::paintIcon(painter, icon, ingredient.type, Qt::black);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(box.adjusted(kChipPadding + kChipIconSize + kChipIconGap, 0, -kChipPadding, 0),
+                         Qt::AlignVCenter | Qt::AlignLeft, ingredient.label);
+        painter.restore();
+    }
+
     const RecipeTextEditingController& m_editor;
+    std::optional<QFont> m_editorFont;
+    QFont m_chipFont;
+    QHash<QString, QSizeF> m_sizes;
+    QHash<ChipKey, QImage> m_pictures;
 };
 
 RecipeTextEditingController::RecipeTextEditingController(const Clock& clock, QWidget* parent)
@@ -81,6 +169,17 @@ RecipeTextEditingController::RecipeTextEditingController(const Clock& clock, QWi
     document()->documentLayout()->registerHandler(kChipObjectType, m_chipPainter.get());
     connect(document(), &QTextDocument::contentsChanged, this,
             &RecipeTextEditingController::ingredientsChanged);
+    // Each keystroke lays the whole paragraph out again; keeping the shaped text of the layout spares the
+    // repaint that follows shaping it all a second time.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        const QTextBlock last = document()->findBlock(from + added);
+        for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+            if (block == last) {
+                break;
+            }
+        }
+    });
 }
 
 RecipeTextEditingController::~RecipeTextEditingController() = default;

@@ -1,0 +1,305 @@
+// The recipe flow's whole road through the real App on the X server, signed in against the local backend
+// and gateway: the Imagine state's recipe button opens the sentence, which is typed through XTest with a
+// photo chip and a text chip put in by the type buttons; "Try your recipe" leads to the blanks, which take
+// a picture through the file dialog's hook and a typed value; Generate waits on the steaming cup until the
+// gateway's picture comes; then the result bar shares the picture through the share sheet, asks before
+// deleting its post and deletes it, and after a second run publishes the recipe, which closes the flow.
+
+#include "app/features/home/home_road_fixture.h"
+
+#include "core/services/file_picker.h"
+#include "core/state/cubit_scope.h"
+#include "data/services/inline_image_encoder.h"
+#include "features/home/widgets/recipe/logic/recipe_cubit.h"
+#include "features/home/widgets/recipe/widgets/coffee_loading_widget.h"
+#include "features/home/widgets/recipe/widgets/recipe_text_editing_controller.h"
+#include "shared/widgets/custom_tab_bar.h"
+#include "shared/widgets/recipe_ingredient_widget.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextEdit>
+
+#include <atomic>
+
+namespace {
+
+const QString kRecipeRoadImageModel = QStringLiteral("google/gemini-2.5-flash-image");
+constexpr std::uint32_t kRecipeRoadReturnSym = 0xff0d;
+
+// A square of `color` with a lighter disc, so the picked photo and each answer differ.
+QByteArray recipeRoadPng(QColor color) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setBrush(color.lighter(160));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(16, 16, 32, 32));
+    painter.end();
+    return encodePng(image);
+}
+
+class RecipeRoadTest : public HomeRoadFixture {
+protected:
+    void SetUp() override {
+        HomeRoadFixture::SetUp();
+        m_snapPrefix = QStringLiteral("recipe_road_");
+        FilePicker::clearHistory();
+        ASSERT_TRUE(m_pictures.isValid());
+        m_gateway.setModels(
+            {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+             LocalGateway::model(kRecipeRoadImageModel, QStringLiteral("Gemini 2.5 Flash Image"),
+                                 {"text", "image"}, {"image", "text"})});
+        m_gateway.setCompletionHandler([this](const QJsonObject&) {
+            const int number = m_answered.fetch_add(1);
+            m_answerGate.pass();
+            const QColor colors[] = {Qt::darkMagenta, Qt::darkCyan};
+            return ScriptedReply::json(LocalGateway::imageCompletion(
+                QStringLiteral("Here it is"),
+                {QStringLiteral("data:image/png;base64,") +
+                 QString::fromLatin1(recipeRoadPng(colors[number % 2]).toBase64())},
+                kRecipeRoadImageModel));
+        });
+    }
+    void TearDown() override {
+        HomeRoadFixture::TearDown();
+        FilePicker::clearHistory();
+    }
+
+    /// Types `text` through XTest into the focused widget, as a person would, and waits until
+    /// `shownText` ends with it.
+    template <typename ShownText>
+    void type(const QString& text, ShownText shownText) {
+        for (const QChar letter : text) {
+            m_typist.typeLetter(letter.toLatin1());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownText().endsWith(text); }, kHomeRoadWaitMs))
+            << shownText().toStdString();
+    }
+
+    /// Brings the window to the front so XTest's keys reach it, and focuses `target`.
+    void focus(QWidget* target) {
+        m_window.activateWindow();
+        requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        target->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }));
+    }
+
+    /// Waits until a widget named `name` shows, and returns it; one on its way out may still be there.
+    template <typename W = QWidget>
+    W* awaitShown(const QString& name) {
+        W* shown = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<W*> named = m_window.findChildren<W*>(name);
+                const auto visible = std::find_if(named.begin(), named.end(),
+                                                  [](const W* widget) { return widget->isVisible(); });
+                shown = visible == named.end() ? nullptr : *visible;
+                return shown != nullptr;
+            },
+            kHomeRoadWaitMs))
+            << name.toStdString() << " never showed";
+        return shown;
+    }
+
+    /// The flow's state holder, once the flow is open.
+    std::shared_ptr<RecipeCubit> recipes() {
+        QWidget* view = find(QStringLiteral("recipeFlowView"));
+        return view ? CubitScope::of<RecipeCubit>(view) : nullptr;
+    }
+
+    QJsonArray postRows() {
+        return m_road.backend().selectRows(
+            QStringLiteral("select id::text, published, image, \"userPrompt\" from public.community_posts "
+                           "order by created_at"));
+    }
+
+    /// Waits for the generated picture in the preview with the result bar under it.
+    void awaitThePicture(QWidget* fill) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* picture = fill->findChild<QLabel*>(QStringLiteral("recipePreviewPicture"));
+                return picture && !picture->pixmap().isNull() &&
+                       find(QStringLiteral("recipeResultBar"))->isVisible();
+            },
+            kHomeRoadWaitMs))
+            << "no picture after Generate";
+        settleEvents();
+    }
+
+    QTemporaryDir m_pictures;
+    std::atomic<int> m_answered{0};
+};
+
+TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
+    // Ada's profile, which the hosted backend makes when she first signs up; posts belong to it.
+    m_road.backend().executeSql(
+        QStringLiteral("insert into public.profiles (id, full_name) values ('%1', 'Ada')")
+            .arg(QLatin1String(LocalBackend::kAdaId)));
+    signIn();
+    auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
+    ASSERT_NE(tabs, nullptr);
+    clickWidget(tabs->tabButton(1));
+    QWidget* recipeButton = awaitShown(QStringLiteral("makeRecipeButton"));
+    ASSERT_NE(recipeButton, nullptr);
+    EXPECT_EQ(recipeButton->accessibleName(), QStringLiteral("Make a Recipe"));
+    EXPECT_TRUE(recipeButton->isEnabled());
+    if (auto* scroll = find<QScrollArea>(QStringLiteral("emptyStateScroll"))) {
+        scroll->ensureWidgetVisible(recipeButton);
+    }
+    clickWidget(recipeButton);
+
+    // The sentence: words typed, the chips put in at the caret by the type buttons.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return location() == QStringLiteral("/recipe"); }, kHomeRoadWaitMs))
+        << location().toStdString();
+    ASSERT_NE(awaitShown(QStringLiteral("recipeStructureScreen")), nullptr);
+    auto* editor = find<RecipeTextEditingController>(QStringLiteral("recipeTextEditor"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(focus(editor));
+    const auto sentence = [editor] {
+        return editor->toPlainText().replace(QChar(Recipe::kIngredientMark), u'#');
+    };
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("a photo of "), sentence));
+    clickWidget(find(QStringLiteral("recipeTypeButton_image")));
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral(" wearing "), sentence));
+    clickWidget(find(QStringLiteral("recipeTypeButton_text")));
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral(" at sea"), sentence));
+    EXPECT_EQ(sentence(), QStringLiteral("a photo of # wearing # at sea"));
+    const QList<Ingredient> slots = editor->ingredients();
+    ASSERT_EQ(slots.size(), 2);
+    EXPECT_EQ(slots[0].type, IngredientType::image);
+    EXPECT_EQ(slots[1].type, IngredientType::text);
+    snap(QStringLiteral("sentence"));
+
+    clickWidget(find(QStringLiteral("recipeTryButton")));
+    QWidget* fill = awaitShown(QStringLiteral("recipeFillScreen"));
+    ASSERT_NE(fill, nullptr);
+    const std::shared_ptr<RecipeCubit> holder = recipes();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(holder->state().recipe);
+    EXPECT_EQ(holder->state().recipe->ingredients(), slots) << "the fill step holds the typed sentence";
+
+    // The photo through the picture menu and the file dialog's hook.
+    const QByteArray photo = recipeRoadPng(QColor(0xE0, 0x90, 0x40));
+    const QString photoPath = m_pictures.filePath(QStringLiteral("cat.png"));
+    {
+        QFile file(photoPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(photo);
+    }
+    clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + slots[0].id));
+    QWidget* fromImages = awaitShown(QStringLiteral("optionSelectImages"));
+    ASSERT_NE(fromImages, nullptr);
+    FilePicker::setNextPaths({photoPath});
+    clickWidget(fromImages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holder->state().recipe->ingredients().at(0).value.isNull(); },
+                                kHomeRoadWaitMs));
+    EXPECT_EQ(QImage::fromData(holder->state().recipe->ingredients().at(0).value.toByteArray()),
+              QImage::fromData(photo));
+
+    // The text through the value sheet, typed and sent with Return.
+    // The sentence is made again for the new value, so the slot is looked up again.
+    clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + slots[1].id));
+    auto* field = awaitShown<QLineEdit>(QStringLiteral("recipeValueField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NO_FATAL_FAILURE(focus(field));
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("a red hat"), [field] { return field->text(); }));
+    m_typist.key(kRecipeRoadReturnSym, true);
+    m_typist.key(kRecipeRoadReturnSym, false);
+    m_typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return holder->state().recipe->ingredients().at(1).value == QStringLiteral("a red hat"); },
+        kHomeRoadWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("recipeValueSheet")) == nullptr; },
+                                kHomeRoadWaitMs))
+        << "the value sheet stays open";
+    settleEvents();
+    snap(QStringLiteral("filled"));
+
+    // Generate: the cup steams while the gateway holds its answer back.
+    clickWidget(find(QStringLiteral("recipeGenerateButton")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_answered.load() == 1; }, kHomeRoadWaitMs));
+    auto* cup = awaitShown<CoffeeLoadingWidget>(QStringLiteral("coffeeLoadingWidget"));
+    ASSERT_NE(cup, nullptr);
+    EXPECT_FALSE(find<ZunoButton>(QStringLiteral("recipeGenerateButton"))->options().enabled)
+        << "Generate runs once";
+    snap(QStringLiteral("cooking"));
+    const QJsonObject request = m_gateway.completionBodies().first();
+    EXPECT_EQ(request.value(u"model").toString(), kRecipeRoadImageModel);
+    EXPECT_TRUE(QJsonDocument(request).toJson().contains("a red hat")) << "the typed value goes out";
+    m_answerGate.open();
+    ASSERT_NO_FATAL_FAILURE(awaitThePicture(fill));
+    snap(QStringLiteral("picture"));
+    const std::optional<QString> firstUrl = holder->state().generatedImageUrl;
+    ASSERT_TRUE(firstUrl);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return postRows().size() == 1; }, kHomeRoadWaitMs));
+    EXPECT_FALSE(postRows().first()[u"published"].toBool()) << "a generated recipe is not public yet";
+
+    // Share: the sheet's Copy puts the recipe text with the picture's address on the clipboard.
+    clickWidget(find(QStringLiteral("recipeShareButton")));
+    QWidget* copy = awaitShown(QStringLiteral("shareTarget_copy"));
+    ASSERT_NE(copy, nullptr);
+    snap(QStringLiteral("share_sheet"));
+    clickWidget(copy);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QGuiApplication::clipboard()->text() ==
+                   QStringLiteral("Check out this recipe I created with Halvora!\n") + *firstUrl;
+        },
+        kHomeRoadWaitMs))
+        << QGuiApplication::clipboard()->text().toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return find(QStringLiteral("shareSheet")) == nullptr; }, kHomeRoadWaitMs));
+
+    // Delete asks first: Cancel keeps the picture, Delete takes the post away with the bar.
+    clickWidget(find(QStringLiteral("recipeDeleteButton")));
+    QWidget* dialog = awaitShown(QStringLiteral("recipeDeleteDialog"));
+    ASSERT_NE(dialog, nullptr);
+    snap(QStringLiteral("delete_dialog"));
+    clickWidget(dialog->findChild<QWidget*>(QStringLiteral("cancelButton")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("recipeDeleteDialog")) == nullptr; },
+                                kHomeRoadWaitMs));
+    EXPECT_TRUE(find(QStringLiteral("recipeResultBar"))->isVisible());
+    EXPECT_EQ(postRows().size(), 1);
+    clickWidget(find(QStringLiteral("recipeDeleteButton")));
+    dialog = awaitShown(QStringLiteral("recipeDeleteDialog"));
+    ASSERT_NE(dialog, nullptr);
+    clickWidget(dialog->findChild<QWidget*>(QStringLiteral("deleteButton")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !find(QStringLiteral("recipeResultBar"))->isVisible(); },
+                                kHomeRoadWaitMs))
+        << "the result bar stays after Delete";
+    EXPECT_FALSE(holder->state().generatedImageUrl);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return postRows().isEmpty(); }, kHomeRoadWaitMs))
+        << "the deleted post is still in the backend";
+
+    // A second run, published: the post becomes public and the flow closes.
+    clickWidget(find(QStringLiteral("recipeGenerateButton")));
+    ASSERT_NO_FATAL_FAILURE(awaitThePicture(fill));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return postRows().size() == 1; }, kHomeRoadWaitMs));
+    clickWidget(find(QStringLiteral("recipePublishButton")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
+        << location().toStdString();
+    EXPECT_EQ(find(QStringLiteral("recipeFlowView")), nullptr);
+    const QJsonArray posts = postRows();
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_TRUE(posts.first()[u"published"].toBool());
+    EXPECT_TRUE(posts.first()[u"userPrompt"].toString().contains(u"wearing"))
+        << posts.first()[u"userPrompt"].toString().toStdString();
+    settleEvents();
+    snap(QStringLiteral("published"));
+    // The chat shows the recipe's exchange; each of its texts has room for all its lines.
+    for (const QTextEdit* view : m_window.findChildren<QTextEdit*>(QStringLiteral("messageText"))) {
+        if (view->isVisible()) {
+            EXPECT_LE(view->document()->size().height(), view->viewport()->height())
+                << "a chat text is cut: " << view->toPlainText().toStdString();
+        }
+    }
+}
+
+}  // namespace
