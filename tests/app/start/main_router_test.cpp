@@ -54,6 +54,7 @@ const RedirectCase kPaths[] = {
     {"account", "/account", true},
     {"camera", "/camera", true},
     {"post_detail", "/discovery/detail/7", true},
+    {"post_detail_without_id", "/discovery/detail", true},
     {"recipe", "/recipe", true},
     {"editor", "/editor", true},
     {"splash", "/splash", false},

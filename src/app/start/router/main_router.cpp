@@ -77,7 +77,11 @@ QList<GoRoute> communityRoutes() {
         const QString id = state.pathParameters.value(QStringLiteral("id"));
         return MultiplatformPage::create([id] { return new PostDetailPage(id); }, state.pageKey, state.path);
     };
-    return {create, detail};
+    // The same page for the location without an id, "/discovery/detail/" among them: it reads the empty
+    // id, which no post has.
+    GoRoute withoutId = detail;
+    withoutId.path = QStringLiteral("detail");
+    return {create, detail, withoutId};
 }
 
 // The system-message editor over the home tab; `?text=` is its initial text.
@@ -397,6 +401,7 @@ QString MainRouter::getRouteNameFromPath(const QString& path) {
         {QStringLiteral("/recipe"), MainRouteName::recipe},
         {QStringLiteral("/editor"), MainRouteName::editor},
         {QStringLiteral("/discovery/create"), MainRouteName::communityCreate},
+        {QStringLiteral("/discovery/detail"), MainRouteName::communityDetail},
         {QStringLiteral("/account/feed"), MainRouteName::profileFeed},
     };
     for (const auto& [candidate, name] : exact) {

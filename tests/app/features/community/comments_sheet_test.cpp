@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -161,13 +162,15 @@ TEST_F(CommentsSheetTest, ALikeInTheSheetIsStoredAndShown) {
     EXPECT_EQ(open.items().first()->comment().likesCount, 1);
 }
 
-// The input bar lies whole inside the window, the send button beside the field, not over it.
+// The input bar lies whole inside the window, the send button beside the field, not over it, and the
+// empty field shows no scroll bar.
 void expectInputBarWhole(const QWidget* root, const OpenSheet& open) {
     const QRect field(open.field->mapTo(root, QPoint(0, 0)), open.field->size());
     const QRect send(open.send->mapTo(root, QPoint(0, 0)), open.send->size());
     EXPECT_TRUE(root->rect().contains(field));
     EXPECT_TRUE(root->rect().contains(send));
     EXPECT_FALSE(field.intersects(send));
+    EXPECT_FALSE(open.field->verticalScrollBar()->isVisible()) << "a scroll bar in a field of one line";
 }
 
 // Each comment's name shows whole and with its date ends before its like control.

@@ -11,8 +11,11 @@
 #include "features/community/ui/widgets/reaction_button.h"
 #include "features/discovery/widgets/discovery_overlays.h"
 #include "l10n/localization_scope.h"
+#include "shared/services/social_share_service.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
+#include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_header.h"
 
 #include "app/features/community/community_pages_world.h"
@@ -23,8 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -60,8 +66,8 @@ protected:
     }
 
     static void send(PostDetailPage* page, const QString& text) {
-        page->findChild<QLineEdit*>(QStringLiteral("detailCommentField"))->setText(text);
-        QWidget* button = page->findChild<QWidget*>(QStringLiteral("detailCommentSend"));
+        page->findChild<QLineEdit*>(QStringLiteral("commentField"))->setText(text);
+        QWidget* button = page->findChild<QWidget*>(QStringLiteral("commentSendButton"));
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         settleEvents();
     }
@@ -85,6 +91,7 @@ protected:
 struct MissingCase {
     const char* name;
     const char* location;
+    const char* id;
 };
 
 class DetailMissing : public PostDetailPageTest, public ::testing::WithParamInterface<MissingCase> {};
@@ -92,17 +99,21 @@ class DetailMissing : public PostDetailPageTest, public ::testing::WithParamInte
 TEST_P(DetailMissing, ShowsTheReadFailure) {
     PostDetailPage* page = openDetail(QString::fromUtf8(GetParam().location));
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cubit().postId(), QString::fromUtf8(GetParam().id));
     EXPECT_EQ(page->cubit().state().status, PostDetailStatus::failure);
     const auto* message = page->findChild<QLabel*>(QStringLiteral("postDetailMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), *page->cubit().state().errorMessage);
-    EXPECT_NE(page->findChild<QLineEdit*>(QStringLiteral("detailCommentField")), nullptr);
+    EXPECT_NE(page->findChild<QLineEdit*>(QStringLiteral("commentField")), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DetailMissing,
-                         ::testing::Values(MissingCase{
-                             "unknown_id", "/discovery/detail/00000000-0000-4000-8000-000000000000"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetailMissing,
+    ::testing::Values(MissingCase{"unknown_id", "/discovery/detail/00000000-0000-4000-8000-000000000000",
+                                  "00000000-0000-4000-8000-000000000000"},
+                      MissingCase{"empty_id", "/discovery/detail/", ""},
+                      MissingCase{"without_id", "/discovery/detail", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PostDetailPageTest, OwnCommentsOfferDeleteAndDeletingLowersTheCount) {
     world.community.seedComment(post, world.community.adaId, QStringLiteral("Mine"), 2);
@@ -134,7 +145,7 @@ TEST_F(PostDetailPageTest, ACommentOfBlanksGoesAsTyped) {
             .value(u"content")
             .toString(),
         QStringLiteral("   "));
-    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("detailCommentField"))->text(), QString());
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("commentField"))->text(), QString());
 }
 
 TEST_F(PostDetailPageTest, AFailedCommentKeepsItsTextWithTheToast) {
@@ -144,8 +155,7 @@ TEST_F(PostDetailPageTest, AFailedCommentKeepsItsTextWithTheToast) {
     send(page, QStringLiteral("Lovely"));
     ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return !world.toastMessages().isEmpty(); }));
     EXPECT_TRUE(world.toastMessages().first().startsWith(QStringLiteral("Error: ")));
-    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("detailCommentField"))->text(),
-              QStringLiteral("Lovely"));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("commentField"))->text(), QStringLiteral("Lovely"));
     EXPECT_EQ(rows(QStringLiteral("community_comments")), 0);
 }
 
@@ -234,7 +244,70 @@ TEST_F(PostDetailPageTest, TheShareControlSharesThePostLinkAndTheCommentsControl
     settleEvents();
 }
 
-TEST_F(PostDetailPageTest, ShotsWithCommentsFailureAndNotFound) {
+// The comment bar and its send button lie whole inside the window.
+void expectCommentBarWhole(const QWidget* root, const QWidget* view) {
+    for (const char* name : {"commentBar", "commentSendButton"}) {
+        const auto* part = view->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(root->rect().contains(QRect(part->mapTo(root, QPoint(0, 0)), part->size()))) << name;
+    }
+}
+
+// The page's centred message shows whole, every line of it within its label, and keeps clear of the
+// window's sides.
+void expectMessageWhole(const QWidget* view, const QString& text) {
+    const auto* message = view->findChild<QLabel*>(QStringLiteral("postDetailMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), text);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    const QRect lines = message->contentsRect().translated(message->mapTo(view, QPoint(0, 0)));
+    EXPECT_GE(lines.left(), 16);
+    EXPECT_GE(view->width() - 1 - lines.right(), 16);
+}
+
+// The contrast between two colours, from 1 (none) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The share dialog's title and subject show whole and readable on its panel, and each target's button
+// lies inside the panel with its whole caption.
+void expectShareDialogWhole(ZunoBottomSheet* sheet) {
+    ASSERT_NE(sheet, nullptr);
+    const QRect panel = sheet->panelGeometry();
+    const QImage drawn = sheet->grab().toImage();
+    const QColor ground = drawn.pixelColor(panel.left() + 4, panel.top() + panel.height() / 2);
+    for (const char* name : {"shareTitle", "shareSubject"}) {
+        const auto* text = sheet->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(text, nullptr) << name;
+        const QRect box(text->mapTo(sheet, QPoint(0, 0)), text->size());
+        EXPECT_TRUE(panel.contains(box)) << name;
+        double best = 1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                best = std::max(best, contrast(ground, drawn.pixelColor(x, y)));
+            }
+        }
+        EXPECT_GE(best, 4.5) << name << " is hard to read on the panel";
+    }
+    EXPECT_FALSE(sheet->findChild<ElidedLabel*>(QStringLiteral("shareSubject"))->isElided());
+    for (const ZunoButton* target : sheet->findChildren<ZunoButton*>()) {
+        EXPECT_TRUE(panel.contains(QRect(target->mapTo(sheet, QPoint(0, 0)), target->size())))
+            << target->objectName().toStdString();
+        EXPECT_GE(target->width(), target->sizeHint().width()) << target->objectName().toStdString();
+    }
+}
+
+TEST_F(PostDetailPageTest, ShotsWithCommentsFailureNotFoundAndSharing) {
     world.community.seedComment(post, world.community.adaId, QStringLiteral("Mine"), 2);
     world.community.seedComment(post, world.community.benId, QStringLiteral("A reply from Ben"), 1);
     const std::pair<const char*, QSize> sizes[] = {{"desktop", {800, 1000}}, {"narrow", {480, 900}}};
@@ -244,21 +317,58 @@ TEST_F(PostDetailPageTest, ShotsWithCommentsFailureAndNotFound) {
         const QString prefix = QStringLiteral("post_detail_%1_").arg(QString::fromLatin1(name));
         PostDetailPage* page = openPost();
         world.snapInBothThemes(prefix + QStringLiteral("comments"), [&] {
-            const QWidget* bar = page->findChild<QWidget*>(QStringLiteral("commentBar"));
-            const QWidget* send = page->findChild<QWidget*>(QStringLiteral("detailCommentSend"));
-            const QRect root = world.root->rect();
-            EXPECT_TRUE(root.contains(QRect(bar->mapTo(world.root.get(), QPoint(0, 0)), bar->size())));
-            EXPECT_TRUE(root.contains(QRect(send->mapTo(world.root.get(), QPoint(0, 0)), send->size())));
+            expectCommentBarWhole(world.root.get(), page);
             for (const CommentItem* item : page->findChildren<CommentItem*>()) {
                 EXPECT_FALSE(item->nameLabel()->isElided());
             }
         });
+
+        // The post's share control offers its link in the share dialog; the share picture goes through
+        // the same dialog as a file.
+        auto* item = page->findChild<PostItem*>();
+        QTest::mouseClick(item->shareButton(), Qt::LeftButton, {}, item->shareButton()->rect().center());
+        settleEvents();
+        auto* sharing = world.find<ZunoBottomSheet>(QStringLiteral("shareSheet"));
+        world.snapInBothThemes(prefix + QStringLiteral("share_text"),
+                               [&] { expectShareDialogWhole(sharing); });
+        ASSERT_NE(sharing, nullptr);
+        sharing->finish(false);
+        settleEvents();
+        QTemporaryDir folder;
+        SocialShareService service(nullptr, QString::fromLatin1(SocialShareService::kAssetPath),
+                                   folder.path());
+        QCoro::Task<SocialShareResult> picture = service.shareToSocialMedia(page);
+        settleEvents();
+        sharing = world.find<ZunoBottomSheet>(QStringLiteral("shareSheet"));
+        world.snapInBothThemes(prefix + QStringLiteral("share_file"),
+                               [&] { expectShareDialogWhole(sharing); });
+        ASSERT_NE(sharing, nullptr);
+        sharing->finish(false);
+        EXPECT_FALSE(awaitTask(std::move(picture)).success);
+
         world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
                                          {.status = 500, .times = 1});
-        openDetail(QStringLiteral("/discovery/detail/") + post);
-        world.snapInBothThemes(prefix + QStringLiteral("failure"), [] {});
-        openDetail(QStringLiteral("/discovery/detail/00000000-0000-4000-8000-000000000000"));
-        world.snapInBothThemes(prefix + QStringLiteral("unknown"), [] {});
+        page = openDetail(QStringLiteral("/discovery/detail/") + post);
+        world.snapInBothThemes(prefix + QStringLiteral("failure"), [&] {
+            expectMessageWhole(page, *page->cubit().state().errorMessage);
+            expectCommentBarWhole(world.root.get(), page);
+        });
+        page = openDetail(QStringLiteral("/discovery/detail/00000000-0000-4000-8000-000000000000"));
+        world.snapInBothThemes(prefix + QStringLiteral("unknown"),
+                               [&] { expectMessageWhole(page, *page->cubit().state().errorMessage); });
+
+        // The content of a holder that has no post and no failure, as the page shows it before its read.
+        auto unread = std::make_shared<PostDetailCubit>(post, world.repository);
+        auto* view = new PostDetailView(unread, world.repository, world.root.get());
+        view->setGeometry(world.root->rect());
+        view->show();
+        view->raise();
+        world.snapInBothThemes(prefix + QStringLiteral("not_found"), [&] {
+            expectMessageWhole(view, QStringLiteral("Post not found"));
+            expectCommentBarWhole(world.root.get(), view);
+        });
+        delete view;
+        unread->close();
     }
 }
 

@@ -9,6 +9,8 @@
 #include "app/features/community/community_pages_world.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,14 @@ TEST(ProfileFeedPage, TheExtraMapFillsTheFilter) {
     EXPECT_TRUE(liked.onlyLiked);
 }
 
+// The list shows its scroll bar only while there is something to scroll to, as the other lists do.
+void expectScrollBarOnlyWhenNeeded(const ProfileFeedPage* page) {
+    const auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("profileFeedScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_EQ(bar->isVisible(), bar->maximum() > 0) << "range up to " << bar->maximum();
+}
+
 TEST(ProfileFeedPage, ShotsFullEmptyAndFailed) {
     const std::pair<const char*, QSize> sizes[] = {{"desktop", {800, 1000}}, {"narrow", {480, 900}}};
     for (const auto& [name, size] : sizes) {
@@ -128,17 +138,22 @@ TEST(ProfileFeedPage, ShotsFullEmptyAndFailed) {
         world.community.seedPost(
             {.userId = world.community.benId, .highlight = QStringLiteral("Second"), .ageMinutes = 2});
         const QString prefix = QStringLiteral("profile_feed_%1_").arg(QString::fromLatin1(name));
-        openFeed(world, QVariantMap{{"title", "My posts"}, {"userId", world.community.benId}});
+        const ProfileFeedPage* full =
+            openFeed(world, QVariantMap{{"title", "My posts"}, {"userId", world.community.benId}});
         world.snapInBothThemes(prefix + QStringLiteral("full"), [&] {
             const QLabel* title = world.find<ZunoHeader>(QStringLiteral("profileFeedHeader"))->titleLabel();
             EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+            expectScrollBarOnlyWhenNeeded(full);
         });
-        openFeed(world, QVariantMap{{"title", "Posts I like"}, {"onlyLiked", true}});
-        world.snapInBothThemes(prefix + QStringLiteral("empty"), [] {});
+        const ProfileFeedPage* empty =
+            openFeed(world, QVariantMap{{"title", "Posts I like"}, {"onlyLiked", true}});
+        world.snapInBothThemes(prefix + QStringLiteral("empty"),
+                               [&] { expectScrollBarOnlyWhenNeeded(empty); });
         world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
                                          {.status = 500, .times = 1});
-        openFeed(world);
-        world.snapInBothThemes(prefix + QStringLiteral("failed"), [] {});
+        const ProfileFeedPage* failed = openFeed(world);
+        world.snapInBothThemes(prefix + QStringLiteral("failed"),
+                               [&] { expectScrollBarOnlyWhenNeeded(failed); });
     }
 }
 

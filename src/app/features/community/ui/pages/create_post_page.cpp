@@ -6,6 +6,7 @@
 #include "core/helpers/log_helper.h"
 #include "data/repositories/supabase_community_repository.h"
 #include "features/community/logic/create_post_cubit.h"
+#include "features/community/ui/widgets/community_app_bar.h"
 #include "l10n/app_localizations.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
@@ -16,15 +17,12 @@
 #include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_image.h"
 #include "shared/widgets/zuno_loading.h"
-#include "shared/widgets/zuno_mobile_app_bar.h"
-#include "shared/widgets/zuno_scaffold.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -69,8 +67,6 @@ public:
         setObjectName(QStringLiteral("createPostView"));
         const AppLocalizations& texts = kitTexts(this);
 
-        m_title = new QLabel(texts.createPostTitle());
-        m_title->setObjectName(QStringLiteral("createPostTitle"));
         m_postButton = new QPushButton(texts.postButton());
         m_postButton->setObjectName(QStringLiteral("postButton"));
         m_postButton->setFlat(true);
@@ -83,16 +79,6 @@ public:
         actionRow->setContentsMargins(0, 0, 8, 0);
         actionRow->addWidget(m_postButton);
         actionRow->addWidget(m_spinner);
-        auto* appBar = new ZunoMobileAppBar(m_title,
-                                            [this] {
-                                                if (ZunoRouter* router = ZunoRouter::of(this)) {
-                                                    router->pop();
-                                                }
-                                            },
-                                            {actions});
-        appBar->setObjectName(QStringLiteral("createPostAppBar"));
-        appBar->setFixedHeight(ZunoMobileAppBar::kHeight);
-
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(kComposerMargin, kComposerMargin, kComposerMargin, kComposerMargin);
@@ -143,12 +129,8 @@ public:
         tools->addStretch(1);
         column->addLayout(tools);
 
-        ZunoScaffold::Options frame;
-        frame.body = body;
-        frame.appBar = appBar;
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ZunoScaffold(frame, this));
+        CommunityAppBar::frame(this, body, texts.createPostTitle(), {actions})
+            ->setObjectName(QStringLiteral("createPostAppBar"));
 
         if (const std::optional<CommunityPost>& source = m_cubit->source(); source && source->userPrompt) {
             m_text->setPlainText(*source->userPrompt);
@@ -161,8 +143,6 @@ protected:
     void applyTheme() override {
         const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
         const ZunoTextTheme& type = ZunoContextExtension::textTheme(this);
-        m_title->setFont(ZunoContextExtension::font(this, type.bodyLarge));
-        m_title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name()));
         QColor disabledText = scheme.onSurface;
         disabledText.setAlphaF(0.38f);
         m_postButton->setFont(ZunoContextExtension::font(this, type.labelLarge.withWeight(QFont::Bold)));
@@ -266,7 +246,6 @@ private:
     }
 
     std::shared_ptr<CreatePostCubit> m_cubit;
-    QLabel* m_title = nullptr;
     QPushButton* m_postButton = nullptr;
     ZunoLoading* m_spinner = nullptr;
     QComboBox* m_privacy = nullptr;

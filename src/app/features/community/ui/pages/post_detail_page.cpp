@@ -4,31 +4,27 @@
 #include "core/errors/detached_task.h"
 #include "data/repositories/supabase_community_repository.h"
 #include "features/community/logic/post_detail_cubit.h"
+#include "features/community/ui/widgets/comment_bar.h"
 #include "features/community/ui/widgets/comment_item.h"
+#include "features/community/ui/widgets/community_app_bar.h"
 #include "features/community/ui/widgets/post_item.h"
 #include "features/discovery/widgets/discovery_overlays.h"
 #include "l10n/app_localizations.h"
-#include "shared/enums/message_type.h"
-#include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
-#include "shared/widgets/zuno_glyph.h"
-#include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_loading.h"
-#include "shared/widgets/zuno_mobile_app_bar.h"
-#include "shared/widgets/zuno_scaffold.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kMessageSideMargin = 24;
 
 void closePage(const QPointer<QWidget>& page) {
     if (ZunoRouter* router = page ? ZunoRouter::of(page) : nullptr) {
@@ -48,216 +44,137 @@ QCoro::Task<> blockThenClose(std::shared_ptr<PostDetailCubit> cubit, QString aut
     closePage(page);
 }
 
-// The page's content: the post with its comments, and the comment bar below.
-class PostDetailView : public ZunoWidget {
-public:
-    PostDetailView(std::shared_ptr<PostDetailCubit> cubit,
-                   std::shared_ptr<SupabaseCommunityRepository> repository, QWidget* parent)
-        : ZunoWidget(parent), m_cubit(std::move(cubit)), m_repository(std::move(repository)) {
-        setObjectName(QStringLiteral("postDetailView"));
-        const AppLocalizations& texts = kitTexts(this);
-        m_title = new QLabel(texts.postDetailsTitle());
-        m_title->setObjectName(QStringLiteral("postDetailTitle"));
-        auto* appBar = new ZunoMobileAppBar(m_title, [this] { closePage(this); });
-        appBar->setObjectName(QStringLiteral("postDetailAppBar"));
-        appBar->setFixedHeight(ZunoMobileAppBar::kHeight);
-
-        auto* body = new QWidget;
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        m_content = new QWidget(body);
-        m_content->setObjectName(QStringLiteral("postDetailContent"));
-        m_contentLayout = new QVBoxLayout(m_content);
-        m_contentLayout->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(m_content, 1);
-
-        auto* bar = new QWidget(body);
-        bar->setObjectName(QStringLiteral("commentBar"));
-        auto* barRow = new QHBoxLayout(bar);
-        barRow->setContentsMargins(16, 8, 8, 12);
-        barRow->setSpacing(8);
-        m_field = new QLineEdit(bar);
-        m_field->setObjectName(QStringLiteral("detailCommentField"));
-        m_field->setPlaceholderText(texts.writeCommentHint());
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { sendComment(); });
-        barRow->addWidget(m_field, 1);
-        ZunoIconButton::Options send;
-        send.icon = ZunoGlyph::forward;
-        send.onPressed = [this] { sendComment(); };
-        m_send = new ZunoIconButton(send, bar);
-        m_send->setObjectName(QStringLiteral("detailCommentSend"));
-        barRow->addWidget(m_send);
-        column->addWidget(bar);
-
-        ZunoScaffold::Options frame;
-        frame.body = body;
-        frame.appBar = appBar;
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ZunoScaffold(frame, this));
-
-        connect(m_cubit.get(), &CubitBase::stateChanged, this, [this] { render(); });
-        render();
-    }
-
-protected:
-    void applyTheme() override {
-        const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
-        const ZunoTextTheme& type = ZunoContextExtension::textTheme(this);
-        m_title->setFont(ZunoContextExtension::font(this, type.bodyLarge));
-        m_title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name()));
-        m_field->setFont(ZunoContextExtension::font(this, type.bodyMedium));
-        m_field->setMinimumHeight(40);
-        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
-                                              "border-radius: 20px; padding: 0 16px; }")
-                                   .arg(scheme.surfaceVariant.name(), scheme.onSurface.name()));
-        m_send->setIconColor(scheme.primary);
-        for (QLabel* label : m_content->findChildren<QLabel*>()) {
-            if (label->objectName() == u"commentsHeading") {
-                label->setFont(ZunoContextExtension::font(this, type.titleMedium));
-            } else if (label->objectName() == u"postDetailMessage") {
-                label->setFont(ZunoContextExtension::font(this, type.bodyLarge));
-            } else {
-                continue;
-            }
-            label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name()));
-        }
-        if (auto* divider = m_content->findChild<QFrame*>(QStringLiteral("postDetailDivider"))) {
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant.name()));
-        }
-        ZunoWidget::applyTheme();
-    }
-
-private:
-    // The text goes as typed; it stays in the field until the holder says it is stored.
-    void sendComment() {
-        const QString text = m_field->text();
-        if (text.isEmpty() || m_sending) {
-            return;
-        }
-        detach(send(text));
-    }
-
-    QCoro::Task<> send(QString text) {
-        QPointer<PostDetailView> self(this);
-        m_sending = true;
-        m_send->setEnabled(false);
-        std::shared_ptr<PostDetailCubit> cubit = m_cubit;
-        const CommentSendResult sent = co_await cubit->sendComment(text);
-        if (!self) {
-            co_return;
-        }
-        m_sending = false;
-        m_send->setEnabled(true);
-        if (sent.stored) {
-            m_field->clear();
-            m_field->clearFocus();
-        } else if (!sent.failure.isEmpty()) {
-            GlobalMessageService::show(MessageType::error, kitTexts(this).errorMessage(sent.failure));
-        }
-    }
-
-    void showMessage(const QString& text) {
-        auto* label = new QLabel(text, m_content);
-        label->setObjectName(QStringLiteral("postDetailMessage"));
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        m_contentLayout->addWidget(label, 1);
-    }
-
-    void render() {
-        QScrollArea* previous = m_content->findChild<QScrollArea*>(QStringLiteral("postDetailScroll"));
-        const int scrolled = previous ? previous->verticalScrollBar()->value() : 0;
-        while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        const PostDetailState& state = m_cubit->state();
-        const AppLocalizations& texts = kitTexts(this);
-        if (state.status == PostDetailStatus::loading) {
-            auto* spinner = new ZunoLoading(std::nullopt, m_content);
-            spinner->setObjectName(QStringLiteral("postDetailSpinner"));
-            m_contentLayout->addWidget(spinner, 1, Qt::AlignCenter);
-        } else if (state.status == PostDetailStatus::failure) {
-            showMessage(state.errorMessage.value_or(texts.errorLoadingPost()));
-        } else if (!state.post) {
-            showMessage(texts.postNotFound());
-        } else {
-            showPost(*state.post, scrolled);
-        }
-        applyTheme();
-    }
-
-    void showPost(const CommunityPost& post, int scrolled) {
-        auto* scroll = new QScrollArea(m_content);
-        scroll->setObjectName(QStringLiteral("postDetailScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* list = new QWidget(scroll);
-        auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(12, 8, 12, 16);
-        rows->setSpacing(0);
-
-        PostItem::Options options;
-        options.showTags = true;
-        options.onReaction = [this](const QString&) { detach(m_cubit->toggleReaction()); };
-        options.onMoreOptions = [this, post] { showMoreOptions(post); };
-        rows->addWidget(new PostItem(post, options, list));
-        auto* divider = new QFrame(list);
-        divider->setObjectName(QStringLiteral("postDetailDivider"));
-        divider->setFixedHeight(1);
-        divider->setAttribute(Qt::WA_StyledBackground);
-        rows->addWidget(divider);
-        rows->addSpacing(12);
-
-        const QList<CommunityComment> comments = post.comments.value_or(QList<CommunityComment>());
-        auto* heading =
-            new QLabel(QStringLiteral("%1 (%2)").arg(kitTexts(this).comments()).arg(comments.size()), list);
-        heading->setObjectName(QStringLiteral("commentsHeading"));
-        rows->addWidget(heading);
-        const std::optional<BackendUser> user = m_repository->currentUser();
-        for (const CommunityComment& comment : comments) {
-            std::function<void()> onDelete;
-            if (user && comment.user && comment.user->id == user->id && comment.id) {
-                onDelete = [this, id = *comment.id] { detach(m_cubit->deleteComment(id)); };
-            }
-            rows->addWidget(new CommentItem(
-                comment, onDelete, [] {}, {}, list));
-        }
-        rows->addStretch(1);
-        scroll->setWidget(list);
-        m_contentLayout->addWidget(scroll, 1);
-        scroll->verticalScrollBar()->setValue(scrolled);
-    }
-
-    void showMoreOptions(const CommunityPost& post) {
-        QPointer<QWidget> page(this);
-        std::shared_ptr<PostDetailCubit> cubit = m_cubit;
-        PostActions actions{
-            .hide = [cubit, page](QString postId) { return hideThenClose(cubit, std::move(postId), page); },
-            .block = [cubit,
-                      page](QString authorId) { return blockThenClose(cubit, std::move(authorId), page); },
-            .report =
-                [cubit](QString postId, QString reason) {
-                    return cubit->reportPost(std::move(postId), std::move(reason));
-                }};
-        detach(DiscoveryOverlays::showMoreOptions(this, post, std::move(actions),
-                                                  DiscoveryOverlayTexts::localized(kitTexts(this))));
-    }
-
-    std::shared_ptr<PostDetailCubit> m_cubit;
-    std::shared_ptr<SupabaseCommunityRepository> m_repository;
-    QLabel* m_title = nullptr;
-    QWidget* m_content = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
-    QLineEdit* m_field = nullptr;
-    ZunoIconButton* m_send = nullptr;
-    bool m_sending = false;
-};
-
 }  // namespace
+
+PostDetailView::PostDetailView(std::shared_ptr<PostDetailCubit> cubit,
+                               std::shared_ptr<SupabaseCommunityRepository> repository, QWidget* parent)
+    : ZunoWidget(parent), m_cubit(std::move(cubit)), m_repository(std::move(repository)) {
+    setObjectName(QStringLiteral("postDetailView"));
+    const AppLocalizations& texts = kitTexts(this);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_content = new QWidget(body);
+    m_content->setObjectName(QStringLiteral("postDetailContent"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_content, 1);
+    column->addWidget(new CommentBar(m_cubit, CommentBar::Field::singleLine, texts.writeCommentHint(), body));
+
+    CommunityAppBar::frame(this, body, texts.postDetailsTitle())
+        ->setObjectName(QStringLiteral("postDetailAppBar"));
+
+    connect(m_cubit.get(), &CubitBase::stateChanged, this, [this] { render(); });
+    render();
+}
+
+void PostDetailView::applyTheme() {
+    const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
+    const ZunoTextTheme& type = ZunoContextExtension::textTheme(this);
+    for (QLabel* label : m_content->findChildren<QLabel*>()) {
+        if (label->objectName() == u"commentsHeading") {
+            label->setFont(ZunoContextExtension::font(this, type.titleMedium));
+        } else if (label->objectName() == u"postDetailMessage") {
+            label->setFont(ZunoContextExtension::font(this, type.bodyLarge));
+        } else {
+            continue;
+        }
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name()));
+    }
+    if (auto* divider = m_content->findChild<QFrame*>(QStringLiteral("postDetailDivider"))) {
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant.name()));
+    }
+    ZunoWidget::applyTheme();
+}
+
+void PostDetailView::showMessage(const QString& text) {
+    auto* label = new QLabel(text, m_content);
+    label->setObjectName(QStringLiteral("postDetailMessage"));
+    label->setContentsMargins(kMessageSideMargin, 0, kMessageSideMargin, 0);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    m_contentLayout->addWidget(label, 1);
+}
+
+void PostDetailView::render() {
+    QScrollArea* previous = m_content->findChild<QScrollArea*>(QStringLiteral("postDetailScroll"));
+    const int scrolled = previous ? previous->verticalScrollBar()->value() : 0;
+    while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const PostDetailState& state = m_cubit->state();
+    const AppLocalizations& texts = kitTexts(this);
+    if (state.status == PostDetailStatus::loading) {
+        auto* spinner = new ZunoLoading(std::nullopt, m_content);
+        spinner->setObjectName(QStringLiteral("postDetailSpinner"));
+        m_contentLayout->addWidget(spinner, 1, Qt::AlignCenter);
+    } else if (state.status == PostDetailStatus::failure) {
+        showMessage(state.errorMessage.value_or(texts.errorLoadingPost()));
+    } else if (!state.post) {
+        showMessage(texts.postNotFound());
+    } else {
+        showPost(*state.post, scrolled);
+    }
+    applyTheme();
+}
+
+void PostDetailView::showPost(const CommunityPost& post, int scrolled) {
+    auto* scroll = new QScrollArea(m_content);
+    scroll->setObjectName(QStringLiteral("postDetailScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 8, 12, 16);
+    rows->setSpacing(0);
+
+    PostItem::Options options;
+    options.showTags = true;
+    options.onReaction = [this](const QString&) { detach(m_cubit->toggleReaction()); };
+    options.onMoreOptions = [this, post] { showMoreOptions(post); };
+    rows->addWidget(new PostItem(post, options, list));
+    auto* divider = new QFrame(list);
+    divider->setObjectName(QStringLiteral("postDetailDivider"));
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    rows->addWidget(divider);
+    rows->addSpacing(12);
+
+    const QList<CommunityComment> comments = post.comments.value_or(QList<CommunityComment>());
+    auto* heading =
+        new QLabel(QStringLiteral("%1 (%2)").arg(kitTexts(this).comments()).arg(comments.size()), list);
+    heading->setObjectName(QStringLiteral("commentsHeading"));
+    rows->addWidget(heading);
+    const std::optional<BackendUser> user = m_repository->currentUser();
+    for (const CommunityComment& comment : comments) {
+        std::function<void()> onDelete;
+        if (user && comment.user && comment.user->id == user->id && comment.id) {
+            onDelete = [this, id = *comment.id] { detach(m_cubit->deleteComment(id)); };
+        }
+        rows->addWidget(new CommentItem(
+            comment, onDelete, [] {}, {}, list));
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    m_contentLayout->addWidget(scroll, 1);
+    scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void PostDetailView::showMoreOptions(const CommunityPost& post) {
+    QPointer<QWidget> page(this);
+    std::shared_ptr<PostDetailCubit> cubit = m_cubit;
+    PostActions actions{
+        .hide = [cubit, page](QString postId) { return hideThenClose(cubit, std::move(postId), page); },
+        .block = [cubit, page](QString authorId) { return blockThenClose(cubit, std::move(authorId), page); },
+        .report = [cubit](
+                      QString postId,
+                      QString reason) { return cubit->reportPost(std::move(postId), std::move(reason)); }};
+    detach(DiscoveryOverlays::showMoreOptions(this, post, std::move(actions),
+                                              DiscoveryOverlayTexts::localized(kitTexts(this))));
+}
 
 PostDetailPage::PostDetailPage(QString id, QWidget* parent) : ZunoWidget(parent) {
     setObjectName(QStringLiteral("postDetailPage"));

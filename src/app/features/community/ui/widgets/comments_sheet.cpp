@@ -4,33 +4,24 @@
 #include "core/errors/detached_task.h"
 #include "data/repositories/supabase_community_repository.h"
 #include "features/community/logic/post_detail_cubit.h"
+#include "features/community/ui/widgets/comment_bar.h"
 #include "features/community/ui/widgets/comment_item.h"
 #include "features/community/ui/widgets/post_painting.h"
 #include "l10n/app_localizations.h"
-#include "shared/enums/message_type.h"
-#include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
-#include "shared/widgets/zuno_glyph.h"
-#include "shared/widgets/zuno_icon_button.h"
 #include "shared/widgets/zuno_loading.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
-constexpr int kSheetInputGap = 12;
 const QColor kSheetGrey(0x9e, 0x9e, 0x9e);
 
 // A speech bubble, the picture of a post nobody has commented on yet.
@@ -55,7 +46,7 @@ public:
         setObjectName(QStringLiteral("commentsSheetView"));
         const AppLocalizations& texts = kitTexts(this);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 8, 0, kSheetInputGap);
+        column->setContentsMargins(0, 8, 0, 0);
         column->setSpacing(8);
 
         m_handle = new QWidget(this);
@@ -78,23 +69,7 @@ public:
         m_bodyLayout->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_body, 1);
 
-        auto* bar = new QHBoxLayout;
-        bar->setContentsMargins(16, 0, 16, 0);
-        bar->setSpacing(8);
-        m_field = new QPlainTextEdit(this);
-        m_field->setObjectName(QStringLiteral("commentField"));
-        m_field->setPlaceholderText(texts.addCommentHint());
-        m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        connect(m_field, &QPlainTextEdit::textChanged, this, [this] { fitField(); });
-        bar->addWidget(m_field, 1);
-        ZunoIconButton::Options send;
-        send.icon = ZunoGlyph::forward;
-        send.onPressed = [this] { sendComment(); };
-        m_send = new ZunoIconButton(send, this);
-        m_send->setObjectName(QStringLiteral("commentSendButton"));
-        bar->addWidget(m_send, 0, Qt::AlignBottom);
-        column->addLayout(bar);
+        column->addWidget(new CommentBar(m_cubit, CommentBar::Field::growing, texts.addCommentHint(), this));
 
         connect(m_cubit.get(), &CubitBase::stateChanged, this, [this] { render(); });
         render();
@@ -110,60 +85,14 @@ protected:
         if (auto* divider = findChild<QFrame*>(QStringLiteral("commentsDivider"))) {
             divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant.name()));
         }
-        m_field->setFont(ZunoContextExtension::font(this, type.bodyMedium));
-        m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; "
-                                              "border-radius: 18px; padding: 4px 10px; }")
-                                   .arg(scheme.surfaceVariant.name(), scheme.onSurface.name()));
-        m_send->setIconColor(scheme.primary);
         for (QLabel* label : m_body->findChildren<QLabel*>(QStringLiteral("commentsMessage"))) {
             label->setFont(ZunoContextExtension::font(this, type.bodyLarge));
             label->setStyleSheet(QStringLiteral("color: %1;").arg(kSheetGrey.name()));
         }
-        fitField();
         ZunoWidget::applyTheme();
     }
 
 private:
-    // One line high when empty, growing with the text up to five lines.
-    void fitField() {
-        const int lines =
-            std::clamp(int(m_field->document()->size().height()), 1, CommentsSheet::kMaxInputLines);
-        const QFontMetrics metrics(m_field->font());
-        m_field->setFixedHeight(lines * metrics.lineSpacing() +
-                                2 * int(m_field->document()->documentMargin()) + 10);
-    }
-
-    void sendComment() {
-        const QString text = m_field->toPlainText().trimmed();
-        if (text.isEmpty() || m_sending) {
-            return;
-        }
-        detach(send(text));
-    }
-
-    // The text stays in the field until the holder says it is stored, so a failed comment is not lost.
-    QCoro::Task<> send(QString text) {
-        QPointer<CommentsSheetView> self(this);
-        setSending(true);
-        std::shared_ptr<PostDetailCubit> cubit = m_cubit;
-        const CommentSendResult sent = co_await cubit->sendComment(text);
-        if (!self) {
-            co_return;
-        }
-        setSending(false);
-        if (sent.stored) {
-            m_field->clear();
-            m_field->clearFocus();
-        } else if (!sent.failure.isEmpty()) {
-            GlobalMessageService::show(MessageType::error, kitTexts(this).errorMessage(sent.failure));
-        }
-    }
-
-    void setSending(bool sending) {
-        m_sending = sending;
-        m_send->setEnabled(!sending);
-    }
-
     void render() {
         while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
             delete item->widget();
@@ -238,9 +167,6 @@ private:
     QLabel* m_title = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
-    QPlainTextEdit* m_field = nullptr;
-    ZunoIconButton* m_send = nullptr;
-    bool m_sending = false;
 };
 
 }  // namespace

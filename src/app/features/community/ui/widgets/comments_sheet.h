@@ -17,7 +17,6 @@ class CommentsSheet : public ZunoWidget {
 public:
     /// The part of the window's height the sheet takes.
     static constexpr double kHeightFraction = 0.75;
-    static constexpr int kMaxInputLines = 5;
 
     explicit CommentsSheet(QString postId, QWidget* parent = nullptr);
     ~CommentsSheet() override;

@@ -1,0 +1,246 @@
+// The community's road on the X server, with keys and clicks sent by another client through XTest: Ada
+// publishes a post from the composer; Ben, on his own client against the same backend, finds it in the
+// discovery feed, likes it and comments on it; Ada then sees the like and the comment on its detail page.
+
+#include "features/community/logic/feed_cubit.h"
+#include "features/community/logic/post_detail_cubit.h"
+#include "features/community/ui/pages/create_post_page.h"
+#include "features/community/ui/pages/post_detail_page.h"
+#include "features/community/ui/widgets/comment_item.h"
+#include "features/community/ui/widgets/comments_sheet.h"
+#include "features/community/ui/widgets/post_card.h"
+#include "features/community/ui/widgets/post_item.h"
+#include "features/community/ui/widgets/reaction_button.h"
+#include "features/discovery/page/discovery_page.h"
+#include "features/discovery/widgets/discovery_content.h"
+#include "features/discovery/widgets/post_list_view.h"
+#include "features/discovery/widgets/prompts_discovery_content.h"
+#include "shared/widgets/zuno_bottom_sheet.h"
+
+#include "app/features/community/community_pages_world.h"
+#include "support/await_task.h"
+#include "support/x11_activation.h"
+#include "support/x11_typist.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char kPostText[] = "a lighthouse at dusk";
+constexpr char kCommentText[] = "so calm";
+
+class CommunityRoadTest : public ::testing::Test {
+protected:
+    CommunityRoadTest() {
+        // Gives the discovery tab a trending hashtag, so the end of its hashtag read can be waited for.
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("An older post"),
+                                  .ageMinutes = 60,
+                                  .hashtags = {QStringLiteral("sea")}});
+        activate();
+    }
+
+    /// Starts the app's pages anew with `user`'s client behind the community repository, as a new start
+    /// signed in as that user does: a new window, router and container over the same backend.
+    void startAs(const std::shared_ptr<SupabaseCommunityRepository>& user) {
+        world.closeWindow();
+        QCoro::waitFor(serviceLocator().reset());
+        world.repository = user;
+        serviceLocator().registerLazySingleton<SupabaseCommunityRepository>(
+            [this] { return world.repository; });
+        world.router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);
+        world.router->setClock(world.clock);
+        frameRoutedWindow(world.root, world.theme, world.tabs);
+        world.toasts =
+            showRoutedWindow(world.root.get(), *world.router, world.clock, RoutedScreensWorld::kDesktop);
+        activate();
+    }
+
+    void activate() {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(world.root.get()));
+        world.root->activateWindow();
+        requestX11Activation(static_cast<std::uint32_t>(world.root->winId()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(world.root.get()));
+    }
+
+    /// Clicks the middle of the widget `find` answers with the X server's pointer, once it keeps its
+    /// place. The widget is looked up afresh each time, as a list may draw its rows anew meanwhile.
+    template <typename Find>
+    void click(Find find) {
+        QPoint at;
+        QPoint before(-1, -1);
+        QPointer<QWidget> widget;
+        for (int look = 0; look < 20 && at != before; ++look) {
+            before = at;
+            settleEvents();
+            QTest::qWait(20);
+            widget = find();
+            ASSERT_NE(widget, nullptr);
+            at = widget->mapTo(widget->window(), widget->rect().center());
+        }
+        ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+        typist.movePointer(static_cast<xcb_window_t>(widget->window()->winId()), at.x(), at.y());
+        typist.leftButton(true);
+        typist.leftButton(false);
+        settleEvents();
+    }
+
+    /// A picture of the window after a step of the road, in the dark theme the app starts in.
+    void snap(const QString& name) {
+        settleEvents();
+        TestScreenshots::save(world.root.get(), name);
+    }
+
+    /// Types `text` (small letters and blanks) into the focused widget.
+    void type(const QString& text) {
+        for (const QChar letter : text) {
+            typist.typeLetter(letter.toLatin1());
+        }
+        settleEvents();
+    }
+
+    /// Opens the discovery tab and waits until its feed and its hashtags are read.
+    DiscoveryPage* openDiscovery() {
+        world.router->router().go(QStringLiteral("/discovery"));
+        settleEvents();
+        auto* page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
+        EXPECT_NE(page, nullptr);
+        if (page) {
+            EXPECT_TRUE(CommunityPagesWorld::waitFor([page] {
+                return page->cubit().state().status == FeedStatus::success &&
+                       !page->cubit().state().availableHashtags.isEmpty();
+            }));
+            settleEvents();
+        }
+        return page;
+    }
+
+    /// The entry of the feed's newest post.
+    static PostItem* newestEntry(DiscoveryPage* page) {
+        return page->content()->content()->list()->itemAt(0);
+    }
+
+    qint64 rows(const QString& table) {
+        return world.community.countRows(QStringLiteral("select count(*) from public.") + table);
+    }
+
+    CommunityPagesWorld world;
+    Typist typist;
+};
+
+TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAuthorSeesBoth) {
+    // Ada writes the post in the composer and posts it.
+    openDiscovery();
+    world.router->router().pushNamed(QStringLiteral("community_create"));
+    settleEvents();
+    auto* composer = world.find<CreatePostPage>(QStringLiteral("createPostPage"));
+    ASSERT_NE(composer, nullptr);
+    auto* text = composer->findChild<QPlainTextEdit*>(QStringLiteral("createPostText"));
+    click([text] { return text; });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([text] { return text->hasFocus(); }));
+    type(QString::fromLatin1(kPostText));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([text] {
+        return text->toPlainText() == QLatin1String(kPostText);
+    })) << text->toPlainText().toStdString();
+    snap(QStringLiteral("community_road_1_written"));
+    click([composer] { return composer->findChild<QPushButton*>(QStringLiteral("postButton")); });
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([&] { return world.location() == QStringLiteral("/discovery"); }));
+    EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("Post published successfully")});
+    snap(QStringLiteral("community_road_2_published"));
+    const QJsonArray stored = world.community.backend.selectRows(
+        QStringLiteral("select id, user_id, published from public.community_posts where highlight = $1"),
+        {QString::fromLatin1(kPostText)});
+    ASSERT_EQ(stored.size(), 1);
+    const QString postId = stored.first().toObject().value(u"id").toString();
+    EXPECT_EQ(stored.first().toObject().value(u"user_id").toString(), world.community.adaId);
+    EXPECT_TRUE(stored.first().toObject().value(u"published").toBool());
+
+    // Ben finds it on top of his feed, likes it and comments on it in the sheet.
+    startAs(world.community.benRepository);
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    PostItem* entry = newestEntry(discovery);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->post().id, postId);
+    EXPECT_EQ(entry->post().highlight, QString::fromLatin1(kPostText));
+    EXPECT_EQ(entry->post().user->id, world.community.adaId);
+    EXPECT_FALSE(entry->reactionButton()->isLiked());
+    click([discovery] { return newestEntry(discovery)->reactionButton(); });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return rows(QStringLiteral("community_likes")) == 1; }));
+    // The entry shows the like at once and keeps it once the backend has answered.
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&] {
+        const CommunityPost& shown = discovery->cubit().state().posts.first();
+        return shown.isLiked == true && shown.likesCount == 1 && shown.id == postId;
+    }));
+    settleEvents();
+    entry = newestEntry(discovery);
+    EXPECT_TRUE(entry->reactionButton()->isLiked());
+    EXPECT_EQ(entry->reactionButton()->countText(), QStringLiteral("1"));
+    snap(QStringLiteral("community_road_3_liked"));
+
+    click([discovery] { return newestEntry(discovery)->commentsButton(); });
+    CommentsSheet* sheet = nullptr;
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [&] { return (sheet = world.root->findChild<CommentsSheet*>()) != nullptr; }));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [sheet] { return sheet->cubit().state().status == PostDetailStatus::success; }));
+    settleEvents();
+    auto* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
+    click([field] { return field; });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
+    type(QString::fromLatin1(kCommentText));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [field] { return field->toPlainText() == QLatin1String(kCommentText); }));
+    click([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([sheet] { return sheet->findChildren<CommentItem*>().size() == 1; }));
+    EXPECT_EQ(field->toPlainText(), QString());
+    EXPECT_EQ(rows(QStringLiteral("community_comments")), 1);
+    snap(QStringLiteral("community_road_4_commented"));
+    ZunoBottomSheet::of(sheet)->finish(false);
+    settleEvents();
+
+    // Ada's feed counts the like and the comment; on the detail page she reads Ben's comment, which she
+    // cannot delete.
+    startAs(world.community.adaRepository);
+    discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    entry = newestEntry(discovery);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->post().likesCount, 1);
+    EXPECT_EQ(entry->post().commentsCount, 1);
+    EXPECT_FALSE(entry->reactionButton()->isLiked()) << "the like is Ben's";
+    click([discovery] { return newestEntry(discovery)->card(); });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [&] { return world.location() == QStringLiteral("/discovery/detail/") + postId; }));
+    auto* detail = world.find<PostDetailPage>(QStringLiteral("postDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [detail] { return detail->cubit().state().status == PostDetailStatus::success; }));
+    settleEvents();
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("commentsHeading"))->text(),
+              QStringLiteral("Comments (1)"));
+    EXPECT_EQ(detail->findChild<PostItem*>()->reactionButton()->countText(), QStringLiteral("1"));
+    const QList<CommentItem*> comments = detail->findChildren<CommentItem*>();
+    ASSERT_EQ(comments.size(), 1);
+    EXPECT_EQ(comments.first()->comment().content, QString::fromLatin1(kCommentText));
+    EXPECT_EQ(comments.first()->comment().user->id, world.community.benId);
+    EXPECT_EQ(comments.first()->deleteButton(), nullptr);
+    snap(QStringLiteral("community_road_5_seen_by_author"));
+
+    // Ben's client cannot take Ada's post down.
+    EXPECT_ANY_THROW(awaitTask(world.community.benRepository->deletePost(postId)));
+    EXPECT_EQ(
+        world.community.countRows(
+            QStringLiteral("select count(*) from public.community_posts where id = $1::uuid"), {postId}),
+        1);
+}
+
+}  // namespace
