@@ -86,6 +86,9 @@ protected:
         }
         ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
         typist.movePointer(static_cast<xcb_window_t>(widget->window()->winId()), at.x(), at.y());
+        // On a busy machine the press could otherwise reach the window before the pointer's move has.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget && widget->underMouse(); }, 5000))
+            << widget->objectName().toStdString();
         typist.leftButton(true);
         typist.leftButton(false);
         settleEvents();

@@ -166,6 +166,7 @@ RecipeTextEditingController::RecipeTextEditingController(const Clock& clock, QWi
     : QTextEdit(parent), m_clock(clock), m_chipPainter(std::make_unique<RecipeChipPainter>(*this)) {
     setObjectName(QStringLiteral("recipeTextEditor"));
     setAcceptRichText(false);
+    spaceLines();
     document()->documentLayout()->registerHandler(kChipObjectType, m_chipPainter.get());
     connect(document(), &QTextDocument::contentsChanged, this,
             &RecipeTextEditingController::ingredientsChanged);
@@ -184,8 +185,15 @@ RecipeTextEditingController::RecipeTextEditingController(const Clock& clock, QWi
 
 RecipeTextEditingController::~RecipeTextEditingController() = default;
 
+void RecipeTextEditingController::spaceLines() {
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    QTextCursor(document()).mergeBlockFormat(spaced);
+}
+
 void RecipeTextEditingController::setRecipe(const Recipe& recipe) {
     clear();
+    spaceLines();
     QTextCursor cursor(document());
     for (const RecipePart& part : recipe.parts) {
         if (const auto* text = std::get_if<TextPart>(&part)) {

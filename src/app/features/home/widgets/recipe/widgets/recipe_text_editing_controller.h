@@ -44,6 +44,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    /// Lines stand one and a half times their height apart; new paragraphs take it from the one before.
+    void spaceLines();
     void insertChip(QTextCursor& cursor, const Ingredient& ingredient);
 
     const Clock& m_clock;
