@@ -6,7 +6,22 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+bool isOpaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(line, line + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 CachedGrooveStyle::CachedGrooveStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
 
@@ -46,6 +61,11 @@ void CachedGrooveStyle::drawComplexControl(ComplexControl control, const QStyleO
         groove.subControls = SC_ScrollBarGroove;
         QPainter groovePainter(&m_groove);
         QProxyStyle::drawComplexControl(control, &groove, &groovePainter, widget);
+        groovePainter.end();
+        // An opaque groove is copied line by line instead of blended.
+        if (isOpaque(m_groove)) {
+            m_groove.convertTo(QImage::Format_RGB32);
+        }
     }
     painter->drawImage(bar->rect.topLeft(), m_groove);
     QStyleOptionSlider rest = *bar;

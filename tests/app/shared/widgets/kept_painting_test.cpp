@@ -4,6 +4,7 @@
 #include "shared/utils/offset_notifier.h"
 #include "shared/widgets/cached_groove_style.h"
 #include "shared/widgets/dot_background.h"
+#include "shared/widgets/kept_drawing.h"
 #include "shared/widgets/liquid_glass.h"
 
 #include <QImage>
@@ -129,6 +130,46 @@ TEST(KeptPaintingTest, AScrollBarWithAKeptGrooveLooksAsTheApplicationStyleDrawsI
                 << "value " << value << " pass " << pass;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the runs of its drawing, which shows `key`.
+class KeptDrawingProbe : public QWidget {
+public:
+    QString key = QStringLiteral("first");
+    int runs = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_drawing.draw(painter, this, key, [this](QPainter& canvas) {
+            ++runs;
+            canvas.fillRect(rect(), key == QLatin1String("first") ? Qt::red : Qt::blue);
+        });
+    }
+
+private:
+    KeptDrawing m_drawing;
+};
+
+TEST(KeptPaintingTest, AKeptDrawingRunsAgainOnlyForANewKeyOrSize) {
+    KeptDrawingProbe probe;
+    probe.resize(60, 40);
+    QImage frame(60, 40, QImage::Format_ARGB32_Premultiplied);
+    probe.render(&frame);
+    probe.render(&frame);
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_EQ(frame.pixelColor(30, 20), QColor(Qt::red));
+    probe.key = QStringLiteral("second");
+    probe.render(&frame);
+    EXPECT_EQ(probe.runs, 2);
+    EXPECT_EQ(frame.pixelColor(30, 20), QColor(Qt::blue));
+    probe.resize(50, 40);
+    probe.render(&frame);
+    EXPECT_EQ(probe.runs, 3);
 }
 
 }  // namespace
