@@ -163,6 +163,9 @@ void BM_DiscoveryScrollFrame(benchmark::State& state) {
     bench.openWindow();
     waitUntil(
         state, [&bench] { return bench.firstPageShown(); }, 10000);
+    // The tab's first paint is part of opening it, which the benchmark above measures, not of scrolling.
+    QApplication::processEvents();
+    bench.paintFrame();
     const qint64 residentBefore = ProcessMemory::residentBytes();
     QScrollBar* bar = bench.list()->verticalScrollBar();
     std::vector<double> frameMs;
