@@ -90,7 +90,9 @@ PostCard::PostCard(CommunityPost post, Options options, QWidget* parent)
     if (m_post.image) {
         PostPicture::Options picture;
         picture.radius = kPictureRadius;
-        picture.decodeBound = QSize(m_options.pictureWidth, m_options.height.value_or(kPictureHeight));
+        // Decoded at the size the picture shows in a card of that width, it needs no scaling to fit.
+        picture.decodeBound =
+            QSize(m_options.pictureWidth - 2 * kInset, m_options.height.value_or(kPictureHeight));
         picture.onTap = [this] { openViewer(); };
         m_picture = new PostPicture(picture, this);
         m_picture->installEventFilter(this);
