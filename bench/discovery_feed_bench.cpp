@@ -32,7 +32,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -161,18 +163,20 @@ void BM_DiscoveryScrollFrame(benchmark::State& state) {
     bench.openWindow();
     waitUntil(
         state, [&bench] { return bench.firstPageShown(); }, 10000);
+    // The tab's first paint is part of opening it, which the benchmark above measures, not of scrolling.
+    QApplication::processEvents();
+    bench.paintFrame();
     const qint64 residentBefore = ProcessMemory::residentBytes();
     QScrollBar* bar = bench.list()->verticalScrollBar();
-    double slowestMs = 0;
-    qint64 frames = 0;
+    std::vector<double> frameMs;
+    frameMs.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         bar->setValue(bar->value() + kFeedBenchWheelStep);
         QApplication::processEvents();
         bench.paintFrame();
-        slowestMs = std::max(slowestMs, clock.nsecsElapsed() / 1e6);
-        ++frames;
+        frameMs.push_back(clock.nsecsElapsed() / 1e6);
         state.PauseTiming();
         // Pages and pictures arrive between frames, as they would while the user keeps scrolling.
         if (bar->value() >= bar->maximum() && !bench.page->cubit().state().hasReachedMax) {
@@ -187,11 +191,15 @@ void BM_DiscoveryScrollFrame(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["slowest_frame_ms"] = slowestMs;
+    // The slowest frames show the pauses a user sees; the 99th percentile leaves out the odd one the
+    // machine's other work causes.
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["slowest_frame_ms"] = frameMs.empty() ? 0 : frameMs.back();
+    state.counters["p99_frame_ms"] = frameMs.empty() ? 0 : frameMs.at(frameMs.size() * 99 / 100);
     state.counters["posts_loaded"] = double(bench.page->cubit().state().posts.size());
     state.counters["resident_growth_mb"] =
         double(ProcessMemory::residentBytes() - residentBefore) / (1024.0 * 1024.0);
-    state.counters["frames"] = double(frames);
+    state.counters["frames"] = double(frameMs.size());
 }
 BENCHMARK(BM_DiscoveryScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
 

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -51,6 +52,7 @@ NetworkImageLoader::NetworkImageLoader(const QString& cacheDirectory, QObject* p
     options.timeouts.connect = 15s;
     options.timeouts.total = 30s;
     m_client = std::make_unique<HttpClient>(options);
+    m_decoders.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
 }
 
 NetworkImageLoader::~NetworkImageLoader() = default;
@@ -134,8 +136,8 @@ QCoro::Task<> NetworkImageLoader::fetchScaled(QUrl address, QSize bound, QString
             logWarning(QStringLiteral("A picture from %1 did not load: %2")
                            .arg(address.host(), response.error->message));
         } else {
-            QFuture<QImage> decoding =
-                QtConcurrent::run([bytes = response.body, bound] { return decodeScaled(bytes, bound); });
+            QFuture<QImage> decoding = QtConcurrent::run(
+                &m_decoders, [bytes = response.body, bound] { return decodeScaled(bytes, bound); });
             image = co_await decoding;
             if (!self) {
                 co_return;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -72,6 +73,9 @@ private:
     QCoro::Task<> fetchScaled(QUrl address, QSize bound, QString key);
 
     std::unique_ptr<HttpClient> m_client;
+    /// Decoding runs apart from the shared pool, which Qt's own painting splits its large fills over:
+    /// a burst of pictures arriving does not hold up a frame.
+    QThreadPool m_decoders;
     /// Kilobytes of decoded pixels.
     QCache<QString, QImage> m_decoded{static_cast<qsizetype>(kDecodedCacheBytes / 1024)};
     QHash<QString, QList<Waiter>> m_waiting;

@@ -52,17 +52,38 @@ QList<QPointF> DotBackground::dotCenters(QSizeF size, double spacing, double rad
     return centers;
 }
 
+const QPixmap& DotBackground::dotLayer() {
+    const double spacing = m_options.spacing;
+    const double ratio = devicePixelRatioF();
+    const QSizeF area(width() + spacing, height() + spacing);
+    const QSize pixels = (area * ratio).toSize();
+    if (m_layer.size() == pixels && m_layer.devicePixelRatio() == ratio) {
+        return m_layer;
+    }
+    m_layer = QPixmap(pixels);
+    m_layer.setDevicePixelRatio(ratio);
+    m_layer.fill(Qt::transparent);
+    QPainter painter(&m_layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_options.dotColor);
+    const double r = m_options.dotRadius;
+    for (const QPointF& center : dotCenters(area, spacing, r, QPointF())) {
+        painter.drawEllipse(center, r, r);
+    }
+    return m_layer;
+}
+
 void DotBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (m_options.backgroundColor.alpha() != 0) {
         painter.fillRect(rect(), m_options.backgroundColor);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_options.dotColor);
-    const QPointF shift = m_options.shift ? m_options.shift->value() : QPointF();
-    const double r = m_options.dotRadius;
-    for (const QPointF& center : dotCenters(QSizeF(size()), m_options.spacing, r, shift)) {
-        painter.drawEllipse(center, r, r);
+    const double spacing = m_options.spacing;
+    if (!(spacing > 0) || m_options.dotColor.alpha() == 0 || width() <= 0 || height() <= 0) {
+        return;
     }
+    const QPointF shift = m_options.shift ? m_options.shift->value() : QPointF();
+    painter.drawPixmap(QPointF(wrap(shift.x(), spacing) - spacing, wrap(shift.y(), spacing) - spacing),
+                       dotLayer());
 }

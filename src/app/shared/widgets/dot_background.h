@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -37,5 +38,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The dots for the widget's size, one spacing larger each way, drawn once and then moved by the
+    /// shift: a scroll repaints one picture instead of every dot.
+    const QPixmap& dotLayer();
+
     Options m_options;
+    QPixmap m_layer;
 };

@@ -26,24 +26,29 @@ QString ImagePlaceholderWidget::initialFor(const QString& text) {
 }
 
 void ImagePlaceholderWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
-    QColor from = scheme.primary;
-    from.setAlphaF(0.2f);
-    QColor to = scheme.secondary;
-    to.setAlphaF(0.2f);
-    QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-    fill.setColorAt(0, from);
-    fill.setColorAt(1, to);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(box, fill);
-
     // Scaled for the display type like every other text of the kit.
     const ZunoTextStyle style =
         ZunoContextExtension::textTheme(this).bodyLarge.withSize(m_size).withWeight(700);
-    painter.setFont(ZunoContextExtension::font(this, style));
-    painter.setPen(scheme.primary);
-    painter.drawText(rect(), Qt::AlignCenter, m_initial);
+    const QFont font = ZunoContextExtension::font(this, style);
+    const QString key = QStringList{scheme.primary.name(QColor::HexArgb),
+                                    scheme.secondary.name(QColor::HexArgb), font.key(), m_initial}
+                            .join(u' ');
+    QPainter painter(this);
+    m_drawing.draw(painter, this, key, [&](QPainter& canvas) {
+        canvas.setRenderHint(QPainter::Antialiasing);
+        QColor from = scheme.primary;
+        from.setAlphaF(0.2f);
+        QColor to = scheme.secondary;
+        to.setAlphaF(0.2f);
+        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+        fill.setColorAt(0, from);
+        fill.setColorAt(1, to);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        canvas.fillPath(box, fill);
+        canvas.setFont(font);
+        canvas.setPen(scheme.primary);
+        canvas.drawText(rect(), Qt::AlignCenter, m_initial);
+    });
 }

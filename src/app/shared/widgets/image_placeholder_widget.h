@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/widgets/kept_drawing.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QString>
@@ -24,4 +25,5 @@ private:
     double m_size;
     double m_radius;
     QString m_initial;
+    KeptDrawing m_drawing;
 };

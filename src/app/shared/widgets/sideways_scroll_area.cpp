@@ -12,8 +12,12 @@ SidewaysScrollArea::SidewaysScrollArea(QWidget* parent) : QScrollArea(parent) {
 }
 
 void SidewaysScrollArea::wheelEvent(QWheelEvent* event) {
+    scrollSideways(this, event);
+}
+
+void SidewaysScrollArea::scrollSideways(QAbstractScrollArea* area, QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
-    QScrollBar* bar = horizontalScrollBar();
+    QScrollBar* bar = area->horizontalScrollBar();
     bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
     event->accept();
 }

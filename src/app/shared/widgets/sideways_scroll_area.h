@@ -8,6 +8,9 @@ class SidewaysScrollArea : public QScrollArea {
 public:
     explicit SidewaysScrollArea(QWidget* parent = nullptr);
 
+    /// Scrolls `area` sideways by `event`'s sideways turn, or else its upright one, and keeps the event.
+    static void scrollSideways(QAbstractScrollArea* area, QWheelEvent* event);
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
 };

@@ -14,6 +14,7 @@
 #include "features/discovery/widgets/prompts_discovery_content.h"
 #include "features/home/widgets/empty_imagine_chat_state.h"
 #include "features/home/widgets/featured_posts_strip.h"
+#include "shared/widgets/carousel.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
@@ -598,16 +599,67 @@ struct ImagineHost {
     EmptyImagineChatState* state = nullptr;
 };
 
+// Sweeps the strip from its start to its end: the cards in view stand 12 apart, each 320 less the gap
+// wide but the ones at the ends of the view, which are squeezed to no less than 220 less the gap, with
+// their parts inside their panels. The first card is whole at the start and the last one at the end.
+void expectCardsSqueezedAtTheEdges(FeaturedPostsStrip* strip) {
+    constexpr int kWhole = FeaturedPostsStrip::kCardWidth - FeaturedPostsStrip::kCardGap;
+    constexpr int kNarrowest = FeaturedPostsStrip::kShrunkCardWidth - FeaturedPostsStrip::kCardGap;
+    QScrollBar* bar = strip->carousel()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the cards fit the strip: nothing to squeeze";
+    EXPECT_EQ(strip->cards().first()->geometry(), QRect(FeaturedPostsStrip::kCardGap / 2, 0, kWhole, 350));
+    const int viewWidth = strip->carousel()->viewport()->width();
+    for (int offset = 0;; offset = std::min(offset + 23, bar->maximum())) {
+        bar->setValue(offset);
+        QList<PostCard*> shown;
+        for (PostCard* card : strip->cards()) {
+            if (card->isVisible()) {
+                shown.append(card);
+            }
+        }
+        ASSERT_FALSE(shown.isEmpty());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QRect box = shown.at(i)->geometry();
+            const bool atAnEnd = i == 0 || i == shown.size() - 1;
+            EXPECT_GE(box.width(), kNarrowest) << "offset " << offset;
+            EXPECT_LE(box.width(), kWhole) << "offset " << offset;
+            if (!atAnEnd) {
+                EXPECT_EQ(box.width(), kWhole) << "offset " << offset << ": only the end cards shrink";
+            }
+            if (i > 0) {
+                EXPECT_EQ(box.left() - shown.at(i - 1)->geometry().right() - 1, FeaturedPostsStrip::kCardGap)
+                    << "offset " << offset;
+            }
+            const QRect panel = shown.at(i)->rect().adjusted(PostCard::kInset, PostCard::kInset,
+                                                             -PostCard::kInset, -PostCard::kInset);
+            for (QWidget* part : shown.at(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (part->isVisible()) {
+                    EXPECT_TRUE(panel.contains(part->geometry())) << part->objectName().toStdString();
+                }
+            }
+        }
+        EXPECT_LE(shown.first()->geometry().left(), FeaturedPostsStrip::kCardGap / 2);
+        EXPECT_GE(shown.last()->geometry().right() + 1, viewWidth - FeaturedPostsStrip::kCardGap / 2);
+        if (offset == bar->maximum()) {
+            break;
+        }
+    }
+    EXPECT_EQ(
+        strip->cards().last()->geometry(),
+        QRect(viewWidth - FeaturedPostsStrip::kCardWidth + FeaturedPostsStrip::kCardGap / 2, 0, kWhole, 350));
+    settleEvents();
+}
+
 class FeaturedStripSizes : public ::testing::TestWithParam<QSize> {};
 
 TEST_P(FeaturedStripSizes, ShowsTheCardsOrTheFailureWithTryAgainAndNothingForNoPosts) {
     DiscoveryScreensWorld world(GetParam());
     const QString size = QString::number(GetParam().width());
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 4; ++n) {
         world.community.seedPost({.userId = world.community.benId,
                                   .highlight = QStringLiteral("Featured %1").arg(n),
                                   .ageMinutes = n,
-                                  .image = world.pictureUrl(n)});
+                                  .image = world.pictureUrl(n % 3)});
     }
     world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
                                      {.status = 500, .times = 1});
@@ -621,7 +673,7 @@ TEST_P(FeaturedStripSizes, ShowsTheCardsOrTheFailureWithTryAgainAndNothingForNoP
                            [] {});
 
         tap(strip->tryAgainButton());
-        ASSERT_TRUE(world.waitFor([strip] { return strip->cards().size() == 3; }));
+        ASSERT_TRUE(world.waitFor([strip] { return strip->cards().size() == 4; }));
         ASSERT_TRUE(world.waitFor([&host] { return picturesArrived(host.root.get()); }));
         for (PostCard* card : strip->cards()) {
             EXPECT_EQ(card->height(), FeaturedPostsStrip::kHeight);
@@ -629,6 +681,10 @@ TEST_P(FeaturedStripSizes, ShowsTheCardsOrTheFailureWithTryAgainAndNothingForNoP
             EXPECT_EQ(card->tagsBlock(), nullptr);
         }
         ::snapInBothThemes(host.root.get(), host.theme, QStringLiteral("featured_strip_%1").arg(size), [] {});
+        expectCardsSqueezedAtTheEdges(strip);
+        ASSERT_TRUE(world.waitFor([&host] { return picturesArrived(host.root.get()); }));
+        ::snapInBothThemes(host.root.get(), host.theme,
+                           QStringLiteral("featured_strip_scrolled_%1").arg(size), [] {});
     }
 
     world.community.backend.executeSql(QStringLiteral("update public.community_posts set published = false"));

@@ -1,7 +1,11 @@
 #include "features/discovery/widgets/post_list_view.h"
 
+#include "shared/widgets/cached_groove_style.h"
+
 #include <QEvent>
 #include <QScrollBar>
+
+#include <numeric>
 
 namespace {
 
@@ -31,6 +35,7 @@ PostListView::PostListView(QWidget* toolbar, OptionsFor optionsFor, QWidget* par
     setAutoFillBackground(false);
     m_toolbar->setParent(viewport());
     verticalScrollBar()->setSingleStep(40);
+    CachedGrooveStyle::install(verticalScrollBar());
 }
 
 int PostListView::rowWidth() const {
@@ -42,20 +47,22 @@ QString PostListView::heightKey(qsizetype index) const {
     return post.id.value_or(QString::number(index)) + u'@' + QString::number(rowWidth());
 }
 
-int PostListView::rowHeight(qsizetype index) const {
-    return m_heights.value(heightKey(index), estimatedHeight(m_posts.at(index)));
+void PostListView::refreshRowHeights() {
+    m_rowHeightsWidth = rowWidth();
+    m_rowHeights.resize(m_posts.size());
+    for (qsizetype index = 0; index < m_posts.size(); ++index) {
+        m_rowHeights[index] = m_heights.value(heightKey(index), estimatedHeight(m_posts.at(index)));
+    }
 }
 
 int PostListView::contentHeight() const {
-    int height = m_toolbar->sizeHint().height();
-    for (qsizetype index = 0; index < m_posts.size(); ++index) {
-        height += rowHeight(index);
-    }
-    return height + kBottomSpace;
+    return m_toolbar->sizeHint().height() + std::accumulate(m_rowHeights.begin(), m_rowHeights.end(), 0) +
+           kBottomSpace;
 }
 
 void PostListView::setPosts(QList<CommunityPost> posts) {
     const QList<CommunityPost> before = std::exchange(m_posts, std::move(posts));
+    refreshRowHeights();
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         const qsizetype index = it.key();
         if (index >= m_posts.size()) {
@@ -101,6 +108,9 @@ void PostListView::relayout() {
     }
     m_laying = true;
     const int width = rowWidth();
+    if (width != m_rowHeightsWidth) {
+        refreshRowHeights();
+    }
     const int left = (viewport()->width() - width) / 2;
     for (int pass = 0; pass < kRelayoutPasses; ++pass) {
         updateScrollRange();
@@ -114,7 +124,7 @@ void PostListView::relayout() {
         int shiftAbove = 0;
         QHash<qsizetype, PostItem*> shown;
         for (qsizetype index = 0; index < m_posts.size(); ++index) {
-            const int height = rowHeight(index);
+            const int height = m_rowHeights.at(index);
             if (y + height >= viewTop && y <= viewBottom) {
                 PostItem* item = m_rows.take(index);
                 if (!item) {
@@ -124,6 +134,7 @@ void PostListView::relayout() {
                 const int measured = item->heightForWidth(width);
                 if (measured != height) {
                     m_heights.insert(heightKey(index), measured);
+                    m_rowHeights[index] = measured;
                     changed = true;
                     // A row above the viewport that grows or shrinks moves what the user looks at.
                     if (y + height <= scroll) {

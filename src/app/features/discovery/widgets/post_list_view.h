@@ -47,8 +47,9 @@ protected:
 
 private:
     int rowWidth() const;
-    int rowHeight(qsizetype index) const;
     QString heightKey(qsizetype index) const;
+    /// Fills m_rowHeights for the posts and the row width from what was measured, guessing the rest.
+    void refreshRowHeights();
     /// Places the rows in view, making and recycling entries, until their heights are known.
     void relayout();
     PostItem* takeItem(qsizetype index);
@@ -62,5 +63,8 @@ private:
     QList<PostItem*> m_spare;
     /// Measured heights by post and width.
     QHash<QString, int> m_heights;
+    /// The height of each post's row at m_rowHeightsWidth, so a scroll reads no keys.
+    QList<int> m_rowHeights;
+    int m_rowHeightsWidth = -1;
     bool m_laying = false;
 };

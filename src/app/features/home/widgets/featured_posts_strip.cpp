@@ -6,16 +6,14 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/utils/kit_texts.h"
-#include "shared/widgets/drag_scroller.h"
+#include "shared/widgets/carousel.h"
 #include "shared/widgets/label_text_color.h"
-#include "shared/widgets/sideways_scroll_area.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_loading.h"
 #include "start/router/main_route_name.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -50,18 +48,9 @@ FeaturedPostsStrip::FeaturedPostsStrip(std::shared_ptr<SupabaseCommunityReposito
     failureColumn->addStretch(1);
     m_pages->addWidget(m_failure);
 
-    auto* area = new SidewaysScrollArea(this);
-    area->setObjectName(QStringLiteral("featuredPostsCarousel"));
-    m_carousel = new QWidget;
-    m_carousel->setAttribute(Qt::WA_TranslucentBackground);
-    m_row = new QHBoxLayout(m_carousel);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(12);
-    area->setWidget(m_carousel);
-    // The scroll area fills the widget it holds; the cards stand on the page's own background.
-    m_carousel->setAutoFillBackground(false);
-    new DragScroller(area);
-    m_pages->addWidget(area);
+    m_carousel = new Carousel(kCardWidth, kShrunkCardWidth, kCardGap / 2, this);
+    m_carousel->setObjectName(QStringLiteral("featuredPostsCarousel"));
+    m_pages->addWidget(m_carousel);
 
     if (!repository) {
         hide();
@@ -104,11 +93,10 @@ void FeaturedPostsStrip::render() {
         return;
     }
     if (state.posts == m_shownPosts) {
-        m_pages->setCurrentIndex(2);
+        m_pages->setCurrentWidget(m_carousel);
         return;
     }
     m_shownPosts = state.posts;
-    qDeleteAll(m_cards);
     m_cards.clear();
     for (const CommunityPost& post : state.posts) {
         PostCard::Options options;
@@ -122,13 +110,10 @@ void FeaturedPostsStrip::render() {
                 router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *id}});
             }
         };
-        auto* card = new PostCard(post, options, m_carousel);
-        card->setFixedWidth(kCardWidth);
-        m_row->addWidget(card);
-        m_cards.append(card);
+        m_cards.append(new PostCard(post, options));
     }
-    m_carousel->adjustSize();
-    m_pages->setCurrentIndex(2);
+    m_carousel->setItems(QList<QWidget*>(m_cards.begin(), m_cards.end()));
+    m_pages->setCurrentWidget(m_carousel);
 }
 
 void FeaturedPostsStrip::applyTheme() {

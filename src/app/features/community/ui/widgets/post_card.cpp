@@ -6,6 +6,7 @@
 #include "features/community/ui/widgets/post_tags_row.h"
 #include "features/community/ui/widgets/recipe_sentence.h"
 #include "shared/widgets/image_viewer_bottom_sheet.h"
+#include "shared/widgets/kept_drawing.h"
 #include "shared/widgets/label_text_color.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -32,15 +33,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(QColor(255, 255, 255, 90), 1));
-        painter.setBrush(QColor(0, 0, 0, m_held ? 140 : 90));
-        painter.drawEllipse(face);
-        const double glyph = width() * 0.5;
-        PostPainting::paintEye(
-            painter, QRectF(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph),
-            Qt::white);
+        m_drawing.draw(painter, this, m_held ? QStringLiteral("held") : QStringLiteral("free"),
+                       [this](QPainter& canvas) {
+                           canvas.setRenderHint(QPainter::Antialiasing);
+                           const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+                           canvas.setPen(QPen(QColor(255, 255, 255, 90), 1));
+                           canvas.setBrush(QColor(0, 0, 0, m_held ? 140 : 90));
+                           canvas.drawEllipse(face);
+                           const double glyph = width() * 0.5;
+                           PostPainting::paintEye(canvas,
+                                                  QRectF(face.center().x() - glyph / 2,
+                                                         face.center().y() - glyph / 2, glyph, glyph),
+                                                  Qt::white);
+                       });
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -62,6 +67,7 @@ private:
 
     std::function<void(bool)> m_onHeld;
     bool m_held = false;
+    KeptDrawing m_drawing;
 };
 
 bool postHasTags(const CommunityPost& post) {
@@ -84,7 +90,9 @@ PostCard::PostCard(CommunityPost post, Options options, QWidget* parent)
     if (m_post.image) {
         PostPicture::Options picture;
         picture.radius = kPictureRadius;
-        picture.decodeBound = QSize(m_options.pictureWidth, m_options.height.value_or(kPictureHeight));
+        // Decoded at the size the picture shows in a card of that width, it needs no scaling to fit.
+        picture.decodeBound =
+            QSize(m_options.pictureWidth - 2 * kInset, m_options.height.value_or(kPictureHeight));
         picture.onTap = [this] { openViewer(); };
         m_picture = new PostPicture(picture, this);
         m_picture->installEventFilter(this);

@@ -31,7 +31,7 @@ public:
         std::optional<int> height;
         bool showPrompt = true;
         bool showTags = true;
-        /// The width the picture is decoded for.
+        /// The card's width the picture is decoded for.
         int pictureWidth = 700;
     };
 

@@ -92,14 +92,25 @@ void PostPicture::paintEvent(QPaintEvent*) {
     const double ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
     if (m_fitted.size() != pixels && !pixels.isEmpty()) {
-        const QImage cover = m_image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        m_fitted = QPixmap::fromImage(cover.copy((cover.width() - pixels.width()) / 2,
-                                                 (cover.height() - pixels.height()) / 2, pixels.width(),
-                                                 pixels.height()));
-        m_fitted.setDevicePixelRatio(ratio);
+        m_fitted = roundedCover(pixels, ratio, shape);
     }
-    painter.setClipPath(shape);
     painter.drawPixmap(QPointF(0, 0), m_fitted);
+}
+
+QPixmap PostPicture::roundedCover(QSize pixels, double ratio, const QPainterPath& shape) const {
+    QImage cover = m_image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    cover.setDevicePixelRatio(ratio);
+    QImage rounded(pixels, QImage::Format_ARGB32_Premultiplied);
+    rounded.setDevicePixelRatio(ratio);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(shape);
+    painter.drawImage(QPointF(0, 0), cover,
+                      QRectF((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2,
+                             pixels.width(), pixels.height()));
+    painter.end();
+    return QPixmap::fromImage(std::move(rounded));
 }
 
 void PostPicture::mousePressEvent(QMouseEvent* event) {

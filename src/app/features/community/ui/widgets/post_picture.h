@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QPainterPath;
 class ZunoLoading;
 
 /// A post's picture from the network, cropped to cover its box with rounded corners; while it loads a
@@ -45,12 +46,14 @@ protected:
 private:
     void showPicture(const QImage& image);
     void placeSpinner();
+    /// The picture scaled and cropped to cover `pixels`, transparent outside `shape`.
+    QPixmap roundedCover(QSize pixels, double ratio, const QPainterPath& shape) const;
 
     Options m_options;
     QString m_url;
     Phase m_phase = Phase::loading;
     QImage m_image;
-    /// The picture cropped and scaled to the widget's size, made once per size.
+    /// The picture cropped and scaled to the widget's size with its corners cut, made once per size.
     QPixmap m_fitted;
     ZunoLoading* m_spinner = nullptr;
     bool m_pressed = false;

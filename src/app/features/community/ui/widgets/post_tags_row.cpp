@@ -65,23 +65,26 @@ QSize PostTagsRow::minimumSizeHint() const {
 }
 
 void PostTagsRow::paintEvent(QPaintEvent*) {
+    const QFont font = tagFont();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(tagFont());
-    const QList<QRect> rects = layoutTags(width());
-    for (qsizetype i = 0; i < m_tags.size(); ++i) {
-        const Tag& tag = m_tags.at(i);
-        const QRect& box = rects.at(i);
-        if (tag.chip) {
-            QColor fill = tag.color;
-            fill.setAlphaF(0.2);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(QRectF(box), kTagChipHeight / 2.0, kTagChipHeight / 2.0);
+    m_drawing.draw(painter, this, font.key(), [&](QPainter& canvas) {
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setFont(font);
+        const QList<QRect> rects = layoutTags(width());
+        for (qsizetype i = 0; i < m_tags.size(); ++i) {
+            const Tag& tag = m_tags.at(i);
+            const QRect& box = rects.at(i);
+            if (tag.chip) {
+                QColor fill = tag.color;
+                fill.setAlphaF(0.2);
+                canvas.setPen(Qt::NoPen);
+                canvas.setBrush(fill);
+                canvas.drawRoundedRect(QRectF(box), kTagChipHeight / 2.0, kTagChipHeight / 2.0);
+            }
+            canvas.setPen(tag.color);
+            const QString text = canvas.fontMetrics().elidedText(
+                tag.text, Qt::ElideRight, box.width() - (tag.chip ? 2 * kTagChipPadding : 0));
+            canvas.drawText(box, Qt::AlignCenter, text);
         }
-        painter.setPen(tag.color);
-        const QString text = painter.fontMetrics().elidedText(
-            tag.text, Qt::ElideRight, box.width() - (tag.chip ? 2 * kTagChipPadding : 0));
-        painter.drawText(box, Qt::AlignCenter, text);
-    }
+    });
 }

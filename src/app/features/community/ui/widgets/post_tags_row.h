@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/widgets/kept_drawing.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -38,4 +40,6 @@ private:
     QList<Tag> m_tags;
     int m_spacing;
     int m_runSpacing;
+    /// The tags never change; their font and the width do.
+    KeptDrawing m_drawing;
 };
