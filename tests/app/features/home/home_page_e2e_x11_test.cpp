@@ -231,6 +231,10 @@ protected:
         m_road.delegate().setVoiceManager(&m_voice);
     }
 
+    // The road's last events run after this fixture's members are gone: the delegate must not reach the
+    // voice manager then.
+    ~DictationRoadTest() override { m_road.delegate().setVoiceManager(nullptr); }
+
     /// Waits until the host has loaded the model of random weights in the test's Documents folder.
     bool speechModelLoaded() {
         return QTest::qWaitFor([this] { return m_voice.modelState() == VoiceManager::ModelState::loaded; },
@@ -260,7 +264,6 @@ protected:
 // Holding CapsLock dictates into the chat input: the engine's text reaches the input bar the user sees,
 // and the release shows the overlay panel with the dictated prompt.
 TEST_F(DictationRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
-    ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_NO_FATAL_FAILURE(signIn());
     QPointer<AIInput> input = find<AIInput>(QStringLiteral("aiInput"));
     ASSERT_NE(input, nullptr);
