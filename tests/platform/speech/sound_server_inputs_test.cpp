@@ -45,10 +45,15 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        // Off the session bus: a desktop's own server holds the name a second one would claim there.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_server.setProcessEnvironment(environment);
         m_server.start(QStringLiteral("pulseaudio"), arguments);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10'000))
             << "the server did not start";
+        // Settled, not on its way out with the socket still there.
+        QTest::qWait(200);
+        ASSERT_EQ(m_server.state(), QProcess::Running) << "the server stopped";
     }
     void TearDown() override {
         m_server.kill();
