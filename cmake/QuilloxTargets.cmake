@@ -21,6 +21,21 @@ function(quillox_configure_target target)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    # A section a function, so the linker can lay out the start's code together (quillox_order_start_code).
+    target_compile_options(${target} PRIVATE -ffunction-sections)
+  endif()
+endfunction()
+
+# In the optimised build, lays the functions a start runs (cmake/start_code_order.ld, written by
+# scripts/order-start-code) side by side at the front of `target`'s code: the kernel maps code in blocks
+# around each page touched, so start code spread over the whole library keeps most of it resident.
+function(quillox_order_start_code target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(order ${PROJECT_SOURCE_DIR}/cmake/start_code_order.ld)
+    target_link_options(${target} PRIVATE "LINKER:-T,${order}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+  endif()
 endfunction()
 
 # quillox_add_library(<name> [STATIC|SHARED] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

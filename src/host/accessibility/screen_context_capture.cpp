@@ -6,9 +6,9 @@
 #include "platform/desktop/ax_element.h"
 #include "platform/desktop/ax_tree_reader.h"
 #include "platform/desktop/x11_workspace.h"
+#include "platform/image/png_encoder.h"
 #include "platform/time/clock.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -226,12 +226,7 @@ std::optional<QByteArray> ScreenContextCapture::captureWindowScreenshot(const Ax
 }
 
 std::optional<QByteArray> ScreenContextCapture::pngData(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        return std::nullopt;
-    }
-    return bytes;
+    return PngEncoder::encode(image);
 }
 
 std::optional<RunningApplication> ScreenContextCapture::fallbackRegularApp(const QString& ownBundleId) {

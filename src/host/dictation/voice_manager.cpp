@@ -14,13 +14,13 @@
 #include "engine/missing_plugin_exception.h"
 #include "engine/platform_exception.h"
 #include "engine/stream_handler.h"
+#include "platform/image/png_encoder.h"
 #include "platform/speech/audio_input.h"
 #include "platform/speech/qt_audio_input.h"
 #include "platform/speech/speech_engine.h"
 #include "platform/speech/whisper_engine.h"
 #include "platform/time/clock.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
@@ -267,16 +267,14 @@ QCoro::Task<> VoiceManager::captureScreenshot(QRectF rect) {
 }
 
 void VoiceManager::saveScreenshot(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.isEmpty()) {
+    const std::optional<QByteArray> png = PngEncoder::encode(image);
+    if (!png || png->isEmpty()) {
         return;
     }
     const VoiceScreenshotFolder folder(VoiceScreenshotFolder::defaultPath());
     const double seconds = double(m_clock.now().microsecondsSinceEpoch()) / 1e6;
     QString error;
-    const QString path = folder.write(png, seconds, &error);
+    const QString path = folder.write(*png, seconds, &error);
     if (path.isEmpty()) {
         log(QStringLiteral("[VoiceManager] 🔴 Failed to save screenshot: ") + error);
         return;

@@ -8,8 +8,8 @@
 #include "engine/method_channel.h"
 #include "engine/missing_plugin_exception.h"
 #include "platform/desktop/x11_workspace.h"
+#include "platform/image/png_encoder.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QImage>
@@ -151,14 +151,5 @@ QVariant MainHostWindow::focusedAppInfo() {
 }
 
 std::optional<QByteArray> MainHostWindow::iconPngData(const QImage& image) {
-    if (image.isNull()) {
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        return std::nullopt;
-    }
-    return bytes;
+    return PngEncoder::encode(image);
 }

@@ -6,20 +6,22 @@
 #include "engine/platform_exception.h"
 #include "host/general/host_alert.h"
 #include "host/general/host_log.h"
+#include "platform/speech/sound_server_inputs.h"
 #include "platform/speech/speech_model_store.h"
 
-#include <QAudioDevice>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 constexpr int kAccessibilityBusTimeoutMs = 1000;
+constexpr std::chrono::milliseconds kSoundServerTimeout{1000};
 constexpr char kSettingsProgram[] = "gnome-control-center";
 
 void permissionsLog(const QString& text) {
@@ -114,7 +116,7 @@ bool PermissionsService::setAccessibilityEnabled() {
 
 QVariantMap PermissionsService::checkAllPermissions() {
     const bool accessibility = accessibilityEnabled();
-    const bool microphone = !QMediaDevices::audioInputs().isEmpty();
+    const bool microphone = SoundServerInputs::anyPresent(kSoundServerTimeout);
     const bool speechRecognition = hasSpeechModel();
     // Screenshots are taken from the X server; a Wayland session hides other windows, also from Xwayland.
     const bool screenRecording = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -133,7 +135,7 @@ QVariantMap PermissionsService::checkAllPermissions() {
 }
 
 bool PermissionsService::requestMicrophonePermission() {
-    if (QMediaDevices::audioInputs().isEmpty()) {
+    if (!SoundServerInputs::anyPresent(kSoundServerTimeout)) {
         permissionsLog(QStringLiteral("❌ Microphone permission denied or restricted"));
         return false;
     }

@@ -1,64 +1,34 @@
 #include "platform/media/qt_audio_player.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include "platform/multimedia/multimedia_module.h"
 
-QtAudioPlayer::QtAudioPlayer(QObject* parent)
-    : AudioPlayer(parent),
-      m_output(std::make_unique<QAudioOutput>()),
-      m_player(std::make_unique<QMediaPlayer>()) {
-    m_player->setAudioOutput(m_output.get());
-    connect(m_player.get(), &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
-    connect(m_player.get(), &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
-    connect(
-        m_player.get(), &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-            switch (state) {
-                case QMediaPlayer::StoppedState:
-                    Q_EMIT stateChanged(m_player->mediaStatus() == QMediaPlayer::EndOfMedia ? State::completed
-                                                                                            : State::stopped);
-                    return;
-                case QMediaPlayer::PlayingState:
-                    Q_EMIT stateChanged(State::playing);
-                    return;
-                case QMediaPlayer::PausedState:
-                    Q_EMIT stateChanged(State::paused);
-                    return;
-            }
-        });
+QtAudioPlayer::QtAudioPlayer(QObject* parent) : AudioPlayer(parent) {
+    MediaPlayback::Events events;
+    events.positionChanged = [this](qint64 milliseconds) { Q_EMIT positionChanged(milliseconds); };
+    events.durationChanged = [this](qint64 milliseconds) { Q_EMIT durationChanged(milliseconds); };
+    events.stateChanged = [this](State state) { Q_EMIT stateChanged(state); };
+    m_playback = MultimediaModule::createMediaPlayback(std::move(events), m_loadFailure);
 }
 
 QtAudioPlayer::~QtAudioPlayer() = default;
 
 void QtAudioPlayer::stop() {
-    if (!m_player) {
+    if (m_released) {
         throw AudioPlayerError(AudioPlayerError::Kind::other, QStringLiteral("the player was released"));
     }
-    m_player->stop();
-    if (m_player->error() != QMediaPlayer::NoError) {
-        const AudioPlayerError::Kind kind = [error = m_player->error()] {
-            switch (error) {
-                case QMediaPlayer::ResourceError:
-                    return AudioPlayerError::Kind::resource;
-                case QMediaPlayer::FormatError:
-                    return AudioPlayerError::Kind::format;
-                case QMediaPlayer::NetworkError:
-                    return AudioPlayerError::Kind::network;
-                case QMediaPlayer::AccessDeniedError:
-                    return AudioPlayerError::Kind::accessDenied;
-                default:
-                    return AudioPlayerError::Kind::other;
-            }
-        }();
-        throw AudioPlayerError(kind, m_player->errorString());
+    if (!m_playback) {
+        throw AudioPlayerError(AudioPlayerError::Kind::other, m_loadFailure);
+    }
+    if (const std::optional<MediaPlayback::Failure> failure = m_playback->stop()) {
+        throw AudioPlayerError(failure->kind, failure->message);
     }
 }
 
 void QtAudioPlayer::release() {
-    if (!m_player) {
+    if (m_released) {
         return;
     }
-    m_player->disconnect(this);
-    m_player.reset();
-    m_output.reset();
+    m_released = true;
+    m_playback.reset();
     Q_EMIT stateChanged(State::disposed);
 }

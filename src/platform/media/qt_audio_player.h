@@ -4,10 +4,9 @@
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+class MediaPlayback;
 
-/// The player of Qt Multimedia on the default audio output.
+/// The player of Qt Multimedia on the default audio output, in the multimedia module that it loads.
 class QtAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 
@@ -19,6 +18,8 @@ public:
     void release() override;
 
 private:
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<MediaPlayback> m_playback;
+    /// Why the module gave no player.
+    QString m_loadFailure;
+    bool m_released = false;
 };

@@ -1,22 +1,7 @@
 #include "platform/speech/qt_audio_input.h"
 
+#include "platform/multimedia/multimedia_module.h"
 #include "platform/speech/audio_resampler.h"
-
-#include <QAudioDevice>
-#include <QAudioSource>
-#include <QMediaDevices>
-
-namespace {
-
-QAudioFormat dictationFormat() {
-    QAudioFormat format;
-    format.setSampleRate(AudioInput::kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    return format;
-}
-
-}  // namespace
 
 QtAudioInput::QtAudioInput(QObject* parent) : AudioInput(parent) {}
 
@@ -27,59 +12,37 @@ QtAudioInput::~QtAudioInput() {
 std::optional<QString> QtAudioInput::start() {
     stop();
     clear();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
-        return QString::fromLatin1(kNoDevice);
+    if (!m_capture) {
+        QString failure;
+        m_capture = MultimediaModule::createAudioCapture(failure);
+        if (!m_capture) {
+            return failure;
+        }
     }
-    m_format = device.isFormatSupported(dictationFormat()) ? dictationFormat() : device.preferredFormat();
-    if (!m_format.isValid()) {
-        return QStringLiteral("The audio input device offers no usable format");
-    }
-    m_resampler = m_format.sampleRate() == kSampleRate
-                      ? nullptr
-                      : std::make_unique<AudioResampler>(m_format.sampleRate(), kSampleRate);
-    m_source = std::make_unique<QAudioSource>(device, m_format);
-    m_source->setBufferSize(m_format.bytesForDuration(100'000));
-    m_device = m_source->start();
-    if (!m_device || m_source->error() != QAudio::NoError) {
-        const QString reason =
-            QStringLiteral("The audio input device %1 cannot record").arg(device.description());
-        stop();
+    if (std::optional<QString> reason =
+            m_capture->start(kSampleRate, [this](std::span<const float> mono) { take(mono); })) {
         return reason;
     }
-    connect(m_device, &QIODevice::readyRead, this, &QtAudioInput::readAvailable);
+    const int rate = m_capture->sampleRate();
+    m_resampler = rate == kSampleRate ? nullptr : std::make_unique<AudioResampler>(rate, kSampleRate);
     return std::nullopt;
 }
 
 void QtAudioInput::stop() {
-    if (m_source) {
-        m_source->stop();
+    if (m_capture) {
+        m_capture->stop();
     }
-    m_device = nullptr;
-    m_source.reset();
     m_resampler.reset();
     m_pending.clear();
 }
 
-void QtAudioInput::readAvailable() {
-    if (!m_device) {
-        return;
+void QtAudioInput::take(std::span<const float> mono) {
+    if (m_resampler) {
+        const std::vector<float> converted = m_resampler->process(mono);
+        m_pending.insert(m_pending.end(), converted.begin(), converted.end());
+    } else {
+        m_pending.insert(m_pending.end(), mono.begin(), mono.end());
     }
-    const QByteArray bytes = m_device->readAll();
-    const int frameBytes = m_format.bytesPerFrame();
-    const int channels = m_format.channelCount();
-    const auto frames = std::size_t(bytes.size() / frameBytes);
-    std::vector<float> mono(frames);
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        float sum = 0;
-        for (int channel = 0; channel < channels; ++channel) {
-            sum += m_format.normalizedSampleValue(bytes.constData() + frame * std::size_t(frameBytes) +
-                                                  std::size_t(channel * m_format.bytesPerSample()));
-        }
-        mono[frame] = sum / float(channels);
-    }
-    const std::vector<float> converted = m_resampler ? m_resampler->process(mono) : std::move(mono);
-    m_pending.insert(m_pending.end(), converted.begin(), converted.end());
     std::size_t offset = 0;
     while (m_pending.size() - offset >= std::size_t(kBufferSamples)) {
         append(std::span<const float>(m_pending).subspan(offset, kBufferSamples));

@@ -133,7 +133,8 @@ void AppContextChip::showChip(const QString& label, const std::optional<QByteArr
     m_label = label;
     QImage icon;
     if (iconBytes && !iconBytes->isEmpty()) {
-        icon = QImage::fromData(*iconBytes);
+        // The host sends PNG; a reader left to guess would load every picture plugin Qt has first.
+        icon = QImage::fromData(*iconBytes, "PNG");
     }
     const bool fallback = icon.isNull();
     if (!fallback) {
