@@ -138,8 +138,12 @@ def services_folder():
 
 
 def main():
+    # With the interrupt at its default, as in a terminal: a background job of a non-interactive shell
+    # starts with it ignored, and an ignored interrupt stays ignored across exec, where the run's
+    # `trap ... INT` cannot catch it.
     run = subprocess.Popen([os.path.join(ROOT, "scripts", "run"), "--local"], cwd=ROOT,
-                           stdout=open(LOG, "w"), stderr=subprocess.STDOUT, start_new_session=True)
+                           stdout=open(LOG, "w"), stderr=subprocess.STDOUT, start_new_session=True,
+                           preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
         wait_for("the sign-in screen",
                  lambda: find(lambda role, name: name == "Continue with Google"), 300, run)
