@@ -40,8 +40,8 @@ bool hasSignature(QByteArrayView bytes, qint64 at, const char (&signature)[5], q
 
 // The entries a ZIP's central directory holds, as its end record declares them and as many as are
 // found walking it (up to one past the cap); nothing when the ZIP has no end record, when it can only be
-// read as a stream. The end record is looked for as the seekable reader looks for it: the last one
-// before the directory it names.
+// read as a stream. The end record is the one nearest the end of the file whose directory lies before
+// it, as the seekable reader takes it.
 std::optional<qint64> zipDirectoryEntries(QByteArrayView bytes) {
     constexpr qint64 kEndRecordSize = 22;
     constexpr qint64 kZip64LocatorSize = 20;

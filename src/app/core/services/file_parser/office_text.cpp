@@ -240,16 +240,21 @@ public:
         if (!mayBeWritten(place)) {
             return;
         }
+        m_keptChars += part.chars();
         m_parts.insert_or_assign(place, std::move(part));
+        if (m_keptChars <= Limits::kMaxTextChars) {
+            return;
+        }
         qsizetype before = 0;
         for (auto kept = m_parts.begin(); kept != m_parts.end(); ++kept) {
             if (before > Limits::kMaxTextChars) {
                 m_firstUnwritten = kept->first;
                 m_parts.erase(kept, m_parts.end());
-                return;
+                break;
             }
             before += kept->second.chars();
         }
+        m_keptChars = before;
     }
 
     // The part at `place`; one that was not kept is never asked for, as the text has passed the budget
@@ -258,6 +263,7 @@ public:
 
 private:
     std::map<qsizetype, Part> m_parts;
+    qsizetype m_keptChars = 0;
     qsizetype m_firstUnwritten = std::numeric_limits<qsizetype>::max();
 };
 
@@ -414,7 +420,7 @@ public:
     bool full() const {
         return m_shown.size() >= Limits::kMaxTableRows || m_estimatedChars > Limits::kMaxTextChars;
     }
-    qsizetype estimatedChars() const { return m_estimatedChars; }
+    // What the rows hold, which writing them passes.
     qsizetype chars() const { return m_estimatedChars; }
     // Raises the count of rows to `total` when it is higher, for rows counted without being read.
     void countAtLeast(qint64 total) { m_total = std::max(m_total, total); }
