@@ -30,8 +30,8 @@ void appendWithinBudget(QString& text, QStringView more) {
     text += more.first(std::min(more.size(), Limits::kMaxTextChars + 1 - text.size()));
 }
 
-// The parts of a zip-based office file, by lower-cased name: read whole, or streamed into an XML reader
-// as they are decompressed. Of two entries with one name the later counts.
+// The parts of a zip-based office file, by lower-cased name: streamed into an XML reader as they are
+// decompressed, one at a time or many in one walk. Of two entries with one name the later counts.
 class OfficePackage {
 public:
     OfficePackage(const QByteArray& bytes, ParseGuard& guard) : m_bytes(bytes), m_guard(guard) {
@@ -39,24 +39,17 @@ public:
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; reader.nextEntry(entry); ++index) {
             if (!entry.isDirectory) {
-                m_entries.insert(entry.name.toLower(), {index, entry.size});
+                m_entries.insert(entry.name.toLower(), index);
             }
         }
     }
 
     bool contains(const QString& name) const { return m_entries.contains(name); }
 
-    // The whole part; throws FileParseError when there is none.
-    QByteArray read(const QString& name) const {
-        qint64 size = 0;
-        return seek(name, size)->readAll(size);
-    }
-
     // A reader over the part, which decompresses it as it reads; throws FileParseError when there is
     // none.
     std::unique_ptr<GuardedXmlReader> open(const QString& name) const {
-        qint64 size = 0;
-        return std::make_unique<GuardedXmlReader>(seek(name, size), m_guard);
+        return std::make_unique<GuardedXmlReader>(seek(name), m_guard);
     }
 
     // Calls `onPart` with each part of `parts` (names it holds, each with a place of the caller's) and
@@ -66,7 +59,7 @@ public:
         const std::function<void(qsizetype place, ArchiveReader& part, qint64 size)>& onPart) const {
         QHash<qsizetype, qsizetype> placeOfEntry;
         for (auto part = parts.constBegin(); part != parts.constEnd(); ++part) {
-            placeOfEntry.insert(m_entries.value(part.key()).first, part.value());
+            placeOfEntry.insert(m_entries.value(part.key()), part.value());
         }
         ArchiveReader reader(m_bytes, ArchiveReader::Format::zip, m_guard);
         ArchiveEntryInfo entry;
@@ -79,24 +72,23 @@ public:
     }
 
 private:
-    std::unique_ptr<ArchiveReader> seek(const QString& name, qint64& size) const {
+    std::unique_ptr<ArchiveReader> seek(const QString& name) const {
         const auto found = m_entries.constFind(name);
         if (found == m_entries.constEnd()) {
             throw FileParseError(QStringLiteral("The file holds no ") + name);
         }
         auto reader = std::make_unique<ArchiveReader>(m_bytes, ArchiveReader::Format::zip, m_guard);
         ArchiveEntryInfo entry;
-        for (qsizetype index = 0; index <= found->first; ++index) {
+        for (qsizetype index = 0; index <= *found; ++index) {
             reader->nextEntry(entry);
         }
-        size = found->second;
         return reader;
     }
 
     const QByteArray& m_bytes;
     ParseGuard& m_guard;
-    // Lower-cased name → the entry's place in the archive and its stated size.
-    QHash<QString, std::pair<qsizetype, qint64>> m_entries;
+    // Lower-cased name → the entry's place in the archive.
+    QHash<QString, qsizetype> m_entries;
 };
 
 void checkOfficeXml(const GuardedXmlReader& reader, const QString& partName) {
