@@ -174,6 +174,29 @@ HOSTILE_SEEDS = {
     "hostile_zip_lying_checksum": (".zip", lying_zip()),
     "hostile_tgz": (".tgz", tarred([("src/", b""), ("src/main.py", b"print(1)\n")], mode="w:gz")),
     "hostile_random_bytes_as_text": (".txt", bytes((index * 1103515245 + 12345) >> 16 & 0xFF for index in range(4096))),
+    "hostile_xml_long_comment": (".xml", "<r><!--" + "m" * 5000 + "--></r>"),
+    "hostile_xml_long_cdata": (".xml", "<r><![CDATA[" + "m" * 5000 + "]]></r>"),
+    "hostile_xml_long_instruction": (".xml", "<r><?pi " + "m" * 5000 + "?></r>"),
+    "hostile_xml_attribute_of_entities": (".xml", '<r a="' + "&quot;&gt;" * 1000 + '"/>'),
+    "hostile_docx_nested_namespaces": (".docx", docx('<w:p xmlns:p="p">' + "".join(
+        "<w:e" + "".join(f' xmlns:n{level}_{prefix}="u"' for prefix in range(20)) + ">" for level in range(20)) +
+        ("<w:f" + "".join(f' p:a{index}=""' for index in range(50)) + "/>") * 20 + "</w:e>" * 20 + "</w:p>")),
+    "hostile_yaml_aliased_long_scalar": (".yaml", "a: &a " + "y" * 2000 + "\nb: [" + ", ".join(["*a"] * 2000) + "]\n"),
+    "hostile_yaml_alias_keys": (".yaml", "k: &k name\nmaps: [" + ", ".join(["{*k : 1}"] * 200) + "]\n"),
+    "hostile_tgz_zeros_before_text": (".tgz", tarred([("zeros.bin", bytes(200000)), ("notes.txt", b"after")],
+                                                     mode="w:gz")),
+    "hostile_zip_of_many_members": (".zip", zipped([(str(index), "") for index in range(2000)])),
+    "hostile_pptx_distinct_slides": (".pptx", zipped(
+        [("ppt/presentation.xml", f'<p:presentation xmlns:p="p" xmlns:r="{REL}"><p:sldIdLst>' +
+          "".join(f'<p:sldId r:id="rId{index}"/>' for index in range(200)) + "</p:sldIdLst></p:presentation>"),
+         ("ppt/_rels/presentation.xml.rels", f'<Relationships xmlns="{PKG}">' + "".join(
+             f'<Relationship Id="rId{index}" Target="slides/slide{199 - index}.xml"/>' for index in range(200)) +
+          "</Relationships>")] +
+        [(f"ppt/slides/slide{index}.xml", f'<p:sld xmlns:p="p" xmlns:a="a"><a:p><a:r><a:t>S{index}</a:t></a:r>'
+                                          "</a:p></p:sld>") for index in range(200)])),
+    "hostile_json_long_string": (".json", '["' + "\\u00e9" * 3000 + "\\ud83d\\ude00" * 1000 + "j" * 5000 + '"]'),
+    "hostile_json_malformed_string": (".json", b'"' + b"abcd\xff" * 2000 + b'"'),
+    "hostile_yaml_brackets": (".yaml", "[" * 1000 + "]" * 1000),
 }
 
 

@@ -11,6 +11,11 @@
 #include <QList>
 #include <QString>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace HostileFiles {
 
 /// What the parser must make of a fixture: text cut at the budget, its whole text, or a failure
@@ -137,6 +142,182 @@ inline QByteArray elementWithAttributes(const char* name, int count) {
     return element + "/>";
 }
 
+/// The markup a hundred-megabyte part unpacks into, framed by `open` and `close`: a comment, a CDATA
+/// section or a processing instruction of one character repeated.
+inline QByteArray markupRun(const char* open, qsizetype size, const char* close) {
+    return open + QByteArray(size, 'm') + close;
+}
+
+inline QByteArray odtWithinUnpackRatio(const QByteArray& bodyXml) {
+    return zipWithinUnpackRatio(
+        {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+         {QStringLiteral("content.xml"),
+          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>" +
+              bodyXml + "</office:text></office:body></office:document-content>"}});
+}
+
+/// The raw deflate stream of `size` zeros (a multiple of 1 MiB) that never ends: each mebibyte is
+/// compressed once after a full flush, so the same bytes stand for every one of them.
+inline QByteArray deflatedZerosWithoutEnd(qint64 size) {
+    constexpr qsizetype kBlock = 1024 * 1024;
+    const QByteArray zeros(kBlock, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray block(kBlock, Qt::Uninitialized);
+    const auto compressOne = [&] {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = uInt(kBlock);
+        stream.next_out = reinterpret_cast<Bytef*>(block.data());
+        stream.avail_out = uInt(block.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        return block.first(block.size() - qsizetype(stream.avail_out));
+    };
+    const QByteArray first = compressOne();
+    const QByteArray next = compressOne();
+    deflateEnd(&stream);
+    return first + next.repeated(qsizetype(size / kBlock) - 1);
+}
+
+/// A ZIP of one member streamed without sizes (they would follow its data) and no central directory:
+/// a reader learns where the member ends only by inflating all of it.
+inline QByteArray zipOfOneStreamedMember(qint64 size) {
+    QByteArray header("PK\x03\x04", 4);
+    const auto little = [&header](quint32 value, int bytes) {
+        for (int index = 0; index < bytes; ++index) {
+            header += char((value >> (8 * index)) & 0xFF);
+        }
+    };
+    const QByteArray name = "zeros.txt";
+    little(20, 2);    // version needed
+    little(0x08, 2);  // sizes and CRC after the data
+    little(8, 2);     // deflated
+    little(0, 4);     // time and date
+    little(0, 4);     // CRC
+    little(0, 4);     // compressed size
+    little(0, 4);     // size
+    little(quint32(name.size()), 2);
+    little(0, 2);  // extra field
+    return header + name + deflatedZerosWithoutEnd(size);
+}
+
+/// A gzip-compressed TAR of `zeroBytes` zeros (a multiple of 1 MiB) in "zeros.bin", then a small text
+/// member. The gzip stream is a run of members, one TAR header, the same one for each mebibyte of zeros,
+/// then the rest, so the file is built in no time whatever the zeros.
+inline QByteArray tgzWithZerosBeforeText(qint64 zeroBytes) {
+    constexpr qsizetype kBlock = 1024 * 1024;
+    QByteArray tar = OfficeFiles::archiveOf({{QStringLiteral("zeros.bin"), QByteArray(kBlock, '\0')},
+                                             {QStringLiteral("notes.txt"), "after the zeros"}},
+                                            OfficeFiles::ArchiveKind::tar);
+    // The size field of the first header, 12 bytes at offset 124 (base-256, as sizes past 8 GiB need),
+    // and its checksum at 148.
+    QByteArray first = tar.first(512);
+    first[124] = char(0x80);
+    for (int index = 0; index < 11; ++index) {
+        first[135 - index] = char((quint64(zeroBytes) >> (8 * index)) & 0xFF);
+    }
+    std::memset(first.data() + 148, ' ', 8);
+    quint32 sum = 0;
+    for (const char byte : first) {
+        sum += quint8(byte);
+    }
+    std::memcpy(first.data() + 148, QByteArray::number(sum, 8).rightJustified(6, '0').constData(), 6);
+    first[154] = '\0';
+    // pax_restricted writes no extended header for these names, so the data follows at 512.
+    const QByteArray rest = tar.sliced(512 + kBlock);
+    return OfficeFiles::gzipOf(first) +
+           OfficeFiles::gzipOf(QByteArray(kBlock, '\0')).repeated(qsizetype(zeroBytes / kBlock)) +
+           OfficeFiles::gzipOf(rest);
+}
+
+/// `count` keys of 15 printable characters whose JSON texts ("\"" + key + "\"", 17 bytes, as the
+/// parser's key index hashes them) all have one std::hash. libstdc++ hashes 8-byte blocks as
+/// state = (state ^ mix(block)) * m, and mix can be undone: whatever the first block, the second is
+/// chosen to bring the state to zero, and the keys whose second block comes out printable are kept.
+inline QList<QByteArray> keysOfOneStdHash(int count) {
+    constexpr quint64 kMul = (quint64(0xc6a4a793) << 32) + 0x5bd1e995;
+    quint64 inverse = kMul;
+    for (int step = 0; step < 6; ++step) {
+        inverse *= 2 - kMul * inverse;
+    }
+    constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
+    const auto shiftMix = [](quint64 value) { return value ^ (value >> 47); };
+    const quint64 start = 0xc70f6907ULL ^ (17 * kMul);
+    QList<QByteArray> keys;
+    keys.reserve(count);
+    for (quint64 counter = 0; keys.size() < count; ++counter) {
+        // The first block: the opening quote and seven digits of the counter, little-endian.
+        quint64 first = '"';
+        for (int digit = 0; digit < 7; ++digit) {
+            first |= quint64(quint8(kDigits[(counter >> (6 * digit)) & 63])) << (8 * (digit + 1));
+        }
+        const quint64 state = (start ^ (shiftMix(first * kMul) * kMul)) * kMul;
+        const quint64 second = shiftMix(state * inverse) * inverse;
+        bool printable = true;
+        for (int byte = 0; byte < 8 && printable; ++byte) {
+            const auto character = quint8(second >> (8 * byte));
+            printable = character >= 0x20 && character <= 0x7E && character != '"' && character != '\\';
+        }
+        if (printable) {
+            char text[16];
+            std::memcpy(text, &first, 8);
+            std::memcpy(text + 8, &second, 8);
+            keys.append(QByteArray(text + 1, 15));
+        }
+    }
+    return keys;
+}
+
+inline QByteArray jsonObjectOfQuotedKeys(const QList<QByteArray>& keys) {
+    return "{\"" + keys.join("\": 0, \"") + "\": 0}";
+}
+
+// Elements nested `depth` deep, each declaring `namespaces` namespace prefixes, around `inner`.
+inline QByteArray nestedNamespaceDeclarations(int depth, int namespaces, const QByteArray& inner) {
+    QByteArray open;
+    for (int level = 0; level < depth; ++level) {
+        open += "<w:e";
+        for (int prefix = 0; prefix < namespaces; ++prefix) {
+            open += " xmlns:n" + QByteArray::number(level * namespaces + prefix) + "=\"u\"";
+        }
+        open += '>';
+    }
+    return open + inner + QByteArray("</w:e>").repeated(depth);
+}
+
+inline QByteArray elementsWithPrefixedAttributes(int elements, int attributes) {
+    QByteArray element = "<w:f";
+    for (int index = 0; index < attributes; ++index) {
+        element += " p:a" + QByteArray::number(index) + "=\"\"";
+    }
+    return (element + "/>").repeated(elements);
+}
+
+inline QList<QStringList> oneLineSlides(int count) {
+    QList<QStringList> slides;
+    for (int slide = 1; slide <= count; ++slide) {
+        slides.append({QStringLiteral("Slide %1 of the deck").arg(slide)});
+    }
+    return slides;
+}
+
+inline QList<OfficeFiles::Sheet> oneCellSheets(int count) {
+    QList<OfficeFiles::Sheet> sheets;
+    for (int sheet = 1; sheet <= count; ++sheet) {
+        sheets.append({QStringLiteral("S%1").arg(sheet), {{QString::number(sheet)}}});
+    }
+    return sheets;
+}
+
+inline QByteArray zipOfEmptyMembers(int count) {
+    QList<OfficeFiles::ArchiveMember> members;
+    members.reserve(count);
+    for (int member = 0; member < count; ++member) {
+        members.append({QString::number(member)});
+    }
+    return OfficeFiles::archiveOf(members);
+}
+
 /// Every fixture, one or more per way of blowing up.
 inline const QList<Fixture>& all() {
     static const QList<Fixture> fixtures{
@@ -218,6 +399,105 @@ inline const QList<Fixture>& all() {
         {"docx_one_95_mb_paragraph", "long.docx",
          [] { return docxOf("<w:p><w:r><w:t>" + QByteArray(95'000'000, 'a') + "</w:t></w:r></w:p>"); },
          Outcome::cut},
+        // One token read whole: a comment, section or tag far longer than any text could show.
+        {"xml_one_50_mb_comment", "comment.xml",
+         [] { return "<r>" + markupRun("<!--", 50'000'000, "-->") + "</r>"; }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"xml_one_50_mb_cdata_section", "cdata.xml",
+         [] { return "<r>" + markupRun("<![CDATA[", 50'000'000, "]]>") + "</r>"; }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"xml_one_50_mb_processing_instruction", "instruction.xml",
+         [] { return "<r>" + markupRun("<?pi ", 50'000'000, "?>") + "</r>"; }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"xml_one_10_mb_comment", "short_comment.xml",
+         [] { return "<r>" + markupRun("<!--", 10'000'000, "-->") + "</r>"; }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"docx_90_mb_cdata_section_in_a_paragraph", "cdata.docx",
+         [] {
+             return docxOf("<w:p><w:r><w:t>" + markupRun("<![CDATA[", 90'000'000, "]]>") +
+                           "</w:t></w:r></w:p>");
+         },
+         Outcome::failure, "longer than 1.0 MB"},
+        {"odt_90_mb_comment", "comment.odt",
+         [] { return odtWithinUnpackRatio("<text:p>a</text:p>" + markupRun("<!--", 90'000'000, "-->")); },
+         Outcome::failure, "longer than 1.0 MB"},
+        {"xlsx_90_mb_cdata_section_in_a_cell", "cdata.xlsx",
+         [] {
+             return xlsxOf(sheetListing(1),
+                           "<row><c t=\"inlineStr\"><is><t>" + markupRun("<![CDATA[", 90'000'000, "]]>") +
+                               "</t></is></c></row>",
+                           {});
+         },
+         Outcome::failure, "longer than 1.0 MB"},
+        {"pptx_90_mb_comment_in_a_slide", "comment.pptx",
+         [] {
+             return pptxOf("<p:sldId r:id=\"rId1\"/>",
+                           "<p:sld xmlns:p=\"p\">" + markupRun("<!--", 90'000'000, "-->") + "</p:sld>");
+         },
+         Outcome::failure, "longer than 1.0 MB"},
+        {"xml_attribute_of_50_mb_of_quot_entities", "quot.xml",
+         [] { return "<r a=\"" + QByteArray("&quot;").repeated(8'400'000) + "\"/>"; }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"xml_attribute_of_50_mb_of_gt_entities", "gt.xml",
+         [] { return "<r a=\"" + QByteArray("&gt;").repeated(12'500'000) + "\"/>"; }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"docx_250_deep_of_999_namespaces_then_1024_elements_of_999_prefixed_attributes", "namespaces.docx",
+         [] {
+             return docxOf("<w:p xmlns:p=\"p\">" +
+                           nestedNamespaceDeclarations(250, 999, elementsWithPrefixedAttributes(1024, 999)) +
+                           "</w:p>");
+         },
+         Outcome::failure, "more than 256 namespaces"},
+        // One scalar, many aliases.
+        {"yaml_1_mb_scalar_aliased_200000_times", "alias.yaml",
+         [] {
+             return "a: &a " + QByteArray(1'000'000, 'y') + "\nb: [" +
+                    QList<QByteArray>(200'000, "*a").join(", ") + "]\n";
+         },
+         Outcome::cut},
+        {"yaml_10000_character_scalar_aliased_300000_times", "aliases.yaml",
+         [] {
+             return "a: &a " + QByteArray(10'000, 'y') + "\nb: [" +
+                    QList<QByteArray>(300'000, "*a").join(", ") + "]\n";
+         },
+         Outcome::cut},
+        // Data skipped over in an archive, decompressed all the same.
+        {"tgz_10_gib_of_zeros_before_a_text_member", "zeros.tgz",
+         [] { return tgzWithZerosBeforeText(10LL << 30); }, Outcome::failure, "Unpacked content exceeds"},
+        {"tgz_48_gib_of_zeros_before_a_text_member", "more_zeros.tgz",
+         [] { return tgzWithZerosBeforeText(48LL << 30); }, Outcome::failure, "Unpacked content exceeds"},
+        {"zip_without_directory_of_one_10_gib_streamed_member", "streamed.zip",
+         [] { return zipOfOneStreamedMember(10LL << 30); }, Outcome::failure, "Unpacked content exceeds"},
+        {"zip_without_directory_of_one_40_gib_streamed_member", "streamed_more.zip",
+         [] { return zipOfOneStreamedMember(40LL << 30); }, Outcome::failure, "Unpacked content exceeds"},
+        {"zip_of_600000_members", "members.zip", [] { return zipOfEmptyMembers(600'000); }, Outcome::failure,
+         "more than 10000 entries"},
+        // Parts that each walked the archive again.
+        {"pptx_of_2000_distinct_slides", "slides.pptx", [] { return OfficeFiles::pptx(oneLineSlides(2000)); },
+         Outcome::whole},
+        {"pptx_of_8000_distinct_slides", "more_slides.pptx",
+         [] { return OfficeFiles::pptx(oneLineSlides(8000)); }, Outcome::whole},
+        {"xlsx_of_2000_sheets", "sheets.xlsx", [] { return OfficeFiles::xlsx(oneCellSheets(2000)); },
+         Outcome::whole},
+        {"xlsx_of_8000_sheets", "more_sheets.xlsx", [] { return OfficeFiles::xlsx(oneCellSheets(8000)); },
+         Outcome::whole},
+        // Values held and escaped whole before the budget applies.
+        {"json_one_50_mb_string", "string.json", [] { return '"' + QByteArray(50'000'000, 'j') + '"'; },
+         Outcome::cut},
+        {"json_one_50_mb_string_a_fifth_malformed", "malformed.json",
+         [] { return '"' + QByteArray("abcd\xff").repeated(10'000'000) + '"'; }, Outcome::cut},
+        {"json_string_of_8300000_u0001_escapes", "escapes.json",
+         [] { return '"' + QByteArray("\\u0001").repeated(8'300'000) + '"'; }, Outcome::cut},
+        {"binary_keystore_of_one_50_mb_printable_run", "store.jks",
+         [] { return QByteArray(1, '\0') + "CN=" + QByteArray(50'000'000, 'K'); }, Outcome::cut},
+        {"yaml_of_a_million_brackets_opened_then_closed", "brackets.yaml",
+         [] { return QByteArray(1'000'000, '[') + QByteArray(1'000'000, ']'); }, Outcome::failure,
+         "nests deeper than 256 levels"},
+        // Keys chosen to collide in a hash the reader could know.
+        {"json_65000_keys_of_one_std_hash", "collide.json",
+         [] { return jsonObjectOfQuotedKeys(keysOfOneStdHash(65'000)); }, Outcome::whole},
+        {"yaml_65000_keys_of_one_std_hash", "collide.yaml",
+         [] { return jsonObjectOfQuotedKeys(keysOfOneStdHash(65'000)); }, Outcome::whole},
     };
     return fixtures;
 }

@@ -186,6 +186,7 @@ TEST_P(FileParserTable, GivesTheCategoryContentAndMetadataOfTheRow) {
 }
 
 const QString kPlain = QStringLiteral("text/plain");
+const QString kCutLineStart = QStringLiteral("[Cut: the text reached its limit of 2000000 characters; ");
 
 // Twelve keys k0..k11 written by `keyPattern` ("%1" their number; the first of JSON's opening its
 // object), then k3 again through `repeat`: more keys than an object looks through one by one.
@@ -341,6 +342,36 @@ INSTANTIATE_TEST_SUITE_P(
                  .bytes = manyKeysWithARepeat("k%1: %1\n", "k3: last\n"),
                  .category = FileCategory::text,
                  .content = QStringLiteral("YAML converted to JSON:\n") + prettyManyKeysWithARepeat()},
+        ParseRow{
+            .name = "yaml_aliases_stand_for_their_scalar_as_keys_and_values",
+            .path = QStringLiteral("aliases.yaml"),
+            .mimeType = kPlain,
+            .bytes = "k: &k name\nv: &v 7\nn: &n ~\nmaps:\n  - {*k : *v}\n  - {*k : 1, other: *n, *k : 2}\n",
+            .category = FileCategory::text,
+            .content = QStringLiteral(
+                "YAML converted to JSON:\n{\n  \"k\": \"name\",\n  \"v\": 7,\n  \"n\": null,\n"
+                "  \"maps\": [\n    {\n      \"name\": 7\n    },\n    {\n"
+                "      \"name\": 2,\n      \"other\": null\n    }\n  ]\n}")},
+        // A string far past the budget is cut before it is read, where no escape is split.
+        ParseRow{.name = "json_string_of_escapes_past_the_budget_is_cut_whole_escapes",
+                 .path = QStringLiteral("escapes.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = "[\"" + QByteArray("\\u00e9").repeated(2'100'000) + "\"]",
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("[\n  \"\u00e9\u00e9\u00e9"), kCutLineStart}},
+        ParseRow{.name = "json_string_of_surrogate_pairs_past_the_budget_is_cut_whole_pairs",
+                 .path = QStringLiteral("pairs.json"),
+                 .mimeType = QStringLiteral("application/json"),
+                 .bytes = "\"" + QByteArray("\\ud83d\\ude00").repeated(1'100'000) + "\"",
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("\"\U0001F600\U0001F600"), kCutLineStart}},
+        ParseRow{
+            .name = "xml_namespaces_count_while_their_element_is_open",
+            .path = QStringLiteral("spaces.xml"),
+            .mimeType = QStringLiteral("application/xml"),
+            .bytes = "<r>" + QByteArray("<e xmlns:a=\"u\"/><e xmlns:b = \"v\"></e>").repeated(200) + "</r>",
+            .category = FileCategory::text,
+            .contentHas = {QStringLiteral("<r>\n  <e xmlns:a=\"u\"/>\n  <e xmlns:b=\"v\"/>\n")}},
         ParseRow{.name = "utf8_cut_inside_a_character_at_64_kb_is_still_text",
                  .path = QStringLiteral("long.dat"),
                  .mimeType = octetStream(),
@@ -727,6 +758,15 @@ INSTANTIATE_TEST_SUITE_P(
                  .bytes = zipOfEmptyFiles(10'001),
                  .category = FileCategory::archive,
                  .errorPrefix = archiveFailure("Archive holds more than 10000 entries")},
+        // Moving past a member of a ZIP with a central directory decompresses nothing: were its 20 MB
+        // counted, they would pass the unpack ratio.
+        ParseRow{.name = "zip_member_skipped_over_counts_no_unpacked_bytes",
+                 .path = QStringLiteral("media.zip"),
+                 .mimeType = QStringLiteral("application/zip"),
+                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("video.bin"), QByteArray(20'000'000, '\0')},
+                                                  {QStringLiteral("notes.txt"), "after the video"}}),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("📄 notes.txt\n```\nafter the video\n```\n")}},
         ParseRow{.name = "xml_billion_laughs",
                  .path = QStringLiteral("lol.xml"),
                  .mimeType = QStringLiteral("application/xml"),
@@ -747,6 +787,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .bytes = nested("<a>", "</a>", 300),
                  .category = FileCategory::text,
                  .errorPrefix = textFailure("XML nests deeper than 256 levels")},
+        ParseRow{.name = "xml_namespaces_in_force_past_the_cap",
+                 .path = QStringLiteral("spaces.xml"),
+                 .mimeType = QStringLiteral("application/xml"),
+                 .bytes = nested("<e xmlns:a=\"u\" xmlns=\"v\">", "</e>", 129),
+                 .category = FileCategory::text,
+                 .errorPrefix = textFailure("XML declares more than 256 namespaces at once")},
         ParseRow{.name = "yaml_alias_bomb",
                  .path = QStringLiteral("lol.yaml"),
                  .mimeType = kPlain,
@@ -802,8 +848,6 @@ INSTANTIATE_TEST_SUITE_P(
                  .category = FileCategory::structured,
                  .errorPrefix = documentFailure("Repeated cells or spaces exceed 1000000")}),
     [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
-
-const QString kCutLineStart = QStringLiteral("[Cut: the text reached its limit of 2000000 characters; ");
 
 class HostileFileTable : public testing::TestWithParam<HostileFiles::Fixture> {};
 

@@ -26,6 +26,68 @@ QString archiveFormatName(ArchiveReader::Format format) {
     return QStringLiteral("gzip stream");
 }
 
+quint64 littleEndian(QByteArrayView bytes, qint64 at, int width) {
+    quint64 value = 0;
+    for (int index = width - 1; index >= 0; --index) {
+        value = value << 8 | quint8(bytes[qsizetype(at + index)]);
+    }
+    return value;
+}
+
+bool hasSignature(QByteArrayView bytes, qint64 at, const char (&signature)[5], qint64 recordSize) {
+    return at >= 0 && at + recordSize <= bytes.size() && bytes.sliced(qsizetype(at), 4) == signature;
+}
+
+// The entries a ZIP's central directory holds, as its end record declares them and as many as are
+// found walking it (up to one past the cap); nothing when the ZIP has no end record, when it can only be
+// read as a stream. The end record is the one nearest the end of the file whose directory lies before
+// it, as the seekable reader takes it.
+std::optional<qint64> zipDirectoryEntries(QByteArrayView bytes) {
+    constexpr qint64 kEndRecordSize = 22;
+    constexpr qint64 kZip64LocatorSize = 20;
+    constexpr qint64 kZip64EndRecordSize = 56;
+    constexpr qint64 kDirectoryRecordSize = 46;
+    constexpr qint64 kLongestComment = 0xFFFF;
+    const qint64 earliest = std::max<qint64>(0, bytes.size() - kEndRecordSize - kLongestComment);
+    for (qint64 end = bytes.size() - kEndRecordSize; end >= earliest; --end) {
+        if (!hasSignature(bytes, end, "PK\x05\x06", kEndRecordSize)) {
+            continue;
+        }
+        quint64 declared = littleEndian(bytes, end + 10, 2);
+        quint64 size = littleEndian(bytes, end + 12, 4);
+        quint64 offset = littleEndian(bytes, end + 16, 4);
+        const qint64 locator = end - kZip64LocatorSize;
+        if (hasSignature(bytes, locator, "PK\x06\x07", kZip64LocatorSize)) {
+            const quint64 record = littleEndian(bytes, locator + 8, 8);
+            if (record <= quint64(locator) &&
+                hasSignature(bytes, qint64(record), "PK\x06\x06", kZip64EndRecordSize)) {
+                declared = littleEndian(bytes, qint64(record) + 32, 8);
+                size = littleEndian(bytes, qint64(record) + 40, 8);
+                offset = littleEndian(bytes, qint64(record) + 48, 8);
+            }
+        }
+        if (offset > quint64(end) || size > quint64(end) - offset) {
+            continue;
+        }
+        qint64 walked = 0;
+        for (qint64 at = qint64(offset); walked <= FileParserLimits::kMaxArchiveEntries &&
+                                         hasSignature(bytes, at, "PK\x01\x02", kDirectoryRecordSize);
+             ++walked) {
+            at += kDirectoryRecordSize +
+                  qint64(littleEndian(bytes, at + 28, 2) + littleEndian(bytes, at + 30, 2) +
+                         littleEndian(bytes, at + 32, 2));
+        }
+        return std::max(
+            qint64(std::min<quint64>(declared, quint64(FileParserLimits::kMaxArchiveEntries) + 1)), walked);
+    }
+    return std::nullopt;
+}
+
+void failTooManyEntries() {
+    throw FileParseError(
+        QStringLiteral("Archive holds more than %1 entries").arg(FileParserLimits::kMaxArchiveEntries));
+}
+
 QString archiveEntryName(struct archive_entry* entry) {
     if (const char* utf8 = archive_entry_pathname_utf8(entry)) {
         return QString::fromUtf8(utf8);
@@ -42,7 +104,17 @@ ArchiveReader::ArchiveReader(const QByteArray& bytes, Format format, ParseGuard&
     : m_archive(archive_read_new()), m_format(format), m_guard(guard) {
     switch (format) {
         case Format::zip:
-            archive_read_support_format_zip(m_archive.get());
+            // A ZIP without a central directory is read as a stream, where skipping an entry whose size
+            // follows its data means inflating it all.
+            if (const std::optional<qint64> entries = zipDirectoryEntries(bytes)) {
+                if (*entries > FileParserLimits::kMaxArchiveEntries) {
+                    failTooManyEntries();
+                }
+                archive_read_support_format_zip(m_archive.get());
+            } else {
+                archive_read_support_format_zip_streamable(m_archive.get());
+                m_skippingDecompresses = true;
+            }
             break;
         case Format::tar:
             archive_read_support_format_tar(m_archive.get());
@@ -50,10 +122,12 @@ ArchiveReader::ArchiveReader(const QByteArray& bytes, Format format, ParseGuard&
         case Format::tarGzip:
             archive_read_support_filter_gzip(m_archive.get());
             archive_read_support_format_tar(m_archive.get());
+            m_skippingDecompresses = true;
             break;
         case Format::gzip:
             archive_read_support_filter_gzip(m_archive.get());
             archive_read_support_format_raw(m_archive.get());
+            m_skippingDecompresses = true;
             break;
     }
     if (archive_read_open_memory(m_archive.get(), bytes.constData(), std::size_t(bytes.size())) !=
@@ -67,6 +141,9 @@ void ArchiveReader::ArchiveFree::operator()(struct archive* archive) const {
 }
 
 bool ArchiveReader::nextEntry(ArchiveEntryInfo& entry) {
+    if (m_skippingDecompresses && m_entryUnread) {
+        skipRest();
+    }
     struct archive_entry* header = nullptr;
     const int status = archive_read_next_header(m_archive.get(), &header);
     if (status == ARCHIVE_EOF) {
@@ -80,9 +157,9 @@ bool ArchiveReader::nextEntry(ArchiveEntryInfo& entry) {
         throw FileParseError(QStringLiteral("Corrupt gzip stream: not gzip data"));
     }
     if (++m_entries > FileParserLimits::kMaxArchiveEntries) {
-        throw FileParseError(
-            QStringLiteral("Archive holds more than %1 entries").arg(FileParserLimits::kMaxArchiveEntries));
+        failTooManyEntries();
     }
+    m_entryUnread = true;
     entry.name = archiveEntryName(header);
     entry.isDirectory = archive_entry_filetype(header) == AE_IFDIR;
     entry.size = archive_entry_size_is_set(header) ? std::max<qint64>(0, archive_entry_size(header)) : 0;
@@ -91,16 +168,25 @@ bool ArchiveReader::nextEntry(ArchiveEntryInfo& entry) {
 
 std::optional<QByteArray> ArchiveReader::read(qint64 maxBytes, bool& complete) {
     QByteArray data;
+    if (!readInto(data, maxBytes, complete)) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool ArchiveReader::readInto(QByteArray& data, qint64 maxBytes, bool& complete) {
     complete = false;
-    while (data.size() < maxBytes) {
-        const qint64 chunk = std::min(kArchiveReadChunk, maxBytes - data.size());
+    const qint64 end = data.size() + maxBytes;
+    while (data.size() < end) {
+        const qint64 chunk = std::min(kArchiveReadChunk, end - data.size());
         const qsizetype start = data.size();
         data.resize(start + chunk);
         const la_ssize_t got = archive_read_data(m_archive.get(), data.data() + start, std::size_t(chunk));
         // libarchive fails one entry it cannot decode with ARCHIVE_FAILED and damaged data with
         // ARCHIVE_WARN (a wrong checksum) or ARCHIVE_FATAL (sizes that do not match, a cut stream).
         if (got == ARCHIVE_FAILED) {
-            return std::nullopt;
+            data.resize(start);
+            return false;
         }
         if (got < 0) {
             failDamaged();
@@ -109,10 +195,11 @@ std::optional<QByteArray> ArchiveReader::read(qint64 maxBytes, bool& complete) {
         m_guard.consumeUnpacked(got);
         if (got == 0) {
             complete = true;
+            m_entryUnread = false;
             break;
         }
     }
-    return data;
+    return true;
 }
 
 QByteArray ArchiveReader::readAll(qint64 expectedSize) {
@@ -120,11 +207,9 @@ QByteArray ArchiveReader::readAll(qint64 expectedSize) {
     QByteArray data;
     data.reserve(qsizetype(std::clamp<qint64>(expectedSize, 0, FileParserLimits::kMaxUnpackedBytes)));
     while (!complete) {
-        const std::optional<QByteArray> chunk = read(kArchiveReadChunk, complete);
-        if (!chunk) {
+        if (!readInto(data, kArchiveReadChunk, complete)) {
             failDamaged();
         }
-        data += *chunk;
     }
     return data;
 }
@@ -140,6 +225,12 @@ qint64 ArchiveReader::drain() {
         total += chunk->size();
     }
     return total;
+}
+
+void ArchiveReader::skipRest() {
+    bool complete = false;
+    while (!complete && read(kArchiveReadChunk, complete)) {
+    }
 }
 
 void ArchiveReader::failDamaged() const {

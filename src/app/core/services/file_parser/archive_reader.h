@@ -19,9 +19,11 @@ struct ArchiveEntryInfo {
 };
 
 /// Walks a ZIP, TAR (plain or gzip-compressed) or single gzip stream held in memory, entry by entry,
-/// decompressing only what is read. Every byte read counts against the guard's unpack caps; entries
-/// past the entry cap, damaged data (a wrong checksum, sizes that do not match the data, a cut stream)
-/// and a format other than the expected one fail with FileParseError.
+/// decompressing only what is read, and what skipping an entry cannot do without (the rest of an entry
+/// in a gzip stream or a ZIP read as a stream). Every byte decompressed counts against the guard's
+/// unpack caps; entries past the entry cap (a ZIP's central directory is counted before anything is
+/// read), damaged data (a wrong checksum, sizes that do not match the data, a cut stream) and a format
+/// other than the expected one fail with FileParseError.
 class ArchiveReader {
 public:
     enum class Format { zip, tar, tarGzip, gzip };
@@ -44,6 +46,11 @@ public:
     qint64 drain();
 
 private:
+    // Appends up to `maxBytes` more bytes of the current entry to `data`; false when it cannot be
+    // decoded.
+    bool readInto(QByteArray& data, qint64 maxBytes, bool& complete);
+    // Decompresses the rest of the current entry, counted, as far as it can be decoded.
+    void skipRest();
     [[noreturn]] void failDamaged() const;
 
     struct ArchiveFree {
@@ -55,4 +62,7 @@ private:
     Format m_format;
     ParseGuard& m_guard;
     qint64 m_entries = 0;
+    // Whether moving past an entry decompresses what was not read of it.
+    bool m_skippingDecompresses = false;
+    bool m_entryUnread = false;
 };

@@ -47,7 +47,7 @@ QString codeFenceLanguage(const QString& extension) {
 }
 
 // The runs of at least kMinReadableStringLength bytes in 32–126, counted; only the first ones listed
-// are kept.
+// are kept, each at most one character past the text budget.
 struct ReadableStrings {
     qsizetype count = 0;
     QStringList first{};
@@ -66,12 +66,13 @@ ReadableStrings readableStrings(QByteArrayView bytes, qsizetype kept, bool certi
         if (index - runStart >= Limits::kMinReadableStringLength) {
             ++strings.count;
             const QByteArrayView run = bytes.sliced(runStart, index - runStart);
+            const QByteArrayView shown = run.first(std::min(run.size(), Limits::kMaxTextChars + 1));
             if (strings.first.size() < kept) {
-                strings.first.append(QString::fromLatin1(run));
+                strings.first.append(QString::fromLatin1(shown));
             }
             if (certificateNames && strings.certificateNames.size() < Limits::kMaxCertificateStrings &&
                 (run.contains("CN=") || run.contains("OU=") || run.contains("O="))) {
-                strings.certificateNames.append(QString::fromLatin1(run));
+                strings.certificateNames.append(QString::fromLatin1(shown));
             }
         }
         runStart = index + 1;
@@ -189,20 +190,17 @@ FileParseResult runTreatment(const char* label, const QByteArray& bytes, QDeadli
 }
 
 void writeText(const QByteArray& bytes, const QString& extension, PromptText& out, ParseGuard& guard) {
-    const auto leniently = [&bytes] {
-        return Utf8Text::malformedBytes(bytes) == 0 ? bytes : QString::fromUtf8(bytes).toUtf8();
-    };
     if (extension == u".xml") {
         if (StructuredText::writePrettyXml(bytes, out, guard)) {
             return;
         }
     } else if (extension == u".json") {
-        if (StructuredText::writePrettyJson(leniently(), out, guard)) {
+        if (StructuredText::writePrettyJson(bytes, out, guard)) {
             return;
         }
     } else if (extension == u".yaml" || extension == u".yml") {
         if (bytes.size() <= Limits::kMaxConvertedYamlBytes &&
-            StructuredText::writeYamlAsJson(leniently(), out, guard)) {
+            StructuredText::writeYamlAsJson(bytes, out, guard)) {
             return;
         }
     } else if (extension == u".csv") {

@@ -21,6 +21,11 @@ inline constexpr qint64 kMaxArchiveEntries = 10'000;
 inline constexpr int kMaxXmlDepth = 256;
 /// Attributes of one XML element; an element with more makes its XML damaged.
 inline constexpr qsizetype kMaxXmlAttributes = 1000;
+/// Bytes of one XML tag (its attribute values included), comment, CDATA section, processing
+/// instruction or document type: the XML reader holds each whole and reads it again as more arrives.
+inline constexpr qint64 kMaxXmlTokenBytes = 1024 * 1024;
+/// Namespace declarations in force at once: the XML reader looks each prefix up through all of them.
+inline constexpr qsizetype kMaxXmlNamespacesInScope = 256;
 /// XML elements read from one file, all its parts together: what bounds the time spent on parts
 /// that give little or no text, such as millions of empty paragraphs.
 inline constexpr qint64 kMaxXmlElements = 3'000'000;

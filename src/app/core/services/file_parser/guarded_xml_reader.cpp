@@ -1,25 +1,37 @@
 #include "core/services/file_parser/guarded_xml_reader.h"
 
+#include "core/constants/file_constraints.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/parse_guard.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
+namespace Limits = FileParserLimits;
+
 constexpr qint64 kFedChunkBytes = 64 * 1024;
+// The reader reads a token it has not seen the end of again from its start whenever data arrives, so
+// while one token is unfinished the chunks fed grow, up to this.
+constexpr qint64 kLargestFedChunkBytes = 4 * 1024 * 1024;
 // Text that long passes the text budget on its own.
-constexpr qsizetype kLongestTextRun = 3 * FileParserLimits::kMaxTextChars + 3;
+constexpr qsizetype kLongestTextRun = 3 * Limits::kMaxTextChars + 3;
+
+bool isXmlSpace(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r';
+}
 
 }  // namespace
 
-// Passes the XML through chunk by chunk, counting the attributes of each start tag (the "=" signs
-// outside its quoted values) and cutting each run of character data (what lies between a '>' and the
-// next '<') to its first kLongestTextRun bytes, ended where no character or entity reference is split.
-// Comments and other markup are taken as tags: a '>' inside one ends it early, which only counts fewer
-// attributes.
+// Passes the XML through chunk by chunk, following its markup well enough to bound what the reader holds
+// and scans at once: a tag, comment, CDATA section, processing instruction or document type longer than
+// kMaxXmlTokenBytes, and namespace declarations in force past kMaxXmlNamespacesInScope, fail the parse; a
+// start tag with more than kMaxXmlAttributes attributes (its "=" signs outside quoted values) makes the
+// XML damaged. Each run of character data (what lies between markup) is cut to its first kLongestTextRun
+// bytes, ended where no character or entity reference is split.
 class GuardedXmlReader::Filter {
 public:
     bool tooManyAttributes() const { return m_tooManyAttributes; }
@@ -30,12 +42,11 @@ public:
         for (qsizetype at = 0; at < chunk.size(); ++at) {
             const char character = chunk[at];
             const bool wasDropping = m_dropping;
-            if (m_inTag) {
-                passInTag(character);
+            if (m_markup != Markup::none) {
+                passInMarkup(character);
             } else if (character == '<') {
-                m_inTag = true;
-                m_atTagStart = true;
-                m_attributes = 0;
+                m_markup = Markup::opening;
+                m_markupBytes = 1;
                 m_dropping = false;
             } else if (!m_dropping) {
                 if (++m_run > kLongestTextRun && (quint8(character) & 0x80) == 0 && !m_inReference) {
@@ -56,30 +67,197 @@ public:
     }
 
 private:
-    void passInTag(char character) {
-        if (m_atTagStart) {
-            m_startTag = character != '/' && character != '!' && character != '?';
-            m_atTagStart = false;
+    enum class Markup {
+        none,
+        // After "<", before its kind is known; `m_opening` holds what came after it.
+        opening,
+        startTag,
+        endTag,
+        comment,
+        cdata,
+        instruction,
+        declaration
+    };
+
+    void passInMarkup(char character) {
+        if (++m_markupBytes > Limits::kMaxXmlTokenBytes) {
+            throw FileParseError(QStringLiteral("XML holds a tag, comment or section longer than ") +
+                                 FileConstraints::formatFileSize(Limits::kMaxXmlTokenBytes));
         }
+        switch (m_markup) {
+            case Markup::opening:
+                passOpening(character);
+                return;
+            case Markup::startTag:
+            case Markup::endTag:
+                passInTag(character);
+                return;
+            case Markup::comment:
+                endAfter("-->", character);
+                return;
+            case Markup::cdata:
+                endAfter("]]>", character);
+                return;
+            case Markup::instruction:
+                endAfter("?>", character);
+                return;
+            case Markup::declaration:
+                passInDeclaration(character);
+                return;
+            case Markup::none:
+                return;
+        }
+    }
+
+    void passOpening(char character) {
+        m_opening += character;
+        m_ending.clear();
+        const auto startsAs = [this](QByteArrayView whole) {
+            return QByteArrayView(whole).startsWith(m_opening);
+        };
+        if (m_opening == "?") {
+            m_markup = Markup::instruction;
+        } else if (m_opening == "/") {
+            m_markup = Markup::endTag;
+        } else if (m_opening == "!--") {
+            m_markup = Markup::comment;
+        } else if (m_opening == "![CDATA[") {
+            m_markup = Markup::cdata;
+        } else if (startsAs("!--") || startsAs("![CDATA[")) {
+            return;
+        } else if (m_opening.startsWith('!')) {
+            m_markup = Markup::declaration;
+            m_quote = 0;
+            m_bracketDepth = 0;
+        } else {
+            m_markup = Markup::startTag;
+            startTag();
+            passInTag(character);
+        }
+        if (m_markup != Markup::opening) {
+            m_opening.clear();
+        }
+    }
+
+    void startTag() {
+        m_quote = 0;
+        m_attributes = 0;
+        m_tagNamespaces = 0;
+        m_inName = false;
+        m_selfClosing = false;
+    }
+
+    void passInTag(char character) {
+        if (m_quote != 0) {
+            m_quote = character == m_quote ? 0 : m_quote;
+            return;
+        }
+        if (character == '>') {
+            endTag();
+            return;
+        }
+        m_selfClosing = character == '/';
+        if (character == '"' || character == '\'') {
+            m_quote = character;
+            m_inName = false;
+        } else if (character == '=') {
+            if (m_markup == Markup::startTag) {
+                countAttribute();
+            }
+            m_inName = false;
+        } else if (isXmlSpace(character) || character == '/') {
+            m_inName = false;
+        } else {
+            // A byte of a name: whether the name is "xmlns" or starts with "xmlns:".
+            constexpr char kXmlns[] = "xmlns:";
+            if (!m_inName) {
+                m_inName = true;
+                m_nameLength = 0;
+                m_nameDeclaresNamespace = true;
+            }
+            if (m_nameLength < 6) {
+                m_nameDeclaresNamespace = m_nameDeclaresNamespace && character == kXmlns[m_nameLength];
+            }
+            ++m_nameLength;
+        }
+    }
+
+    void countAttribute() {
+        m_tooManyAttributes = m_tooManyAttributes || ++m_attributes > Limits::kMaxXmlAttributes;
+        // "xmlns" alone or "xmlns:" and a prefix; the sixth byte was only checked when there was one.
+        if (!m_nameDeclaresNamespace || m_nameLength < 5 || m_nameLength == 6) {
+            return;
+        }
+        if (m_namespacesInScope + ++m_tagNamespaces > Limits::kMaxXmlNamespacesInScope) {
+            throw FileParseError(QStringLiteral("XML declares more than %1 namespaces at once")
+                                     .arg(Limits::kMaxXmlNamespacesInScope));
+        }
+    }
+
+    void endTag() {
+        if (m_markup == Markup::endTag) {
+            if (!m_scopes.empty()) {
+                m_namespacesInScope -= m_scopes.back();
+                m_scopes.pop_back();
+            }
+        } else if (!m_selfClosing) {
+            m_scopes.push_back(m_tagNamespaces);
+            m_namespacesInScope += m_tagNamespaces;
+        }
+        endMarkup();
+    }
+
+    // A document type ends at the first ">" outside its quoted literals and its internal subset.
+    void passInDeclaration(char character) {
         if (m_quote != 0) {
             m_quote = character == m_quote ? 0 : m_quote;
         } else if (character == '"' || character == '\'') {
             m_quote = character;
-        } else if (character == '=' && m_startTag) {
-            m_tooManyAttributes = m_tooManyAttributes || ++m_attributes > FileParserLimits::kMaxXmlAttributes;
-        } else if (character == '>') {
-            m_inTag = false;
-            m_run = 0;
-            m_inReference = false;
+        } else if (character == '[') {
+            ++m_bracketDepth;
+        } else if (character == ']') {
+            m_bracketDepth = std::max<qsizetype>(0, m_bracketDepth - 1);
+        } else if (character == '>' && m_bracketDepth == 0) {
+            endMarkup();
         }
     }
 
-    bool m_inTag = false;
-    bool m_startTag = false;
-    bool m_atTagStart = false;
+    // Ends the markup once its last bytes are `end`.
+    void endAfter(QByteArrayView end, char character) {
+        m_ending += character;
+        if (m_ending.size() > end.size()) {
+            m_ending.remove(0, 1);
+        }
+        if (m_ending == end) {
+            endMarkup();
+        }
+    }
+
+    void endMarkup() {
+        m_markup = Markup::none;
+        m_ending.clear();
+        m_run = 0;
+        m_inReference = false;
+    }
+
+    Markup m_markup = Markup::none;
+    qint64 m_markupBytes = 0;
+    QByteArray m_opening;
+    // The last bytes of a comment, section or instruction, as long as its end marker.
+    QByteArray m_ending;
     char m_quote = 0;
+    qsizetype m_bracketDepth = 0;
+    // Of the start tag being read.
     qsizetype m_attributes = 0;
+    qsizetype m_tagNamespaces = 0;
+    bool m_inName = false;
+    qsizetype m_nameLength = 0;
+    bool m_nameDeclaresNamespace = false;
+    bool m_selfClosing = false;
     bool m_tooManyAttributes = false;
+    // The namespace declarations of each open element, and their sum.
+    std::vector<qsizetype> m_scopes;
+    qsizetype m_namespacesInScope = 0;
     qsizetype m_run = 0;
     bool m_inReference = false;
     bool m_dropping = false;
@@ -89,40 +267,49 @@ GuardedXmlReader::GuardedXmlReader(const QByteArray& xml, ParseGuard& guard)
     : m_xml(xml), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
 
 GuardedXmlReader::GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard)
-    : m_archive(std::move(archive)), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
+    : m_ownedArchive(std::move(archive)),
+      m_archive(m_ownedArchive.get()),
+      m_filter(std::make_unique<Filter>()),
+      m_guard(guard) {}
+
+GuardedXmlReader::GuardedXmlReader(ArchiveReader& archive, ParseGuard& guard)
+    : m_archive(&archive), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
 
 GuardedXmlReader::~GuardedXmlReader() = default;
 
-bool GuardedXmlReader::feed() {
+bool GuardedXmlReader::feed(qint64 bytes) {
     QByteArray chunk;
     if (m_archive) {
         bool complete = false;
-        std::optional<QByteArray> read = m_archive->read(kFedChunkBytes, complete);
+        std::optional<QByteArray> read = m_archive->read(bytes, complete);
         if (!read) {
             m_reader.raiseError(QStringLiteral("The part cannot be decompressed"));
             return false;
         }
         chunk = std::move(*read);
     } else {
-        chunk = m_xml.sliced(m_fed, std::min<qsizetype>(kFedChunkBytes, m_xml.size() - m_fed));
+        chunk = m_xml.sliced(m_fed, qsizetype(std::min<qint64>(bytes, m_xml.size() - m_fed)));
         m_fed += chunk.size();
+        m_guard.checkDeadline();
     }
     if (chunk.isEmpty()) {
         return false;
     }
     m_reader.addData(m_filter->pass(chunk));
     if (m_filter->tooManyAttributes()) {
-        m_reader.raiseError(QStringLiteral("An element has more than %1 attributes")
-                                .arg(FileParserLimits::kMaxXmlAttributes));
+        m_reader.raiseError(
+            QStringLiteral("An element has more than %1 attributes").arg(Limits::kMaxXmlAttributes));
     }
     return true;
 }
 
 QXmlStreamReader::TokenType GuardedXmlReader::readNext() {
     QXmlStreamReader::TokenType token = m_reader.readNext();
+    qint64 chunk = kFedChunkBytes;
     while (token == QXmlStreamReader::Invalid &&
-           m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed()) {
+           m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed(chunk)) {
         token = m_reader.readNext();
+        chunk = std::min(2 * chunk, kLargestFedChunkBytes);
     }
     switch (token) {
         case QXmlStreamReader::DTD:
@@ -131,9 +318,9 @@ QXmlStreamReader::TokenType GuardedXmlReader::readNext() {
             }
             break;
         case QXmlStreamReader::StartElement:
-            if (++m_depth > FileParserLimits::kMaxXmlDepth) {
+            if (++m_depth > Limits::kMaxXmlDepth) {
                 throw FileParseError(
-                    QStringLiteral("XML nests deeper than %1 levels").arg(FileParserLimits::kMaxXmlDepth));
+                    QStringLiteral("XML nests deeper than %1 levels").arg(Limits::kMaxXmlDepth));
             }
             m_guard.countXmlElement();
             break;
@@ -169,7 +356,7 @@ QString GuardedXmlReader::readElementText() {
         readNext();
         if (m_reader.isCharacters()) {
             text += m_reader.text().first(
-                std::min(m_reader.text().size(), FileParserLimits::kMaxTextChars + 1 - text.size()));
+                std::min(m_reader.text().size(), Limits::kMaxTextChars + 1 - text.size()));
         } else if (m_reader.isEndElement() && m_depth < depth) {
             break;
         }

@@ -10,8 +10,9 @@ class ArchiveReader;
 class ParseGuard;
 
 /// A QXmlStreamReader that refuses what could blow up a document: a DTD that declares entities (so no
-/// entity is ever expanded), elements nested past the cap and more elements than the file's cap, all
-/// as FileParseError. The XML reaches the reader a chunk at a time, from memory or straight from an
+/// entity is ever expanded), elements nested past the cap, more elements than the file's cap, a token
+/// longer than kMaxXmlTokenBytes and more namespaces in force than kMaxXmlNamespacesInScope, all as
+/// FileParseError. The XML reaches the reader a chunk at a time, from memory or straight from an
 /// archive entry as it is decompressed, so neither the part nor its decoded text is ever held whole;
 /// on the way an element with more than kMaxXmlAttributes attributes makes the XML damaged (the
 /// reader's own checks of attributes take time by their square), and runs of character data far longer
@@ -23,6 +24,8 @@ public:
     GuardedXmlReader(const QByteArray& xml, ParseGuard& guard);
     /// Reads the entry `archive` stands on.
     GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard);
+    /// Reads the entry `archive` stands on; `archive` must outlive the reader.
+    GuardedXmlReader(ArchiveReader& archive, ParseGuard& guard);
     ~GuardedXmlReader();
     GuardedXmlReader(const GuardedXmlReader&) = delete;
     GuardedXmlReader& operator=(const GuardedXmlReader&) = delete;
@@ -49,12 +52,13 @@ public:
 private:
     class Filter;
 
-    // Gives the reader the next chunk; false when there is none.
-    bool feed();
+    // Gives the reader the next chunk of up to `bytes` bytes; false when there is none.
+    bool feed(qint64 bytes);
 
     QByteArray m_xml;
     qsizetype m_fed = 0;
-    std::unique_ptr<ArchiveReader> m_archive;
+    std::unique_ptr<ArchiveReader> m_ownedArchive;
+    ArchiveReader* m_archive = nullptr;
     std::unique_ptr<Filter> m_filter;
     QXmlStreamReader m_reader;
     ParseGuard& m_guard;

@@ -5,14 +5,19 @@
 #include "core/services/file_parser/parse_guard.h"
 #include "core/services/file_parser/prompt_text.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::size_t kKeysScannedInPlace = 8;
 constexpr int kIndentWidth = 2;
+
+quint32 keyHash(std::string_view text) {
+    return quint32(qHash(QByteArrayView(text.data(), qsizetype(text.size())), QHashSeed::globalSeed()));
+}
 
 }  // namespace
 
@@ -35,6 +40,17 @@ void JsonTree::open(bool isObject) {
 void JsonTree::setKey(std::string_view jsonText) {
     const Id key = addScalar(jsonText);
     m_open.back().pendingKey = key;
+    m_open.back().pendingKeyHash = keyHash(jsonText);
+}
+
+void JsonTree::reuseKey(Id key) {
+    m_guard.checkTime();
+    const auto hash = m_reusedKeyHashes.try_emplace(key, 0);
+    if (hash.second) {
+        hash.first->second = keyHash(leafText(key));
+    }
+    m_open.back().pendingKey = key;
+    m_open.back().pendingKeyHash = hash.first->second;
 }
 
 bool JsonTree::expectsKey() const {
@@ -63,8 +79,9 @@ void JsonTree::addValue(Id value, bool reused) {
         return;
     }
     const Id key = *frame.pendingKey;
+    const quint32 hash = frame.pendingKeyHash;
     frame.pendingKey.reset();
-    if (const std::optional<std::size_t> place = placeOfKey(frame, key)) {
+    if (const std::optional<std::size_t> place = placeOfKey(frame, key, hash)) {
         frame.children[*place + 1] = value;
         return;
     }
@@ -72,12 +89,15 @@ void JsonTree::addValue(Id value, bool reused) {
     frame.children.push_back(key);
     frame.children.push_back(value);
     if (frame.keyIndex) {
-        indexKey(*frame.keyIndex, key, place);
-    } else if (place / 2 + 1 > kKeysScannedInPlace) {
+        indexKey(*frame.keyIndex, hash, place);
+    } else if (place / 2 < kKeysScannedInPlace) {
+        frame.keyHashes[place / 2] = hash;
+    } else {
         frame.keyIndex = KeyIndex();
-        for (std::size_t earlier = 0; earlier < frame.children.size(); earlier += 2) {
-            indexKey(*frame.keyIndex, frame.children[earlier], earlier);
+        for (std::size_t earlier = 0; earlier < place; earlier += 2) {
+            indexKey(*frame.keyIndex, frame.keyHashes[earlier / 2], earlier);
         }
+        indexKey(*frame.keyIndex, hash, place);
     }
 }
 
@@ -113,38 +133,32 @@ std::string_view JsonTree::leafText(Id id) const {
     return std::string_view(m_text).substr(node.first, node.count);
 }
 
-namespace {
-
-quint32 keyHash(std::string_view text) {
-    return quint32(std::hash<std::string_view>()(text));
+bool JsonTree::sameKey(Id stored, quint32 storedHash, Id key, quint32 hash) const {
+    return stored == key || (storedHash == hash && leafText(stored) == leafText(key));
 }
 
-}  // namespace
-
-std::optional<std::size_t> JsonTree::placeOfKey(Frame& frame, Id key) const {
-    const std::string_view text = leafText(key);
+std::optional<std::size_t> JsonTree::placeOfKey(const Frame& frame, Id key, quint32 hash) const {
     if (!frame.keyIndex) {
         for (std::size_t place = 0; place < frame.children.size(); place += 2) {
-            if (leafText(frame.children[place]) == text) {
+            if (sameKey(frame.children[place], frame.keyHashes[place / 2], key, hash)) {
                 return place;
             }
         }
         return std::nullopt;
     }
     const std::vector<quint64>& slots = frame.keyIndex->slots;
-    const quint32 hash = keyHash(text);
     for (std::size_t slot = hash & (slots.size() - 1);; slot = (slot + 1) & (slots.size() - 1)) {
         if (slots[slot] == 0) {
             return std::nullopt;
         }
         const std::size_t place = 2 * (std::size_t(quint32(slots[slot])) - 1);
-        if (quint32(slots[slot] >> 32) == hash && leafText(frame.children[place]) == text) {
+        if (sameKey(frame.children[place], quint32(slots[slot] >> 32), key, hash)) {
             return place;
         }
     }
 }
 
-void JsonTree::indexKey(KeyIndex& index, Id key, std::size_t place) const {
+void JsonTree::indexKey(KeyIndex& index, quint32 hash, std::size_t place) {
     if (2 * (index.used + 1) > index.slots.size()) {
         std::vector<quint64> grown(std::max<std::size_t>(64, 2 * index.slots.size()), 0);
         for (const quint64 entry : index.slots) {
@@ -158,7 +172,6 @@ void JsonTree::indexKey(KeyIndex& index, Id key, std::size_t place) const {
         }
         index.slots = std::move(grown);
     }
-    const quint32 hash = keyHash(leafText(key));
     std::size_t slot = hash & (index.slots.size() - 1);
     while (index.slots[slot] != 0) {
         slot = (slot + 1) & (index.slots.size() - 1);

@@ -2,9 +2,11 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class ParseGuard;
@@ -28,6 +30,9 @@ public:
     void open(bool isObject);
     /// The key, as JSON text, of the next value added to the open object.
     void setKey(std::string_view jsonText);
+    /// The key of the next value added to the open object: a scalar added before (a YAML alias), whose
+    /// text is not copied nor hashed again.
+    void reuseKey(Id key);
     /// Whether the open container is an object waiting for a key.
     bool expectsKey() const;
     /// Places `value` in the open container, or makes it the document. `reused` when it was placed
@@ -55,25 +60,31 @@ private:
         Kind kind = Kind::leaf;
     };
     // An object's keys by their text: open addressing over (hash, place in the children) pairs, so a
-    // look-up touches one slot and compares a key's text only when the hashes match.
+    // look-up touches one slot and compares a key's text only when the hashes match. The hash is seeded
+    // afresh in every process, so keys cannot be chosen to collide.
     struct KeyIndex {
         // hash << 32 | (place / 2 + 1); 0 is an empty slot.
         std::vector<quint64> slots;
         std::size_t used = 0;
     };
+    static constexpr std::size_t kKeysScannedInPlace = 8;
     struct Frame {
         bool isObject = false;
         std::optional<Id> pendingKey{};
+        quint32 pendingKeyHash = 0;
         std::vector<Id> children{};
         quint32 weight = 1;
         quint16 height = 0;
-        // Key id → its place in `children`, once the object has more than kKeysScannedInPlace keys.
+        // The hashes of the first kKeysScannedInPlace keys, looked through in place; past them every
+        // key is in `keyIndex`.
+        std::array<quint32, kKeysScannedInPlace> keyHashes{};
         std::optional<KeyIndex> keyIndex{};
     };
 
     std::string_view leafText(Id id) const;
-    std::optional<std::size_t> placeOfKey(Frame& frame, Id key) const;
-    void indexKey(KeyIndex& index, Id key, std::size_t place) const;
+    bool sameKey(Id stored, quint32 storedHash, Id key, quint32 hash) const;
+    std::optional<std::size_t> placeOfKey(const Frame& frame, Id key, quint32 hash) const;
+    static void indexKey(KeyIndex& index, quint32 hash, std::size_t place);
     void count(qint64 values);
     void writeNode(Id id, int depth, PromptText& out) const;
 
@@ -85,4 +96,5 @@ private:
     std::vector<Frame> m_open;
     std::optional<Id> m_root;
     qint64 m_counted = 0;
+    std::unordered_map<Id, quint32> m_reusedKeyHashes;
 };

@@ -13,8 +13,9 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
+#include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -29,8 +30,8 @@ void appendWithinBudget(QString& text, QStringView more) {
     text += more.first(std::min(more.size(), Limits::kMaxTextChars + 1 - text.size()));
 }
 
-// The parts of a zip-based office file, by lower-cased name: read whole, or streamed into an XML reader
-// as they are decompressed. Of two entries with one name the later counts.
+// The parts of a zip-based office file, by lower-cased name: streamed into an XML reader as they are
+// decompressed, one at a time or many in one walk. Of two entries with one name the later counts.
 class OfficePackage {
 public:
     OfficePackage(const QByteArray& bytes, ParseGuard& guard) : m_bytes(bytes), m_guard(guard) {
@@ -38,45 +39,56 @@ public:
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; reader.nextEntry(entry); ++index) {
             if (!entry.isDirectory) {
-                m_entries.insert(entry.name.toLower(), {index, entry.size});
+                m_entries.insert(entry.name.toLower(), index);
             }
         }
     }
 
     bool contains(const QString& name) const { return m_entries.contains(name); }
 
-    // The whole part; throws FileParseError when there is none.
-    QByteArray read(const QString& name) const {
-        qint64 size = 0;
-        return seek(name, size)->readAll(size);
-    }
-
     // A reader over the part, which decompresses it as it reads; throws FileParseError when there is
     // none.
     std::unique_ptr<GuardedXmlReader> open(const QString& name) const {
-        qint64 size = 0;
-        return std::make_unique<GuardedXmlReader>(seek(name, size), m_guard);
+        return std::make_unique<GuardedXmlReader>(seek(name), m_guard);
+    }
+
+    // Calls `onPart` with each part of `parts` (names it holds, each with a place of the caller's) and
+    // its stated size, the reader standing on it, in one walk in archive order.
+    void readEach(
+        const QHash<QString, qsizetype>& parts,
+        const std::function<void(qsizetype place, ArchiveReader& part, qint64 size)>& onPart) const {
+        QHash<qsizetype, qsizetype> placeOfEntry;
+        for (auto part = parts.constBegin(); part != parts.constEnd(); ++part) {
+            placeOfEntry.insert(m_entries.value(part.key()), part.value());
+        }
+        ArchiveReader reader(m_bytes, ArchiveReader::Format::zip, m_guard);
+        ArchiveEntryInfo entry;
+        for (qsizetype index = 0; !placeOfEntry.isEmpty() && reader.nextEntry(entry); ++index) {
+            if (const auto place = placeOfEntry.constFind(index); place != placeOfEntry.constEnd()) {
+                onPart(*place, reader, entry.size);
+                placeOfEntry.erase(place);
+            }
+        }
     }
 
 private:
-    std::unique_ptr<ArchiveReader> seek(const QString& name, qint64& size) const {
+    std::unique_ptr<ArchiveReader> seek(const QString& name) const {
         const auto found = m_entries.constFind(name);
         if (found == m_entries.constEnd()) {
             throw FileParseError(QStringLiteral("The file holds no ") + name);
         }
         auto reader = std::make_unique<ArchiveReader>(m_bytes, ArchiveReader::Format::zip, m_guard);
         ArchiveEntryInfo entry;
-        for (qsizetype index = 0; index <= found->first; ++index) {
+        for (qsizetype index = 0; index <= *found; ++index) {
             reader->nextEntry(entry);
         }
-        size = found->second;
         return reader;
     }
 
     const QByteArray& m_bytes;
     ParseGuard& m_guard;
-    // Lower-cased name → the entry's place in the archive and its stated size.
-    QHash<QString, std::pair<qsizetype, qint64>> m_entries;
+    // Lower-cased name → the entry's place in the archive.
+    QHash<QString, qsizetype> m_entries;
 };
 
 void checkOfficeXml(const GuardedXmlReader& reader, const QString& partName) {
@@ -156,11 +168,9 @@ void readOoxmlParagraph(GuardedXmlReader& reader, const std::function<void(QStri
     }
 }
 
-// Calls `onParagraph` on each OOXML paragraph of the part, the reader standing on its start.
-void forEachOoxmlParagraph(const OfficePackage& package, const QString& partName,
+// Calls `onParagraph` on each OOXML paragraph of the part `reader` reads, standing on its start.
+void forEachOoxmlParagraph(GuardedXmlReader& reader, const QString& partName,
                            const std::function<void(GuardedXmlReader&)>& onParagraph) {
-    const std::unique_ptr<GuardedXmlReader> part = package.open(partName);
-    GuardedXmlReader& reader = *part;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) {
             continue;
@@ -199,9 +209,69 @@ public:
         }
     }
 
+    // What the lines hold, which writing them passes.
+    qsizetype chars() const { return m_chars; }
+
 private:
     QStringList m_lines;
     qsizetype m_chars = 0;
+};
+
+// The parts a document lists (slides, sheets) as they are read in archive order, each by its place: the
+// order in which the listing first names it, which is the order they are first written in. A part is
+// kept while the parts kept before it hold no more than the text budget, as past that none after them
+// is ever written; so what is kept stays within twice the budget. `Part` tells the characters writing
+// it passes at least, through chars().
+template <typename Part>
+class ListedParts {
+public:
+    // Whether a part at `place` could still be written.
+    bool mayBeWritten(qsizetype place) const { return place < m_firstUnwritten; }
+
+    void keep(qsizetype place, Part part) {
+        if (!mayBeWritten(place)) {
+            return;
+        }
+        m_keptChars += part.chars();
+        m_parts.insert_or_assign(place, std::move(part));
+        if (m_keptChars <= Limits::kMaxTextChars) {
+            return;
+        }
+        qsizetype before = 0;
+        for (auto kept = m_parts.begin(); kept != m_parts.end(); ++kept) {
+            if (before > Limits::kMaxTextChars) {
+                m_firstUnwritten = kept->first;
+                m_parts.erase(kept, m_parts.end());
+                break;
+            }
+            before += kept->second.chars();
+        }
+        m_keptChars = before;
+    }
+
+    // The part at `place`; one that was not kept is never asked for, as the text has passed the budget
+    // before its first listing.
+    const Part& at(qsizetype place) const { return m_parts.at(place); }
+
+private:
+    std::map<qsizetype, Part> m_parts;
+    qsizetype m_keptChars = 0;
+    qsizetype m_firstUnwritten = std::numeric_limits<qsizetype>::max();
+};
+
+// The distinct parts a listing names, each by its place: the order in which it first names them.
+struct ListedPartNames {
+    QHash<QString, qsizetype> placeOf;
+    QStringList byPlace;
+
+    qsizetype placeOfPart(const QString& part) {
+        if (const auto known = placeOf.constFind(part); known != placeOf.constEnd()) {
+            return *known;
+        }
+        placeOf.insert(part, byPlace.size());
+        byPlace.append(part);
+        return byPlace.size() - 1;
+    }
 };
 
 // A cell's text as a table cell: one line, its pipes escaped.
@@ -342,7 +412,8 @@ public:
     bool full() const {
         return m_shown.size() >= Limits::kMaxTableRows || m_estimatedChars > Limits::kMaxTextChars;
     }
-    qsizetype estimatedChars() const { return m_estimatedChars; }
+    // What the rows hold, which writing them passes.
+    qsizetype chars() const { return m_estimatedChars; }
     // Raises the count of rows to `total` when it is higher, for rows counted without being read.
     void countAtLeast(qint64 total) { m_total = std::max(m_total, total); }
 
@@ -539,7 +610,7 @@ void writeDocx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString mainPart = QStringLiteral("word/document.xml");
     const OfficePackage package(bytes, guard);
     bool first = true;
-    forEachOoxmlParagraph(package, mainPart, [&](GuardedXmlReader& reader) {
+    forEachOoxmlParagraph(*package.open(mainPart), mainPart, [&](GuardedXmlReader& reader) {
         if (!first) {
             out.append(u'\n');
         }
@@ -556,14 +627,13 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
         readRelationships(package, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
     SharedStrings sharedStrings(package);
 
-    // Each worksheet is read once, however often the workbook lists it; the listings stop where their
-    // text would pass the budget.
-    std::deque<SheetTable> tables;
-    QHash<QString, const SheetTable*> tableOfPart;
-    QList<std::pair<QString, const SheetTable*>> listings;
-    qsizetype estimatedChars = 0;
+    // Each worksheet is read once, however often the workbook lists it, in one walk over the archive
+    // after the listing; the listing stops where its headings alone would pass the budget.
+    ListedPartNames sheetParts;
+    QList<std::pair<QString, qsizetype>> listings;
+    qsizetype headingChars = 0;
     GuardedXmlReader& reader = *workbook;
-    while (!reader.atEnd() && estimatedChars <= Limits::kMaxTextChars) {
+    while (!reader.atEnd() && headingChars <= Limits::kMaxTextChars) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sheet") {
             continue;
         }
@@ -572,21 +642,24 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
         if (!isWorksheet(partName) || !package.contains(partName)) {
             continue;
         }
-        const SheetTable*& table = tableOfPart[partName];
-        if (table == nullptr) {
-            tables.push_back(readWorksheet(package.read(partName), partName, sharedStrings, guard));
-            table = &tables.back();
-            table->wantSharedStrings(sharedStrings);
-        }
         const QString name = attributes.value(QLatin1StringView("name")).toString();
-        estimatedChars += name.size() + table->estimatedChars() + 5;
-        listings.append({name, table});
+        headingChars += name.size() + 5;
+        listings.append({name, sheetParts.placeOfPart(partName)});
     }
     checkOfficeXml(reader, workbookPart);
+    ListedParts<SheetTable> tables;
+    package.readEach(sheetParts.placeOf, [&](qsizetype place, ArchiveReader& part, qint64 size) {
+        if (tables.mayBeWritten(place)) {
+            SheetTable table =
+                readWorksheet(part.readAll(size), sheetParts.byPlace[place], sharedStrings, guard);
+            table.wantSharedStrings(sharedStrings);
+            tables.keep(place, std::move(table));
+        }
+    });
     sharedStrings.readWanted();
     for (qsizetype index = 0; index < listings.size(); ++index) {
         writeSheetHeading(listings[index].first, index == 0, out);
-        listings[index].second->write(out, &sharedStrings);
+        tables.at(listings[index].second).write(out, &sharedStrings);
     }
 }
 
@@ -597,34 +670,42 @@ void writePptx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QHash<QString, QString> targets =
         readRelationships(package, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"));
 
-    // Each slide part is read once, however often the presentation lists it.
-    QHash<QString, SlideLines> slideOfPart;
-    qsizetype slides = 0;
+    // Each slide part is read once, however often the presentation lists it, in one walk over the
+    // archive after the listing; the listing stops where its slide headings alone would pass the budget.
+    constexpr qsizetype kSlideHeadingChars = 16;
+    ListedPartNames slideParts;
+    QList<qsizetype> listing;
     GuardedXmlReader& reader = *presentation;
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() && listing.size() * kSlideHeadingChars <= Limits::kMaxTextChars) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sldId") {
             continue;
         }
         const QString partName = targets.value(relationshipIdOf(reader.stream().attributes()));
-        if (!isSlide(partName) || !package.contains(partName)) {
-            continue;
+        if (isSlide(partName) && package.contains(partName)) {
+            listing.append(slideParts.placeOfPart(partName));
         }
-        auto lines = slideOfPart.constFind(partName);
-        if (lines == slideOfPart.constEnd()) {
-            SlideLines read;
-            forEachOoxmlParagraph(package, partName, [&](GuardedXmlReader& paragraph) {
-                QString line;
-                readOoxmlParagraph(paragraph, [&](QStringView text) { appendWithinBudget(line, text); });
-                read.add(std::move(line));
-            });
-            lines = slideOfPart.insert(partName, std::move(read));
-        }
-        if (slides > 0) {
-            out.append(u'\n');
-        }
-        lines->write(++slides, out);
     }
     checkOfficeXml(reader, presentationPart);
+    ListedParts<SlideLines> slides;
+    package.readEach(slideParts.placeOf, [&](qsizetype place, ArchiveReader& part, qint64) {
+        if (!slides.mayBeWritten(place)) {
+            return;
+        }
+        SlideLines lines;
+        GuardedXmlReader slide(part, guard);
+        forEachOoxmlParagraph(slide, slideParts.byPlace[place], [&](GuardedXmlReader& paragraph) {
+            QString line;
+            readOoxmlParagraph(paragraph, [&](QStringView text) { appendWithinBudget(line, text); });
+            lines.add(std::move(line));
+        });
+        slides.keep(place, std::move(lines));
+    });
+    for (qsizetype index = 0; index < listing.size(); ++index) {
+        if (index > 0) {
+            out.append(u'\n');
+        }
+        slides.at(listing[index]).write(index + 1, out);
+    }
 }
 
 // What OpenDocument repeat attributes spell out in one file: spaces, cells and copies of rows.

@@ -21,7 +21,7 @@ void ParseGuard::consumeUnpacked(qint64 bytes) {
         throw FileParseError(QStringLiteral("Content unpacks to more than %1 times the file's size")
                                  .arg(FileParserLimits::kMaxUnpackRatio));
     }
-    checkTime();
+    checkDeadline();
 }
 
 void ParseGuard::countXmlElement() {
@@ -33,7 +33,13 @@ void ParseGuard::countXmlElement() {
 }
 
 void ParseGuard::checkTime() {
-    if (m_stepsSinceClock++ % kStepsPerClockRead == 0 && m_deadline.hasExpired()) {
+    if (m_stepsSinceClock++ % kStepsPerClockRead == 0) {
+        checkDeadline();
+    }
+}
+
+void ParseGuard::checkDeadline() const {
+    if (m_deadline.hasExpired()) {
         throw FileParseError(QStringLiteral("This file took too long to read"));
     }
 }

@@ -11,13 +11,15 @@ class ParseGuard {
 public:
     ParseGuard(qint64 packedSize, QDeadlineTimer deadline) : m_packedSize(packedSize), m_deadline(deadline) {}
 
-    /// Adds `bytes` decompressed bytes.
+    /// Adds `bytes` decompressed bytes, and checks the deadline.
     void consumeUnpacked(qint64 bytes);
     /// Counts one XML element read.
     void countXmlElement();
-    /// Fails once the deadline has passed. Cheap enough for every step of a loop: it reads the clock
-    /// only every so many calls, the first one included.
+    /// Fails once the deadline has passed. Cheap enough for every small step of a loop: it reads the
+    /// clock only every so many calls, the first one included.
     void checkTime();
+    /// Fails once the deadline has passed, reading the clock: for a step that handles a chunk of input.
+    void checkDeadline() const;
 
 private:
     qint64 m_packedSize = 0;

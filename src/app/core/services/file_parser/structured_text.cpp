@@ -1,9 +1,12 @@
 #include "core/services/file_parser/structured_text.h"
 
+#include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/guarded_xml_reader.h"
 #include "core/services/file_parser/json_tree.h"
 #include "core/services/file_parser/prompt_text.h"
+#include "core/services/file_parser/utf8_text.h"
 
+#include <QHash>
 #include <QXmlStreamWriter>
 
 #include <yaml-cpp/depthguard.h>
@@ -155,8 +158,9 @@ OrderedJson yamlScalarAsJson(const std::string& tag, const std::string& scalar) 
     return scalar;
 }
 
-// yaml-cpp's events of one document into a JsonTree. An alias of a container is the id of the node its
-// anchor named; an alias of a scalar is resolved again where it is used.
+// yaml-cpp's events of one document into a JsonTree. An alias is the id of a node held once: of the
+// container its anchor named, or of its scalar's JSON text as a value or as a key, made at its first use
+// as either (keys of one text share one id, so comparing them never reads their text).
 class YamlTreeBuilder : public YAML::EventHandler {
 public:
     explicit YamlTreeBuilder(JsonTree& tree) : m_tree(tree) {}
@@ -165,7 +169,7 @@ public:
     void OnDocumentEnd() override {}
     void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override {
         if (anchor != YAML::NullAnchor) {
-            m_anchoredScalars[anchor] = std::nullopt;
+            m_anchoredScalars[anchor] = {};
         }
         addScalar(std::nullopt);
     }
@@ -175,7 +179,7 @@ public:
             m_tree.failTooDeep();
         }
         if (const auto scalar = m_anchoredScalars.find(anchor); scalar != m_anchoredScalars.end()) {
-            addScalar(scalar->second);
+            addAnchoredScalar(scalar->second);
             return;
         }
         const auto container = m_anchoredContainers.find(anchor);
@@ -188,7 +192,7 @@ public:
                   const std::string& value) override {
         const Scalar scalar{tag, value};
         if (anchor != YAML::NullAnchor) {
-            m_anchoredScalars[anchor] = scalar;
+            m_anchoredScalars[anchor] = {.scalar = scalar};
         }
         addScalar(scalar);
     }
@@ -208,6 +212,38 @@ private:
         std::string tag;
         std::string value;
     };
+    // An anchored scalar, nothing for a null, and the nodes its aliases use.
+    struct AnchoredScalar {
+        std::optional<Scalar> scalar{};
+        std::optional<JsonTree::Id> value{};
+        std::optional<JsonTree::Id> key{};
+    };
+
+    void addAnchoredScalar(AnchoredScalar& anchored) {
+        if (m_tree.expectsKey()) {
+            if (!anchored.scalar) {
+                throw YamlNotJson{};
+            }
+            if (!anchored.key) {
+                const std::string text = jsonText(anchored.scalar->value);
+                const QByteArray textBytes(text.data(), qsizetype(text.size()));
+                const auto known = m_keyOfText.constFind(textBytes);
+                anchored.key = known != m_keyOfText.constEnd() ? *known : m_tree.addScalar(text);
+                m_keyOfText.insert(textBytes, *anchored.key);
+            }
+            m_tree.reuseKey(*anchored.key);
+            return;
+        }
+        if (!anchored.value) {
+            const OrderedJson value = anchored.scalar
+                                          ? yamlScalarAsJson(anchored.scalar->tag, anchored.scalar->value)
+                                          : OrderedJson();
+            anchored.value = m_tree.addScalar(jsonText(value));
+            m_tree.addValue(*anchored.value, false);
+            return;
+        }
+        m_tree.addValue(*anchored.value, true);
+    }
 
     // A key is the scalar's own text whatever it resolves to; a null key has no text JSON could hold.
     void addScalar(const std::optional<Scalar>& scalar) {
@@ -244,9 +280,113 @@ private:
     std::vector<YAML::anchor_t> m_anchorStack;
     std::set<YAML::anchor_t> m_openAnchors;
     std::unordered_map<YAML::anchor_t, JsonTree::Id> m_anchoredContainers;
-    // Nothing for an anchored null.
-    std::unordered_map<YAML::anchor_t, std::optional<Scalar>> m_anchoredScalars;
+    std::unordered_map<YAML::anchor_t, AnchoredScalar> m_anchoredScalars;
+    // The key node of each text that an alias used as a key.
+    QHash<QByteArray, JsonTree::Id> m_keyOfText;
 };
+
+// The JSON with each string cut and closed once it holds more characters than the text budget, so no
+// string is held, decoded and escaped again whole. A character here is an ASCII byte, an escape or the
+// lead byte of a UTF-8 sequence, each at least one character of the text written; a string is also cut
+// past six bytes a character whatever its bytes. The cut splits no escape, no surrogate pair and no
+// UTF-8 sequence. The bytes themselves when no string is that long.
+QByteArray withLongStringsCut(const QByteArray& json) {
+    constexpr qsizetype kLongestStringChars = FileParserLimits::kMaxTextChars + 1;
+    constexpr qsizetype kLongestStringBytes = 6 * kLongestStringChars;
+    QByteArray kept;
+    qsizetype keptFrom = 0;
+    bool inString = false;
+    bool dropping = false;
+    qsizetype stringBytes = 0;
+    qsizetype stringChars = 0;
+    // Bytes of the escape being read after its backslash ("u" and four digits), and its value.
+    int escapeLeft = 0;
+    bool unicodeEscape = false;
+    quint32 escaped = 0;
+    bool afterHighSurrogate = false;
+    for (qsizetype at = 0; at < json.size(); ++at) {
+        const char character = json[at];
+        if (!inString) {
+            inString = character == '"';
+            stringBytes = 0;
+            stringChars = 0;
+            afterHighSurrogate = false;
+            continue;
+        }
+        ++stringBytes;
+        if (escapeLeft > 0) {
+            --escapeLeft;
+            if (!unicodeEscape && character == 'u') {
+                unicodeEscape = true;
+                escapeLeft = 4;
+                escaped = 0;
+            } else if (unicodeEscape) {
+                const char lower = char(character | 0x20);
+                escaped = escaped << 4 | quint32(character >= '0' && character <= '9' ? character - '0'
+                                                 : lower >= 'a' && lower <= 'f'       ? lower - 'a' + 10
+                                                                                      : 0);
+                afterHighSurrogate = escapeLeft == 0 && escaped >= 0xD800 && escaped <= 0xDBFF;
+            }
+            continue;
+        }
+        const bool continuation = (quint8(character) & 0xC0) == 0x80;
+        const bool full = stringChars >= kLongestStringChars || stringBytes > kLongestStringBytes;
+        if (!dropping && full && (!continuation || stringBytes > kLongestStringBytes + 3) &&
+            !(afterHighSurrogate && character == '\\')) {
+            kept += QByteArrayView(json).sliced(keptFrom, at - keptFrom);
+            kept += '"';
+            dropping = true;
+        }
+        if (character == '"') {
+            inString = false;
+            if (dropping) {
+                dropping = false;
+                keptFrom = at + 1;
+            }
+        } else if (character == '\\') {
+            escapeLeft = 1;
+            unicodeEscape = false;
+        } else {
+            afterHighSurrogate = false;
+        }
+        stringChars += continuation ? 0 : 1;
+    }
+    if (keptFrom == 0 && !dropping) {
+        return json;
+    }
+    if (!dropping) {
+        kept += QByteArrayView(json).sliced(keptFrom);
+    }
+    return kept;
+}
+
+// Whether the flow collections of the YAML ("[", "{") open deeper than kMaxStructuredDepth, counted
+// outside quoted scalars and comments: yaml-cpp queues a token for each before it sees them nest.
+bool yamlFlowNestsTooDeep(QByteArrayView yaml) {
+    int depth = 0;
+    char quote = 0;
+    bool comment = false;
+    char previous = '\n';
+    for (const char character : yaml) {
+        if (comment) {
+            comment = character != '\n';
+        } else if (quote != 0) {
+            quote = character == quote ? 0 : quote;
+        } else if (character == '#' && (previous == ' ' || previous == '\t' || previous == '\n')) {
+            comment = true;
+        } else if (character == '"' || character == '\'') {
+            quote = character;
+        } else if (character == '[' || character == '{') {
+            if (++depth > FileParserLimits::kMaxStructuredDepth) {
+                return true;
+            }
+        } else if ((character == ']' || character == '}') && depth > 0) {
+            --depth;
+        }
+        previous = character;
+    }
+    return false;
+}
 
 // A read-only stream over bytes held elsewhere, so the YAML parser reads them without a copy.
 class BytesStreamBuffer : public std::streambuf {
@@ -303,18 +443,23 @@ bool StructuredText::writePrettyXml(const QByteArray& bytes, PromptText& out, Pa
     return true;
 }
 
-bool StructuredText::writePrettyJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard) {
+bool StructuredText::writePrettyJson(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     JsonTree tree("JSON", guard);
     JsonTreeBuilder builder(tree);
-    if (!OrderedJson::sax_parse(utf8.cbegin(), utf8.cend(), &builder)) {
+    const QByteArray json = Utf8Text::withMalformedReplaced(withLongStringsCut(bytes));
+    if (!OrderedJson::sax_parse(json.cbegin(), json.cend(), &builder)) {
         return false;
     }
     tree.write(out);
     return true;
 }
 
-bool StructuredText::writeYamlAsJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard) {
+bool StructuredText::writeYamlAsJson(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     JsonTree tree("YAML", guard);
+    if (yamlFlowNestsTooDeep(bytes)) {
+        tree.failTooDeep();
+    }
+    const QByteArray utf8 = Utf8Text::withMalformedReplaced(bytes);
     try {
         BytesStreamBuffer buffer(utf8);
         std::istream stream(&buffer);

@@ -12,10 +12,11 @@ namespace StructuredText {
 
 /// The XML document in `bytes`, re-written with two-space indentation.
 bool writePrettyXml(const QByteArray& bytes, PromptText& out, ParseGuard& guard);
-/// The JSON document in the UTF-8 `utf8`, re-written with two-space indentation, keys in their order.
-bool writePrettyJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard);
-/// The first document of the YAML in the UTF-8 `utf8`, after "YAML converted to JSON:\n", as JSON
-/// with two-space indentation.
-bool writeYamlAsJson(const QByteArray& utf8, PromptText& out, ParseGuard& guard);
+/// The JSON document in `bytes` (UTF-8, its malformed bytes read as U+FFFD), re-written with two-space
+/// indentation, keys in their order.
+bool writePrettyJson(const QByteArray& bytes, PromptText& out, ParseGuard& guard);
+/// The first document of the YAML in `bytes` (UTF-8, its malformed bytes read as U+FFFD), after "YAML
+/// converted to JSON:\n", as JSON with two-space indentation.
+bool writeYamlAsJson(const QByteArray& bytes, PromptText& out, ParseGuard& guard);
 
 }  // namespace StructuredText

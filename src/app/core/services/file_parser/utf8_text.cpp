@@ -38,10 +38,9 @@ qsizetype wellFormedSequenceLength(QByteArrayView bytes) {
     return length;
 }
 
-}  // namespace
-
-qsizetype Utf8Text::malformedBytes(QByteArrayView bytes) {
-    qsizetype malformed = 0;
+// Calls `onMalformed` with the place of each byte of `bytes` that belongs to no well-formed sequence.
+template <typename OnMalformed>
+void forEachMalformedByte(QByteArrayView bytes, OnMalformed&& onMalformed) {
     qsizetype at = 0;
     while (at < bytes.size()) {
         // Runs of ASCII are the common case; step over them eight bytes at a time.
@@ -58,13 +57,38 @@ qsizetype Utf8Text::malformedBytes(QByteArrayView bytes) {
         }
         const qsizetype length = wellFormedSequenceLength(bytes.sliced(at));
         if (length == 0) {
-            ++malformed;
+            onMalformed(at);
             ++at;
         } else {
             at += length;
         }
     }
+}
+
+}  // namespace
+
+qsizetype Utf8Text::malformedBytes(QByteArrayView bytes) {
+    qsizetype malformed = 0;
+    forEachMalformedByte(bytes, [&malformed](qsizetype) { ++malformed; });
     return malformed;
+}
+
+QByteArray Utf8Text::withMalformedReplaced(const QByteArray& bytes) {
+    QByteArray replaced;
+    qsizetype keptFrom = 0;
+    forEachMalformedByte(bytes, [&](qsizetype at) {
+        if (replaced.isNull()) {
+            replaced.reserve(bytes.size() + bytes.size() / 2);
+        }
+        replaced += QByteArrayView(bytes).sliced(keptFrom, at - keptFrom);
+        replaced += "\xEF\xBF\xBD";
+        keptFrom = at + 1;
+    });
+    if (keptFrom == 0) {
+        return bytes;
+    }
+    replaced += QByteArrayView(bytes).sliced(keptFrom);
+    return replaced;
 }
 
 QString Utf8Text::leadingText(QByteArrayView bytes, qsizetype chars) {
