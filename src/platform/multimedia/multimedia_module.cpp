@@ -11,6 +11,7 @@ namespace {
 struct Factories {
     CreateAudioCaptureFunction createAudioCapture = nullptr;
     CreateMediaPlaybackFunction createMediaPlayback = nullptr;
+    EncodeAacFunction encodeAac = nullptr;
     QString failure;
 
     Factories() {
@@ -21,7 +22,8 @@ struct Factories {
             reinterpret_cast<CreateAudioCaptureFunction>(library.resolve(kCreateAudioCaptureSymbol));
         createMediaPlayback =
             reinterpret_cast<CreateMediaPlaybackFunction>(library.resolve(kCreateMediaPlaybackSymbol));
-        if (!createAudioCapture || !createMediaPlayback) {
+        encodeAac = reinterpret_cast<EncodeAacFunction>(library.resolve(kEncodeAacSymbol));
+        if (!createAudioCapture || !createMediaPlayback || !encodeAac) {
             failure = QStringLiteral("The audio module cannot be loaded: ") + library.errorString();
         }
     }
@@ -48,4 +50,13 @@ std::unique_ptr<MediaPlayback> MultimediaModule::createMediaPlayback(MediaPlayba
     return factories.createMediaPlayback
                ? std::unique_ptr<MediaPlayback>(factories.createMediaPlayback(std::move(events)))
                : nullptr;
+}
+
+std::optional<QString> MultimediaModule::encodeAac(const QString& inputPath, const QString& outputPath,
+                                                   const AacEncoding& encoding) {
+    const Factories& factories = Factories::get();
+    if (!factories.encodeAac) {
+        return factories.failure;
+    }
+    return factories.encodeAac(inputPath, outputPath, encoding);
 }
