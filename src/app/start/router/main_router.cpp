@@ -303,8 +303,10 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     GoRoute onboarding;
     onboarding.path = QStringLiteral("/onboarding");
     onboarding.name = MainRouteName::onboarding;
-    onboarding.pageBuilder = [](QWidget*, const RouterState& state) {
-        return MultiplatformPage::create([] { return new OnboardingScreen; }, state.pageKey, state.path);
+    onboarding.pageBuilder = [this](QWidget*, const RouterState& state) {
+        Clock* clock = m_clock ? m_clock : &Clock::system();
+        return MultiplatformPage::create([clock] { return new OnboardingScreen(*clock); }, state.pageKey,
+                                         state.path);
     };
     // The camera page gets the shared attachment holder handed on, as every page of the app can reach it.
     GoRoute camera;
