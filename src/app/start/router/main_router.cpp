@@ -5,6 +5,7 @@
 #include "core/language/language_cubit.h"
 #include "core/links/app_links.h"
 #include "core/models/app_mode.h"
+#include "core/services/analytics/analytics_backend.h"
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/account/page/account_page.h"
@@ -39,6 +40,7 @@
 #include "start/router/main_route_name.h"
 #include "start/router/multiplatform_page.h"
 #include "start/router/navigation_shell.h"
+#include "start/router/product_analytics_screen_observer.h"
 #include "start/router/zuno_router.h"
 
 #include <QRegularExpression>
@@ -363,6 +365,8 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     config.shell = shell;
 
     config.redirectLimit = kRedirectLimit;
+    config.observers = {std::make_shared<ProductAnalyticsScreenObserver>(
+        m_productAnalytics ? *m_productAnalytics : AnalyticsBackend::instance().productAnalytics())};
     config.errorPageBuilder = [this](QWidget*, const RouterState& state) {
         logError(QStringLiteral("The error page is displayed. The redirect didn't work."));
         return MultiplatformPage::create([factory = m_errorPage, state] { return factory(state); },
