@@ -1,4 +1,6 @@
-#include "platform/multimedia/aac_encoder.h"
+// The AAC module: decodes any audio file FFmpeg reads and writes it again as AAC through FFmpeg's own
+// encoder. FFmpeg's libraries come into the process with this module only, on the first encoding.
+#include "platform/multimedia/aac_encoding.h"
 
 #include <QFile>
 
@@ -240,8 +242,9 @@ private:
 
 }  // namespace
 
-std::optional<QString> AacEncoder::encode(const QString& inputPath, const QString& outputPath,
-                                          const AacEncoding& encoding) {
+extern "C" Q_DECL_EXPORT std::optional<QString> quilloxEncodeAac(const QString& inputPath,
+                                                                 const QString& outputPath,
+                                                                 const AacEncoding& encoding) {
     // The encoder's statistics would go to the standard error; what fails comes back in the answer.
     av_log_set_level(AV_LOG_ERROR);
     try {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 /// What an AAC encoding writes: the container and the encoder's targets.
 struct AacEncoding {
     enum class Container {
@@ -14,3 +18,9 @@ struct AacEncoding {
     int sampleRate = 16000;
     int channels = 1;
 };
+
+/// The one function of the AAC module: writes the audio of `inputPath` to the existing file `outputPath`
+/// as `encoding` says, replacing what it holds; the reason when it cannot.
+using EncodeAacFunction = std::optional<QString> (*)(const QString& inputPath, const QString& outputPath,
+                                                     const AacEncoding& encoding);
+inline constexpr char kEncodeAacSymbol[] = "quilloxEncodeAac";

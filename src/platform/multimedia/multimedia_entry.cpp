@@ -1,6 +1,5 @@
 #include "platform/multimedia/multimedia_entry.h"
 
-#include "platform/multimedia/aac_encoder.h"
 #include "platform/multimedia/qt_audio_capture.h"
 #include "platform/multimedia/qt_media_playback.h"
 
@@ -10,10 +9,4 @@ extern "C" Q_DECL_EXPORT AudioCapture* quilloxCreateAudioCapture() {
 
 extern "C" Q_DECL_EXPORT MediaPlayback* quilloxCreateMediaPlayback(MediaPlayback::Events events) {
     return new QtMediaPlayback(std::move(events));
-}
-
-extern "C" Q_DECL_EXPORT std::optional<QString> quilloxEncodeAac(const QString& inputPath,
-                                                                 const QString& outputPath,
-                                                                 const AacEncoding& encoding) {
-    return AacEncoder::encode(inputPath, outputPath, encoding);
 }

@@ -11,7 +11,6 @@ namespace {
 struct Factories {
     CreateAudioCaptureFunction createAudioCapture = nullptr;
     CreateMediaPlaybackFunction createMediaPlayback = nullptr;
-    EncodeAacFunction encodeAac = nullptr;
     QString failure;
 
     Factories() {
@@ -22,8 +21,7 @@ struct Factories {
             reinterpret_cast<CreateAudioCaptureFunction>(library.resolve(kCreateAudioCaptureSymbol));
         createMediaPlayback =
             reinterpret_cast<CreateMediaPlaybackFunction>(library.resolve(kCreateMediaPlaybackSymbol));
-        encodeAac = reinterpret_cast<EncodeAacFunction>(library.resolve(kEncodeAacSymbol));
-        if (!createAudioCapture || !createMediaPlayback || !encodeAac) {
+        if (!createAudioCapture || !createMediaPlayback) {
             failure = QStringLiteral("The audio module cannot be loaded: ") + library.errorString();
         }
     }
@@ -54,9 +52,15 @@ std::unique_ptr<MediaPlayback> MultimediaModule::createMediaPlayback(MediaPlayba
 
 std::optional<QString> MultimediaModule::encodeAac(const QString& inputPath, const QString& outputPath,
                                                    const AacEncoding& encoding) {
-    const Factories& factories = Factories::get();
-    if (!factories.encodeAac) {
-        return factories.failure;
+    static const auto encode = [] {
+        QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/quillox_aac"));
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        auto function = reinterpret_cast<EncodeAacFunction>(library.resolve(kEncodeAacSymbol));
+        return std::pair{function,
+                         QStringLiteral("The AAC module cannot be loaded: ") + library.errorString()};
+    }();
+    if (!encode.first) {
+        return encode.second;
     }
-    return factories.encodeAac(inputPath, outputPath, encoding);
+    return encode.first(inputPath, outputPath, encoding);
 }
