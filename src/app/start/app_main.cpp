@@ -12,7 +12,6 @@
 #include "core/language/language_cubit.h"
 #include "core/services/analytics/analytics_service.h"
 #include "core/services/analytics/facebook_analytics_service.h"
-#include "core/services/cloud/supabase_chat_storage_service.h"
 #include "core/services/overlay_manager_service.h"
 #include "data/services/file_picker_service.h"
 #include "l10n/localization_scope.h"
@@ -36,17 +35,6 @@ namespace {
 void reportConfigProblems() {
     for (const QString& problem : AppConfig::current().problems()) {
         logWarning(problem);
-    }
-}
-
-// The chat state holder, whose construction brings the queued chat storage up (and with it the offline
-// queue and the change feed), is not built yet; until it is, start-up does that once.
-void startQueuedChatStorage() {
-    try {
-        serviceLocator().get<SupabaseChatStorageService>();
-    } catch (...) {
-        logError(QStringLiteral("The queued chat storage did not start: ") +
-                 exceptionText(std::current_exception()));
     }
 }
 
@@ -91,7 +79,6 @@ QCoro::Task<> appMain(Engine& engine) {
         co_await InitialSetup::instance().setupLoggers();
         reportConfigProblems();
         co_await InitialSetup::instance().init(&showKeyringPageUntilRetried);
-        startQueuedChatStorage();
         // Left-over converted and pasted pictures go while the start goes on; nobody waits for them.
         detach(FilePickerService::cleanupConvertedHeicFiles());
         // The manager catches and logs failures of the tray icon and of each hot key itself; a failure

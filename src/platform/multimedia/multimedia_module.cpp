@@ -49,3 +49,18 @@ std::unique_ptr<MediaPlayback> MultimediaModule::createMediaPlayback(MediaPlayba
                ? std::unique_ptr<MediaPlayback>(factories.createMediaPlayback(std::move(events)))
                : nullptr;
 }
+
+std::optional<QString> MultimediaModule::encodeAac(const QString& inputPath, const QString& outputPath,
+                                                   const AacEncoding& encoding) {
+    static const auto encode = [] {
+        QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/quillox_aac"));
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        auto function = reinterpret_cast<EncodeAacFunction>(library.resolve(kEncodeAacSymbol));
+        return std::pair{function,
+                         QStringLiteral("The AAC module cannot be loaded: ") + library.errorString()};
+    }();
+    if (!encode.first) {
+        return encode.second;
+    }
+    return encode.first(inputPath, outputPath, encoding);
+}

@@ -5,6 +5,7 @@
 #include "core/language/language_cubit.h"
 #include "core/links/app_links.h"
 #include "core/models/app_mode.h"
+#include "core/services/analytics/analytics_backend.h"
 #include "core/services/onboarding_service.h"
 #include "core/state/cubit_scope.h"
 #include "features/account/page/account_page.h"
@@ -39,6 +40,7 @@
 #include "start/router/main_route_name.h"
 #include "start/router/multiplatform_page.h"
 #include "start/router/navigation_shell.h"
+#include "start/router/product_analytics_screen_observer.h"
 #include "start/router/zuno_router.h"
 
 #include <QRegularExpression>
@@ -303,8 +305,10 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     GoRoute onboarding;
     onboarding.path = QStringLiteral("/onboarding");
     onboarding.name = MainRouteName::onboarding;
-    onboarding.pageBuilder = [](QWidget*, const RouterState& state) {
-        return MultiplatformPage::create([] { return new OnboardingScreen; }, state.pageKey, state.path);
+    onboarding.pageBuilder = [this](QWidget*, const RouterState& state) {
+        Clock* clock = m_clock ? m_clock : &Clock::system();
+        return MultiplatformPage::create([clock] { return new OnboardingScreen(*clock); }, state.pageKey,
+                                         state.path);
     };
     // The camera page gets the shared attachment holder handed on, as every page of the app can reach it.
     GoRoute camera;
@@ -361,6 +365,8 @@ std::unique_ptr<ZunoRouter> MainRouter::buildRouter() {
     config.shell = shell;
 
     config.redirectLimit = kRedirectLimit;
+    config.observers = {std::make_shared<ProductAnalyticsScreenObserver>(
+        m_productAnalytics ? *m_productAnalytics : AnalyticsBackend::instance().productAnalytics())};
     config.errorPageBuilder = [this](QWidget*, const RouterState& state) {
         logError(QStringLiteral("The error page is displayed. The redirect didn't work."));
         return MultiplatformPage::create([factory = m_errorPage, state] { return factory(state); },

@@ -15,6 +15,7 @@ class AppModeNotifier;
 class AuthStateSource;
 class Clock;
 class OnboardingService;
+class ProductAnalyticsClient;
 class ZunoRouter;
 class QWidget;
 
@@ -58,6 +59,9 @@ public:
     /// The clock the pages' timings follow; the system clock unless another is set before the first
     /// page is built.
     void setClock(Clock& clock) { m_clock = &clock; }
+    /// The product analytics the router's screen views go to; the process-wide one unless another is set
+    /// before the router is first read.
+    void setProductAnalytics(ProductAnalyticsClient& client) { m_productAnalytics = &client; }
 
 private:
     void initDeepLinks();
@@ -69,5 +73,6 @@ private:
     ErrorPageFactory m_errorPage;
     QPointer<AppModeNotifier> m_mode;
     Clock* m_clock = nullptr;
+    ProductAnalyticsClient* m_productAnalytics = nullptr;
     std::unique_ptr<ZunoRouter> m_router;
 };

@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 class NavigationShell;
@@ -43,6 +45,14 @@ struct ShellRoute {
 /// Answers the location to go to instead of `state`'s, or none.
 using RedirectCallback = std::function<std::optional<QString>(QWidget* context, const RouterState& state)>;
 
+/// Told each time a navigation (go, push, pop, redirect) brings another page to the top.
+class NavigatorObserver {
+public:
+    virtual ~NavigatorObserver() = default;
+    /// `pageName` is the name the route gave its page; empty for a page without one.
+    virtual void pageShown(const QString& pageName) = 0;
+};
+
 struct RouterConfig {
     /// Tried before the shell's routes, in this order.
     QList<GoRoute> routes;
@@ -52,4 +62,5 @@ struct RouterConfig {
     int redirectLimit = 5;
     /// The page for a location no route matches, or one that needs too many redirects.
     PageBuilder errorPageBuilder;
+    std::vector<std::shared_ptr<NavigatorObserver>> observers;
 };

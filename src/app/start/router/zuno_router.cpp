@@ -263,9 +263,10 @@ ZunoRouter::Entry ZunoRouter::makeEntry(const RouterState& state, const RoutePag
         Entry kept = *it;
         reusable.erase(it);
         kept.state = state;
+        kept.name = page.name;
         return kept;
     }
-    return Entry{state, key, page.child ? page.child() : new QWidget, false};
+    return Entry{state, key, page.child ? page.child() : new QWidget, false, page.name};
 }
 
 ZunoRouter::Entry ZunoRouter::shellEntry(const RouterState& state) {
@@ -283,7 +284,7 @@ ZunoRouter::Entry ZunoRouter::shellEntry(const RouterState& state) {
     if (!frame) {
         frame = shell;
     }
-    return Entry{state, QString::fromLatin1(kShellKey), frame, true};
+    return Entry{state, QString::fromLatin1(kShellKey), frame, true, {}};
 }
 
 void ZunoRouter::applyGo(const Resolution& resolution) {
@@ -368,6 +369,16 @@ void ZunoRouter::showError(const RouterState& state) {
     publish();
 }
 
+void ZunoRouter::notifyPageShown(const Entry& top) {
+    if (top.widget == m_shownPage) {
+        return;
+    }
+    m_shownPage = top.widget;
+    for (const std::shared_ptr<NavigatorObserver>& observer : m_config.observers) {
+        observer->pageShown(top.name);
+    }
+}
+
 QString ZunoRouter::uniqueKey(const QString& key) {
     return QStringLiteral("%1#%2").arg(key).arg(++m_pushCount);
 }
@@ -431,8 +442,12 @@ void ZunoRouter::publish() {
     if (top.isShell && m_shell) {
         const std::vector<Entry>& stack = m_branchStacks[std::size_t(m_shell->currentIndex())];
         m_current = stack.empty() ? top.state : stack.back().state;
+        if (!stack.empty()) {
+            notifyPageShown(stack.back());
+        }
     } else {
         m_current = top.state;
+        notifyPageShown(top);
     }
     if (m_shell) {
         m_shell->setState(m_current);

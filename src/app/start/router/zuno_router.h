@@ -91,6 +91,7 @@ private:
         QString key;
         QPointer<QWidget> widget;
         bool isShell = false;
+        QString name;
     };
     struct Resolution {
         RouterState state;
@@ -110,6 +111,7 @@ private:
     void replaceRootStack(std::vector<Entry> next);
     void replaceBranchStack(int branch, std::vector<Entry> next);
     void publish();
+    void notifyPageShown(const Entry& top);
     QString uniqueKey(const QString& key);
 
     RouterConfig m_config;
@@ -121,4 +123,6 @@ private:
     RouterState m_current;
     bool m_started = false;
     int m_pushCount = 0;
+    // The page the observers were last told of.
+    QPointer<QWidget> m_shownPage;
 };

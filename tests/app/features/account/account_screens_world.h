@@ -15,6 +15,7 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/tab/cubit/tab_cubit.h"
 #include "l10n/localization_scope.h"
+#include "platform/analytics/product_analytics_client.h"
 #include "platform/backend/backend_client.h"
 #include "platform/config/app_config.h"
 #include "platform/desktop/url_launcher.h"
@@ -202,6 +203,7 @@ struct AccountScreensWorld : RoutedScreensWorld {
 
         router = std::make_shared<MainRouter>(service, std::make_shared<OnboardingService>(), links);
         router->setClock(clock);
+        router->setProductAnalytics(productAnalytics);
         CubitScope* scope = frameRoutedWindow(root, theme, tabs);
         scope->provide<AuthCubit>(auth, false);
         scope->provide<LanguageCubit>(language, false);
@@ -282,6 +284,8 @@ struct AccountScreensWorld : RoutedScreensWorld {
     }
 
     FakeClock clock;
+    /// Where the router's screen views go; it sends nothing until a test sets it up.
+    ProductAnalyticsClient productAnalytics;
     LocalBackend backend;
     FakeSecureStore store;
     /// Plays the browser of the sign-in.

@@ -1,6 +1,6 @@
 #pragma once
 
-/// The targets an encoder would aim at; a build without an encoder writes unchanged copies.
+/// The targets of the AAC encodings; quality, normalisation and noise reduction are kept, not applied.
 struct AudioCompressionConfig {
     int targetBitRate = 48000;
     int targetSampleRate = 16000;

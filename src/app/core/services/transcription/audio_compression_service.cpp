@@ -5,6 +5,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/transcription/private_files.h"
 
+#include "platform/multimedia/multimedia_module.h"
 #include "platform/time/clock.h"
 
 #include <QCoroFuture>
@@ -14,6 +15,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -23,11 +26,17 @@ qint64 kilobytes(qint64 bytes) {
     return std::llround(double(bytes) / 1024.0);
 }
 
-// An encoder for these would go here; until there is one the routes report that they cannot run.
-bool noEncoder(const char* route) {
-    logError(kCompressionPrefix + QLatin1String(route) +
-             QStringLiteral(" compression failed: no encoder in this build"));
-    return false;
+AacEncoding aacTarget(AacEncoding::Container container, const AudioCompressionConfig& config) {
+    return AacEncoding{container, config.targetBitRate, config.targetSampleRate, config.targetChannels};
+}
+
+// Encodes into the new owner-only file `outputPath`, which goes again when the encoding fails.
+void encodeAac(const QString& inputPath, const QString& outputPath, const AacEncoding& target) {
+    PrivateFiles::createEmpty(outputPath);
+    if (const std::optional<QString> failure = MultimediaModule::encodeAac(inputPath, outputPath, target)) {
+        QFile::remove(outputPath);
+        throw std::runtime_error(failure->toStdString());
+    }
 }
 
 }  // namespace
@@ -51,29 +60,36 @@ QCoro::Task<CompressionResult> AudioCompressionService::compressAudioFile(QStrin
 
         const QString from = input.suffix().toLower();
         const QString to = QFileInfo(outputPath).suffix().toLower();
-        bool written = false;
+        QString route = QStringLiteral("Generic");
+        std::function<void()> write = [this, inputPath, outputPath] {
+            optimizeSameFormat(inputPath, outputPath);
+        };
         if (from == QLatin1String("wav") && to == QLatin1String("m4a")) {
-            written = noEncoder("WAV to M4A");
-        } else if (from == QLatin1String("wav") && to == QLatin1String("aac")) {
-            written = noEncoder("WAV to AAC");
-        } else if (from == QLatin1String("m4a") && to == QLatin1String("aac")) {
-            written = noEncoder("M4A to AAC");
-        } else {
-            // The copy of an hour's recording takes a while: it runs off the UI thread, which logs its
-            // outcome.
-            QFuture<QString> copying = QtConcurrent::run([this, inputPath, outputPath] {
-                try {
-                    optimizeSameFormat(inputPath, outputPath);
-                    return QString();
-                } catch (...) {
-                    return exceptionText(std::current_exception());
-                }
-            });
-            const QString failure = co_await copying;
-            written = failure.isEmpty();
-            if (!written) {
-                logError(kCompressionPrefix + QStringLiteral("Generic compression failed: ") + failure);
+            route = QStringLiteral("WAV to M4A");
+            write = [inputPath, outputPath, target = aacTarget(AacEncoding::Container::Mp4, m_config)] {
+                encodeAac(inputPath, outputPath, target);
+            };
+        } else if ((from == QLatin1String("wav") || from == QLatin1String("m4a")) &&
+                   to == QLatin1String("aac")) {
+            route =
+                from == QLatin1String("wav") ? QStringLiteral("WAV to AAC") : QStringLiteral("M4A to AAC");
+            write = [inputPath, outputPath, target = aacTarget(AacEncoding::Container::Adts, m_config)] {
+                encodeAac(inputPath, outputPath, target);
+            };
+        }
+        // Encoding or copying an hour's recording takes a while: it runs off the UI thread.
+        QFuture<QString> writing = QtConcurrent::run([write] {
+            try {
+                write();
+                return QString();
+            } catch (...) {
+                return exceptionText(std::current_exception());
             }
+        });
+        const QString failure = co_await writing;
+        const bool written = failure.isEmpty();
+        if (!written) {
+            logError(kCompressionPrefix + route + QStringLiteral(" compression failed: ") + failure);
         }
 
         const qint64 elapsedMs =

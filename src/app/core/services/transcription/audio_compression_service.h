@@ -8,9 +8,9 @@
 
 class Clock;
 
-/// Writes a size-reduced version of a recording to an output path and reports the sizes. This build has
-/// no audio encoder: a file in its own format is written as an unchanged copy, and conversions to M4A or
-/// AAC answer failure. The input is never changed or deleted.
+/// Writes a size-reduced version of a recording to an output path and reports the sizes: WAV to M4A, WAV
+/// to AAC and M4A to AAC are encoded as AAC at the configuration's targets, a file in its own format is
+/// written as an unchanged copy. The input is never changed or deleted, an existing output never replaced.
 class AudioCompressionService {
 public:
     explicit AudioCompressionService(Clock& clock, AudioCompressionConfig config = {});

@@ -22,6 +22,13 @@ void PrivateFiles::makeFolder(const QString& path) {
     }
 }
 
+void PrivateFiles::createEmpty(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile)) {
+        fail(QStringLiteral("%1 cannot be made: %2").arg(path, file.errorString()));
+    }
+}
+
 void PrivateFiles::copy(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.copy(to)) {

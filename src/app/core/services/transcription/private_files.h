@@ -8,6 +8,8 @@ namespace PrivateFiles {
 
 /// Makes `path` with its missing parents; the folder itself is made owner-only.
 void makeFolder(const QString& path);
+/// Makes the new, empty, owner-only file `path`; fails when it exists.
+void createEmpty(const QString& path);
 /// Copies `from` to the new file `to`, then makes `to` owner-only.
 void copy(const QString& from, const QString& to);
 

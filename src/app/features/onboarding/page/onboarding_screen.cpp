@@ -2,6 +2,7 @@
 
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "features/onboarding/page/onboarding_logo_tile.h"
 #include "features/onboarding/page/sketch_illustration_section.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -16,16 +17,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTimer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
 constexpr char kSplash[] = "/splash";
+// The room between the screen's edges and what the pages and the footer show; the pages themselves
+// slide across the whole width.
+constexpr int kEdge = 24;
+
+QVBoxLayout* pageColumn(QWidget* page) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(kEdge, 0, kEdge, 0);
+    return column;
+}
 
 QLabel* text(const QString& content, double size, int weight, QWidget* parent,
              const QColor& color = Qt::black) {
@@ -42,26 +52,18 @@ QLabel* text(const QString& content, double size, int weight, QWidget* parent,
     return label;
 }
 
-/// The black logo tile of the welcome page.
-class LogoTile : public QWidget {
-public:
-    explicit LogoTile(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("onboardingLogoTile"));
-        setFixedSize(140, 140);
+/// A picture of the onboarding's own, shown `logical` pixels high (or wide, for `byWidth`) and drawn
+/// from its larger source for sharpness.
+QLabel* picture(const QString& name, int logical, bool byWidth, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    QPixmap pixmap(QStringLiteral(":/assets/png/") + name);
+    if (!pixmap.isNull()) {
+        pixmap.setDevicePixelRatio(double(byWidth ? pixmap.width() : pixmap.height()) / logical);
+        label->setPixmap(pixmap);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(rect()), 36, 36);
-        painter.fillPath(tile, Qt::black);
-        painter.setPen(QPen(Qt::white, 8));
-        painter.drawEllipse(QRectF(38, 38, 56, 56));
-        painter.drawLine(QPointF(84, 84), QPointF(104, 104));
-    }
-};
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
 /// The stats card of the last page: four figures side by side.
 QWidget* statsCard(QWidget* parent) {
@@ -89,23 +91,37 @@ QWidget* statsCard(QWidget* parent) {
 
 }  // namespace
 
-OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent) {
+OnboardingScreen::OnboardingScreen(Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      m_clock(clock),
+      m_background(QStringLiteral(":/assets/png/onboarding_bg.png")),
+      m_header(QStringLiteral(":/assets/png/bg_header.png")),
+      m_typewriter(
+          clock, [this](std::chrono::milliseconds elapsed, std::chrono::milliseconds) { typeUpTo(elapsed); },
+          kTypewriterStep),
+      m_position(clock, kPageChange, [this](double) { layOutPages(); }),
+      m_headerOpacity(clock, kHeaderFade, [this](double) { update(); }) {
     setObjectName(QStringLiteral("onboardingScreen"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("onboardingPages"));
-    m_pages->addWidget(buildWelcomePage());
-    m_pages->addWidget(buildFeaturesPage());
-    m_pages->addWidget(buildStartPage());
-    column->addWidget(m_pages, 1);
+    column->setContentsMargins(0, kEdge, 0, kEdge);
+    m_viewport = new QWidget(this);
+    m_viewport->setObjectName(QStringLiteral("onboardingPages"));
+    m_viewport->installEventFilter(this);
+    m_pages = {buildWelcomePage(), buildFeaturesPage(), buildStartPage()};
+    for (QWidget* page : m_pages) {
+        page->setParent(m_viewport);
+    }
+    column->addWidget(m_viewport, 1);
     column->addWidget(buildFooter());
 
-    m_typewriter = new QTimer(this);
-    m_typewriter->setInterval(kTypewriterMs);
-    connect(m_typewriter, &QTimer::timeout, this, &OnboardingScreen::typeNext);
-    m_typewriter->start();
-    showPage(0);
+    m_typewriter.start();
+    layOutPages();
+    renderFooter();
+}
+
+bool OnboardingScreen::isAnimating() const {
+    return m_typewriter.isRunning() || m_position.isRunning() || m_headerOpacity.isRunning() ||
+           m_sketch->isPlaying();
 }
 
 QString OnboardingScreen::headlineText() {
@@ -121,17 +137,24 @@ QString OnboardingScreen::typedHeadline() const {
 
 QWidget* OnboardingScreen::buildWelcomePage() {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+    auto* column = pageColumn(page);
     column->addStretch(2);
-    column->addWidget(new LogoTile(page), 0, Qt::AlignHCenter);
+    auto* header = picture(QStringLiteral("header_onboarding.png"), 50, false, page);
+    header->setObjectName(QStringLiteral("onboardingHeaderPicture"));
+    column->addWidget(header);
+    column->addWidget(new OnboardingLogoTile(m_clock, page), 0, Qt::AlignHCenter);
     column->addStretch(2);
     m_headline = text(QString(), 26, 700, page);
     m_headline->setObjectName(QStringLiteral("onboardingHeadline"));
+    m_headline->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The whole text's space is kept from the start, so the typing does not move the page.
     m_headline->setMinimumHeight(m_headline->fontMetrics().lineSpacing() * 6 + 8);
     column->addWidget(m_headline);
     column->addStretch(2);
     column->addWidget(text(QStringLiteral("Trusted By"), 14, 600, page));
+    auto* trusted = picture(QStringLiteral("trusted.png"), 300, true, page);
+    trusted->setObjectName(QStringLiteral("onboardingTrustedPicture"));
+    column->addWidget(trusted);
     column->addWidget(text(QStringLiteral("Join 5,000+ Members "), 14, 400, page));
     column->addStretch(1);
     return page;
@@ -139,8 +162,10 @@ QWidget* OnboardingScreen::buildWelcomePage() {
 
 QWidget* OnboardingScreen::buildFeaturesPage() {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new SketchIllustrationSection(page), 2);
+    auto* column = pageColumn(page);
+    m_sketch =
+        new SketchIllustrationSection(m_clock, QString::fromLatin1(SketchIllustrationSection::kAsset), page);
+    column->addWidget(m_sketch, 2);
     auto* heading = text(QStringLiteral("AI makes your imagination the only limit"), 28, 700, page);
     heading->setObjectName(QStringLiteral("onboardingFeaturesHeading"));
     column->addWidget(heading);
@@ -158,7 +183,7 @@ QWidget* OnboardingScreen::buildFeaturesPage() {
 
 QWidget* OnboardingScreen::buildStartPage() {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+    auto* column = pageColumn(page);
     column->addStretch(1);
     auto* title = text(QStringLiteral("Let’s get start your Journey!"), 48, 900, page);
     title->setObjectName(QStringLiteral("onboardingStartTitle"));
@@ -174,7 +199,7 @@ QWidget* OnboardingScreen::buildStartPage() {
 QWidget* OnboardingScreen::buildFooter() {
     auto* footer = new QWidget(this);
     auto* column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(kEdge, 0, kEdge, 0);
     auto* dots = new QHBoxLayout;
     dots->setSpacing(4);
     dots->addStretch(1);
@@ -245,57 +270,105 @@ QWidget* OnboardingScreen::buildFooter() {
 }
 
 void OnboardingScreen::nextPage() {
-    showPage(qMin(m_page + 1, kPageCount - 1));
+    slideTo(qRound(m_position.target()) + 1);
 }
 
 void OnboardingScreen::previousPage() {
-    showPage(qMax(m_page - 1, 0));
+    slideTo(qRound(m_position.target()) - 1);
 }
 
-void OnboardingScreen::showPage(int page) {
-    m_page = page;
-    m_pages->setCurrentIndex(page);
+void OnboardingScreen::slideTo(int page) {
+    m_position.animateTo(std::clamp(page, 0, kPageCount - 1));
+}
+
+// Lays the pages side by side at the current position and shows only those in view; the footer follows
+// the page nearest the position, as the page index does.
+void OnboardingScreen::layOutPages() {
+    const QSize size = m_viewport->size();
+    for (int i = 0; i < m_pages.size(); ++i) {
+        const int left = int(std::lround((i - m_position.value()) * size.width()));
+        m_pages[i]->setGeometry(QRect(QPoint(left, 0), size));
+        m_pages[i]->setVisible(left > -size.width() && left < size.width());
+    }
+    const int nearest = qRound(m_position.value());
+    if (nearest != m_page) {
+        m_page = nearest;
+        renderFooter();
+    }
+}
+
+void OnboardingScreen::renderFooter() {
     for (int i = 0; i < m_dots.size(); ++i) {
-        const bool current = i == page;
+        const bool current = i == m_page;
         m_dots[i]->setFixedWidth(current ? 24 : 8);
         m_dots[i]->setStyleSheet(current ? QStringLiteral("background: black; border-radius: 4px;")
                                          : QStringLiteral("background: rgba(0,0,0,66); border-radius: 4px;"));
     }
-    m_back->setVisible(page > 0);
-    m_skip->setVisible(page < kPageCount - 1);
+    m_back->setVisible(m_page > 0);
+    m_skip->setVisible(m_page < kPageCount - 1);
     QString label = QStringLiteral("next");
-    if (page == kPageCount - 1) {
+    if (m_page == kPageCount - 1) {
         label = LocalizationScope::find(this) ? AppLocalizations::of(this).onboardingContinue()
                                               : QStringLiteral("continue");
     }
     m_main->setText(label);
-    update();
+    m_headerOpacity.animateTo(m_page == kPageCount - 1 ? 1 : 0);
+}
+
+bool OnboardingScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
+        layOutPages();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize size = event->size();
+    m_scaledBackground = m_background.isNull() ? QPixmap()
+                                               : m_background.scaled(size, Qt::KeepAspectRatioByExpanding,
+                                                                     Qt::SmoothTransformation);
+    m_scaledHeader =
+        m_header.isNull() ? QPixmap() : m_header.scaledToHeight(size.height(), Qt::SmoothTransformation);
+    // The drawing takes at least a quarter and at most two thirds of the screen's height.
+    m_sketch->setMinimumHeight(size.height() / 4);
+    m_sketch->setMaximumHeight(size.height() * 2 / 3);
 }
 
 void OnboardingScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ParentChange) {
-        showPage(m_page);
+        renderFooter();
     }
     QWidget::changeEvent(event);
 }
 
-void OnboardingScreen::typeNext() {
+void OnboardingScreen::typeUpTo(std::chrono::milliseconds elapsed) {
     const QString full = headlineText();
-    if (m_typed >= full.size()) {
-        m_typewriter->stop();
-        return;
-    }
-    ++m_typed;
+    int typed = std::min(int(elapsed / kTypewriterStep), int(full.size()));
     // A surrogate pair is one character on screen: type both halves at once.
-    if (m_typed < full.size() && full.at(m_typed - 1).isHighSurrogate()) {
-        ++m_typed;
+    if (typed > 0 && typed < full.size() && full.at(typed - 1).isHighSurrogate()) {
+        ++typed;
     }
-    m_headline->setText(typedHeadline());
+    if (typed >= full.size()) {
+        m_typewriter.stop();
+    }
+    if (typed != m_typed) {
+        m_typed = typed;
+        m_headline->setText(typedHeadline());
+    }
 }
 
 void OnboardingScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    if (!m_scaledBackground.isNull()) {
+        painter.drawPixmap((width() - m_scaledBackground.width()) / 2,
+                           (height() - m_scaledBackground.height()) / 2, m_scaledBackground);
+    }
+    if (!m_scaledHeader.isNull() && m_headerOpacity.value() > 0) {
+        painter.setOpacity(m_headerOpacity.value());
+        painter.drawPixmap((width() - m_scaledHeader.width()) / 2, 0, m_scaledHeader);
+    }
 }
 
 QCoro::Task<> OnboardingScreen::completeOnboarding() {
