@@ -1,9 +1,13 @@
 // The speech engine at the dictation model's size (base dimensions, random weights, the engine's 4
 // threads) and the dictation loop's own costs. Targets: an encoder pass ≤ 400 ms; a 10 s
-// re-transcription ≤ 1.2 s (language detection adds an encoder pass; 64 tokens, no end of text, no
-// fallback, so what the weights say does not matter); a 100 ms poll ≤ 50 µs; an hour through the
-// bound ≤ 8 MB held. ggml's threads wait for each other by spinning: on a machine busy with other
-// work each pass slows many times over, so measure on a quiet one.
+// re-transcription ≤ 1.2 s; a 100 ms poll ≤ 50 µs; an hour through the bound ≤ 8 MB held.
+// The re-transcription decodes what a real model says for 10 s of speech, not what random weights
+// say (they never end a segment, so every pass would run to the token limit and fall back five
+// times): 40 decoder steps, for 25 words at a speaking pace of 150 a minute, about 1.3 tokens a word
+// in Whisper's vocabulary, and the segment's two timestamps and its end; one attempt, as clear speech
+// passes the thresholds at temperature 0; language detection as the dictation does it, which adds an
+// encoder pass and a decoder step. ggml's threads wait for each other by spinning: on a machine busy
+// with other work each pass slows many times over, so measure on a quiet one (taskset -c 2-5).
 #include "host/dictation/text_paster.h"
 #include "host/dictation/voice_manager.h"
 
@@ -20,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <whisper.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -59,6 +64,8 @@ void BM_EncoderPass(benchmark::State& state) {
 }
 BENCHMARK(BM_EncoderPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+constexpr int kTenSecondTokens = 40;
+
 void BM_TenSecondRetranscription(benchmark::State& state) {
     whisper_context* context = baseModel();
     const std::vector<float> audio = speechLike(10);
@@ -68,14 +75,26 @@ void BM_TenSecondRetranscription(benchmark::State& state) {
     params.no_context = true;
     params.no_timestamps = true;
     params.single_segment = true;
-    params.max_tokens = 64;
     params.temperature_inc = 0;
     params.print_progress = false;
-    params.logits_filter_callback = [](whisper_context* ctx, whisper_state*, const whisper_token_data*, int,
-                                       float* logits, void*) { logits[whisper_token_eot(ctx)] = -INFINITY; };
+    // Ends the segment after kTenSecondTokens steps, and not before.
+    params.logits_filter_callback = [](whisper_context* ctx, whisper_state*, const whisper_token_data*,
+                                       int decoded, float* logits, void*) {
+        const whisper_token end = whisper_token_eot(ctx);
+        if (decoded + 1 < kTenSecondTokens) {
+            logits[end] = -INFINITY;
+            return;
+        }
+        const float kept = logits[end];
+        std::fill(logits, logits + whisper_n_vocab(ctx), -INFINITY);
+        logits[end] = std::max(kept, 0.0f);
+    };
+    int decoded = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(whisper_full(context, params, audio.data(), int(audio.size())));
+        decoded = whisper_full_n_tokens(context, 0);
     }
+    state.counters["tokens"] = decoded;
 }
 BENCHMARK(BM_TenSecondRetranscription)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -6,6 +6,7 @@
 #include "engine/platform_exception.h"
 #include "host/general/host_alert.h"
 #include "host/host_log_capture.h"
+#include "platform/speech/speech_model_store.h"
 #include "support/await_task.h"
 #include "support/fake_xdg_tools.h"
 #include "support/screenshot.h"
@@ -82,7 +83,7 @@ TEST_F(Permissions, StatusFollowsTheAccessibilitySwitchAndTheSession) {
                            QStringLiteral("screenRecording"), QStringLiteral("speechRecognition")}));
     EXPECT_EQ(status.value(QStringLiteral("accessibility")), false);
     EXPECT_EQ(status.value(QStringLiteral("screenRecording")), true);
-    EXPECT_EQ(status.value(QStringLiteral("speechRecognition")), false);
+    EXPECT_EQ(status.value(QStringLiteral("speechRecognition")), true);
     EXPECT_EQ(status.value(QStringLiteral("microphone")), !QMediaDevices::audioInputs().isEmpty());
 
     setAccessibilitySwitch(true);
@@ -92,7 +93,7 @@ TEST_F(Permissions, StatusFollowsTheAccessibilitySwitchAndTheSession) {
     EXPECT_EQ(status.value(QStringLiteral("screenRecording")), false);
     EXPECT_TRUE(
         serviceLines().contains(QStringLiteral("📋 Permission status: {accessibility: true, microphone: %1, "
-                                               "speechRecognition: false, screenRecording: false}")
+                                               "speechRecognition: true, screenRecording: false}")
                                     .arg(QMediaDevices::audioInputs().isEmpty() ? "false" : "true")));
 }
 
@@ -169,15 +170,29 @@ TEST_F(Permissions, CallsAfterTheServiceIsGoneAreUnavailable) {
 TEST_F(Permissions, RequestingAllAsksInTurnAndReportsWhetherAllAreGranted) {
     std::optional<bool> result;
     service->requestAllPermissions([&](bool all) { result = all; });
-    ASSERT_EQ(result, false);
-    const QString microphone = QMediaDevices::audioInputs().isEmpty()
-                                   ? QStringLiteral("❌ Microphone permission denied or restricted")
-                                   : QStringLiteral("✅ Microphone already authorized");
+    const bool microphone = !QMediaDevices::audioInputs().isEmpty();
+    ASSERT_EQ(result, microphone);
     EXPECT_EQ(serviceLines().mid(serviceLines().size() - 5),
-              (QStringList{QStringLiteral("🚀 Requesting all permissions..."), microphone,
-                           QStringLiteral("❌ Speech recognition permission denied or restricted"),
+              (QStringList{QStringLiteral("🚀 Requesting all permissions..."),
+                           microphone ? QStringLiteral("✅ Microphone already authorized")
+                                      : QStringLiteral("❌ Microphone permission denied or restricted"),
+                           QStringLiteral("✅ Speech recognition already authorized"),
                            QStringLiteral("✅ Accessibility already authorized"),
-                           QStringLiteral("📊 All permissions: ⚠️ some missing")}));
+                           microphone ? QStringLiteral("📊 All permissions: ✅ granted")
+                                      : QStringLiteral("📊 All permissions: ⚠️ some missing")}));
+}
+
+// Nothing refuses speech recognition here; what a new desktop lacks is the model, and the log says so.
+TEST_F(Permissions, AMissingSpeechModelIsSaidOnceAndNotAsARefusal) {
+    const SpeechModelStore models(SpeechModelStore::defaultDocumentsFolder(), QUrl());
+    ASSERT_FALSE(models.hasModel()) << "the test's home holds no model";
+    const QVariantMap status = service->checkAllPermissions();
+    service->requestAllPermissions([](bool) {});
+    EXPECT_EQ(status.value(QStringLiteral("speechRecognition")), true);
+    EXPECT_EQ(serviceLines().filter(QStringLiteral("speech model")),
+              QStringList{QStringLiteral("📭 No speech model on disk yet: dictation downloads it into ") +
+                          models.repositoryFolder()});
+    EXPECT_TRUE(serviceLines().filter(QStringLiteral("Speech recognition permission denied")).isEmpty());
 }
 
 TEST_F(Permissions, TheAlertOffersTheSettings) {

@@ -52,6 +52,9 @@ public:
         ++menuSets;
     }
     void popUpMenu() override { ++popUps; }
+    void showMessage(const QString& title, const QString& message) override {
+        messages.append(title + QStringLiteral(": ") + message);
+    }
 
     void click(const QString& key) { Q_EMIT menuItemClicked(key); }
     void leftClick() { Q_EMIT leftMouseDown(); }
@@ -61,6 +64,7 @@ public:
     QList<TrayMenuEntry> menu;
     int menuSets = 0;
     int popUps = 0;
+    QStringList messages;
 };
 
 /// Hot keys pressed by the test; keys listed in `taken` fail to register as if grabbed elsewhere.

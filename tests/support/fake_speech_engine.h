@@ -5,9 +5,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 /// A speech engine whose results the test scripts: a transcription of n samples yields script(n),
@@ -29,6 +31,14 @@ public:
         int prewarms = 0;
         std::vector<std::size_t> transcribedCounts;
         std::vector<DecodingOptions> options;
+        /// When each transcription began and ended on the clock, and whether it was cancelled.
+        struct Pass {
+            Timestamp began;
+            std::optional<Timestamp> ended;
+            bool cancelled = false;
+        };
+        std::vector<Pass> passes;
+        bool cancelRequested = false;
     };
 
     FakeSpeechEngine(Clock& clock, std::shared_ptr<Journal> journal)
@@ -61,12 +71,24 @@ public:
         const std::shared_ptr<Journal> journal = m_journal;
         journal->transcribedCounts.push_back(samples.size());
         journal->options.push_back(options);
-        if (journal->passDuration.count() > 0) {
-            co_await m_clock.sleep(journal->passDuration);
+        journal->cancelRequested = false;
+        const std::size_t pass = journal->passes.size();
+        journal->passes.push_back({m_clock.now(), std::nullopt, false});
+        // The pass works in 100 ms steps and stops at the first step after a cancel.
+        for (auto left = journal->passDuration; left.count() > 0 && !journal->cancelRequested;
+             left -= std::chrono::milliseconds(100)) {
+            co_await m_clock.sleep(std::min(left, std::chrono::milliseconds(100)));
+        }
+        journal->passes[pass].ended = m_clock.now();
+        if (journal->cancelRequested) {
+            journal->passes[pass].cancelled = true;
+            throw SpeechEngineError("the transcription was cancelled");
         }
         fail(Step::transcribe, "the pass failed");
         co_return journal->script ? journal->script(samples.size()) : std::vector<TranscriptionSegment>{};
     }
+
+    void cancelTranscription() override { m_journal->cancelRequested = true; }
 
 private:
     struct Held {

@@ -23,6 +23,8 @@
 class ScriptedHost {
 public:
     enum class Model { loaded, loading, failed };
+    static inline const QString kLoadFailure =
+        QStringLiteral("The speech model could not be downloaded: the server answered 404");
 
     ScriptedHost() {
         BinaryMessenger::connectPair(app, host);
@@ -58,7 +60,8 @@ public:
             }
         }(m_overlay, arguments);
     }
-    /// Ends the model load started earlier: "model_loaded" and the queued start, or the load error.
+    /// Ends the model load started earlier: "model_loaded" and the queued start, or the load error, which
+    /// says whether a start still waited.
     void finishModelLoad(bool ok) {
         if (ok) {
             model = Model::loaded;
@@ -69,8 +72,11 @@ public:
             }
         } else {
             model = Model::failed;
+            sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("status")},
+                                  {QStringLiteral("status"), QStringLiteral("error_loading_model")},
+                                  {QStringLiteral("message"), kLoadFailure},
+                                  {QStringLiteral("awaited"), m_queuedStart}});
             m_queuedStart = false;
-            sendStatus(QStringLiteral("error_loading_model"));
         }
     }
 
@@ -165,6 +171,7 @@ private:
         }
         if (call.method == u"stopListening") {
             recording = false;
+            m_queuedStart = false;
             sendStatus(QStringLiteral("stopped"));
             co_return true;
         }

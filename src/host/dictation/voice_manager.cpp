@@ -18,6 +18,7 @@
 #include "platform/speech/audio_input.h"
 #include "platform/speech/qt_audio_input.h"
 #include "platform/speech/speech_engine.h"
+#include "platform/speech/speech_model_download_error.h"
 #include "platform/speech/whisper_engine.h"
 #include "platform/time/clock.h"
 
@@ -81,12 +82,12 @@ QString argumentsForm(const std::optional<QVariantMap>& arguments) {
     return u'[' + parts.join(QStringLiteral(", ")) + u']';
 }
 
-QString joinedText(const std::vector<TranscriptionSegment>& segments) {
-    QStringList texts;
-    for (const TranscriptionSegment& segment : segments) {
-        texts.append(segment.text);
+// One short line for the user: what failed, and for a download why.
+QString loadFailureMessage(const std::exception& error) {
+    if (const auto* download = dynamic_cast<const SpeechModelDownloadError*>(&error)) {
+        return QStringLiteral("The speech model could not be downloaded: ") + download->reason();
     }
-    return texts.join(u' ').trimmed();
+    return QStringLiteral("The speech model could not be loaded");
 }
 
 QCoro::Task<> runDetached(QCoro::Task<QVariant> task) {
@@ -388,9 +389,12 @@ QCoro::Task<> VoiceManager::loadModel(bool silent) {
                 .arg(engineName(), QString::fromUtf8(error.what())));
         m_modelState = ModelState::unloaded;
         m_loadRunning = false;
-        // A queued start is dropped with the failure, so the App leaves its loading mode.
+        // A queued start is dropped with the failure, so the App leaves its loading mode. Whether a
+        // start still waits tells the App whether the user is there to be shown the failure.
         if (!silent || m_pendingStartRequest) {
-            emitStatus(QStringLiteral("error_loading_model"));
+            emitStatus(QStringLiteral("error_loading_model"),
+                       {{QStringLiteral("message"), loadFailureMessage(error)},
+                        {QStringLiteral("awaited"), m_pendingStartRequest}});
         }
         m_pendingStartRequest = false;
         co_return;
@@ -510,17 +514,28 @@ QCoro::Task<> VoiceManager::transcribeLatestAudio() {
 
 QCoro::Task<> VoiceManager::transcribePass() {
     const QPointer<VoiceManager> self(this);
+    const qint64 transcribedBefore = m_lastBufferSize;
     m_lastBufferSize = qint64(m_audio->samples().size());
     std::vector<float> samples = m_audio->samples();
     const double seconds = double(samples.size()) / kSampleRate;
     m_passRunning = true;
+    m_passCancelled = false;
     std::vector<TranscriptionSegment> segments;
     try {
         segments = co_await m_speechEngine->transcribe(std::move(samples), DecodingOptions{});
     } catch (...) {
-        if (self) {
-            m_passRunning = false;
-            Q_EMIT passFinished();
+        if (!self) {
+            co_return;
+        }
+        m_passRunning = false;
+        const bool cancelled = m_passCancelled;
+        if (cancelled) {
+            // Its audio is still to be transcribed.
+            m_lastBufferSize = transcribedBefore;
+        }
+        Q_EMIT passFinished();
+        if (cancelled) {
+            co_return;
         }
         throw;
     }
@@ -580,6 +595,11 @@ void VoiceManager::stopListening() {
         return;
     }
     m_finishing = true;
+    // The closing pass covers all the audio, so the live pass under way would only delay it.
+    if (m_passRunning && m_speechEngine) {
+        m_passCancelled = true;
+        m_speechEngine->cancelTranscription();
+    }
     finishSession(m_currentMode == VoiceMode::whisperFlow);
 }
 
@@ -636,8 +656,10 @@ QCoro::Task<> VoiceManager::pasteText() {
     }
 }
 
-void VoiceManager::emitStatus(const QString& status) {
-    emitEvent({{QStringLiteral("type"), QStringLiteral("status")}, {QStringLiteral("status"), status}});
+void VoiceManager::emitStatus(const QString& status, QVariantMap details) {
+    details.insert(QStringLiteral("type"), QStringLiteral("status"));
+    details.insert(QStringLiteral("status"), status);
+    emitEvent(details);
 }
 
 void VoiceManager::emitEvent(const QVariantMap& event) {

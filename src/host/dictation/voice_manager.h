@@ -112,7 +112,8 @@ private:
     QCoro::Task<> finishSession(bool paste);
     void keepWithinBound(const std::vector<TranscriptionSegment>& segments, double seconds);
     void emitText(const QString& text);
-    void emitStatus(const QString& status);
+    /// Sends the status event, with `details` as further keys.
+    void emitStatus(const QString& status, QVariantMap details = {});
     void emitEvent(const QVariantMap& event);
     void refreshAudioLevel();
     QCoro::Task<> pasteText();
@@ -143,6 +144,7 @@ private:
     bool m_loadRunning = false;
     bool m_listed = false;
     bool m_passRunning = false;
+    bool m_passCancelled = false;
     bool m_finishing = false;
     // Counts sessions, so a loop of an ended session stops at its next check.
     quint64 m_session = 0;

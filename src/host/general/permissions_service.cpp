@@ -117,7 +117,9 @@ bool PermissionsService::setAccessibilityEnabled() {
 QVariantMap PermissionsService::checkAllPermissions() {
     const bool accessibility = accessibilityEnabled();
     const bool microphone = SoundServerInputs::anyPresent(kSoundServerTimeout);
-    const bool speechRecognition = hasSpeechModel();
+    // Nothing on this desktop grants or refuses speech recognition: it needs only the model, which
+    // dictation downloads itself, so a missing model is said as such rather than as a refusal.
+    const bool speechRecognition = true;
     // Screenshots are taken from the X server; a Wayland session hides other windows, also from Xwayland.
     const bool screenRecording = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                                  qgetenv("XDG_SESSION_TYPE") != "wayland" &&
@@ -131,6 +133,11 @@ QVariantMap PermissionsService::checkAllPermissions() {
         QStringLiteral("📋 Permission status: {accessibility: %1, microphone: %2, speechRecognition: %3, "
                        "screenRecording: %4}")
             .arg(flag(accessibility), flag(microphone), flag(speechRecognition), flag(screenRecording)));
+    if (const SpeechModelStore models(SpeechModelStore::defaultDocumentsFolder(), QUrl());
+        !models.hasModel()) {
+        permissionsLog(QStringLiteral("📭 No speech model on disk yet: dictation downloads it into ") +
+                       models.repositoryFolder());
+    }
     return status;
 }
 
@@ -143,18 +150,9 @@ bool PermissionsService::requestMicrophonePermission() {
     return true;
 }
 
-bool PermissionsService::hasSpeechModel() {
-    // Speech is recognised on the device once the model is on disk.
-    return SpeechModelStore(SpeechModelStore::defaultDocumentsFolder(), QUrl()).hasModel();
-}
-
 bool PermissionsService::requestSpeechRecognitionPermission() {
-    if (hasSpeechModel()) {
-        permissionsLog(QStringLiteral("✅ Speech recognition already authorized"));
-        return true;
-    }
-    permissionsLog(QStringLiteral("❌ Speech recognition permission denied or restricted"));
-    return false;
+    permissionsLog(QStringLiteral("✅ Speech recognition already authorized"));
+    return true;
 }
 
 bool PermissionsService::requestAccessibilityPermission() {

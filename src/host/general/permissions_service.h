@@ -27,7 +27,8 @@ public:
 
     /// Serves the permissions channel on `messenger`; its handler holds the service weakly.
     void setup(BinaryMessenger& messenger);
-    /// "accessibility", "microphone", "speechRecognition", "screenRecording", each true when present.
+    /// "accessibility", "microphone", "speechRecognition", "screenRecording", each true when present;
+    /// logs a speech model that is not on disk yet.
     QVariantMap checkAllPermissions();
     /// Requests microphone, speech recognition and accessibility in turn; `completion` gets whether all
     /// three are granted.
@@ -42,7 +43,6 @@ public:
     void openSystemSettings(const QString& type);
 
 private:
-    static bool hasSpeechModel();
     bool accessibilityEnabled();
     bool setAccessibilityEnabled();
 

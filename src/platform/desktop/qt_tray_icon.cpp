@@ -62,3 +62,9 @@ void QtTrayIcon::popUpMenu() {
         m_menu->popup(QCursor::pos());
     }
 }
+
+void QtTrayIcon::showMessage(const QString& title, const QString& message) {
+    if (m_icon->isVisible()) {
+        m_icon->showMessage(title, message, QSystemTrayIcon::Warning);
+    }
+}

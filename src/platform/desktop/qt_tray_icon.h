@@ -19,6 +19,7 @@ public:
     void setIcon(const QString& path) override;
     void setMenu(const QList<TrayMenuEntry>& entries) override;
     void popUpMenu() override;
+    void showMessage(const QString& title, const QString& message) override;
 
 private:
     QSystemTrayIcon* m_icon = nullptr;

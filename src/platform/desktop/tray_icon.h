@@ -29,6 +29,8 @@ public:
     virtual void setMenu(const QList<TrayMenuEntry>& entries) = 0;
     /// Opens the context menu at the pointer.
     virtual void popUpMenu() = 0;
+    /// Shows a passing notice by the icon that takes neither focus nor activation; nothing without a tray.
+    virtual void showMessage(const QString& title, const QString& message) = 0;
 
 Q_SIGNALS:
     void leftMouseDown();

@@ -34,4 +34,6 @@ public:
     /// The segments recognised in `samples`, in order; fails without a model.
     virtual QCoro::Task<std::vector<TranscriptionSegment>> transcribe(std::vector<float> samples,
                                                                       DecodingOptions options) = 0;
+    /// Ends the transcription under way early, which then fails; a later one runs in full.
+    virtual void cancelTranscription() = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
-#include "platform/speech/speech_engine.h"
+#include "platform/speech/speech_model_download_error.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,12 +22,6 @@ namespace {
 
 constexpr char kModelsFolder[] = "quillox-speech/models";
 constexpr auto kLockPoll = std::chrono::milliseconds(200);
-constexpr int kTransferTimeoutMs = 60'000;
-
-[[noreturn]] void fail(const QString& why) {
-    throw SpeechEngineError(why.toStdString());
-}
-
 }  // namespace
 
 SpeechModelFile SpeechModelStore::baseModelFile() {
@@ -84,14 +78,15 @@ bool SpeechModelStore::hasModel() const {
 }
 
 QCoro::Task<QString> SpeechModelStore::download() const {
+    using Kind = SpeechModelDownloadError::Kind;
     const QString folder = variantFolder(QLatin1String(kVariant));
     if (!QDir().mkpath(repositoryFolder())) {
-        fail(QStringLiteral("cannot create ") + repositoryFolder());
+        throw SpeechModelDownloadError(Kind::notSaved, QStringLiteral("cannot create ") + repositoryFolder());
     }
     QLockFile lock(folder + QLatin1String(".lock"));
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError) {
-            fail(QStringLiteral("cannot lock ") + lock.fileName());
+            throw SpeechModelDownloadError(Kind::notSaved, QStringLiteral("cannot lock ") + lock.fileName());
         }
         co_await QCoro::sleepFor(kLockPoll);
     }
@@ -103,50 +98,84 @@ QCoro::Task<QString> SpeechModelStore::download() const {
     const QString partPath = folder + QLatin1String(".part");
     QFile part(partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("cannot write %1: %2").arg(partPath, part.errorString()));
+        throw SpeechModelDownloadError(
+            Kind::notSaved, QStringLiteral("cannot write %1: %2").arg(partPath, part.errorString()));
     }
     QNetworkAccessManager network;
     QNetworkRequest request(m_downloadUrl);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    // A transfer that makes no progress for this long is given up, as is one that never starts.
+    request.setTransferTimeout(int(m_stallTimeout.count()));
     const std::unique_ptr<QNetworkReply> reply(network.get(request));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 received = 0;
     bool written = true;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+    bool tooLarge = false;
+    const auto take = [&] {
         const QByteArray chunk = reply->readAll();
         hash.addData(chunk);
         received += chunk.size();
         written = written && part.write(chunk) == chunk.size();
-        if (received > m_expected.size) {
+        if (received > m_expected.size && !tooLarge) {
+            tooLarge = true;
             reply->abort();
         }
-    });
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    const QByteArray rest = reply->readAll();
-    hash.addData(rest);
-    received += rest.size();
-    written = written && part.write(rest) == rest.size() && part.flush();
+    // An aborted reply is closed: what it had was taken as it came.
+    if (reply->isOpen()) {
+        take();
+    }
+    written = written && part.flush();
     part.close();
 
-    const auto discard = [&part](const QString& why) {
+    const auto discard = [&part](Kind kind, const QString& detail, int status = 0) {
         part.remove();
-        fail(why);
+        throw SpeechModelDownloadError(kind, detail, status);
     };
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && received <= m_expected.size) {
-        discard(QStringLiteral("the download failed (HTTP %1): %2").arg(status).arg(reply->errorString()));
+    const QString from = m_downloadUrl.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (status >= 300) {
+        discard(Kind::httpStatus, QStringLiteral("HTTP %1 from %2").arg(status).arg(from), status);
+    }
+    if (tooLarge) {
+        discard(Kind::tooLarge, QStringLiteral("more than %1 bytes from %2").arg(m_expected.size).arg(from));
+    }
+    switch (reply->error()) {
+        case QNetworkReply::NoError:
+            break;
+        case QNetworkReply::OperationCanceledError:
+        case QNetworkReply::TimeoutError:
+            discard(Kind::noAnswer, QStringLiteral("nothing for %1 ms from %2 after %3 bytes")
+                                        .arg(m_stallTimeout.count())
+                                        .arg(from)
+                                        .arg(received));
+            break;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+            discard(Kind::unreachable, reply->errorString());
+            break;
+        default:
+            discard(Kind::brokenOff,
+                    QStringLiteral("%1 after %2 bytes").arg(reply->errorString()).arg(received));
     }
     if (!written) {
-        discard(QStringLiteral("cannot write %1: %2").arg(partPath, part.errorString()));
+        discard(Kind::notSaved, QStringLiteral("cannot write %1: %2").arg(partPath, part.errorString()));
     }
     if (received != m_expected.size) {
-        discard(QStringLiteral("the download has %1 bytes, not %2").arg(received).arg(m_expected.size));
+        const bool page =
+            reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(u"text/html");
+        discard(page ? Kind::webPage : Kind::incomplete,
+                QStringLiteral("%1 bytes, not %2, from %3").arg(received).arg(m_expected.size).arg(from));
     }
     if (hash.result().toHex() != m_expected.sha256) {
-        discard(QStringLiteral("the download does not match its SHA-256"));
+        discard(Kind::checksum,
+                QStringLiteral("the SHA-256 differs from ") + QString::fromLatin1(m_expected.sha256));
     }
     if (!QDir().mkpath(folder) || !part.rename(modelPath())) {
-        discard(QStringLiteral("cannot move the download to ") + modelPath());
+        discard(Kind::notSaved, QStringLiteral("cannot move the download to ") + modelPath());
     }
     co_return folder;
 }

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+
 /// The file a model variant must be: its name, byte count and SHA-256 (hex).
 struct SpeechModelFile {
     QString fileName;
@@ -41,9 +43,12 @@ public:
     QStringList localModels() const;
     /// True when the dictation's variant is on disk.
     bool hasModel() const;
+    /// How long the download may make no progress before it is given up; a minute unless set.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
     /// Downloads the dictation's variant unless it is there, into a ".part" file that is checked
     /// against the expected size and SHA-256 and then renamed; returns the variant's folder. Fails with
-    /// SpeechEngineError saying why, leaving no file behind. One download at a time, across processes.
+    /// SpeechModelDownloadError saying why, leaving no file behind. One download at a time, across
+    /// processes.
     QCoro::Task<QString> download() const;
 
 private:
@@ -52,4 +57,5 @@ private:
     QString m_documentsFolder;
     QUrl m_downloadUrl;
     SpeechModelFile m_expected;
+    std::chrono::milliseconds m_stallTimeout{60'000};
 };

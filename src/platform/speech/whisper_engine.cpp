@@ -117,14 +117,20 @@ QCoro::Task<std::vector<TranscriptionSegment>> WhisperEngine::transcribe(std::ve
         std::vector<TranscriptionSegment> segments;
     };
     const std::string language = options.language.toStdString();
+    // Set before the pass is queued, so a cancel that comes while it waits for the worker still holds.
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_cancelled = cancelled;
     const QFuture<Pass> running = QtConcurrent::run(
-        &WhisperModelCache::shared().worker(), [model, samples = std::move(samples), options, language] {
+        &WhisperModelCache::shared().worker(),
+        [model, samples = std::move(samples), options, language, cancelled] {
             Pass result;
-            if (samples.empty()) {
+            if (samples.empty() || *cancelled) {
                 return result;
             }
-            result.status = whisper_full(model->context, whisperParams(options, language), samples.data(),
-                                         int(samples.size()));
+            whisper_full_params params = whisperParams(options, language);
+            params.abort_callback = [](void* flag) { return static_cast<std::atomic_bool*>(flag)->load(); };
+            params.abort_callback_user_data = cancelled.get();
+            result.status = whisper_full(model->context, params, samples.data(), int(samples.size()));
             if (result.status != 0) {
                 return result;
             }
@@ -140,8 +146,17 @@ QCoro::Task<std::vector<TranscriptionSegment>> WhisperEngine::transcribe(std::ve
             return result;
         });
     Pass pass = co_await running;
+    if (*cancelled) {
+        throw SpeechEngineError("the transcription was cancelled");
+    }
     if (pass.status != 0) {
         throw SpeechEngineError("the transcription failed (" + std::to_string(pass.status) + ")");
     }
     co_return std::move(pass.segments);
+}
+
+void WhisperEngine::cancelTranscription() {
+    if (m_cancelled) {
+        m_cancelled->store(true);
+    }
 }

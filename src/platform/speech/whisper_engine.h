@@ -2,6 +2,7 @@
 
 #include "platform/speech/speech_engine.h"
 
+#include <atomic>
 #include <memory>
 
 struct WhisperModel;
@@ -22,6 +23,7 @@ public:
     QCoro::Task<> prewarmModels() override;
     QCoro::Task<std::vector<TranscriptionSegment>> transcribe(std::vector<float> samples,
                                                               DecodingOptions options) override;
+    void cancelTranscription() override;
 
     /// The loaded weights, shared with the other engines of the process; null before a load.
     const WhisperModel* model() const { return m_model.get(); }
@@ -30,4 +32,6 @@ private:
     std::shared_ptr<WhisperModel> requireModel() const;
 
     std::shared_ptr<WhisperModel> m_model;
+    // The flag of the latest transcription, read by its pass on the worker.
+    std::shared_ptr<std::atomic_bool> m_cancelled;
 };

@@ -73,6 +73,16 @@ void toLoading(Desktop& d) {
     d.press('v');
 }
 void nothing(Desktop&) {}
+// A CapsLock hold and release while the model loads, then the panel hidden: the host queues and drops
+// the start, and the App's loading flag stays on.
+void heldAndReleasedWhileLoading(Desktop& d) {
+    d.host.model = ScriptedHost::Model::loading;
+    d.host.sendStatus(QStringLiteral("loading_model"));
+    ScriptedHost::settle();
+    d.host.sendStatus(QStringLiteral("stopped"));
+    ScriptedHost::settle();
+    d.press('b');
+}
 
 const QString kShow = QStringLiteral("overlay:showOverlayAnimated");
 const QString kHide = QStringLiteral("overlay:hideOverlayAnimated");
@@ -277,6 +287,33 @@ INSTANTIATE_TEST_SUITE_P(
              },
              AppMode::tray,
              {kHide, kHide}},
+        Case{"everyHoldWhileTheModelLoadsShowsTheLoadingPanel",
+             heldAndReleasedWhileLoading,
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.host.sendStatus(QStringLiteral("loading_model"));
+                 ScriptedHost::settle();
+             },
+             AppMode::loading,
+             {kShow}},
+        Case{"modelErrorAfterTheStartWasLeftKeepsTheFocusWhereItIs",
+             [](Desktop& d) {
+                 toLoading(d);
+                 awaitTask(d.voice.stopListening());
+                 ScriptedHost::settle();
+                 d.press('b');
+             },
+             AppMode::tray,
+             [](Desktop& d) {
+                 d.host.finishModelLoad(false);
+                 ScriptedHost::settle();
+                 EXPECT_EQ(d.tray.messages,
+                           QStringList{QStringLiteral("Quillox: ") + ScriptedHost::kLoadFailure});
+                 ASSERT_TRUE(d.voice.loadFailure());
+                 EXPECT_FALSE(d.voice.loadFailure()->awaited);
+             },
+             AppMode::tray,
+             {}},
         Case{"modelErrorShowsThePanelAndWaits",
              toLoading,
              AppMode::loading,
@@ -285,6 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ScriptedHost::settle();
                  EXPECT_EQ(d.host.recordingStarts, 0);
                  EXPECT_FALSE(d.voice.isLoading());
+                 EXPECT_TRUE(d.tray.messages.isEmpty()) << "the panel tells the waiting user";
+                 EXPECT_EQ(d.voice.loadFailure(), (ModelLoadFailure{ScriptedHost::kLoadFailure, true}));
              },
              AppMode::overlay,
              {kShow}}),

@@ -192,6 +192,66 @@ INSTANTIATE_TEST_SUITE_P(
                  "[VoiceManager] 🔴 FakeEngine initialization failed: the model does not prewarm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failed load that a start asked for, told in the words the panel shows.
+struct FailureCase {
+    const char* name;
+    ScriptedReply reply;
+    bool released;  // the start was stopped before the load failed
+    const char* message;
+};
+
+class VoiceModelFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(VoiceModelFailure, SaysWhatFailedAndWhetherAStartStillWaits) {
+    const FailureCase& row = GetParam();
+    LocalHttpServer server;
+    const QByteArray model(4096, 'm');
+    server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), row.reply);
+    QTemporaryDir documents;
+    VoiceWorld::Options options;
+    options.download =
+        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+                         {QStringLiteral("ggml-base.bin"), model.size(),
+                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    options.download->setStallTimeout(1500ms);
+    VoiceWorld world(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() == ModelState::unloaded; }, 10'000));
+
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    if (row.released) {
+        EXPECT_EQ(world.call(QStringLiteral("stopListening")), QStringLiteral("true"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world.statuses().contains(QStringLiteral("error_loading_model")); }, 10'000));
+
+    const QVariantMap failure = world.events.constLast();
+    EXPECT_EQ(failure.value(QStringLiteral("status")), QStringLiteral("error_loading_model"));
+    EXPECT_EQ(failure.value(QStringLiteral("message")), QString::fromUtf8(row.message));
+    EXPECT_EQ(failure.value(QStringLiteral("awaited")), !row.released);
+    EXPECT_FALSE(world.manager->pendingStartRequest());
+    EXPECT_FALSE(options.download->hasModel());
+    EXPECT_FALSE(QFileInfo::exists(options.download->variantFolder(QStringLiteral("openai_whisper-base")) +
+                                   QStringLiteral(".part")));
+}
+
+ScriptedReply stalled() {
+    ScriptedReply reply = ScriptedReply::raw(200, {});
+    reply.chunks = {QByteArray(1000, 'm'), QByteArray(3096, 'm')};
+    reply.chunkInterval = 20s;
+    return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, VoiceModelFailure,
+    ::testing::Values(FailureCase{"notFoundWhileHeld", ScriptedReply::raw(404, "Entry not found"), false,
+                                  "The speech model could not be downloaded: the server answered 404"},
+                      FailureCase{
+                          "wrongFileWhileHeld", ScriptedReply::raw(200, QByteArray(4096, 'x')), false,
+                          "The speech model could not be downloaded: the file did not match its checksum"},
+                      FailureCase{"stallAfterRelease", stalled(), true,
+                                  "The speech model could not be downloaded: no answer from the server"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(VoiceModelLoading, QueuedStartThatIsStoppedDoesNotRun) {
     VoiceWorld::Options options;
     options.holdLoad = true;
@@ -213,6 +273,8 @@ TEST(VoiceModelLoading, FailedEngineCreationLeavesTheModelUnloaded) {
     EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
     EXPECT_EQ(world.statuses(),
               (QStringList{QStringLiteral("loading_model"), QStringLiteral("error_loading_model")}));
+    EXPECT_EQ(world.events.constLast().value(QStringLiteral("message")),
+              QStringLiteral("The speech model could not be loaded"));
     EXPECT_EQ(world.enginesCreated, 2);
 }
 

@@ -144,6 +144,65 @@ TEST(VoiceSession, PassesRepeatOverTheWholeRecordingAndSendEqualTexts) {
     EXPECT_EQ(options.temperatureFallbackCount, 5);
 }
 
+// whisper.cpp starts every segment's text with a space.
+TEST(VoiceSession, SegmentsAreJoinedWithOneSpace) {
+    VoiceWorld world;
+    world.engine->script = [](std::size_t count) {
+        const double seconds = double(count) / SpeechEngine::kSampleRate;
+        return std::vector<TranscriptionSegment>{{QStringLiteral(" w12998"), 0, seconds / 3},
+                                                 {QStringLiteral(" "), seconds / 3, seconds / 2},
+                                                 {QStringLiteral(" w30508 "), seconds / 2, seconds}};
+    };
+    world.audio->play(WavAudioInput::tone(3, 0.5f));
+    world.call(QStringLiteral("startListening"));
+    world.advance(1500ms);
+    world.manager->stopListening();
+    world.advance(300ms);
+    ASSERT_FALSE(world.texts().isEmpty());
+    for (const QString& text : world.texts()) {
+        EXPECT_EQ(text, QStringLiteral("w12998 w30508"));
+    }
+}
+
+// Passes slower than speech, as on a busy machine: each starts only when the last one ended, and the
+// stop ends the pass under way at once, so what follows it is one closing pass over all the audio.
+TEST(VoiceSession, PassesNeverQueueAndTheWorkEndsWithTheDictation) {
+    VoiceWorld world;
+    constexpr auto kPass = 3000ms;
+    world.engine->passDuration = kPass;
+    world.engine->script = [](std::size_t count) {
+        return FakeSpeechEngine::says(QStringLiteral("slow words"), count);
+    };
+    world.audio->play(WavAudioInput::tone(30, 0.5f));
+    world.call(QStringLiteral("startListening"));
+    world.advance(11500ms);
+    const std::size_t liveDone = world.engine->passes.size();
+    ASSERT_GE(liveDone, 3u);
+    ASSERT_FALSE(world.engine->passes.back().ended) << "the stop comes in the middle of a pass";
+    const qint64 stoppedAt = world.clock.now().microsecondsSinceEpoch();
+    world.manager->stopListening();
+    world.advance(10s);
+
+    const auto& passes = world.engine->passes;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        ASSERT_TRUE(passes[i].ended) << "pass " << i << " never ended";
+        if (i > 0) {
+            EXPECT_GE(passes[i].began.microsecondsSinceEpoch(), passes[i - 1].ended->microsecondsSinceEpoch())
+                << "pass " << i << " began before the one before it ended";
+        }
+    }
+    const auto msAfterStop = [&](const Timestamp& at) {
+        return (at.microsecondsSinceEpoch() - stoppedAt) / 1000;
+    };
+    EXPECT_TRUE(passes[liveDone - 1].cancelled);
+    EXPECT_LE(msAfterStop(*passes[liveDone - 1].ended), 100) << "the live pass goes on after the stop";
+    ASSERT_EQ(passes.size(), liveDone + 1) << "one closing pass, then nothing";
+    EXPECT_LE(msAfterStop(*passes.back().ended), qint64(kPass.count()) + 100);
+    EXPECT_EQ(world.engine->transcribedCounts.back(), world.audio->samples().size())
+        << "the closing pass covers all the audio";
+    EXPECT_EQ(world.texts().constLast(), QStringLiteral("slow words"));
+}
+
 TEST(VoiceSession, SecondStartWhileListeningStartsNothingNew) {
     VoiceWorld world;
     EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));

@@ -1,9 +1,10 @@
 #include "platform/speech/speech_model_store.h"
 
-#include "platform/speech/speech_engine.h"
+#include "platform/speech/speech_model_download_error.h"
 
 #include "support/await_task.h"
 #include "support/local_http_server.h"
+#include "support/qt_printers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -62,11 +65,34 @@ TEST_F(SpeechModelStoreTest, DownloadsCheckedModelIntoTheVariantFolder) {
     EXPECT_EQ(m_server.requests().size(), 1);
 }
 
+// Qt's warnings while it lives.
+class QtWarnings {
+public:
+    QtWarnings() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&QtWarnings::take);
+    }
+    ~QtWarnings() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (s_lines) {
+            s_lines->append(message);
+        }
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 struct FailedDownload {
     const char* name;
-    int status;
-    // Served: the whole model, its first half, or a different model of the same size.
-    enum class Body { whole, half, other } body;
+    std::function<ScriptedReply(const QByteArray& model)> serve;
+    SpeechModelDownloadError::Kind kind;
     const char* reason;
 };
 
@@ -75,33 +101,94 @@ class SpeechModelStoreFailureTest : public SpeechModelStoreTest,
 
 TEST_P(SpeechModelStoreFailureTest, LeavesNothingAndSaysWhy) {
     const FailedDownload& row = GetParam();
-    QByteArray served = m_bytes;
-    if (row.body == FailedDownload::Body::half) {
-        served = m_bytes.left(m_bytes.size() / 2);
-    } else if (row.body == FailedDownload::Body::other) {
-        served[100] = char(served[100] ^ 1);
-    }
-    m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"),
-                ScriptedReply::raw(row.status, served));
-    const SpeechModelStore models = store(expectedFile(m_bytes));
+    m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), row.serve(m_bytes));
+    SpeechModelStore models = store(expectedFile(m_bytes));
+    // Short, yet long enough for a busy machine to answer at all.
+    models.setStallTimeout(std::chrono::milliseconds(1500));
+    const QtWarnings warnings;
 
     try {
         awaitTask(models.download());
         FAIL() << "the download succeeded";
-    } catch (const SpeechEngineError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1String(row.reason))) << error.what();
+    } catch (const SpeechModelDownloadError& error) {
+        EXPECT_EQ(error.kind(), row.kind) << error.what();
+        EXPECT_EQ(error.reason(), QString::fromUtf8(row.reason));
     }
     EXPECT_FALSE(models.hasModel());
     EXPECT_EQ(QDir(models.repositoryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{});
+    for (const QString& line : warnings.lines()) {
+        EXPECT_FALSE(line.contains(QLatin1String("device not open"))) << line.toStdString();
+    }
+}
+
+ScriptedReply model(const QByteArray& bytes) {
+    ScriptedReply reply = ScriptedReply::raw(200, bytes);
+    reply.contentType = "application/octet-stream";
+    return reply;
+}
+
+ScriptedReply inChunks(QList<QByteArray> chunks, std::chrono::milliseconds interval) {
+    ScriptedReply reply = model({});
+    reply.chunks = std::move(chunks);
+    reply.chunkInterval = interval;
+    return reply;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Downloads, SpeechModelStoreFailureTest,
-    ::testing::Values(FailedDownload{"wrong_hash", 200, FailedDownload::Body::other, "SHA-256"},
-                      FailedDownload{"cut_short", 200, FailedDownload::Body::half, "bytes, not"},
-                      FailedDownload{"not_found", 404, FailedDownload::Body::whole, "HTTP 404"}),
+    ::testing::Values(
+        FailedDownload{"wrong_hash",
+                       [](QByteArray bytes) {
+                           bytes[100] = char(bytes[100] ^ 1);
+                           return model(bytes);
+                       },
+                       SpeechModelDownloadError::Kind::checksum, "the file did not match its checksum"},
+        FailedDownload{
+            "web_page",
+            [](const QByteArray&) {
+                ScriptedReply page =
+                    ScriptedReply::raw(200, "<html><body>Please sign in to continue.</body></html>\n");
+                page.contentType = "text/html; charset=utf-8";
+                return page;
+            },
+            SpeechModelDownloadError::Kind::webPage, "the server sent a web page instead of the model"},
+        FailedDownload{"cut_short",
+                       [](const QByteArray& bytes) { return model(bytes.left(bytes.size() / 2)); },
+                       SpeechModelDownloadError::Kind::incomplete, "the file was incomplete"},
+        FailedDownload{"oversized",
+                       [](const QByteArray& bytes) {
+                           return inChunks({bytes, bytes}, std::chrono::milliseconds(0));
+                       },
+                       SpeechModelDownloadError::Kind::tooLarge, "the file was larger than the model"},
+        FailedDownload{"not_found", [](const QByteArray& bytes) { return ScriptedReply::raw(404, bytes); },
+                       SpeechModelDownloadError::Kind::httpStatus, "the server answered 404"},
+        FailedDownload{"stalled",
+                       [](const QByteArray& bytes) {
+                           return inChunks({bytes.left(1000), bytes.mid(1000)}, std::chrono::seconds(20));
+                       },
+                       SpeechModelDownloadError::Kind::noAnswer, "no answer from the server"},
+        FailedDownload{
+            "silent_server",
+            [](const QByteArray& bytes) { return ScriptedReply::raw(200, bytes, std::chrono::seconds(20)); },
+            SpeechModelDownloadError::Kind::noAnswer, "no answer from the server"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpeechModelStoreTest, AServerThatIsNotThereCannotBeReached) {
+    QUrl gone;
+    {
+        const LocalHttpServer closed;
+        gone = closed.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin")));
+    }
+    const SpeechModelStore models(m_documents.path(), gone, expectedFile(m_bytes));
+    try {
+        awaitTask(models.download());
+        FAIL() << "the download succeeded";
+    } catch (const SpeechModelDownloadError& error) {
+        EXPECT_EQ(error.kind(), SpeechModelDownloadError::Kind::unreachable) << error.what();
+    }
+    EXPECT_FALSE(models.hasModel());
+}
 
 TEST(SpeechModelStoreListing, CountsOnlyFoldersHoldingAModelFile) {
     QTemporaryDir documents;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,25 @@ TEST_F(WhisperEngineTest, TranscribesSpeechIntoTextWithoutSpecialTokens) {
         EXPECT_LE(segment.confidence, 1.0);
     }
     EXPECT_FALSE(segments.front().text.trimmed().isEmpty());
+}
+
+TEST_F(WhisperEngineTest, ACancelledPassFailsAndTheNextRunsInFull) {
+    WhisperEngine engine;
+    awaitTask(engine.loadModels(m_modelFolder));
+    // Random weights never end a segment: uncapped, with fallbacks, this pass would run long.
+    auto pass =
+        engine.transcribe(std::vector<float>(10 * SpeechEngine::kSampleRate, 0.1f), DecodingOptions{});
+    QTimer::singleShot(50, [&engine] { engine.cancelTranscription(); });
+    try {
+        awaitTask(std::move(pass));
+        FAIL() << "the cancelled pass succeeded";
+    } catch (const SpeechEngineError& error) {
+        EXPECT_STREQ(error.what(), "the transcription was cancelled");
+    }
+    DecodingOptions quick;
+    quick.maxTokensPerSegment = 4;
+    quick.temperatureFallbackCount = 0;
+    EXPECT_NO_THROW(awaitTask(engine.transcribe(std::vector<float>(SpeechEngine::kSampleRate, 0.1f), quick)));
 }
 
 TEST_F(WhisperEngineTest, EnginesOfOneProcessShareTheLoadedModel) {

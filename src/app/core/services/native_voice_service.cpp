@@ -113,7 +113,7 @@ void NativeVoiceService::handleEvent(const QVariant& event) {
         } else if (status == u"stopped" || status.startsWith(u"error")) {
             m_isListening = false;
         }
-        publishLater(&NativeVoiceService::statusReceived, status);
+        publishStatusLater(status, map);
         if (status == u"listening" || status.startsWith(u"error") || status == u"model_loaded") {
             setLoading(false);
         } else if (status == u"loading_model") {
@@ -145,6 +145,36 @@ void NativeVoiceService::publishLater(void (NativeVoiceService::*signal)(const Q
             if (!m_disposed) {
                 Q_EMIT(this->*signal)(value);
             }
+        },
+        Qt::QueuedConnection);
+}
+
+void NativeVoiceService::publishStatusLater(const QString& status, const QVariantMap& event) {
+    bool failureChanges = false;
+    std::optional<ModelLoadFailure> failure;
+    if (status == u"error_loading_model") {
+        const QVariant message = event.value(QStringLiteral("message"));
+        const QVariant awaited = event.value(QStringLiteral("awaited"));
+        failureChanges = true;
+        failure = ModelLoadFailure{message.typeId() == QMetaType::QString
+                                       ? message.toString()
+                                       : QStringLiteral("The speech model could not be loaded"),
+                                   awaited.typeId() != QMetaType::Bool || awaited.toBool()};
+    } else if (status == u"loading_model" || status == u"model_loaded" || status == u"listening") {
+        failureChanges = true;
+    }
+    // The failure changes as its status is published, so listeners of either see the two agree.
+    QMetaObject::invokeMethod(
+        this,
+        [this, status, failureChanges, failure] {
+            if (m_disposed) {
+                return;
+            }
+            if (failureChanges && failure != m_loadFailure) {
+                m_loadFailure = failure;
+                Q_EMIT loadFailureChanged();
+            }
+            Q_EMIT statusReceived(status);
         },
         Qt::QueuedConnection);
 }

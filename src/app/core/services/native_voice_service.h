@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class BinaryMessenger;
 class EventSubscription;
@@ -16,6 +17,16 @@ namespace VoiceChannels {
 constexpr char kMethods[] = "com.halvorix.voice/methods";
 constexpr char kEvents[] = "com.halvorix.voice/events";
 }  // namespace VoiceChannels
+
+/// A speech-model load that failed, as the host reported it.
+struct ModelLoadFailure {
+    /// One short line for the user.
+    QString message;
+    /// True when a start still waited for the load, so the user is there to be shown the failure.
+    bool awaited = true;
+
+    bool operator==(const ModelLoadFailure&) const = default;
+};
 
 /// The App's client of the host's dictation: start and stop requests, and the host's events as
 /// separate streams of recognised text, statuses and screenshot paths, plus the model-loading flag.
@@ -37,6 +48,9 @@ public:
     const QString& lastStatus() const { return m_lastStatus; }
     /// True from the status "listening" until a status that ends the dictation.
     bool isListening() const { return m_isListening; }
+    /// The failed load that came with the status published last; none once a load, a dictation or
+    /// "model_loaded" followed.
+    const std::optional<ModelLoadFailure>& loadFailure() const { return m_loadFailure; }
 
     /// Asks the host to start dictation with `args` (nothing, or {mode: "whisperFlow"}); never fails.
     QCoro::Task<> startListening(QVariantMap args = {});
@@ -50,12 +64,14 @@ Q_SIGNALS:
     void statusReceived(const QString& status);
     void screenshotReceived(const QString& path);
     void isLoadingChanged(bool loading);
+    void loadFailureChanged();
 
 private:
     void initialize();
     void handleEvent(const QVariant& event);
     void handleError(const QString& error);
     void publishLater(void (NativeVoiceService::*signal)(const QString&), const QString& value);
+    void publishStatusLater(const QString& status, const QVariantMap& event);
     void setLoading(bool loading);
 
     BinaryMessenger* m_messenger;
@@ -65,4 +81,5 @@ private:
     bool m_isListening = false;
     bool m_disposed = false;
     QString m_lastStatus;
+    std::optional<ModelLoadFailure> m_loadFailure;
 };

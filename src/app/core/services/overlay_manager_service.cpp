@@ -353,6 +353,25 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
         }
         return;
     }
+    if (status == u"loading_model") {
+        // A later start during the same load leaves the flag as it was, so the flag's rule misses it.
+        if (m_parts.voice->isLoading() && currentMode() != AppMode::loading) {
+            logDebug(
+                QStringLiteral("⏳ Whisper Model still loading for a new start. Showing the loading panel"));
+            detach(toggleOverlay(AppMode::loading));
+        }
+        return;
+    }
+    const std::optional<ModelLoadFailure>& failure = m_parts.voice->loadFailure();
+    if (status == u"error_loading_model" && failure && !failure->awaited) {
+        // Nobody waits for this load any more: the user is at work elsewhere and keeps the focus.
+        logDebug(QStringLiteral("❌ Whisper Model failed to load after the start was left. Telling quietly"));
+        if (currentMode() == AppMode::loading) {
+            setMode(AppMode::overlay);
+        }
+        m_parts.tray->showMessage(QStringLiteral("Quillox"), failure->message);
+        return;
+    }
     if (status == u"stopped" || status.startsWith(u"error")) {
         logDebug(QStringLiteral("🎤 Voice stopped. Forcing AppMode.overlay and showing window..."));
         setMode(AppMode::overlay);

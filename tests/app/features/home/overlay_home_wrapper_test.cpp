@@ -1,14 +1,25 @@
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "app/shared/kit_harness.h"
+#include "core/services/native_voice_service.h"
+#include "features/home/widgets/model_failure_notice.h"
 #include "features/home/widgets/whisper_loading_indicator.h"
+#include "shared/widgets/zuno_button.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include "support/await_task.h"
+#include "support/click_shown.h"
+#include "support/screenshot.h"
+#include "support/scripted_host.h"
 #include "support/settle_events.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -97,6 +108,88 @@ TEST(OverlayHomeWrapperTest, theLoadingIndicatorSitsCentredOverThePanel) {
     h.set(AppMode::voice);
     EXPECT_EQ(h.wrapper->loadingIndicator(), nullptr);
     EXPECT_TRUE(h.wrapper->showsSidePanel());
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The host's failed load in the side panel, over the real voice channels.
+struct VoiceWrapperHarness {
+    VoiceWrapperHarness() {
+        kit.layout->setContentsMargins(0, 0, 0, 0);
+        wrapper = kit.add(new OverlayHomeWrapper(new QWidget, &mode, &voice));
+        kit.root->show();
+        mode.setValue(AppMode::overlay);
+        settleEvents();
+    }
+    void failLoad() {
+        host.model = ScriptedHost::Model::loading;
+        awaitTask(voice.startListening());
+        host.finishModelLoad(false);
+        ScriptedHost::settle();
+    }
+    ScriptedHost host;
+    NativeVoiceService voice{host.app};
+    AppModeNotifier mode;
+    KitHarness kit{{420, 900}};
+    OverlayHomeWrapper* wrapper = nullptr;
+};
+
+TEST(OverlayHomeWrapperTest, aFailedModelLoadIsToldWithAWayToTryAgain) {
+    VoiceWrapperHarness h;
+    EXPECT_EQ(h.wrapper->failureNotice(), nullptr);
+    h.failLoad();
+    ModelFailureNotice* notice = h.wrapper->failureNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->textLabel()->text(), ScriptedHost::kLoadFailure);
+    // The whole line is on the card, neither cut nor spilling past it.
+    EXPECT_GE(notice->textLabel()->height(),
+              notice->textLabel()->heightForWidth(notice->textLabel()->width()));
+    EXPECT_TRUE(notice->rect().contains(notice->retryButton()->geometry()));
+    EXPECT_TRUE(notice->rect().contains(notice->dismissButton()->geometry()));
+    EXPECT_TRUE(h.wrapper->rect().contains(QRect(notice->mapTo(h.wrapper, QPoint()), notice->size())));
+    // The card is dark in either theme: both buttons keep captions that read on it.
+    h.kit.inEachTheme([&](const QString& suffix) {
+        TestScreenshots::save(h.kit.root.get(), QStringLiteral("overlay_wrapper_model_failure") + suffix);
+        EXPECT_GE(
+            contrastRatio(notice->retryButton()->contentColor(), notice->retryButton()->backgroundColor()),
+            4.5)
+            << suffix.toStdString();
+        const QImage dismiss = notice->dismissButton()->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < dismiss.height(); ++y) {
+            for (int x = 0; x < dismiss.width(); ++x) {
+                light += qGray(dismiss.pixel(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 40) << "the Dismiss caption is light on the dark card" << suffix.toStdString();
+    });
+
+    h.host.takeCalls();
+    clickShown(notice->retryButton());
+    ScriptedHost::settle();
+    EXPECT_EQ(h.host.takeCalls(), QStringList{QStringLiteral("voice:startListening")});
+    EXPECT_EQ(h.wrapper->failureNotice(), nullptr);
+
+    // Failing again brings the card back; dismissing takes it away without a retry.
+    h.host.finishModelLoad(false);
+    ScriptedHost::settle();
+    ASSERT_NE(h.wrapper->failureNotice(), nullptr);
+    clickShown(h.wrapper->failureNotice()->dismissButton());
+    ScriptedHost::settle();
+    EXPECT_EQ(h.wrapper->failureNotice(), nullptr);
+    EXPECT_TRUE(h.host.takeCalls().isEmpty());
 }
 
 TEST(OverlayHomeWrapperTest, thePanelIsRoundedOnTheLeftOnly) {

@@ -39,14 +39,6 @@ constexpr int kSpeechSampleRate = AudioInput::kSampleRate;
 // Quiet kept before speech, so a pass hears the first word from its beginning.
 constexpr std::size_t kLeadInSamples = kSpeechSampleRate / 2;
 
-QString joinedText(const std::vector<TranscriptionSegment>& segments) {
-    QStringList texts;
-    for (const TranscriptionSegment& segment : segments) {
-        texts.append(segment.text.trimmed());
-    }
-    return texts.join(u' ').trimmed();
-}
-
 // One pass is one result whose confidence is the mean of its segments'; no segments, no result.
 SpeechResponse responseOf(const std::vector<TranscriptionSegment>& segments, bool final) {
     if (segments.empty()) {

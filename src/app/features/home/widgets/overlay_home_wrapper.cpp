@@ -1,7 +1,10 @@
 #include "features/home/widgets/overlay_home_wrapper.h"
 
+#include "core/errors/detached_task.h"
 #include "core/helpers/console_print.h"
 #include "core/helpers/log_helper.h"
+#include "core/services/native_voice_service.h"
+#include "features/home/widgets/model_failure_notice.h"
 #include "features/home/widgets/whisper_loading_indicator.h"
 #include "features/voice/widgets/voice_overlay.h"
 #include "shared/widgets/zuno_scaffold.h"
@@ -58,12 +61,28 @@ public:
         if (loading && !m_loading) {
             m_loading = new WhisperLoadingIndicator(this);
             m_loading->show();
-            centreLoading();
+            centreCards();
         } else if (!loading && m_loading) {
             delete m_loading;
         }
     }
     WhisperLoadingIndicator* loading() const { return m_loading; }
+
+    /// Shows the card for `message` in place of the loading indicator; an empty message takes it away.
+    void showFailure(const QString& message, std::function<void()> onRetry, std::function<void()> onDismiss) {
+        if (m_failure && (message.isEmpty() || m_failure->textLabel()->text() != message)) {
+            // Its own buttons take it away, so it goes once their press has returned.
+            m_failure->hide();
+            m_failure->deleteLater();
+            m_failure = nullptr;
+        }
+        if (!message.isEmpty() && !m_failure) {
+            m_failure = new ModelFailureNotice(message, std::move(onRetry), std::move(onDismiss), this);
+            m_failure->show();
+            centreCards();
+        }
+    }
+    ModelFailureNotice* failure() const { return m_failure; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -74,27 +93,29 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         ZunoWidget::resizeEvent(event);
         setMask(QRegion(panelShape(rect()).toFillPolygon().toPolygon()));
-        centreLoading();
+        centreCards();
     }
 
 private:
-    void centreLoading() {
-        if (m_loading) {
-            const QSize size = m_loading->sizeHint();
-            m_loading->setGeometry(
-                QRect(rect().center() - QPoint(size.width() / 2, size.height() / 2), size));
-            m_loading->raise();
+    void centreCards() {
+        for (QWidget* card : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_failure)}) {
+            if (card) {
+                const QSize size = card->sizeHint();
+                card->setGeometry(QRect(rect().center() - QPoint(size.width() / 2, size.height() / 2), size));
+                card->raise();
+            }
         }
     }
 
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPointer<WhisperLoadingIndicator> m_loading;
+    QPointer<ModelFailureNotice> m_failure;
 };
 
 OverlayHomeWrapper::OverlayHomeWrapper(QWidget* child, AppModeNotifier* mode, NativeVoiceService* voice,
                                        QWidget* parent)
-    : ZunoWidget(parent), m_mode(mode) {
+    : ZunoWidget(parent), m_mode(mode), m_voice(voice) {
     setObjectName(QStringLiteral("overlayHomeWrapper"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +136,17 @@ OverlayHomeWrapper::OverlayHomeWrapper(QWidget* child, AppModeNotifier* mode, Na
     if (m_mode) {
         connect(m_mode, &AppModeNotifier::changed, this, &OverlayHomeWrapper::applyMode);
     }
+    if (voice) {
+        connect(voice, &NativeVoiceService::loadFailureChanged, this, [this] {
+            m_failureDismissed = false;
+            applyMode();
+        });
+    }
     applyMode();
+}
+
+ModelFailureNotice* OverlayHomeWrapper::failureNotice() const {
+    return m_panel ? m_panel->failure() : nullptr;
 }
 
 bool OverlayHomeWrapper::showsSidePanel() const {
@@ -136,6 +167,7 @@ void OverlayHomeWrapper::applyMode() {
         if (m_panel) {
             m_panel->hide();
             m_panel->showLoading(false);
+            m_panel->showFailure({}, {}, {});
         }
         return;
     }
@@ -144,6 +176,26 @@ void OverlayHomeWrapper::applyMode() {
         m_layout->addWidget(m_panel);
     }
     m_panel->hold(m_content);
-    m_panel->showLoading(mode == AppMode::loading);
+    const bool loading = mode == AppMode::loading;
+    m_panel->showLoading(loading);
+    const QString failure = m_voice && m_voice->loadFailure() && !loading && !m_failureDismissed
+                                ? m_voice->loadFailure()->message
+                                : QString();
+    const QPointer<OverlayHomeWrapper> self(this);
+    m_panel->showFailure(
+        failure,
+        [self] {
+            if (self && self->m_voice) {
+                self->m_failureDismissed = true;
+                detach(self->m_voice->startListening());
+                self->applyMode();
+            }
+        },
+        [self] {
+            if (self) {
+                self->m_failureDismissed = true;
+                self->applyMode();
+            }
+        });
     m_panel->show();
 }

@@ -5,14 +5,16 @@
 
 #include <QPointer>
 
+class ModelFailureNotice;
 class NativeVoiceService;
 class QVBoxLayout;
 class WhisperLoadingIndicator;
 
 /// Lays the App's screen out for the window mode: as it is in the main window, or as a side panel
 /// with rounded left corners while the overlay or dictation is on, with the loading indicator over it
-/// while the speech model loads. The same content widget moves between the two, so it keeps its open
-/// pages and typed text. Hosts the voice overlay when there is a voice client.
+/// while the speech model loads and the failure card when it failed to. The same content widget moves
+/// between the two, so it keeps its open pages and typed text. Hosts the voice overlay when there is a
+/// voice client.
 class OverlayHomeWrapper : public ZunoWidget {
     Q_OBJECT
 
@@ -29,6 +31,8 @@ public:
     bool showsSidePanel() const;
     /// The loading indicator, or nullptr when none is shown.
     WhisperLoadingIndicator* loadingIndicator() const;
+    /// The card on a failed speech-model load, or nullptr when none is shown.
+    ModelFailureNotice* failureNotice() const;
 
 private:
     class SidePanel;
@@ -36,6 +40,9 @@ private:
     void applyMode();
 
     QPointer<AppModeNotifier> m_mode;
+    QPointer<NativeVoiceService> m_voice;
+    // The user put the current failure aside; the next one shows again.
+    bool m_failureDismissed = false;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
     SidePanel* m_panel = nullptr;

@@ -49,21 +49,23 @@ WhisperLoadingIndicator::WhisperLoadingIndicator(QWidget* parent) : ZunoWidget(p
     applyTheme();
 }
 
-void WhisperLoadingIndicator::applyTheme() {
+QFont WhisperLoadingIndicator::textFont(const QWidget* themed) {
     // The theme's body face at the card's own size and weight.
-    const ZunoTextStyle style = ZunoContextExtension::textTheme(this)
+    const ZunoTextStyle style = ZunoContextExtension::textTheme(themed)
                                     .bodySmall.withSize(kTextSize)
                                     .withWeight(kTextWeight)
                                     .withColor(kContent);
-    m_text->setFont(ZunoContextExtension::font(this, style));
+    return ZunoContextExtension::font(themed, style);
+}
+
+void WhisperLoadingIndicator::applyTheme() {
+    m_text->setFont(textFont(this));
     m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kContent.name()));
     update();
 }
 
-void WhisperLoadingIndicator::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void WhisperLoadingIndicator::paintCard(QPainter& painter, const QRectF& box) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(kOuterFill);
     painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
@@ -72,4 +74,9 @@ void WhisperLoadingIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(kBorder, kBorderWidth));
     painter.setBrush(kInnerFill);
     painter.drawRoundedRect(inner, kCornerRadius - inset, kCornerRadius - inset);
+}
+
+void WhisperLoadingIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintCard(painter, QRectF(rect()));
 }

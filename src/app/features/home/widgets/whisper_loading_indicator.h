@@ -2,7 +2,10 @@
 
 #include "shared/widgets/zuno_widget.h"
 
+class QFont;
 class QLabel;
+class QPainter;
+class QRectF;
 class ZunoLoading;
 
 /// The card shown while the host loads its speech model: a white spinner over "Loading Whisper Model..."
@@ -18,6 +21,11 @@ public:
     static constexpr int kGap = 16;
 
     explicit WhisperLoadingIndicator(QWidget* parent = nullptr);
+
+    /// The card's dark translucent rounded box with its thin light border, filling `box`.
+    static void paintCard(QPainter& painter, const QRectF& box);
+    /// The card's white text face.
+    static QFont textFont(const QWidget* themed);
 
     QLabel* textLabel() const { return m_text; }
     ZunoLoading* spinner() const { return m_spinner; }
