@@ -576,7 +576,7 @@ void VoiceManager::stopListening() {
     m_audio->stop();
     QTimer::singleShot(0, this, &VoiceManager::hideOverlay);
     if (!endedSession) {
-        emitStatus(QStringLiteral("stopped"));
+        emitStopped(m_currentMode);
         return;
     }
     m_finishing = true;
@@ -586,7 +586,7 @@ void VoiceManager::stopListening() {
 QCoro::Task<> VoiceManager::finishSession(bool paste) {
     const QPointer<VoiceManager> self(this);
     if (!paste) {
-        emitStatus(QStringLiteral("stopped"));
+        emitStopped(VoiceMode::standard);
     }
     while (m_passRunning) {
         co_await qCoro(this, &VoiceManager::passFinished);
@@ -614,7 +614,7 @@ QCoro::Task<> VoiceManager::finishSession(bool paste) {
         if (!self) {
             co_return;
         }
-        emitStatus(QStringLiteral("stopped"));
+        emitStopped(VoiceMode::whisperFlow);
     }
     m_finishing = false;
     Q_EMIT sessionFinished();
@@ -638,6 +638,13 @@ QCoro::Task<> VoiceManager::pasteText() {
 
 void VoiceManager::emitStatus(const QString& status) {
     emitEvent({{QStringLiteral("type"), QStringLiteral("status")}, {QStringLiteral("status"), status}});
+}
+
+void VoiceManager::emitStopped(VoiceMode mode) {
+    emitEvent({{QStringLiteral("type"), QStringLiteral("status")},
+               {QStringLiteral("status"), QStringLiteral("stopped")},
+               {QStringLiteral("mode"), mode == VoiceMode::whisperFlow ? QStringLiteral("whisperFlow")
+                                                                       : QStringLiteral("standard")}});
 }
 
 void VoiceManager::emitEvent(const QVariantMap& event) {

@@ -113,6 +113,9 @@ private:
     void keepWithinBound(const std::vector<TranscriptionSegment>& segments, double seconds);
     void emitText(const QString& text);
     void emitStatus(const QString& status);
+    /// The status "stopped" with the mode of the dictation it ends, so the App knows whether the text
+    /// went into the application in front.
+    void emitStopped(VoiceMode mode);
     void emitEvent(const QVariantMap& event);
     void refreshAudioLevel();
     QCoro::Task<> pasteText();

@@ -37,6 +37,9 @@ public:
     const QString& lastStatus() const { return m_lastStatus; }
     /// True from the status "listening" until a status that ends the dictation.
     bool isListening() const { return m_isListening; }
+    /// True when the last "stopped" ended a whisperFlow dictation, whose text the host pasted into the
+    /// application in front.
+    bool lastStopWasWhisperFlow() const { return m_lastStopWasWhisperFlow; }
 
     /// Asks the host to start dictation with `args` (nothing, or {mode: "whisperFlow"}); never fails.
     QCoro::Task<> startListening(QVariantMap args = {});
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<EventSubscription> m_subscription;
     bool m_isLoading = false;
     bool m_isListening = false;
+    bool m_lastStopWasWhisperFlow = false;
     bool m_disposed = false;
     QString m_lastStatus;
 };
