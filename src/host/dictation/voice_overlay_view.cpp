@@ -263,7 +263,7 @@ void VoiceOverlayView::hideEvent(QHideEvent* event) {
     m_bubbleText.clear();
 }
 
-void VoiceOverlayView::paintEvent(QPaintEvent*) {
+void VoiceOverlayView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (m_opaqueGround) {
         painter.fillRect(rect(), kStripGround);
@@ -272,7 +272,7 @@ void VoiceOverlayView::paintEvent(QPaintEvent*) {
     m_glow.paint(painter, QRectF(rect()), m_glowHeight);
     painter.setRenderHint(QPainter::Antialiasing);
     paintBubble(painter);
-    paintPill(painter);
+    paintPill(painter, event->rect());
 }
 
 void VoiceOverlayView::paintSelection(QPainter& painter) const {
@@ -306,7 +306,7 @@ void VoiceOverlayView::paintBubble(QPainter& painter) {
     painter.restore();
 }
 
-void VoiceOverlayView::paintPill(QPainter& painter) const {
+void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) const {
     const PillLayout layout = pillLayout();
     const qreal radius = layout.pill.height() / 2;
     painter.setPen(Qt::NoPen);
@@ -332,6 +332,10 @@ void VoiceOverlayView::paintPill(QPainter& painter) const {
     }
     painter.restore();
 
+    // The sun's frames repaint its square alone; the texts beside it are laid out only when they show.
+    if (!dirty.intersects(layout.leading.united(layout.trailing).toAlignedRect())) {
+        return;
+    }
     painter.setFont(m_promptFont);
     painter.setPen(blackAt(0.8));
     painter.drawText(layout.leading, Qt::AlignCenter, tr("Speak to Quillox, then press"));

@@ -84,7 +84,7 @@ private:
     void followText();
     void paintSelection(QPainter& painter) const;
     void paintBubble(QPainter& painter);
-    void paintPill(QPainter& painter) const;
+    void paintPill(QPainter& painter, const QRect& dirty) const;
 
     VoiceOverlayViewModel& m_viewModel;
     GradientBackgroundView m_glow;
