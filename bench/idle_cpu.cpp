@@ -1,8 +1,10 @@
 // What the app costs while nothing happens: the whole app as the host starts it, on the X server,
 // signed in against the local backend and gateway, left alone on each screen for 10 s once it has
 // settled. Each benchmark reports the share of one core the app used meanwhile (core_percent), the
-// doubles' own threads left out; an idle screen should stay at 2 % at most. Needs an X server with a
-// window manager and a keyring, as bench/run_idle_cpu provides:
+// doubles' own threads left out; an idle screen should stay at 2 % at most. The last four show the host's
+// voice overlay as a dictation does while nobody speaks, without and with a compositing manager
+// (xcompmgr, started for it). Needs an X server with a window manager and a keyring, as
+// bench/run_idle_cpu provides:
 //   bench/run_idle_cpu build/release/bin/idle_cpu
 
 #include "app_probe.h"
@@ -14,6 +16,8 @@
 
 #include "core/services/overlay_manager_service.h"
 #include "engine/engine_view.h"
+#include "host/dictation/voice_overlay_view_model.h"
+#include "host/dictation/voice_overlay_window.h"
 
 #include "support/local_app_road.h"
 
@@ -21,6 +25,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -192,6 +198,58 @@ void overlayHidden(benchmark::State& state) {
     }
 }
 
+/// The voice overlay while a dictation hears nobody: the recorder reports a level ten times a second,
+/// 0 from a silent microphone, or the noise of a quiet room at about -55 dBFS (a level between 0.5 and
+/// 1.1, which moves the glow by some 20 px), and no text comes.
+void voiceOverlayWithoutSpeech(benchmark::State& state, const char* screen, bool composited, bool roomNoise) {
+    if (!appStarted(state)) {
+        return;
+    }
+    QProcess compositor;
+    if (composited) {
+        compositor.start(QStringLiteral("xcompmgr"), {});
+        if (!QTest::qWaitFor([] { return VoiceOverlayWindow::compositorRunning(); }, kWaitMs)) {
+            state.SkipWithError("xcompmgr did not start");
+            return;
+        }
+    }
+    VoiceOverlayViewModel viewModel;
+    VoiceOverlayWindow overlay(viewModel);
+    QRandomGenerator noise(69);
+    QTimer recorder;
+    recorder.setInterval(100);
+    QObject::connect(&recorder, &QTimer::timeout, [&] {
+        viewModel.updateAudioLevel(roomNoise ? float(0.5 + 0.6 * noise.generateDouble()) : 0.0f);
+    });
+    overlay.showOverlay();
+    recorder.start();
+    measureIdle(
+        state, screen,
+        QTest::qWaitFor([&] { return overlay.isVisible(); }, kWaitMs) && overlay.composited() == composited);
+    recorder.stop();
+    overlay.hideOverlay();
+    if (composited) {
+        compositor.terminate();
+        compositor.waitForFinished();
+    }
+}
+
+void voiceOverlaySilent(benchmark::State& state) {
+    voiceOverlayWithoutSpeech(state, "voiceOverlaySilent", false, false);
+}
+
+void voiceOverlaySilentComposited(benchmark::State& state) {
+    voiceOverlayWithoutSpeech(state, "voiceOverlaySilentComposited", true, false);
+}
+
+void voiceOverlayRoomNoise(benchmark::State& state) {
+    voiceOverlayWithoutSpeech(state, "voiceOverlayRoomNoise", false, true);
+}
+
+void voiceOverlayRoomNoiseComposited(benchmark::State& state) {
+    voiceOverlayWithoutSpeech(state, "voiceOverlayRoomNoiseComposited", true, true);
+}
+
 // In this order: each screen follows from the one before.
 BENCHMARK(signInScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(homeEmpty)->Iterations(1)->Unit(benchmark::kSecond);
@@ -200,6 +258,10 @@ BENCHMARK(chatHistory)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(account)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(overlayShown)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(overlayHidden)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(voiceOverlaySilent)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(voiceOverlaySilentComposited)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(voiceOverlayRoomNoise)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(voiceOverlayRoomNoiseComposited)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "host/general/caps_lock_monitor.h"
 
+#include "caps_lock_state.h"
 #include "host_log_capture.h"
 #include "own_window.h"
 #include "platform/time/clock.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,18 +26,6 @@ bool waitForCondition(const std::function<bool()>& condition) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     return condition();
-}
-
-// The Lock modifier as the X server holds it now.
-bool capsLockLocked() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-    const bool locked = reply && (reply->mask & XCB_MOD_MASK_LOCK) != 0;
-    std::free(reply);
-    xcb_disconnect(connection);
-    return locked;
 }
 
 // Records the keys this program's window receives.
@@ -84,6 +74,39 @@ TEST_F(CapsLockGrab, ATapKeepsTheLockStateAndIsReported) {
     EXPECT_FALSE(capsLockLocked());
     tapCapsLock();
     ASSERT_TRUE(waitForCondition([this] { return taps == 2; }));
+    EXPECT_FALSE(capsLockLocked());
+}
+
+TEST_F(CapsLockGrab, ALockFoundAtTheStartIsCleared) {
+    tapCapsLock();
+    ASSERT_TRUE(waitForCondition([] { return capsLockLocked(); }));
+    monitor.start();
+    EXPECT_TRUE(waitForCondition([] { return !capsLockLocked(); }));
+    tapCapsLock();
+    ASSERT_TRUE(waitForCondition([this] { return taps == 1; }));
+    EXPECT_FALSE(capsLockLocked());
+}
+
+// While another client holds the whole keyboard (a popup menu, a window's own grab) the passive grab
+// never sees the key, and the server locks as usual; the monitor takes the Lock off again.
+TEST_F(CapsLockGrab, AKeyTakenByAnotherClientsKeyboardGrabDoesNotLock) {
+    monitor.start();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
+    xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+        probe, xcb_grab_keyboard(probe, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    for (int tap = 0; tap < 3; ++tap) {
+        tapCapsLock();
+        QTest::qWait(100);
+        EXPECT_TRUE(waitForCondition([] { return !capsLockLocked(); })) << "tap " << tap;
+    }
+    xcb_ungrab_keyboard(probe, XCB_CURRENT_TIME);
+    roundTrip();
+    EXPECT_EQ(taps, 0);
+    tapCapsLock();
+    ASSERT_TRUE(waitForCondition([this] { return taps == 1; }));
     EXPECT_FALSE(capsLockLocked());
 }
 

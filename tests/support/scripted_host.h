@@ -46,6 +46,15 @@ public:
         sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("status")},
                               {QStringLiteral("status"), status}});
     }
+    /// Ends the dictation as Return on the host's overlay does, with the mode it ran in.
+    void stopDictation() {
+        recording = false;
+        m_queuedStart = false;
+        sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("status")},
+                              {QStringLiteral("status"), QStringLiteral("stopped")},
+                              {QStringLiteral("mode"), mode == u"whisperFlow" ? QStringLiteral("whisperFlow")
+                                                                              : QStringLiteral("standard")}});
+    }
     void sendError(const QString& code, const QString& message) {
         if (m_stream->sink) {
             m_stream->sink->error(code, message);
@@ -91,6 +100,8 @@ public:
     bool panelCreated = false;
     bool panelVisible = false;
     bool recording = false;
+    /// The mode of the dictation that runs or ran last; empty for the standard one.
+    QString mode;
     int recordingStarts = 0;
     /// What the host answers to "getFocusedAppInfo" and "captureAppContext"; null by default, as on a
     /// desktop without applications.
@@ -153,6 +164,9 @@ private:
             throw MissingPluginException(call.method, QString());
         }
         if (call.method == u"startListening") {
+            // A start queued while the model loads runs in the standard mode, as on the real host.
+            mode = model == Model::loaded ? call.arguments.toMap().value(QStringLiteral("mode")).toString()
+                                          : QString();
             switch (model) {
                 case Model::loaded:
                     startRecording();
@@ -170,9 +184,7 @@ private:
             co_return true;
         }
         if (call.method == u"stopListening") {
-            recording = false;
-            m_queuedStart = false;
-            sendStatus(QStringLiteral("stopped"));
+            stopDictation();
             co_return true;
         }
         throw MissingPluginException(call.method, QString());

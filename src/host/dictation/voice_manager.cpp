@@ -591,7 +591,7 @@ void VoiceManager::stopListening() {
     m_audio->stop();
     QTimer::singleShot(0, this, &VoiceManager::hideOverlay);
     if (!endedSession) {
-        emitStatus(QStringLiteral("stopped"));
+        emitStopped(m_currentMode);
         return;
     }
     m_finishing = true;
@@ -606,7 +606,7 @@ void VoiceManager::stopListening() {
 QCoro::Task<> VoiceManager::finishSession(bool paste) {
     const QPointer<VoiceManager> self(this);
     if (!paste) {
-        emitStatus(QStringLiteral("stopped"));
+        emitStopped(VoiceMode::standard);
     }
     while (m_passRunning) {
         co_await qCoro(this, &VoiceManager::passFinished);
@@ -634,7 +634,7 @@ QCoro::Task<> VoiceManager::finishSession(bool paste) {
         if (!self) {
             co_return;
         }
-        emitStatus(QStringLiteral("stopped"));
+        emitStopped(VoiceMode::whisperFlow);
     }
     m_finishing = false;
     Q_EMIT sessionFinished();
@@ -660,6 +660,12 @@ void VoiceManager::emitStatus(const QString& status, QVariantMap details) {
     details.insert(QStringLiteral("type"), QStringLiteral("status"));
     details.insert(QStringLiteral("status"), status);
     emitEvent(details);
+}
+
+void VoiceManager::emitStopped(VoiceMode mode) {
+    emitStatus(QStringLiteral("stopped"),
+               {{QStringLiteral("mode"), mode == VoiceMode::whisperFlow ? QStringLiteral("whisperFlow")
+                                                                        : QStringLiteral("standard")}});
 }
 
 void VoiceManager::emitEvent(const QVariantMap& event) {

@@ -114,6 +114,9 @@ private:
     void emitText(const QString& text);
     /// Sends the status event, with `details` as further keys.
     void emitStatus(const QString& status, QVariantMap details = {});
+    /// The status "stopped" with the mode of the dictation it ends, so the App knows whether the text
+    /// went into the application in front.
+    void emitStopped(VoiceMode mode);
     void emitEvent(const QVariantMap& event);
     void refreshAudioLevel();
     QCoro::Task<> pasteText();

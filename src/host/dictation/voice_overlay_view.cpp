@@ -78,22 +78,17 @@ VoiceOverlayView::VoiceOverlayView(VoiceOverlayViewModel& viewModel, QWidget* pa
       m_bubbleFont(systemFont(24, QFont::Medium)),
       m_promptFont(systemFont(15, QFont::Medium)),
       m_keyCapFont(systemFont(12, QFont::Bold)),
-      m_glowHeight(glowHeight(viewModel.audioLevel())) {
+      m_glowHeight(glowHeight(viewModel.audioLevel())),
+      m_glowFrom(m_glowHeight),
+      m_glowTo(m_glowHeight) {
     setObjectName(QStringLiteral("voiceOverlayView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
 
-    m_glowAnimation.setDuration(kGlowAnimationMs);
-    m_glowAnimation.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_glowAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_glowHeight = value.toReal();
-        update();
-    });
-    m_sunTurn.setStartValue(0.0);
-    m_sunTurn.setEndValue(360.0);
-    m_sunTurn.setDuration(kSunTurnMs);
-    m_sunTurn.setLoopCount(-1);
-    connect(&m_sunTurn, &QVariantAnimation::valueChanged, this,
+    m_glowFrames.setInterval(kGlowFrameMs);
+    connect(&m_glowFrames, &QTimer::timeout, this, &VoiceOverlayView::stepGlow);
+    m_sunFrames.setInterval(kSunFrameMs);
+    connect(&m_sunFrames, &QTimer::timeout, this,
             [this] { update(pillLayout().sun.toAlignedRect().adjusted(-2, -2, 2, 2)); });
     m_bubbleFade.setDuration(kBubbleFadeMs);
     connect(&m_bubbleFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -196,11 +191,40 @@ std::optional<QRectF> VoiceOverlayView::selectionRect() const {
 }
 
 void VoiceOverlayView::followLevel() {
-    m_glowAnimation.stop();
-    m_glowAnimation.setStartValue(m_glowHeight);
-    m_glowAnimation.setEndValue(glowHeight(m_viewModel.audioLevel()));
-    m_glowAnimation.start();
+    const qreal target = glowHeight(m_viewModel.audioLevel());
+    // The recorder reports a level ten times a second, most often the same one while nobody speaks.
+    if (target == m_glowTo) {
+        return;
+    }
+    m_glowFrom = m_glowHeight;
+    m_glowTo = target;
+    m_glowClock.start();
+    if (!m_glowFrames.isActive()) {
+        m_glowFrames.start();
+    }
     Q_EMIT neededHeightChanged();
+}
+
+void VoiceOverlayView::stepGlow() {
+    const double progress = std::min(1.0, double(m_glowClock.elapsed()) / kGlowAnimationMs);
+    static const QEasingCurve easeOut(QEasingCurve::OutCubic);
+    const qreal previous = m_glowHeight;
+    m_glowHeight = m_glowFrom + (m_glowTo - m_glowFrom) * easeOut.valueForProgress(progress);
+    if (progress >= 1) {
+        m_glowFrames.stop();
+    } else if (std::lround(previous) == std::lround(m_glowHeight)) {
+        return;
+    }
+    // The glow is stretched to its height, so all of the taller of the two glows changes.
+    const int top = int(std::floor(height() - std::max(previous, m_glowHeight)));
+    update(QRect(0, top - 1, width(), height() - top + 1));
+}
+
+qreal VoiceOverlayView::sunAngle() const {
+    if (!m_sunClock.isValid()) {
+        return m_sunAngleAtShow;
+    }
+    return std::fmod(m_sunAngleAtShow + 360.0 * double(m_sunClock.elapsed()) / kSunTurnMs, 360.0);
 }
 
 void VoiceOverlayView::followText() {
@@ -223,25 +247,23 @@ void VoiceOverlayView::followText() {
 void VoiceOverlayView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_glow.appear();
-    if (!m_isRotating) {
-        m_isRotating = true;
-        m_sunTurn.start();
-    } else {
-        m_sunTurn.resume();
-    }
+    m_sunClock.start();
+    m_sunFrames.start();
 }
 
 void VoiceOverlayView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // Nobody sees the sun turn while the overlay is hidden; its timer would wake the host 60 times a second.
-    m_sunTurn.pause();
+    // Nobody sees the sun turn while the overlay is hidden; its frames would wake the host for nothing.
+    m_sunAngleAtShow = sunAngle();
+    m_sunClock.invalidate();
+    m_sunFrames.stop();
     // The next dictation starts without a bubble, not with the last one fading out.
     m_bubbleFade.stop();
     m_bubbleOpacity = 0;
     m_bubbleText.clear();
 }
 
-void VoiceOverlayView::paintEvent(QPaintEvent*) {
+void VoiceOverlayView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (m_opaqueGround) {
         painter.fillRect(rect(), kStripGround);
@@ -250,7 +272,7 @@ void VoiceOverlayView::paintEvent(QPaintEvent*) {
     m_glow.paint(painter, QRectF(rect()), m_glowHeight);
     painter.setRenderHint(QPainter::Antialiasing);
     paintBubble(painter);
-    paintPill(painter);
+    paintPill(painter, event->rect());
 }
 
 void VoiceOverlayView::paintSelection(QPainter& painter) const {
@@ -284,7 +306,7 @@ void VoiceOverlayView::paintBubble(QPainter& painter) {
     painter.restore();
 }
 
-void VoiceOverlayView::paintPill(QPainter& painter) const {
+void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) const {
     const PillLayout layout = pillLayout();
     const qreal radius = layout.pill.height() / 2;
     painter.setPen(Qt::NoPen);
@@ -300,7 +322,7 @@ void VoiceOverlayView::paintPill(QPainter& painter) const {
     // The sun: a disc with eight rays, turned about its centre.
     painter.save();
     painter.translate(layout.sun.center());
-    painter.rotate(m_sunTurn.currentValue().toReal());
+    painter.rotate(sunAngle());
     painter.setBrush(blackAt(0.7));
     painter.drawEllipse(QPointF(0, 0), 4.5, 4.5);
     painter.setPen(QPen(blackAt(0.7), 2, Qt::SolidLine, Qt::RoundCap));
@@ -310,6 +332,10 @@ void VoiceOverlayView::paintPill(QPainter& painter) const {
     }
     painter.restore();
 
+    // The sun's frames repaint its square alone; the texts beside it are laid out only when they show.
+    if (!dirty.intersects(layout.leading.united(layout.trailing).toAlignedRect())) {
+        return;
+    }
     painter.setFont(m_promptFont);
     painter.setPen(blackAt(0.8));
     painter.drawText(layout.leading, Qt::AlignCenter, tr("Speak to Quillox, then press"));

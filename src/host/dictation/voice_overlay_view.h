@@ -2,8 +2,10 @@
 
 #include "host/dictation/gradient_background_view.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointF>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -14,7 +16,9 @@ class VoiceOverlayViewModel;
 /// What the voice overlay draws, bottom to top: the selection rectangle of a drag, the glow whose height
 /// follows the audio level, the bubble with the live text and the prompt pill. A press that ends within
 /// 5 px of where it began stops dictation; a longer one hands its rectangle over for a screenshot.
-/// Presses on the bubble or the pill do nothing.
+/// Presses on the bubble or the pill do nothing. The glow and the sun move at frame rates of their own,
+/// each repainting only the band or the square it covers, so a shown overlay costs little while nobody
+/// speaks.
 class VoiceOverlayView : public QWidget {
     Q_OBJECT
 
@@ -24,7 +28,9 @@ public:
     static constexpr qreal kBubbleGap = 20;
     static constexpr qreal kBubbleSideMargin = 40;
     static constexpr int kGlowAnimationMs = 150;
+    static constexpr int kGlowFrameMs = 40;
     static constexpr int kSunTurnMs = 4000;
+    static constexpr int kSunFrameMs = 66;
 
     explicit VoiceOverlayView(VoiceOverlayViewModel& viewModel, QWidget* parent = nullptr);
 
@@ -73,10 +79,12 @@ private:
     QRectF bubbleFrame(const QString& text) const;
     qreal bubbleTextWidth() const;
     void followLevel();
+    void stepGlow();
+    qreal sunAngle() const;
     void followText();
     void paintSelection(QPainter& painter) const;
     void paintBubble(QPainter& painter);
-    void paintPill(QPainter& painter) const;
+    void paintPill(QPainter& painter, const QRect& dirty) const;
 
     VoiceOverlayViewModel& m_viewModel;
     GradientBackgroundView m_glow;
@@ -88,12 +96,18 @@ private:
     // and where the pointer is now.
     std::optional<QPointF> m_selectionStart;
     std::optional<QPointF> m_selectionEnd;
-    bool m_isRotating = false;
     bool m_opaqueGround = false;
 
+    // The glow eases from one height to the next over 150 ms.
     qreal m_glowHeight;
-    QVariantAnimation m_glowAnimation;
-    QVariantAnimation m_sunTurn;
+    qreal m_glowFrom;
+    qreal m_glowTo;
+    QElapsedTimer m_glowClock;
+    QTimer m_glowFrames;
+    // The sun turns while the view is shown, from the angle it had when it was last hidden.
+    qreal m_sunAngleAtShow = 0;
+    QElapsedTimer m_sunClock;
+    QTimer m_sunFrames;
     // The bubble fades in and out; while it fades out it still shows the text it had.
     QVariantAnimation m_bubbleFade;
     qreal m_bubbleOpacity = 0;

@@ -3,24 +3,24 @@
 #include "host/dictation/voice_overlay_view.h"
 #include "host/dictation/voice_overlay_view_model.h"
 
+#include "host/general/host_log.h"
+#include "platform/desktop/x11_global_hot_keys.h"
 #include "platform/desktop/x11_workspace.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
-constexpr int kKeyboardRetryMs = 50;
+constexpr std::uint32_t kReturnKeysym = 0xff0d;
 
 xcb_connection_t* overlayConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -50,7 +50,7 @@ VoiceOverlayWindow::VoiceOverlayWindow(VoiceOverlayViewModel& viewModel)
                            Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       m_viewModel(viewModel),
       m_view(new VoiceOverlayView(viewModel, this)),
-      m_keyboardRetry(new QTimer(this)) {
+      m_returnKey(std::make_unique<X11GlobalHotKeys>()) {
     setObjectName(QStringLiteral("voiceOverlayWindow"));
     setWindowTitle(QStringLiteral("Quillox Dictation"));
     // A see-through visual is chosen when the window is made, before it is known whether a compositor
@@ -61,9 +61,6 @@ VoiceOverlayWindow::VoiceOverlayWindow(VoiceOverlayViewModel& viewModel)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     connect(m_view, &VoiceOverlayView::neededHeightChanged, this, &VoiceOverlayWindow::growStrip);
-    m_keyboardRetry->setSingleShot(true);
-    m_keyboardRetry->setInterval(kKeyboardRetryMs);
-    connect(m_keyboardRetry, &QTimer::timeout, this, &VoiceOverlayWindow::takeKeyboard);
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
         setGeometry(primary->geometry());
     } else {
@@ -120,7 +117,7 @@ QString VoiceOverlayWindow::showOverlay() {
     setWindowOpacity(1.0);
     show();
     raise();
-    takeKeyboard();
+    grabReturnKey();
     return screen ? screen->name() : QString();
 }
 
@@ -152,7 +149,7 @@ void VoiceOverlayWindow::hideOverlay() {
         return;
     }
     m_shown = false;
-    releaseKeyboard();
+    releaseReturnKey();
     hide();
 }
 
@@ -162,12 +159,10 @@ void VoiceOverlayWindow::setCapturing(bool capturing) {
         return;
     }
     if (capturing) {
-        releaseKeyboard();
         hide();
     } else if (m_shown) {
         show();
         raise();
-        takeKeyboard();
     }
 }
 
@@ -179,31 +174,26 @@ QImage VoiceOverlayWindow::grabScreenArea(const QRect& area) const {
     return X11Workspace::shared().grabScreenArea(area);
 }
 
-void VoiceOverlayWindow::takeKeyboard() {
-    if (m_holdsKeyboard || !m_shown || !windowHandle()) {
+void VoiceOverlayWindow::grabReturnKey() {
+    if (m_holdsReturnKey) {
         return;
     }
-    m_holdsKeyboard = windowHandle()->setKeyboardGrabEnabled(true);
-    if (!m_holdsKeyboard) {
-        m_keyboardRetry->start();
+    try {
+        m_returnKey->registerHotKey(QStringLiteral("voiceOverlayReturn"), HotKeySequence{kReturnKeysym, 0},
+                                    [this] {
+                                        if (m_shown && m_viewModel.onStopListening) {
+                                            m_viewModel.onStopListening();
+                                        }
+                                    });
+        m_holdsReturnKey = true;
+    } catch (const std::runtime_error& error) {
+        // Dictation still stops by a click on the overlay or by the key that started it.
+        HostLog::line(QStringLiteral("[VoiceManager] ⚠️ Return cannot stop dictation: %1")
+                          .arg(QString::fromUtf8(error.what())));
     }
 }
 
-void VoiceOverlayWindow::releaseKeyboard() {
-    m_keyboardRetry->stop();
-    if (m_holdsKeyboard && windowHandle()) {
-        windowHandle()->setKeyboardGrabEnabled(false);
-    }
-    m_holdsKeyboard = false;
-}
-
-void VoiceOverlayWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return) {
-        if (m_viewModel.onStopListening) {
-            m_viewModel.onStopListening();
-        }
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+void VoiceOverlayWindow::releaseReturnKey() {
+    m_returnKey->unregisterAll();
+    m_holdsReturnKey = false;
 }

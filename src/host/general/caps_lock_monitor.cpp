@@ -65,7 +65,7 @@ void CapsLockMonitor::start() {
         nullptr);
     const bool xkbSupported = xkb && xkb->supported;
     std::free(xkb);
-    if (!xkbSupported) {
+    if (!xkbSupported || !watchLockState()) {
         fail(QStringLiteral("the X server has no keyboard extension"));
         return;
     }
@@ -75,6 +75,7 @@ void CapsLockMonitor::start() {
         fail(QStringLiteral("another program holds the CapsLock key"));
         return;
     }
+    clearLock();
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CapsLockMonitor::readEvents);
     // The replies above may have brought events that the notifier will not announce again.
@@ -121,13 +122,28 @@ bool CapsLockMonitor::grabCapsLock() {
     return true;
 }
 
-void CapsLockMonitor::restoreLockedState(bool wasLocked) {
+bool CapsLockMonitor::watchLockState() {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (!extension || !extension->present) {
+        return false;
+    }
+    m_xkbEventBase = extension->first_event;
+    const xcb_void_cookie_t cookie =
+        xcb_xkb_select_events_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY,
+                                      0, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr);
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+        std::free(error);
+        return false;
+    }
+    return true;
+}
+
+void CapsLockMonitor::clearLock() {
     const std::optional<std::uint8_t> locked = readLockedModifiers(m_connection);
-    if (!locked || ((*locked & XCB_MOD_MASK_LOCK) != 0) == wasLocked) {
+    if (!locked || (*locked & XCB_MOD_MASK_LOCK) == 0) {
         return;
     }
-    xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK,
-                             wasLocked ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+    xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, 0, 0, 0, 0, 0, 0);
     xcb_flush(m_connection);
 }
 
@@ -143,12 +159,12 @@ void CapsLockMonitor::readEvents() {
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
             const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
             if (key->detail == m_keycode) {
-                const bool isDown = type == XCB_KEY_PRESS;
-                if (isDown && !m_isPressed) {
-                    m_lockedAtPress = (key->state & XCB_MOD_MASK_LOCK) != 0;
-                }
-                restoreLockedState(m_lockedAtPress);
-                handleCapsLock(isDown);
+                handleCapsLock(type == XCB_KEY_PRESS);
+            }
+        } else if (type == m_xkbEventBase) {
+            const auto* notify = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+            if (notify->xkbType == XCB_XKB_STATE_NOTIFY && (notify->lockedMods & XCB_MOD_MASK_LOCK) != 0) {
+                clearLock();
             }
         } else if (type == XCB_MAPPING_NOTIFY) {
             auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);

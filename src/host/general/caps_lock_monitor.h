@@ -14,9 +14,11 @@ struct xcb_connection_t;
 struct _XCBKeySymbols;
 
 /// Turns the CapsLock key into two gestures: a tap (released within 0.2 s) and a hold (with its start
-/// and end). A passive grab on the root window keeps the key from every application, and the Lock
-/// state the key would toggle is set back, so CapsLock never locks while the monitor runs. The grab
-/// lives on the monitor's own X connection and ends with it, also when the process dies.
+/// and end). A passive grab on the root window keeps the key from every application. CapsLock never
+/// locks while the monitor runs: the Lock is cleared at the start and each time the server reports it
+/// set, which also covers presses that another client's active keyboard grab takes before the passive
+/// grab can (a popup menu, say). The grab lives on the monitor's own X connection and ends with it,
+/// also when the process dies.
 class CapsLockMonitor : public QObject {
     Q_OBJECT
 
@@ -47,7 +49,9 @@ public:
 private:
     void readEvents();
     bool grabCapsLock();
-    void restoreLockedState(bool wasLocked);
+    /// Asks the server for its Lock changes; false when it refuses.
+    bool watchLockState();
+    void clearLock();
     void fireHoldStart();
 
     Clock& m_clock;
@@ -62,5 +66,5 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     std::uint32_t m_root = 0;
     std::uint8_t m_keycode = 0;
-    bool m_lockedAtPress = false;
+    std::uint8_t m_xkbEventBase = 0;
 };

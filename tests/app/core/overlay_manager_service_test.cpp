@@ -87,6 +87,7 @@ void heldAndReleasedWhileLoading(Desktop& d) {
 const QString kShow = QStringLiteral("overlay:showOverlayAnimated");
 const QString kHide = QStringLiteral("overlay:hideOverlayAnimated");
 const QString kStart = QStringLiteral("voice:startListening");
+const QString kStartWhisperFlow = QStringLiteral("voice:startListening(whisperFlow)");
 const QString kStop = QStringLiteral("voice:stopListening");
 
 class OverlayModeTest : public ::testing::TestWithParam<Case> {};
@@ -328,6 +329,36 @@ INSTANTIATE_TEST_SUITE_P(
              AppMode::overlay,
              {kShow}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A whisperFlow dictation pastes into the application in front, which keeps the keyboard: its stop
+// leaves the panel alone, while a standard stop still shows the dictated prompt.
+INSTANTIATE_TEST_SUITE_P(WhisperFlowStops, OverlayModeTest,
+                         ::testing::Values(Case{"leaveThePanelAlone",
+                                                toTray,
+                                                AppMode::tray,
+                                                [](Desktop& d) {
+                                                    d.press('w');
+                                                    d.host.stopDictation();
+                                                    ScriptedHost::settle();
+                                                },
+                                                AppMode::tray,
+                                                {kStartWhisperFlow}},
+                                           Case{"aStandardStopAfterOneShowsThePanel",
+                                                toTray,
+                                                AppMode::tray,
+                                                [](Desktop& d) {
+                                                    d.press('w');
+                                                    d.host.stopDictation();
+                                                    ScriptedHost::settle();
+                                                    d.press('v');
+                                                    d.host.stopDictation();
+                                                    ScriptedHost::settle();
+                                                },
+                                                AppMode::overlay,
+                                                {kStartWhisperFlow, kStart, kHide, kHide, kShow}}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(OverlayManagerServiceTest, setUpRegistersThreeKeysBuildsTheMenuAndShowsTheNormalWindow) {
     Desktop d;

@@ -7,8 +7,11 @@
 #include "host/dictation/x11_text_paster.h"
 
 #include "host/accessibility/ax_queries.h"
+#include "host/caps_lock_state.h"
 #include "host/dictation/voice_world.h"
+#include "host/general/caps_lock_monitor.h"
 #include "host/host_log_capture.h"
+#include "platform/desktop/x11_global_hot_keys.h"
 
 #include "core/services/native_voice_service.h"
 #include "core/state/cubit_scope.h"
@@ -33,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kReturn = 0xff0d;
+constexpr std::uint32_t kCapsLock = 0xffe5;
 constexpr std::uint32_t kKeypadEnter = 0xff8d;
 const QColor kPeerColour(0x2a, 0x7f, 0x3c);
 #ifdef QUILLOX_TEST_COMPOSITED
@@ -142,7 +146,7 @@ protected:
     }
     std::uint32_t windowId() const { return std::uint32_t(window->winId()); }
     bool waitShown() {
-        return QTest::qWaitFor([&] { return probe.viewable(windowId()) && window->holdsKeyboard(); },
+        return QTest::qWaitFor([&] { return probe.viewable(windowId()) && window->holdsReturnKey(); },
                                kDesktopWaitMs);
     }
     bool waitHidden() {
@@ -176,7 +180,7 @@ TEST_F(VoiceOverlayDesktop, ShowsAboveThePeerWithTheFocusAndLeavesThePeerActive)
     ASSERT_TRUE(waitShown());
     EXPECT_EQ(window->composited(), VoiceOverlayWindow::compositorRunning());
     EXPECT_GT(probe.stackingIndex(windowId()), probe.stackingIndex(peer.windowId()));
-    // The keys come to the overlay while the peer keeps the focus and stays the active window.
+    // The peer keeps the focus and stays the active window; the overlay takes Return alone.
     EXPECT_EQ(probe.focus(), peer.windowId());
     EXPECT_EQ(X11Workspace::shared().activeWindow(), peer.windowId());
     EXPECT_EQ(log.count(QStringLiteral("[VoiceManager] 🖥️ Showing on screen: ") +
@@ -187,9 +191,11 @@ TEST_F(VoiceOverlayDesktop, ShowsAboveThePeerWithTheFocusAndLeavesThePeerActive)
     typist.key(kKeypadEnter, true);
     typist.key(kKeypadEnter, false);
     typist.typeLetter('a');
-    QTest::qWait(300);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field texta"; },
+                        kDesktopWaitMs))
+        << axAttribute(*field, AxAttribute::kValue).toString().toStdString();
     EXPECT_EQ(log.count(stop), 0);
-    EXPECT_EQ(axAttribute(*field, AxAttribute::kValue).toString(), QStringLiteral("Field text"));
     typist.key(kReturn, true);
     typist.key(kReturn, false);
     typist.sync();
@@ -203,9 +209,78 @@ TEST_F(VoiceOverlayDesktop, ShowsAboveThePeerWithTheFocusAndLeavesThePeerActive)
     typist.typeLetter('q');
     typist.typeLetter('x');
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textqx"; },
+        [&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textaqx"; },
         kDesktopWaitMs))
         << axAttribute(*field, AxAttribute::kValue).toString().toStdString();
+}
+
+// The CapsLock gesture and the three global hot keys are grabs on the root window, as the host and the
+// App make them; the overlay takes none of their keys.
+TEST_F(VoiceOverlayDesktop, CapsLockAndTheHotKeysActWhileTheOverlayShows) {
+    PeerApp peer({});
+    ASSERT_TRUE(peer.ready());
+    ASSERT_TRUE(activateWindow(peer.windowId()));
+    const std::optional<AxElement> field = peer.textField();
+    ASSERT_TRUE(field);
+    auto world = makeWorld();
+    CapsLockMonitor capsLock(Clock::system());
+    QStringList gestures;
+    capsLock.setOnTap([&] { gestures.append(QStringLiteral("tap")); });
+    capsLock.setOnHoldStart([&] { gestures.append(QStringLiteral("hold")); });
+    capsLock.setOnHoldEnd([&] { gestures.append(QStringLiteral("release")); });
+    capsLock.start();
+    ASSERT_TRUE(capsLock.isStarted());
+    X11GlobalHotKeys hotKeys;
+    QString pressed;
+    for (const char letter : {'b', 'v', 'w'}) {
+        hotKeys.registerHotKey(
+            QString(QChar(letter)),
+            HotKeySequence{std::uint32_t(letter), HotKeySequence::kSuper | HotKeySequence::kShift},
+            [&pressed, letter] { pressed.append(QChar(letter)); });
+    }
+    HostLogCapture log;
+    world->manager->showOverlay();
+    ASSERT_TRUE(waitShown());
+
+    typist.key(kCapsLock, true);
+    typist.key(kCapsLock, false);
+    typist.sync();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return gestures == QStringList{QStringLiteral("tap")}; }, kDesktopWaitMs))
+        << gestures.join(u' ').toStdString();
+    EXPECT_FALSE(capsLockLocked());
+    typist.key(kCapsLock, true);
+    typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gestures.size() == 2; }, kDesktopWaitMs));
+    typist.key(kCapsLock, false);
+    typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gestures.size() == 3; }, kDesktopWaitMs));
+    EXPECT_EQ(gestures,
+              (QStringList{QStringLiteral("tap"), QStringLiteral("hold"), QStringLiteral("release")}));
+    EXPECT_FALSE(capsLockLocked());
+
+    typist.typeSuperShift('v');
+    typist.typeSuperShift('b');
+    typist.typeSuperShift('w');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed == u"vbw"; }, kDesktopWaitMs)) << pressed.toStdString();
+    EXPECT_TRUE(probe.viewable(windowId()));
+    EXPECT_EQ(log.count(QStringLiteral("[VoiceManager] 🛑 stopListening called")), 0);
+
+    typist.key(kReturn, true);
+    typist.key(kReturn, false);
+    typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.count(QStringLiteral("[VoiceManager] 🛑 stopListening called")) == 1; },
+        kDesktopWaitMs));
+    ASSERT_TRUE(waitHidden());
+    // Typed afterwards, the letters come out as typed: CapsLock did not lock on the way.
+    typist.typeLetter('q');
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textq"; },
+                        kDesktopWaitMs))
+        << axAttribute(*field, AxAttribute::kValue).toString().toStdString();
+    EXPECT_FALSE(capsLockLocked());
+    capsLock.stop();
 }
 
 TEST_F(VoiceOverlayDesktop, ShowsTwiceInOneWindowAndAHideWhileHiddenOnlyLogs) {
@@ -278,7 +353,20 @@ TEST_F(VoiceOverlayDesktop, AWhisperFlowStopPastesIntoThePeer) {
         [&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textDictated words"; },
         kDesktopWaitMs))
         << axAttribute(*field, AxAttribute::kValue).toString().toStdString();
-    EXPECT_TRUE(world->statuses().contains(QStringLiteral("stopped")));
+    // The stop says the text went into the application in front, so the App leaves its panel alone, and
+    // the peer keeps the keyboard.
+    const auto stopped =
+        std::find_if(world->events.cbegin(), world->events.cend(), [](const QVariantMap& event) {
+            return event.value(QStringLiteral("status")).toString() == u"stopped";
+        });
+    ASSERT_NE(stopped, world->events.cend());
+    EXPECT_EQ(stopped->value(QStringLiteral("mode")), QStringLiteral("whisperFlow"));
+    EXPECT_EQ(X11Workspace::shared().activeWindow(), peer.windowId());
+    typist.typeLetter('z');
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textDictated wordsz"; },
+        kDesktopWaitMs))
+        << axAttribute(*field, AxAttribute::kValue).toString().toStdString();
     world->advance(1200ms);
 }
 

@@ -361,3 +361,57 @@ TEST(OverlayBubble, FadesInWithTheFirstTextAndIsGoneAfterAHide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The areas the view repaints, as its paint events ask.
+class RepaintRecorder : public QObject {
+public:
+    explicit RepaintRecorder(QWidget& view) { view.installEventFilter(this); }
+    QList<QRect> areas;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            areas.append(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+};
+
+// While nobody speaks the recorder keeps reporting the same level; only the turning sun is repainted,
+// at its own rate. A level that moves repaints the glow's band, never the whole display.
+TEST(OverlayRepaints, AreTheSunAloneWhileNobodySpeaksAndTheGlowBandWhenTheLevelMoves) {
+    VoiceOverlayViewModel viewModel;
+    VoiceOverlayView view(viewModel);
+    view.resize(1920, 1080);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(100);
+    RepaintRecorder recorder(view);
+    const QRect pill = view.pillRect().toAlignedRect();
+    for (int buffer = 0; buffer < 10; ++buffer) {
+        viewModel.updateAudioLevel(0);
+        QTest::qWait(100);
+    }
+    EXPECT_GE(recorder.areas.size(), 5);
+    EXPECT_LE(recorder.areas.size(), 1000 / VoiceOverlayView::kSunFrameMs + 3);
+    for (const QRect& area : std::as_const(recorder.areas)) {
+        EXPECT_TRUE(pill.contains(area))
+            << area.x() << ',' << area.y() << ' ' << area.width() << 'x' << area.height();
+    }
+
+    recorder.areas.clear();
+    viewModel.updateAudioLevel(3);
+    QTest::qWait(VoiceOverlayView::kGlowAnimationMs + 200);
+    EXPECT_DOUBLE_EQ(view.currentGlowHeight(), VoiceOverlayView::glowHeight(3));
+    int glowRepaints = 0;
+    for (const QRect& area : std::as_const(recorder.areas)) {
+        glowRepaints += area.width() == view.width() ? 1 : 0;
+        EXPECT_GE(area.top(), view.height() - VoiceOverlayView::glowHeight(3) - 2) << area.top();
+    }
+    EXPECT_GE(glowRepaints, 2);
+    EXPECT_LE(glowRepaints, VoiceOverlayView::kGlowAnimationMs / VoiceOverlayView::kGlowFrameMs + 2);
+}
+
+}  // namespace

@@ -113,6 +113,9 @@ void NativeVoiceService::handleEvent(const QVariant& event) {
         } else if (status == u"stopped" || status.startsWith(u"error")) {
             m_isListening = false;
         }
+        if (status == u"stopped") {
+            m_lastStopWasWhisperFlow = map.value(QStringLiteral("mode")).toString() == u"whisperFlow";
+        }
         publishStatusLater(status, map);
         if (status == u"listening" || status.startsWith(u"error") || status == u"model_loaded") {
             setLoading(false);

@@ -51,6 +51,9 @@ public:
     /// The failed load that came with the status published last; none once a load, a dictation or
     /// "model_loaded" followed.
     const std::optional<ModelLoadFailure>& loadFailure() const { return m_loadFailure; }
+    /// True when the last "stopped" ended a whisperFlow dictation, whose text the host pasted into the
+    /// application in front.
+    bool lastStopWasWhisperFlow() const { return m_lastStopWasWhisperFlow; }
 
     /// Asks the host to start dictation with `args` (nothing, or {mode: "whisperFlow"}); never fails.
     QCoro::Task<> startListening(QVariantMap args = {});
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<EventSubscription> m_subscription;
     bool m_isLoading = false;
     bool m_isListening = false;
+    bool m_lastStopWasWhisperFlow = false;
     bool m_disposed = false;
     QString m_lastStatus;
     std::optional<ModelLoadFailure> m_loadFailure;

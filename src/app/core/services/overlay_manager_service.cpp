@@ -372,6 +372,11 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
         m_parts.tray->showMessage(QStringLiteral("Quillox"), failure->message);
         return;
     }
+    if (status == u"stopped" && m_parts.voice->lastStopWasWhisperFlow()) {
+        // The text went into the application in front, which keeps the keyboard; the panel stays as it is.
+        logDebug(QStringLiteral("🤫 Dezaziv Ivez stopped. Leaving the panel as it is."));
+        return;
+    }
     if (status == u"stopped" || status.startsWith(u"error")) {
         logDebug(QStringLiteral("🎤 Voice stopped. Forcing AppMode.overlay and showing window..."));
         setMode(AppMode::overlay);

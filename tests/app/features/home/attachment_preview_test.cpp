@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -347,6 +348,77 @@ INSTANTIATE_TEST_SUITE_P(
                                        },
                                        ImagePreviewCard::Content::placeholder, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's warnings while a test step runs.
+class QtWarnings {
+public:
+    QtWarnings() {
+        s_lines.clear();
+        m_previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                // The offscreen platform's notice about size hints is none of the strip's doing.
+                if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(u"propagateSizeHints")) {
+                    s_lines.append(text);
+                }
+            });
+    }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+// A screenshot of a dictation arrives in the strip while the window is on screen, or while it is hidden
+// and shown again (the panel slides in at the stop); either way the card shows the picture while the
+// strip and the card grow in together, and once they are done.
+class AttachmentArrival : public AttachmentPreviewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AttachmentArrival, TheFirstPictureIsPaintedAtOnceWithoutPainterWarnings) {
+    const bool hiddenWhileArriving = GetParam();
+    makeStrip();
+    QWidget& root = *window->root;
+    if (hiddenWhileArriving) {
+        root.hide();
+        settleEvents();
+    }
+    QtWarnings warnings;
+    attach({writeFile(QStringLiteral("screenshot_1.png"), previewPngBytes(Qt::darkCyan))});
+    clock.advance(240ms);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    // What the window shows: its backing store, as the screen gets it.
+    auto onScreen = [&] {
+        root.repaint();
+        return root.screen()->grabWindow(root.winId()).toImage();
+    };
+    QWidget* card = strip->cardFor(idAt(0));
+    ASSERT_NE(card, nullptr);
+    const QPoint picture = card->mapTo(&root, QPoint(card->width() - 12, card->height() / 2 - 8));
+    auto isPicture = [](const QColor& colour) {
+        const QColor cyan(Qt::darkCyan);
+        return std::abs(colour.red() - cyan.red()) < 40 && std::abs(colour.green() - cyan.green()) < 40 &&
+               std::abs(colour.blue() - cyan.blue()) < 40;
+    };
+    const QImage growing = onScreen();
+    clock.advance(400ms);
+    settleEvents();
+    const QImage settled = onScreen();
+    TestScreenshots::saveImage(
+        settled, QStringLiteral("attachment_arrival_") +
+                     (hiddenWhileArriving ? QStringLiteral("hidden") : QStringLiteral("shown")));
+    EXPECT_TRUE(isPicture(settled.pixelColor(picture))) << settled.pixelColor(picture).name().toStdString();
+    // Nearly grown, strip and card still slightly faded: the picture's hue shows.
+    const QColor midway = growing.pixelColor(picture);
+    EXPECT_GT(midway.green(), midway.red() + 60) << midway.name().toStdString();
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().size() << " warnings:\n"
+                                            << warnings.lines().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, AttachmentArrival, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("whileHidden") : std::string("whileShown");
+});
 
 class AttachmentPreviewLooks : public AttachmentPreviewTest, public ::testing::WithParamInterface<int> {};
 

@@ -1,6 +1,7 @@
 #include "features/home/widgets/scale_fade_effect.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -13,6 +14,18 @@ void ScaleFadeEffect::setProgress(double scale, double opacity) {
     }
     m_scale = scale;
     m_opacity = std::clamp(opacity, 0.0, 1.0);
+    updateBoundingRect();
+    update();
+}
+
+void ScaleFadeEffect::setOuterProgress(double scale, double opacity, const QPointF& pivot) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (scale == m_outerScale && opacity == m_outerOpacity && pivot == m_outerPivot) {
+        return;
+    }
+    m_outerScale = scale;
+    m_outerOpacity = opacity;
+    m_outerPivot = pivot;
     updateBoundingRect();
     update();
 }
@@ -30,7 +43,22 @@ QRectF ScaleFadeEffect::boundingRectFor(const QRectF& sourceRect) const {
     // The springy curves overshoot a little past full size; leave room so the overshoot is not clipped.
     const double grown = std::max(1.0, m_scale);
     const QPointF pivot = pivotOf(sourceRect);
-    return QRectF(pivot + (sourceRect.topLeft() - pivot) * grown, sourceRect.size() * grown);
+    const QRectF inner(pivot + (sourceRect.topLeft() - pivot) * grown, sourceRect.size() * grown);
+    const QTransform outer = QTransform::fromTranslate(m_outerPivot.x(), m_outerPivot.y())
+                                 .scale(m_outerScale, m_outerScale)
+                                 .translate(-m_outerPivot.x(), -m_outerPivot.y());
+    return inner.united(outer.mapRect(inner));
+}
+
+QTransform ScaleFadeEffect::transformFor(const QRectF& source) const {
+    const QPointF pivot = pivotOf(source);
+    QTransform transform;
+    transform.translate(m_outerPivot.x(), m_outerPivot.y());
+    transform.scale(m_outerScale, m_outerScale);
+    transform.translate(pivot.x() - m_outerPivot.x(), pivot.y() - m_outerPivot.y());
+    transform.scale(m_scale, m_scale);
+    transform.translate(-pivot.x(), -pivot.y());
+    return transform;
 }
 
 void ScaleFadeEffect::draw(QPainter* painter) {
@@ -38,7 +66,8 @@ void ScaleFadeEffect::draw(QPainter* painter) {
         drawSource(painter);
         return;
     }
-    if (m_opacity <= 0.0) {
+    const double opacity = m_opacity * m_outerOpacity;
+    if (opacity <= 0.0) {
         return;
     }
     QPoint offset;
@@ -47,13 +76,10 @@ void ScaleFadeEffect::draw(QPainter* painter) {
         return;
     }
     const QRectF source(QPointF(offset), QSizeF(picture.deviceIndependentSize()));
-    const QPointF pivot = pivotOf(source);
     painter->save();
-    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setOpacity(painter->opacity() * opacity);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->translate(pivot);
-    painter->scale(m_scale, m_scale);
-    painter->translate(-pivot);
+    painter->setTransform(transformFor(source), true);
     painter->drawPixmap(source.topLeft(), picture);
     painter->restore();
 }

@@ -36,7 +36,12 @@ PreviewColumns previewColumnsFor(double windowWidth) {
     return {5, 0.8};
 }
 
-void applyPreviewCardProgress(ScaleFadeEffect* effect, double progress) {
+struct GrowAndFade {
+    double scale;
+    double opacity;
+};
+
+GrowAndFade growAndFadeAt(double progress) {
     static const QEasingCurve fade(QEasingCurve::InOutCubic);
     static const QEasingCurve elastic = [] {
         QEasingCurve curve(QEasingCurve::OutElastic);
@@ -44,7 +49,7 @@ void applyPreviewCardProgress(ScaleFadeEffect* effect, double progress) {
         curve.setPeriod(0.4);
         return curve;
     }();
-    effect->setProgress(0.8 + 0.2 * elastic.valueForProgress(progress), fade.valueForProgress(progress));
+    return {0.8 + 0.2 * elastic.valueForProgress(progress), fade.valueForProgress(progress)};
 }
 
 }  // namespace
@@ -79,12 +84,12 @@ AttachmentPreviewWidget::AttachmentPreviewWidget(std::shared_ptr<FileAttachmentC
     // After setWidget, which turns the background filling on.
     m_row->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
-    m_stripEffect = new ScaleFadeEffect(Qt::AlignCenter, m_scroll);
-    m_scroll->setGraphicsEffect(m_stripEffect);
-    m_stripTransition = std::make_unique<TransitionController>(
-        m_clock, m_options.animationDuration,
-        [this](double value) { applyPreviewCardProgress(m_stripEffect, value); });
-    applyPreviewCardProgress(m_stripEffect, 0);
+    m_stripTransition =
+        std::make_unique<TransitionController>(m_clock, m_options.animationDuration, [this](double) {
+            for (const std::unique_ptr<Entry>& entry : m_entries) {
+                applyProgress(*entry);
+            }
+        });
     if (!m_options.attachments.isEmpty()) {
         m_stripTransition->forward();
     }
@@ -172,9 +177,8 @@ AttachmentPreviewWidget::Entry& AttachmentPreviewWidget::createEntry(const Attac
     entry->id = attachment.id;
     entry->attachment = attachment;
     Entry* raw = entry.get();
-    entry->transition = std::make_unique<TransitionController>(
-        m_clock, m_options.animationDuration,
-        [raw](double value) { applyPreviewCardProgress(raw->effect, value); });
+    entry->transition = std::make_unique<TransitionController>(m_clock, m_options.animationDuration,
+                                                               [this, raw](double) { applyProgress(*raw); });
     attachCard(*raw);
     raw->transition->forward();
     m_entries.push_back(std::move(entry));
@@ -185,7 +189,16 @@ void AttachmentPreviewWidget::attachCard(Entry& entry) {
     entry.card = buildCard(entry.attachment);
     entry.effect = new ScaleFadeEffect(Qt::AlignCenter, entry.card);
     entry.card->setGraphicsEffect(entry.effect);
-    applyPreviewCardProgress(entry.effect, entry.transition->value());
+    applyProgress(entry);
+}
+
+void AttachmentPreviewWidget::applyProgress(Entry& entry) {
+    const GrowAndFade card = growAndFadeAt(entry.transition->value());
+    const GrowAndFade strip = growAndFadeAt(m_stripTransition->value());
+    entry.effect->setProgress(card.scale, card.opacity);
+    // The strip grows about its middle, wherever the card sits in it.
+    entry.effect->setOuterProgress(strip.scale, strip.opacity,
+                                   entry.card->mapFrom(m_scroll, QRectF(m_scroll->rect()).center()));
 }
 
 QWidget* AttachmentPreviewWidget::buildCard(const AttachmentModel& attachment) {

@@ -23,7 +23,9 @@ class TransitionController;
 
 /// The strip of pending attachments above the prompt: one card each (image or file), growing and
 /// fading in as they arrive and out as they go. A removal reaches the pending list only after the
-/// card's exit, so the list is told 300 ms after the tap. Cards are busy while a picker is open.
+/// card's exit, so the list is told 300 ms after the tap. Cards are busy while a picker is open. The
+/// strip's own grow-and-fade is drawn by each card's effect together with the card's, as graphics
+/// effects on the strip and on its cards would be nested.
 class AttachmentPreviewWidget : public QWidget {
     Q_OBJECT
 
@@ -75,6 +77,8 @@ private:
     Entry& createEntry(const AttachmentModel& attachment);
     /// Gives `entry` a new card for its attachment, drawn at the entry's progress.
     void attachCard(Entry& entry);
+    /// Draws the card of `entry` at its own progress inside the strip's.
+    void applyProgress(Entry& entry);
     QWidget* buildCard(const AttachmentModel& attachment);
     void relayout();
     void updateBusy();
@@ -90,7 +94,6 @@ private:
     QWidget* m_row = nullptr;
     QHBoxLayout* m_rowLayout = nullptr;
     /// The whole strip grows and fades in with its first card and out with its last.
-    ScaleFadeEffect* m_stripEffect = nullptr;
     std::unique_ptr<TransitionController> m_stripTransition;
     std::vector<std::unique_ptr<Entry>> m_entries;
     /// The pending calls of the removal callback, by id; dropped with the strip.
