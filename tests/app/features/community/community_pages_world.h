@@ -33,23 +33,35 @@ struct CommunityPagesWorld : RoutedScreensWorld {
                     ScriptedReply::png(encodePng(pictureOf(Qt::darkCyan))));
         pictures.on(QStringLiteral("GET"), QStringLiteral("/ada.png"),
                     ScriptedReply::png(encodePng(pictureOf(Qt::darkMagenta))));
-        QProcessEnvironment environment;
-        environment.insert(AppConfig::environmentVariable(ConfigKeys::kComposerPlaceholderImageUrl),
-                           placeholderUrl());
-        environment.insert(AppConfig::environmentVariable(ConfigKeys::kCommunitySiteUrl),
-                           QStringLiteral("https://community.example/"));
-        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+        configure(QStringLiteral("https://community.example/"));
         serviceLocator().registerLazySingleton<SupabaseCommunityRepository>([this] { return repository; });
-        router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);
-        router->setClock(clock);
-        frameRoutedWindow(root, theme, tabs);
-        toasts = showRoutedWindow(root.get(), *router, clock, size);
+        openWindow(size);
     }
 
     ~CommunityPagesWorld() {
         closeWindow();
         QCoro::waitFor(serviceLocator().reset());
         settleEvents();
+    }
+
+    /// The deployment's values for these pages, with `siteUrl` as the community site's address (none when
+    /// empty).
+    void configure(const QString& siteUrl) const {
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kComposerPlaceholderImageUrl),
+                           placeholderUrl());
+        if (!siteUrl.isEmpty()) {
+            environment.insert(AppConfig::environmentVariable(ConfigKeys::kCommunitySiteUrl), siteUrl);
+        }
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+    }
+
+    /// A new router and window over the same backend, as a new start makes them.
+    void openWindow(QSize size = kDesktop) {
+        router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);
+        router->setClock(clock);
+        frameRoutedWindow(root, theme, tabs);
+        toasts = showRoutedWindow(root.get(), *router, clock, size);
     }
 
     QString placeholderUrl() const {

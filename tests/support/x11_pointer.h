@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/settle_events.h"
+#include "support/x11_typist.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+/// Clicks the middle of the widget `find` answers with the X server's pointer, moved by `typist`, once
+/// the widget keeps its place. The widget is looked up afresh each time, as a list may draw its rows anew
+/// meanwhile.
+template <typename Find>
+void clickWithPointer(Typist& typist, Find find) {
+    QPoint at;
+    QPoint before(-1, -1);
+    QPointer<QWidget> widget;
+    for (int look = 0; look < 20 && at != before; ++look) {
+        before = at;
+        settleEvents();
+        QTest::qWait(20);
+        widget = find();
+        ASSERT_NE(widget, nullptr);
+        at = widget->mapTo(widget->window(), widget->rect().center());
+    }
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    typist.movePointer(static_cast<xcb_window_t>(widget->window()->winId()), at.x(), at.y());
+    // On a busy machine the press could otherwise reach the window before the pointer's move has.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget && widget->underMouse(); }, 5000))
+        << widget->objectName().toStdString();
+    typist.leftButton(true);
+    typist.leftButton(false);
+    settleEvents();
+}
