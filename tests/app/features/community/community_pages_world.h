@@ -2,6 +2,8 @@
 
 #include "core/di/service_locator.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "features/community/logic/feed_cubit.h"
+#include "features/discovery/page/discovery_page.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 #include "shared/services/dialogs.h"
@@ -85,6 +87,20 @@ struct CommunityPagesWorld : RoutedScreensWorld {
     template <typename Condition>
     static bool waitFor(Condition done) {
         return QTest::qWaitFor(done, 5000);
+    }
+
+    /// Opens the discovery tab and waits until its feed holds what `loaded` asks for.
+    template <typename Loaded>
+    DiscoveryPage* openDiscovery(Loaded loaded) {
+        router->router().go(QStringLiteral("/discovery"));
+        settleEvents();
+        auto* page = find<DiscoveryPage>(QStringLiteral("discoveryPage"));
+        EXPECT_NE(page, nullptr);
+        if (page) {
+            EXPECT_TRUE(waitFor([page, &loaded] { return loaded(page->cubit().state()); }));
+            settleEvents();
+        }
+        return page;
     }
 
     CommunityWorld community;

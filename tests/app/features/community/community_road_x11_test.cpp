@@ -86,18 +86,9 @@ protected:
 
     /// Opens the discovery tab and waits until its feed and its hashtags are read.
     DiscoveryPage* openDiscovery() {
-        world.router->router().go(QStringLiteral("/discovery"));
-        settleEvents();
-        auto* page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
-        EXPECT_NE(page, nullptr);
-        if (page) {
-            EXPECT_TRUE(CommunityPagesWorld::waitFor([page] {
-                return page->cubit().state().status == FeedStatus::success &&
-                       !page->cubit().state().availableHashtags.isEmpty();
-            }));
-            settleEvents();
-        }
-        return page;
+        return world.openDiscovery([](const FeedState& feed) {
+            return feed.status == FeedStatus::success && !feed.availableHashtags.isEmpty();
+        });
     }
 
     /// The entry of the feed's newest post.

@@ -76,16 +76,7 @@ protected:
 
     /// Opens the discovery tab and waits until its first page is read.
     DiscoveryPage* openDiscovery() {
-        world.router->router().go(QStringLiteral("/discovery"));
-        settleEvents();
-        auto* page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
-        EXPECT_NE(page, nullptr);
-        if (page) {
-            EXPECT_TRUE(CommunityPagesWorld::waitFor(
-                [page] { return page->cubit().state().status == FeedStatus::success; }));
-            settleEvents();
-        }
-        return page;
+        return world.openDiscovery([](const FeedState& feed) { return feed.status == FeedStatus::success; });
     }
 
     static PromptsDiscoveryContent* contentOf(DiscoveryPage* page) { return page->content()->content(); }
