@@ -278,6 +278,26 @@ TEST_F(OverlayModes, ANameInAnotherCaseIsNotImplemented) {
     EXPECT_EQ(delegate.overlayPanel(), nullptr);
 }
 
+// The App polls the focused application every two seconds while idle: each call is written only while the
+// debug level is on, and a call the host does not know still is, as anything unusual.
+TEST_F(OverlayModes, RoutineCallsAreLoggedAtTheDebugLevelOnly) {
+    const QString received = QStringLiteral("📞 Native received method call: ");
+    qunsetenv("QUILLOX_HOST_DEBUG");
+    HostLogCapture log;
+    for (int poll = 0; poll < 3; ++poll) {
+        call(QStringLiteral("getFocusedAppInfo"));
+    }
+    call(QStringLiteral("noSuchMethod"));
+    EXPECT_EQ(log.count(received), 0) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("   ⚠️ Unhandled method: noSuchMethod")), 1);
+
+    log.clear();
+    qputenv("QUILLOX_HOST_DEBUG", "1");
+    call(QStringLiteral("getFocusedAppInfo"));
+    qunsetenv("QUILLOX_HOST_DEBUG");
+    EXPECT_EQ(log.lines().filter(received + QStringLiteral("getFocusedAppInfo")).size(), 1);
+}
+
 TEST_F(OverlayModes, ATapWhileSlidingOutHidesAgainAndTheNextShows) {
     delegate.toggleOverlay();
     ASSERT_TRUE(waitForSlideEnd());

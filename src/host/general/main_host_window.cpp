@@ -86,7 +86,8 @@ void MainHostWindow::setupOverlayChannel(BinaryMessenger& messenger) {
 }
 
 QCoro::Task<QVariant> MainHostWindow::handleOverlayCall(const MethodCall& call) {
-    HostLog::line(QStringLiteral("📞 Native received method call: ") + call.method);
+    // The App asks for the focused application every two seconds, so the calls themselves are routine.
+    HostLog::debug(QStringLiteral("📞 Native received method call: ") + call.method);
     const QPointer<AppDelegate> delegate = appDelegate();
     if (!delegate) {
         HostLog::line(QStringLiteral("⚠️ Warning: AppDelegate not available"));

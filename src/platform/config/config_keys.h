@@ -51,8 +51,8 @@ inline constexpr char kBubblesEmojiUrl[] = "emoji_bubbles_url";
 inline constexpr char kRocketEmojiUrl[] = "emoji_rocket_url";
 /// Address of the how-to video the Ask empty state links to; without it the button is not shown.
 inline constexpr char kHowToVideoUrl[] = "how_to_video_url";
-/// Public address of the community site, the start of a shared post's link; without it a post's share
-/// control does nothing.
+/// Public address of the community site, the start of a shared post's link; without it a post has no
+/// share control.
 inline constexpr char kCommunitySiteUrl[] = "community_site_url";
 /// Address of the picture the post composer's picture button attaches; without it the button is hidden.
 inline constexpr char kComposerPlaceholderImageUrl[] = "composer_placeholder_image_url";

@@ -64,8 +64,9 @@ TEST_P(FavoritesBattle, DrawsTwoDifferentEntries) {
     storeText(GetParam().stored);
     const QStringList pool =
         GetParam().fromDefaults ? m_service.defaultFavorites() : m_service.getFavoritesModel();
+    const QSet<QString> everyId(pool.begin(), pool.end());
     for (int round = 0; round < 20; ++round) {
-        const QStringList pair = m_service.getRandomBattleModels();
+        const QStringList pair = m_service.getRandomBattleModels(everyId);
         ASSERT_EQ(pair.size(), 2);
         EXPECT_NE(pair[0], pair[1]);
         EXPECT_TRUE(pool.contains(pair[0]) && pool.contains(pair[1])) << pair.join(u',').toStdString();
@@ -81,6 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BattleCase{"one_id_twice", QStringLiteral("[\"a\",\"a\"]"), true},
                       BattleCase{"none", QStringLiteral("[]"), true}),
     [](const ::testing::TestParamInfo<BattleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FavoritesStorageServiceTest, TheDrawTakesOnlyTheFavouritesTheCatalogueHolds) {
+    storeText(QStringLiteral("[\"a\",\"b\",\"c\",\"d\"]"));
+    for (int round = 0; round < 20; ++round) {
+        const QStringList pair = m_service.getRandomBattleModels({"b", "d", "not/a-favourite"});
+        EXPECT_EQ(QSet<QString>(pair.begin(), pair.end()), QSet<QString>({"b", "d"}));
+    }
+    EXPECT_EQ(m_service.getRandomBattleModels({"c", "not/a-favourite"}), QStringList{"c"})
+        << "one is no pair";
+}
 
 TEST_F(FavoritesStorageServiceTest, AnUnreadableValueReadsAsEmptyAndIsSetAsideNotOverwritten) {
     storeText(QStringLiteral("{not json"));
@@ -106,7 +117,8 @@ TEST_F(FavoritesStorageServiceTest, WithoutABoxReadsAreEmptyAndWritesFail) {
     EXPECT_TRUE(failure);
     EXPECT_TRUE(
         errorLines().last().contains(QStringLiteral("FavoritesStorageService: Error saving favorite: ")));
-    EXPECT_EQ(m_service.getRandomBattleModels().size(), 2);
+    const QStringList defaults = m_service.defaultFavorites();
+    EXPECT_EQ(m_service.getRandomBattleModels(QSet<QString>(defaults.begin(), defaults.end())).size(), 2);
 }
 
 }  // namespace

@@ -140,11 +140,11 @@ TEST_F(TextEnhancementServiceTest, TheCheckSendsItsPromptAndReadsTheAnswer) {
               (HumanizationResult{90, false, QStringLiteral("Loose rhythm.")}));
     EXPECT_EQ(lastMessages().last(), QStringLiteral("user: ") + goldenPrompt("check"));
 
-    LogCapture logs;
+    // An answer without a verdict still ends in one that says so.
     gateway.setCompletionReplies(
         {ScriptedReply::json(LocalGateway::completion(QStringLiteral("Human, I think.")))});
-    EXPECT_TRUE(failureOf(service.checkHumanization(std::nullopt, kToolInput))) << "no verdict to show";
-    EXPECT_EQ(logs.lines().filter(QStringLiteral("Error parsing humanization check: ")).size(), 1);
+    EXPECT_EQ(awaitTask(service.checkHumanization(std::nullopt, kToolInput)),
+              (HumanizationResult{50, true, QStringLiteral("Failed to parse analysis result.")}));
 }
 
 TEST_F(TextEnhancementServiceTest, ThePersonasNameIsLoggedOnlyAtDebugLevel) {
@@ -186,19 +186,21 @@ TEST_F(TextEnhancementServiceTest, AnAnswerWithoutContentAndAGatewayErrorFailThe
 struct CheckCase {
     const char* name;
     QString answer;
-    std::optional<HumanizationResult> expected;
+    HumanizationResult expected;
+    bool loggedAsError = false;
 };
 
 class HumanizationCheckParsing : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(HumanizationCheckParsing, ReadsAVerdictOrNothing) {
+TEST_P(HumanizationCheckParsing, ReadsAVerdictOrStandsInForOne) {
     LogCapture logs;
     EXPECT_EQ(TextEnhancementService::parseHumanizationCheckResponse(GetParam().answer), GetParam().expected);
     EXPECT_EQ(logs.lines().filter(QStringLiteral("Error parsing humanization check: ")).size(),
-              GetParam().expected ? 0 : 1);
+              GetParam().loggedAsError ? 1 : 0);
 }
 
-// The answers a model gives to the check prompt, including the shapes that cannot be read.
+// The answers a model gives to the check prompt, including the shapes that cannot be read, which get the
+// stand-in verdicts the check's contract names.
 INSTANTIATE_TEST_SUITE_P(
     Answers, HumanizationCheckParsing,
     ::testing::Values(CheckCase{"human", R"({"score": 85, "explanation": "Varied rhythm."})",
@@ -218,11 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 HumanizationResult{100, false, "Could not parse explanation."}},
                       CheckCase{"no_explanation", R"({"score": 70})",
                                 HumanizationResult{70, false, "Could not parse explanation."}},
-                      CheckCase{"no_braces", "I think it is human.", std::nullopt},
-                      CheckCase{"no_score", R"({"explanation": "x"})", std::nullopt},
-                      CheckCase{"negative_score", R"({"score": -5, "explanation": "x"})", std::nullopt},
-                      CheckCase{"close_before_open", R"(} x {"score": 90)", std::nullopt},
-                      CheckCase{"close_right_before_open", R"(}{"score": 90)", std::nullopt}),
+                      CheckCase{"no_braces", "I think it is human.",
+                                HumanizationResult{50, true, "Failed to parse analysis result."}},
+                      CheckCase{"no_score", R"({"explanation": "x"})", HumanizationResult{50, false, "x"}},
+                      CheckCase{"negative_score", R"({"score": -5, "explanation": "x"})",
+                                HumanizationResult{50, false, "x"}},
+                      CheckCase{"close_before_open", R"(} x {"score": 90)",
+                                HumanizationResult{0, true, "Error analyzing text."}, true},
+                      CheckCase{"close_right_before_open", R"(}{"score": 90)",
+                                HumanizationResult{50, false, "Could not parse explanation."}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

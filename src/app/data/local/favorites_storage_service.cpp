@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -123,23 +124,27 @@ QCoro::Task<> FavoritesStorageService::removeFavorite(QString modelId) {
     co_return;
 }
 
-QStringList FavoritesStorageService::getRandomBattleModels() const {
+QStringList FavoritesStorageService::getRandomBattleModels(const QSet<QString>& available) const {
+    const auto isAvailable = [&available](const QString& id) { return available.contains(id); };
     try {
         // The list may hold one id twice; a battle needs two different models.
-        QStringList favorites = getFavoritesModel();
-        favorites.removeDuplicates();
-        if (favorites.size() >= 2) {
-            const QStringList pair = shuffled(favorites).mid(0, 2);
-            logInfo(kFavoritesLogPrefix + QStringLiteral("Selected random battle models: ") +
-                    pair.join(QStringLiteral(", ")));
-            return pair;
+        QStringList pool = getFavoritesModel();
+        pool.removeDuplicates();
+        if (pool.size() < 2) {
+            logError(kFavoritesLogPrefix +
+                     QStringLiteral("Not enough favorites for battle mode (need at least 2)"));
+            pool = m_defaultFavorites;
         }
-        logError(kFavoritesLogPrefix +
-                 QStringLiteral("Not enough favorites for battle mode (need at least 2)"));
-        return shuffled(m_defaultFavorites).mid(0, 2);
+        pool.removeIf(std::not_fn(isAvailable));
+        const QStringList pair = shuffled(pool).mid(0, 2);
+        logInfo(kFavoritesLogPrefix + QStringLiteral("Selected random battle models: ") +
+                pair.join(QStringLiteral(", ")));
+        return pair;
     } catch (...) {
         logError(kFavoritesLogPrefix + QStringLiteral("Error getting random battle models: ") +
                  exceptionText(std::current_exception()));
-        return m_defaultFavorites.mid(0, 2);
+        QStringList defaults = m_defaultFavorites;
+        defaults.removeIf(std::not_fn(isAvailable));
+        return defaults.mid(0, 2);
     }
 }

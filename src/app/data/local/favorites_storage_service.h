@@ -5,6 +5,7 @@
 #include "core/di/service_locator.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QStringList>
 
 /// The user's favourite gateway models, as an ordered list of model ids in the common box. A fresh
@@ -21,9 +22,10 @@ public:
     QCoro::Task<> saveFavorite(QString modelId);
     /// Removes every entry equal to `modelId`.
     QCoro::Task<> removeFavorite(QString modelId);
-    /// Two different ids drawn at random from the favourites; from the built-in list when there are fewer
-    /// than two different ones.
-    QStringList getRandomBattleModels() const;
+    /// Two different ids drawn at random from the favourites that `available` holds (the models a battle
+    /// can ask); from the built-in list when fewer than two different favourites are stored. Fewer than
+    /// two when `available` holds fewer of them.
+    QStringList getRandomBattleModels(const QSet<QString>& available) const;
 
     const QStringList& defaultFavorites() const { return m_defaultFavorites; }
 

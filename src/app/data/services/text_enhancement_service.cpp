@@ -85,13 +85,6 @@ QString referenceMaterial(const QList<ContextModel>& contexts) {
     return block;
 }
 
-// Logs why a check answer cannot be read; the answer itself may quote the user's text, so it stays out.
-std::optional<HumanizationResult> unreadableCheck(const char* reason) {
-    logError(kTextToolsLogPrefix + QStringLiteral("Error parsing humanization check: ") +
-             QLatin1String(reason));
-    return std::nullopt;
-}
-
 }  // namespace
 
 TextEnhancementService::TextEnhancementService(std::shared_ptr<OpenRouterService> gateway)
@@ -225,38 +218,40 @@ QCoro::Task<HumanizationResult> TextEnhancementService::checkHumanization(std::o
                                                                           QString text) {
     logInfo(kTextToolsLogPrefix + QStringLiteral("Checking humanization"));
     const QString answer = co_await performCompletion(buildHumanizationCheckPrompt(text), std::move(model));
-    const std::optional<HumanizationResult> result = parseHumanizationCheckResponse(answer);
-    if (!result) {
-        throw GeneralException(QStringLiteral("The humanization check's answer could not be read"));
-    }
-    co_return *result;
+    co_return parseHumanizationCheckResponse(answer);
 }
 
-std::optional<HumanizationResult> TextEnhancementService::parseHumanizationCheckResponse(
-    const QString& answer) {
+HumanizationResult TextEnhancementService::parseHumanizationCheckResponse(const QString& answer) {
     const qsizetype open = answer.indexOf(u'{');
     const qsizetype close = answer.lastIndexOf(u'}');
+    // The answer itself may quote the user's text, so the log lines below leave it out.
     if (open < 0 || close < 0) {
-        return unreadableCheck("no JSON object in the answer");
+        logWarning(kTextToolsLogPrefix + QStringLiteral("No JSON object in the humanization check's answer"));
+        return {.score = kUnreadScore,
+                .isLikelyAI = true,
+                .explanation = QStringLiteral("Failed to parse analysis result.")};
     }
-    if (close < open) {
-        return unreadableCheck("the last \"}\" stands before the first \"{\"");
+    // A "}" right before the first "{" leaves an empty text to read; one further ahead leaves none at all.
+    if (close + 1 < open) {
+        logError(kTextToolsLogPrefix + QStringLiteral("Error parsing humanization check: the last \"}\" "
+                                                      "stands before the first \"{\""));
+        return {.score = 0, .isLikelyAI = true, .explanation = QStringLiteral("Error analyzing text.")};
     }
     const QString object = answer.mid(open, close + 1 - open);
     static const QRegularExpression scorePattern(QStringLiteral(R"re("score":\s*(\d+))re"));
     static const QRegularExpression explanationPattern(QStringLiteral(R"re("explanation":\s*"(.*?)")re"));
     const QRegularExpressionMatch score = scorePattern.match(object);
-    if (!score.hasMatch()) {
-        return unreadableCheck("no score in the answer");
+    int value = kUnreadScore;
+    if (score.hasMatch()) {
+        // Digits too many for a number still mean far above the top of the scale.
+        bool parsed = false;
+        const qlonglong read = score.captured(1).toLongLong(&parsed);
+        value = parsed ? int(std::clamp<qlonglong>(read, kMinScore, kMaxScore)) : kMaxScore;
     }
-    // Digits too many for a number still mean far above the top of the scale.
-    bool parsed = false;
-    const qlonglong value = score.captured(1).toLongLong(&parsed);
-    const int clamped = parsed ? int(std::clamp<qlonglong>(value, kMinScore, kMaxScore)) : kMaxScore;
     const QRegularExpressionMatch explanation = explanationPattern.match(object);
     return HumanizationResult{
-        .score = clamped,
-        .isLikelyAI = clamped < kLikelyHumanScore,
+        .score = value,
+        .isLikelyAI = value < kLikelyHumanScore,
         .explanation =
             explanation.hasMatch() ? explanation.captured(1) : QStringLiteral("Could not parse explanation."),
     };

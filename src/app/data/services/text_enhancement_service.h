@@ -33,14 +33,15 @@ public:
     /// The summary. Throws as improve does.
     QCoro::Task<QString> summarize(SummaryFormat format, SummaryLength length, std::optional<QString> model,
                                    QString text);
-    /// The model's judgement. Throws as improve does, and GeneralException for an answer that cannot be
-    /// read.
+    /// The model's judgement, or a stand-in verdict for an answer that cannot be read. Throws as improve
+    /// does.
     QCoro::Task<HumanizationResult> checkHumanization(std::optional<QString> model, QString text);
 
     /// Reads the check's answer from the part between the first "{" and the last "}": "score" clamped to
-    /// 0–100 and "explanation" ("Could not parse explanation." without one). Nothing, logged, without
-    /// such a part or a score in it.
-    static std::optional<HumanizationResult> parseHumanizationCheckResponse(const QString& answer);
+    /// 0–100 (50 without one) and "explanation" ("Could not parse explanation." without one). Without such
+    /// a part: 50, likely AI, "Failed to parse analysis result."; with the last "}" well before the first
+    /// "{": 0, likely AI, "Error analyzing text.".
+    static HumanizationResult parseHumanizationCheckResponse(const QString& answer);
 
 private:
     /// The prompts of the five tools: a fixed head, then `text` exactly as given between two lines of
@@ -53,6 +54,8 @@ private:
 
     static constexpr int kMinScore = 0;
     static constexpr int kMaxScore = 100;
+    /// The score of an answer that gives none.
+    static constexpr int kUnreadScore = 50;
     /// A score below this reads as likely written by an AI.
     static constexpr int kLikelyHumanScore = 50;
 

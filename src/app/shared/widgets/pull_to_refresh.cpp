@@ -4,7 +4,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -71,14 +70,6 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
             }
             // A pull is no tap: the control under the pointer does not get its release.
             return pulled;
-        }
-        case QEvent::KeyPress: {
-            const bool inArea = isInArea(watched) || watched == m_area;
-            if (inArea && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5 && m_onRefresh) {
-                m_onRefresh();
-                return true;
-            }
-            break;
         }
         default:
             break;

@@ -12,8 +12,8 @@ class ZunoLoading;
 
 /// Pull-to-refresh for a scroll area on the desktop: a press anywhere in it while it shows its top, then
 /// a drag downwards, shows a small spinner below the top edge; releasing past `kTriggerDistance` runs the
-/// refresh, and so does F5 while the area has the keyboard. It only watches the events, so the widgets
-/// under the pointer still get them, but for the release that ends a pull.
+/// refresh. It only watches the events, so the widgets under the pointer still get them, but for the
+/// release that ends a pull. Keys are the page's: each page that offers a pull gives F5 its own meaning.
 class PullToRefresh : public QObject {
     Q_OBJECT
 

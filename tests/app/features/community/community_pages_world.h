@@ -2,6 +2,8 @@
 
 #include "core/di/service_locator.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "features/community/logic/feed_cubit.h"
+#include "features/discovery/page/discovery_page.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 #include "shared/services/dialogs.h"
@@ -33,23 +35,35 @@ struct CommunityPagesWorld : RoutedScreensWorld {
                     ScriptedReply::png(encodePng(pictureOf(Qt::darkCyan))));
         pictures.on(QStringLiteral("GET"), QStringLiteral("/ada.png"),
                     ScriptedReply::png(encodePng(pictureOf(Qt::darkMagenta))));
-        QProcessEnvironment environment;
-        environment.insert(AppConfig::environmentVariable(ConfigKeys::kComposerPlaceholderImageUrl),
-                           placeholderUrl());
-        environment.insert(AppConfig::environmentVariable(ConfigKeys::kCommunitySiteUrl),
-                           QStringLiteral("https://community.example/"));
-        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+        configure(QStringLiteral("https://community.example/"));
         serviceLocator().registerLazySingleton<SupabaseCommunityRepository>([this] { return repository; });
-        router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);
-        router->setClock(clock);
-        frameRoutedWindow(root, theme, tabs);
-        toasts = showRoutedWindow(root.get(), *router, clock, size);
+        openWindow(size);
     }
 
     ~CommunityPagesWorld() {
         closeWindow();
         QCoro::waitFor(serviceLocator().reset());
         settleEvents();
+    }
+
+    /// The deployment's values for these pages, with `siteUrl` as the community site's address (none when
+    /// empty).
+    void configure(const QString& siteUrl) const {
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kComposerPlaceholderImageUrl),
+                           placeholderUrl());
+        if (!siteUrl.isEmpty()) {
+            environment.insert(AppConfig::environmentVariable(ConfigKeys::kCommunitySiteUrl), siteUrl);
+        }
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+    }
+
+    /// A new router and window over the same backend, as a new start makes them.
+    void openWindow(QSize size = kDesktop) {
+        router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);
+        router->setClock(clock);
+        frameRoutedWindow(root, theme, tabs);
+        toasts = showRoutedWindow(root.get(), *router, clock, size);
     }
 
     QString placeholderUrl() const {
@@ -73,6 +87,20 @@ struct CommunityPagesWorld : RoutedScreensWorld {
     template <typename Condition>
     static bool waitFor(Condition done) {
         return QTest::qWaitFor(done, 5000);
+    }
+
+    /// Opens the discovery tab and waits until its feed holds what `loaded` asks for.
+    template <typename Loaded>
+    DiscoveryPage* openDiscovery(Loaded loaded) {
+        router->router().go(QStringLiteral("/discovery"));
+        settleEvents();
+        auto* page = find<DiscoveryPage>(QStringLiteral("discoveryPage"));
+        EXPECT_NE(page, nullptr);
+        if (page) {
+            EXPECT_TRUE(waitFor([page, &loaded] { return loaded(page->cubit().state()); }));
+            settleEvents();
+        }
+        return page;
     }
 
     CommunityWorld community;

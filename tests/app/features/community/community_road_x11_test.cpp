@@ -20,12 +20,12 @@
 #include "app/features/community/community_pages_world.h"
 #include "support/await_task.h"
 #include "support/x11_activation.h"
+#include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -54,11 +54,7 @@ protected:
         world.repository = user;
         serviceLocator().registerLazySingleton<SupabaseCommunityRepository>(
             [this] { return world.repository; });
-        world.router = std::make_shared<MainRouter>(nullptr, nullptr, nullptr);
-        world.router->setClock(world.clock);
-        frameRoutedWindow(world.root, world.theme, world.tabs);
-        world.toasts =
-            showRoutedWindow(world.root.get(), *world.router, world.clock, RoutedScreensWorld::kDesktop);
+        world.openWindow();
         activate();
     }
 
@@ -69,29 +65,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(world.root.get()));
     }
 
-    /// Clicks the middle of the widget `find` answers with the X server's pointer, once it keeps its
-    /// place. The widget is looked up afresh each time, as a list may draw its rows anew meanwhile.
     template <typename Find>
     void click(Find find) {
-        QPoint at;
-        QPoint before(-1, -1);
-        QPointer<QWidget> widget;
-        for (int look = 0; look < 20 && at != before; ++look) {
-            before = at;
-            settleEvents();
-            QTest::qWait(20);
-            widget = find();
-            ASSERT_NE(widget, nullptr);
-            at = widget->mapTo(widget->window(), widget->rect().center());
-        }
-        ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-        typist.movePointer(static_cast<xcb_window_t>(widget->window()->winId()), at.x(), at.y());
-        // On a busy machine the press could otherwise reach the window before the pointer's move has.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return widget && widget->underMouse(); }, 5000))
-            << widget->objectName().toStdString();
-        typist.leftButton(true);
-        typist.leftButton(false);
-        settleEvents();
+        clickWithPointer(typist, find);
     }
 
     /// A picture of the window after a step of the road, in the dark theme the app starts in.
@@ -110,18 +86,9 @@ protected:
 
     /// Opens the discovery tab and waits until its feed and its hashtags are read.
     DiscoveryPage* openDiscovery() {
-        world.router->router().go(QStringLiteral("/discovery"));
-        settleEvents();
-        auto* page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
-        EXPECT_NE(page, nullptr);
-        if (page) {
-            EXPECT_TRUE(CommunityPagesWorld::waitFor([page] {
-                return page->cubit().state().status == FeedStatus::success &&
-                       !page->cubit().state().availableHashtags.isEmpty();
-            }));
-            settleEvents();
-        }
-        return page;
+        return world.openDiscovery([](const FeedState& feed) {
+            return feed.status == FeedStatus::success && !feed.availableHashtags.isEmpty();
+        });
     }
 
     /// The entry of the feed's newest post.

@@ -58,12 +58,12 @@ protected:
     CommunityWorld world;
 };
 
-TEST_F(FeedCubitTest, AShortPageDoesNotEndTheFeedButAnEmptyOneDoes) {
-    seedPosts(7);
+TEST_F(FeedCubitTest, AFullPageLeavesTheFeedOpenAndAShortOneEndsIt) {
+    seedPosts(13);
     FeedCubit cubit(world.adaRepository);
     awaitTask(cubit.loadPosts());
     EXPECT_EQ(cubit.state().status, FeedStatus::success);
-    EXPECT_EQ(cubit.state().posts.size(), 7);
+    EXPECT_EQ(cubit.state().posts.size(), 10);
     EXPECT_FALSE(cubit.state().hasReachedMax);
     EXPECT_EQ(cubit.state().page, 2);
 
@@ -73,7 +73,7 @@ TEST_F(FeedCubitTest, AShortPageDoesNotEndTheFeedButAnEmptyOneDoes) {
         world.requestsTo(QStringLiteral("community_posts")).first().query.value(QStringLiteral("offset")),
         QStringLiteral("10"));
     EXPECT_TRUE(cubit.state().hasReachedMax);
-    EXPECT_EQ(cubit.state().posts.size(), 7);
+    EXPECT_EQ(cubit.state().posts.size(), 13);
     EXPECT_EQ(cubit.state().page, 3);
 }
 

@@ -232,7 +232,7 @@ TEST_P(DiscoveryPageSizes, ShowsTheErrorOnlyWithoutPostsAndTheToolbarAloneForAnE
     world.snapInBothThemes(QStringLiteral("discovery_no_results_%1").arg(size), [] {});
 }
 
-TEST_P(DiscoveryPageSizes, TheGridShowsSquareCellsAndAProgressCellUntilAnEmptyPage) {
+TEST_P(DiscoveryPageSizes, TheGridShowsSquareCellsAndNoProgressCellAfterAShortPage) {
     DiscoveryScreensWorld world(GetParam());
     const QString size = QString::number(GetParam().width());
     for (int n = 0; n < 4; ++n) {
@@ -246,7 +246,7 @@ TEST_P(DiscoveryPageSizes, TheGridShowsSquareCellsAndAProgressCellUntilAnEmptyPa
     DiscoveryPage* page = world.openTab();
     tap(world.find<QWidget>(QStringLiteral("discoverySearchButton")));
     DiscoveryGridView* grid = contentOf(page)->grid();
-    EXPECT_EQ(grid->cellCount(), 6) << "five posts and the progress cell";
+    EXPECT_EQ(grid->cellCount(), 5) << "five posts, and no progress cell after a short page";
     for (int index = 0; index < grid->cellCount(); ++index) {
         const QRect cell = grid->cellRect(index);
         EXPECT_EQ(cell.width(), cell.height()) << "cell " << index;
@@ -255,11 +255,6 @@ TEST_P(DiscoveryPageSizes, TheGridShowsSquareCellsAndAProgressCellUntilAnEmptyPa
     EXPECT_EQ(grid->cellRect(1).left() - grid->cellRect(0).right() - 1, DiscoveryGridView::kGap);
     QTest::qWait(800);
     world.snapInBothThemes(QStringLiteral("discovery_grid_%1").arg(size), [] {});
-
-    awaitTask(page->cubit().loadPosts());
-    settleEvents();
-    EXPECT_TRUE(page->cubit().state().hasReachedMax);
-    EXPECT_EQ(grid->cellCount(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DiscoveryPageSizes, ::testing::Values(QSize(800, 1000), QSize(480, 900)),
@@ -280,14 +275,14 @@ TEST(DiscoveryPageFeed, PagesUntilTheEndAndAsksNoFurther) {
     }
     ASSERT_TRUE(page->cubit().state().hasReachedMax);
     EXPECT_EQ(list->posts().size(), 25);
-    EXPECT_EQ(feedReads(world), 4) << "three pages and the empty one that ends the feed";
-    EXPECT_LE(list->itemCount(), 8) << "only the entries near the viewport exist";
+    EXPECT_EQ(feedReads(world), 3) << "two full pages and the short one that ends the feed";
 
     world.community.backend.clearRequests();
     list->verticalScrollBar()->setValue(0);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     settleEvents();
     EXPECT_EQ(feedReads(world), 0);
+    EXPECT_LE(list->itemCount(), 8) << "only the entries near the viewport exist";
 }
 
 TEST(DiscoveryPageFeed, ARefreshKeepsThePostsUntilTheNewFirstPageReplacesThem) {
@@ -322,7 +317,7 @@ TEST(DiscoveryPageFeed, SearchesTrimmedOnceAndLeavingSearchReloadsOnce) {
     PromptsDiscoveryContent* content = contentOf(page);
     tap(world.find<QWidget>(QStringLiteral("discoverySearchButton")));
     EXPECT_TRUE(content->isSearchMode());
-    EXPECT_EQ(content->grid()->cellCount(), 3) << "the loaded posts, nothing reloaded";
+    EXPECT_EQ(content->grid()->cellCount(), 2) << "the loaded posts, nothing reloaded; the page was the last";
 
     world.community.backend.clearRequests();
     content->searchField()->setText(QStringLiteral("  cat  "));

@@ -243,6 +243,19 @@ TEST_F(HomeCubitComparisonsTest, ABattleHidesNothingButPitsTwoDifferentFavourite
     EXPECT_FALSE(cubit->state().chatId);
 }
 
+TEST_F(HomeCubitComparisonsTest, ABattlePitsTheTwoFavouritesTheCatalogueHoldsAmongMany) {
+    storeFavorites(
+        QStringLiteral("[\"missing/one\",\"alpha/one\",\"missing/two\",\"beta/two\",\"missing/three\"]"));
+    cubit->toggleBattleMode();
+    for (int round = 0; round < 8; ++round) {
+        awaitTask(cubit->sendBattleModeMessage(QStringLiteral("Fight")));
+        ASSERT_TRUE(last().isBattleMode) << "round " << round << ": " << last().content.toStdString();
+        EXPECT_EQ(QSet<QString>(
+                      {last().battleModelAId.value_or(QString()), last().battleModelBId.value_or(QString())}),
+                  QSet<QString>({kAlpha, kBeta}));
+    }
+}
+
 struct PickCase {
     const char* name;
     const char* favorites;
@@ -261,7 +274,8 @@ TEST_P(BattlePicksRefused, KeepThePromptAndSayWhy) {
     EXPECT_TRUE(gateway.completionBodies().isEmpty());
 }
 
-// With fewer than two different favourites the draw takes the built-in list, which this catalogue lacks.
+// With fewer than two different favourites the draw takes the built-in list, which this catalogue lacks;
+// a favourite outside the catalogue, or one that only draws pictures, cannot take part.
 INSTANTIATE_TEST_SUITE_P(
     Comparisons, BattlePicksRefused,
     ::testing::Values(PickCase{"one_id_twice", "[\"alpha/one\",\"alpha/one\"]"},

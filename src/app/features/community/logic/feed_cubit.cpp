@@ -69,7 +69,8 @@ QCoro::Task<> FeedCubit::loadPosts(bool refresh) {
             done.posts.append(*fetched);
         }
         done.status = FeedStatus::success;
-        done.hasReachedMax = fetched->isEmpty();
+        // The backend fills every page but the last, so a short page is the end of the feed.
+        done.hasReachedMax = fetched->size() < SupabaseCommunityRepository::kPageSize;
         done.page = state().page + 1;
     } else {
         done.status = FeedStatus::failure;

@@ -16,7 +16,7 @@ struct FeedState {
     FeedStatus status = FeedStatus::initial;
     /// In the order the backend gave them, pages appended.
     QList<CommunityPost> posts;
-    /// Set when the last successful load brought no post.
+    /// Set when the last successful load brought fewer posts than a page holds.
     bool hasReachedMax = false;
     /// Text of the last load failure.
     std::optional<QString> errorMessage;

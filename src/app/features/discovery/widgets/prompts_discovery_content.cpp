@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -83,6 +84,11 @@ PromptsDiscoveryContent::PromptsDiscoveryContent(std::shared_ptr<FeedCubit> feed
         }
     });
     new PullToRefresh(m_list, [this] { detach(refresh()); });
+    // F5 belongs to the list wherever the keyboard is, as long as the list shows: after a post's page
+    // closes, nothing of the list has the keyboard yet.
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), m_list);
+    refreshKey->setContext(Qt::WindowShortcut);
+    connect(refreshKey, &QShortcut::activated, this, [this] { detach(refresh()); });
     m_refreshIndicator = new ZunoLoading(kRefreshIndicatorSize / 2.0, m_list);
     m_refreshIndicator->setObjectName(QStringLiteral("discoveryRefreshIndicator"));
     m_refreshIndicator->hide();

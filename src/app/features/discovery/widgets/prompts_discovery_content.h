@@ -16,7 +16,7 @@ class ZunoLoading;
 class ZunoTextField;
 
 /// The body of the discovery tab over its feed: the list of posts under a toolbar (search and filter),
-/// pulled down to refresh and loading further pages near its end, and the search mode, a search bar
+/// refreshed by a pull or F5 and loading further pages near its end, and the search mode, a search bar
 /// above the picture grid of the same feed.
 class PromptsDiscoveryContent : public ZunoWidget {
     Q_OBJECT

@@ -6,8 +6,10 @@
 #include "data/local/favorites_storage_service.h"
 #include "data/services/open_router_service.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <stdexcept>
@@ -41,28 +43,25 @@ QCoro::Task<> HomeCubit::sendBattleModeMessage(QString prompt) {
         co_return;
     }
     try {
-        const QStringList ids = m_services.favorites->getRandomBattleModels();
-        QList<OpenRouterModelModel> picked;
-        for (const QString& id : ids) {
-            const std::optional<OpenRouterModelModel> model = catalogueModel(id);
-            const bool taken =
-                std::any_of(picked.begin(), picked.end(),
-                            [&id](const OpenRouterModelModel& other) { return other.id == id; });
-            if (model && !taken) {
-                picked.append(*model);
+        // Only the catalogue's text models can answer a battle, so the draw is made among those.
+        QHash<QString, OpenRouterModelModel> textModels;
+        for (const OpenRouterModelModel& model : computeFilteredModels(ChatMode::ask)) {
+            if (model.id && !textModels.contains(*model.id)) {
+                textModels.insert(*model.id, model);
             }
         }
-        if (picked.size() < 2) {
-            logError(ids.size() < 2
-                         ? QStringLiteral("HomeCubit: Could not get 2 random models for battle mode")
-                         : QStringLiteral("HomeCubit: Could not find 2 valid models for battle mode"));
+        const QList<QString> available = textModels.keys();
+        const QStringList ids =
+            m_services.favorites->getRandomBattleModels(QSet<QString>(available.begin(), available.end()));
+        if (ids.size() < 2) {
+            logError(QStringLiteral("HomeCubit: Could not get 2 random models for battle mode"));
             publishComparisonRefusal(
                 prompt,
                 QStringLiteral("Battle mode needs two different favourite models from the model list."));
             co_return;
         }
-        const OpenRouterModelModel modelA = picked.at(0);
-        const OpenRouterModelModel modelB = picked.at(1);
+        const OpenRouterModelModel modelA = textModels.value(ids.at(0));
+        const OpenRouterModelModel modelB = textModels.value(ids.at(1));
         const QString nameA = nameOrId(modelA, QStringLiteral("Model A"));
         const QString nameB = nameOrId(modelB, QStringLiteral("Model B"));
         logInfo(QStringLiteral("HomeCubit: Selected battle models: ") + nameA + QStringLiteral(" vs ") +

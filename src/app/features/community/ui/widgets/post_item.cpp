@@ -238,9 +238,9 @@ void PostItem::rebuild() {
     actions->addWidget(m_reaction);
     std::function<void()> openComments;
     std::function<void()> share;
+    const QString siteUrl = AppConfig::current().value(ConfigKeys::kCommunitySiteUrl);
     if (const std::optional<QString> id = m_post.id) {
         openComments = [this, id] { CommentsSheet::show(this, *id); };
-        const QString siteUrl = AppConfig::current().value(ConfigKeys::kCommunitySiteUrl);
         if (!siteUrl.isEmpty()) {
             share = [this, link = postLink(siteUrl, *id)] {
                 detach(sharePostText(this, kitTexts(this).sharePostMessage(link)));
@@ -251,6 +251,9 @@ void PostItem::rebuild() {
                                     std::move(openComments), this);
     actions->addWidget(m_comments);
     m_share = new PostActionIcon(PostActionIcon::Kind::share, std::nullopt, std::move(share), this);
+    if (siteUrl.isEmpty()) {
+        m_share->hide();  // without the community site there is no link to share
+    }
     actions->addWidget(m_share);
     actions->addStretch(1);
     auto* tryRecipe = new TryRecipeButton([this] { this->tryRecipe(); }, this);
