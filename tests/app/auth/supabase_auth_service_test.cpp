@@ -143,6 +143,18 @@ public:
         return rows.isEmpty() ? std::nullopt : std::optional(rows.first().toObject());
     }
 
+    // The profile writes the backend took.
+    int profileWrites() const {
+        int count = 0;
+        for (const RecordedRequest& request : backend.requests()) {
+            count += request.method == QLatin1String("POST") &&
+                             request.path == QLatin1String("/rest/v1/profiles") && request.status / 100 == 2
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+
     int tokenRequests() const { return requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/v1/token")); }
 
     bool lastEventIsSignedOut() const {
@@ -359,7 +371,7 @@ TEST_F(AuthFlowTest, ASessionSurvivesARestartAndTheProfileIsWrittenWithoutEmptyC
     EXPECT_TRUE(awaitTask(service->isAuthenticated()));
     EXPECT_NE(storedSession()->refreshToken, before.refreshToken);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileRow(kAda).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileWrites() == 1; }, 5000));
     for (const RecordedRequest& request : backend.requests()) {
         if (request.path == QLatin1String("/rest/v1/profiles")) {
             const QJsonObject row = request.bodyJson();
@@ -378,7 +390,7 @@ TEST_F(AuthFlowTest, ASessionSurvivesARestartAndTheProfileIsWrittenWithoutEmptyC
     ASSERT_TRUE(signIn(kBen).success);
     backend.clearRequests();
     restart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileRow(kBen).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileWrites() == 1; }, 5000));
     for (const RecordedRequest& request : backend.requests()) {
         if (request.path == QLatin1String("/rest/v1/profiles")) {
             EXPECT_EQ(request.bodyJson().keys(),
@@ -401,7 +413,7 @@ TEST_F(AuthFlowTest, AnExpiredSessionIsRefreshedBeforeTheUserIsAnnounced) {
     const BackendSession session = *storedSession();
     EXPECT_GT(session.expiresAt, clock.now().microsecondsSinceEpoch() / 1'000'000);
     // The refreshed token is good for the backend: the profile write is let through.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return profileRow(kAda).has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return profileWrites() == 1; }, 5000));
 }
 
 TEST_F(AuthFlowTest, ASessionEndedAtTheBackendStartsSignedOutAndLeavesNothingStored) {
