@@ -129,6 +129,23 @@ protected:
         return page->content()->content()->list()->itemAt(0);
     }
 
+    /// Opens the comments sheet of the feed's newest post, types the comment into it and sends it.
+    void sendCommentInSheet(DiscoveryPage* discovery, CommentsSheet*& sheet) {
+        click([discovery] { return newestEntry(discovery)->commentsButton(); });
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [&] { return (sheet = world.root->findChild<CommentsSheet*>()) != nullptr; }));
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [sheet] { return sheet->cubit().state().status == PostDetailStatus::success; }));
+        settleEvents();
+        auto* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
+        click([field] { return field; });
+        ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
+        type(QString::fromLatin1(kCommentText));
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [field] { return field->toPlainText() == QLatin1String(kCommentText); }));
+        click([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
+    }
+
     qint64 rows(const QString& table) {
         return world.community.countRows(QStringLiteral("select count(*) from public.") + table);
     }
@@ -188,20 +205,9 @@ TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAu
     EXPECT_EQ(entry->reactionButton()->countText(), QStringLiteral("1"));
     snap(QStringLiteral("community_road_3_liked"));
 
-    click([discovery] { return newestEntry(discovery)->commentsButton(); });
     CommentsSheet* sheet = nullptr;
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [&] { return (sheet = world.root->findChild<CommentsSheet*>()) != nullptr; }));
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [sheet] { return sheet->cubit().state().status == PostDetailStatus::success; }));
-    settleEvents();
+    ASSERT_NO_FATAL_FAILURE(sendCommentInSheet(discovery, sheet));
     auto* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
-    click([field] { return field; });
-    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
-    type(QString::fromLatin1(kCommentText));
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [field] { return field->toPlainText() == QLatin1String(kCommentText); }));
-    click([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
     ASSERT_TRUE(
         CommunityPagesWorld::waitFor([sheet] { return sheet->findChildren<CommentItem*>().size() == 1; }));
     EXPECT_EQ(field->toPlainText(), QString());
@@ -263,20 +269,8 @@ TEST_F(CommunityRoadTest, ANewUserCommentsRightAfterSigningIn) {
     DiscoveryPage* discovery = openDiscovery();
     ASSERT_NE(discovery, nullptr);
     ASSERT_NE(newestEntry(discovery), nullptr);
-    click([discovery] { return newestEntry(discovery)->commentsButton(); });
     CommentsSheet* sheet = nullptr;
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [&] { return (sheet = world.root->findChild<CommentsSheet*>()) != nullptr; }));
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [sheet] { return sheet->cubit().state().status == PostDetailStatus::success; }));
-    settleEvents();
-    auto* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
-    click([field] { return field; });
-    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
-    type(QString::fromLatin1(kCommentText));
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [field] { return field->toPlainText() == QLatin1String(kCommentText); }));
-    click([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
+    ASSERT_NO_FATAL_FAILURE(sendCommentInSheet(discovery, sheet));
     const bool shown =
         CommunityPagesWorld::waitFor([sheet] { return sheet->findChildren<CommentItem*>().size() == 1; });
     EXPECT_TRUE(shown) << "the comment is not in the sheet; toasts: "
