@@ -1,6 +1,8 @@
 // Shared entry of every test program: a QApplication on the platform the program was built for,
 // a private set of XDG folders so no test reads or writes the user's own files, and a failure for
 // every programming error the app reports and survives.
+#include "app/core/helpers/programming_error.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
@@ -23,13 +25,12 @@ void isolateEnvironment(const QTemporaryDir& home) {
     }
 }
 
-// The category of the app's programming errors (core/helpers/programming_error.h), which the app keeps
-// silent; here each of its messages fails the running test.
-constexpr char kProgrammingErrors[] = "quillox.programming";
+// The app keeps the category of its programming errors silent; here each of its messages fails the
+// running test.
 QtMessageHandler previousMessageHandler = nullptr;
 
 void failOnProgrammingErrors(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (context.category != nullptr && qstrcmp(context.category, kProgrammingErrors) == 0) {
+    if (context.category != nullptr && qstrcmp(context.category, kProgrammingErrorCategory) == 0) {
         ADD_FAILURE() << "programming error: " << text.toStdString();
         return;
     }
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     if (qstrcmp(QUILLOX_TEST_QPA_PLATFORM, "xcb") != 0) {
         qunsetenv("DISPLAY");
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("quillox.programming.critical=true"));
+    QLoggingCategory::setFilterRules(QString::fromLatin1(kProgrammingErrorCategory) +
+                                     QStringLiteral(".critical=true"));
     previousMessageHandler = qInstallMessageHandler(failOnProgrammingErrors);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quillox"));
