@@ -21,6 +21,33 @@ create table if not exists public.profiles (
     updated_at timestamptz not null default now()
 );
 
+-- Every user has a profile from sign-up on: posts, comments and their embeds point at it, so a user's
+-- first comment must not wait for the app to write one. The names come from the sign-in's metadata; the
+-- app keeps them in step afterwards. Users made before this schema get theirs here.
+create or replace function public.create_profile_for_new_user() returns trigger
+    language plpgsql security definer
+    set search_path = public, pg_temp
+as $$
+begin
+    insert into public.profiles (id, full_name, avatar_url)
+    values (new.id,
+            coalesce(new.raw_user_meta_data ->> 'full_name', new.raw_user_meta_data ->> 'name'),
+            coalesce(new.raw_user_meta_data ->> 'avatar_url', new.raw_user_meta_data ->> 'picture'))
+    on conflict (id) do nothing;
+    return new;
+end;
+$$;
+revoke all on function public.create_profile_for_new_user() from public;
+drop trigger if exists create_profile_for_new_user on auth.users;
+create trigger create_profile_for_new_user after insert on auth.users
+    for each row execute function public.create_profile_for_new_user();
+insert into public.profiles (id, full_name, avatar_url)
+select id,
+       coalesce(raw_user_meta_data ->> 'full_name', raw_user_meta_data ->> 'name'),
+       coalesce(raw_user_meta_data ->> 'avatar_url', raw_user_meta_data ->> 'picture')
+  from auth.users
+on conflict (id) do nothing;
+
 -- Chat history --------------------------------------------------------------------------------------
 
 -- `id` is the chat id the app chose; `title` is the chat's name.

@@ -1,6 +1,10 @@
 // Shared entry of every test program: a QApplication on the platform the program was built for,
-// and a private set of XDG folders so no test reads or writes the user's own files.
+// a private set of XDG folders so no test reads or writes the user's own files, and a failure for
+// every programming error the app reports and survives.
+#include "app/core/helpers/programming_error.h"
+
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -21,6 +25,18 @@ void isolateEnvironment(const QTemporaryDir& home) {
     }
 }
 
+// The app keeps the category of its programming errors silent; here each of its messages fails the
+// running test.
+QtMessageHandler previousMessageHandler = nullptr;
+
+void failOnProgrammingErrors(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (context.category != nullptr && qstrcmp(context.category, kProgrammingErrorCategory) == 0) {
+        ADD_FAILURE() << "programming error: " << text.toStdString();
+        return;
+    }
+    previousMessageHandler(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +52,9 @@ int main(int argc, char** argv) {
     if (qstrcmp(QUILLOX_TEST_QPA_PLATFORM, "xcb") != 0) {
         qunsetenv("DISPLAY");
     }
+    QLoggingCategory::setFilterRules(QString::fromLatin1(kProgrammingErrorCategory) +
+                                     QStringLiteral(".critical=true"));
+    previousMessageHandler = qInstallMessageHandler(failOnProgrammingErrors);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quillox"));
     return RUN_ALL_TESTS();

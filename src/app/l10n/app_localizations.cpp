@@ -1,5 +1,7 @@
 #include "l10n/app_localizations.h"
 
+#include "core/helpers/programming_error.h"
+
 #include "l10n/app_localizations_ar.h"
 #include "l10n/app_localizations_ca.h"
 #include "l10n/app_localizations_de.h"
@@ -21,6 +23,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QHash>
+#include <QWidget>
 
 const AppLocalizationsDelegate AppLocalizations::delegate;
 
@@ -28,7 +31,15 @@ const AppLocalizations& AppLocalizations::of(const QWidget* widget) {
     if (const LocalizationScope* scope = LocalizationScope::find(widget)) {
         return scope->localizations();
     }
-    throw std::logic_error("AppLocalizations.of() called for a widget outside every localization scope");
+    QString name =
+        widget != nullptr ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("null");
+    if (widget != nullptr && !widget->objectName().isEmpty()) {
+        name += QStringLiteral(" \"%1\"").arg(widget->objectName());
+    }
+    reportProgrammingError(
+        QStringLiteral("AppLocalizations.of() called for a widget outside every localization scope: ") +
+        name);
+    return LocalizationScope::currentLocalizations();
 }
 
 namespace {

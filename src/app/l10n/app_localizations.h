@@ -15,8 +15,8 @@ class QWidget;
 /// (`AppLocalizationsDe`, …); the tables hold no state, so two objects of one language agree.
 class AppLocalizations : public AppLocalizationsTexts {
 public:
-    /// The texts of the localization scope above `widget`; throws std::logic_error when the widget
-    /// has none, which is a programming error.
+    /// The texts of the localization scope above `widget`. A widget outside every scope is a programming
+    /// error: it is reported (a test fails on it) and gets the texts of the language the app shows.
     static const AppLocalizations& of(const QWidget* widget);
 
     static const AppLocalizationsDelegate delegate;

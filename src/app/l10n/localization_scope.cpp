@@ -3,10 +3,31 @@
 #include "core/helpers/log_helper.h"
 #include "l10n/app_localizations_delegate.h"
 
+#include <QList>
 #include <QWidget>
 
+namespace {
+
+// Every live scope, oldest first. UI thread only.
+QList<const LocalizationScope*>& liveScopes() {
+    static QList<const LocalizationScope*> scopes;
+    return scopes;
+}
+
+}  // namespace
+
 LocalizationScope::LocalizationScope(QWidget* root)
-    : QObject(root), m_root(root), m_locale(u"en"), m_localizations(lookupAppLocalizations(m_locale)) {}
+    : QObject(root), m_root(root), m_locale(u"en"), m_localizations(lookupAppLocalizations(m_locale)) {
+    liveScopes().append(this);
+}
+
+LocalizationScope::~LocalizationScope() {
+    liveScopes().removeOne(this);
+}
+
+const LocalizationScope* LocalizationScope::current() {
+    return liveScopes().isEmpty() ? nullptr : liveScopes().last();
+}
 
 const LocalizationScope* LocalizationScope::find(const QWidget* widget) {
     for (const QWidget* current = widget; current; current = current->parentWidget()) {
@@ -16,6 +37,14 @@ const LocalizationScope* LocalizationScope::find(const QWidget* widget) {
         }
     }
     return nullptr;
+}
+
+const AppLocalizations& LocalizationScope::currentLocalizations() {
+    if (const LocalizationScope* scope = current()) {
+        return scope->localizations();
+    }
+    static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(AppLocale(u"en"));
+    return *english;
 }
 
 void LocalizationScope::setLocale(const AppLocale& locale) {

@@ -18,9 +18,15 @@ class LocalizationScope : public QObject {
 public:
     /// Attaches the scope to `root` (its parent), showing English until a locale is set.
     explicit LocalizationScope(QWidget* root);
+    ~LocalizationScope() override;
 
     /// The scope that holds `widget`, or nullptr outside every scope.
     static const LocalizationScope* find(const QWidget* widget);
+    /// The scope made last of those that still live: the app root's, whose language the app shows.
+    /// nullptr before the first.
+    static const LocalizationScope* current();
+    /// The texts of current(), English before the first scope.
+    static const AppLocalizations& currentLocalizations();
 
     const AppLocale& locale() const { return m_locale; }
     const AppLocalizations& localizations() const { return *m_localizations; }

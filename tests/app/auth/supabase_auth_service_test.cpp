@@ -143,6 +143,13 @@ public:
         return rows.isEmpty() ? std::nullopt : std::optional(rows.first().toObject());
     }
 
+    // When the user's profile row was last written; every user has one from sign-up on.
+    QString profileWrittenAt(const QString& userId) {
+        const QJsonArray rows = backend.selectRows(
+            QStringLiteral("select updated_at::text as at from public.profiles where id = $1"), {userId});
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(QStringLiteral("at")).toString();
+    }
+
     int tokenRequests() const { return requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/v1/token")); }
 
     bool lastEventIsSignedOut() const {
@@ -349,6 +356,7 @@ TEST_F(AuthFlowTest, ASessionSurvivesARestartAndTheProfileIsWrittenWithoutEmptyC
     const BackendSession before = *storedSession();
 
     backend.clearRequests();
+    const QString adaWrittenAt = profileWrittenAt(kAda);
     restart();
     ASSERT_TRUE(service->currentUser().has_value());
     EXPECT_EQ(service->currentUser()->displayName, QStringLiteral("Ada L"));
@@ -359,7 +367,7 @@ TEST_F(AuthFlowTest, ASessionSurvivesARestartAndTheProfileIsWrittenWithoutEmptyC
     EXPECT_TRUE(awaitTask(service->isAuthenticated()));
     EXPECT_NE(storedSession()->refreshToken, before.refreshToken);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileRow(kAda).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileWrittenAt(kAda) != adaWrittenAt; }, 5000));
     for (const RecordedRequest& request : backend.requests()) {
         if (request.path == QLatin1String("/rest/v1/profiles")) {
             const QJsonObject row = request.bodyJson();
@@ -377,8 +385,9 @@ TEST_F(AuthFlowTest, ASessionSurvivesARestartAndTheProfileIsWrittenWithoutEmptyC
     awaitTask(service->signOut());
     ASSERT_TRUE(signIn(kBen).success);
     backend.clearRequests();
+    const QString benWrittenAt = profileWrittenAt(kBen);
     restart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profileRow(kBen).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profileWrittenAt(kBen) != benWrittenAt; }, 5000));
     for (const RecordedRequest& request : backend.requests()) {
         if (request.path == QLatin1String("/rest/v1/profiles")) {
             EXPECT_EQ(request.bodyJson().keys(),
@@ -395,13 +404,14 @@ TEST_F(AuthFlowTest, AnExpiredSessionIsRefreshedBeforeTheUserIsAnnounced) {
     advance(std::chrono::hours(2));
     const int tokensBefore = tokenRequests();
 
+    const QString writtenAt = profileWrittenAt(kAda);
     start();
     EXPECT_EQ(tokenRequests(), tokensBefore + 1);
     ASSERT_TRUE(service->currentUser().has_value());
     const BackendSession session = *storedSession();
     EXPECT_GT(session.expiresAt, clock.now().microsecondsSinceEpoch() / 1'000'000);
     // The refreshed token is good for the backend: the profile write is let through.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return profileRow(kAda).has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return profileWrittenAt(kAda) != writtenAt; }, 5000));
 }
 
 TEST_F(AuthFlowTest, ASessionEndedAtTheBackendStartsSignedOutAndLeavesNothingStored) {

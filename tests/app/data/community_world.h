@@ -44,7 +44,8 @@ public:
         }
         backend.executeSql(QStringLiteral("insert into public.profiles (id, full_name, avatar_url) values "
                                           "('%1', 'Ada Lovelace', 'https://pictures.test/ada.png'), "
-                                          "('%2', 'Ben Carter', null)")
+                                          "('%2', 'Ben Carter', null) on conflict (id) do update set "
+                                          "full_name = excluded.full_name, avatar_url = excluded.avatar_url")
                                .arg(adaId, benId));
     }
 

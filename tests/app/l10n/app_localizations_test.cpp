@@ -10,6 +10,7 @@
 #include "l10n/localization_scope.h"
 #include "l10n/message_pattern.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -118,9 +119,15 @@ TEST(LocalizationScopeTest, ServesTheNearestScopeAndFollowsTheLayoutDirection) {
     EXPECT_EQ(scope->locale(), AppLocale(u"en"));
 }
 
-TEST(LocalizationScopeTest, RefusesAWidgetOutsideEveryScope) {
+// A lookup outside every scope fails the test, while the app goes on in the language it shows.
+TEST(LocalizationScopeTest, AWidgetOutsideEveryScopeFailsTheTestAndGetsTheAppsLanguage) {
+    QWidget root;
+    auto* scope = new LocalizationScope(&root);
+    scope->setLocale(AppLocale(u"de"));
     QWidget orphan;
-    EXPECT_THROW(AppLocalizations::of(&orphan), std::logic_error);
+    QString home;
+    EXPECT_NONFATAL_FAILURE(home = AppLocalizations::of(&orphan).home(), "outside every localization scope");
+    EXPECT_EQ(home, AppLocalizationsDe().home());
 }
 
 struct PatternCase {

@@ -480,7 +480,7 @@ TEST_F(LocalBackendRestTest, EmbedsTheRowAForeignKeyPointsAt) {
 TEST_F(LocalBackendRestTest, LogicTreesOverlapsEmbeddedCountsAndHeadCounts) {
     backend.executeSql(
         QStringLiteral(
-            "insert into profiles (id) values ('%1');"
+            "insert into profiles (id) values ('%1') on conflict (id) do nothing;"
             "insert into community_posts (id, user_id, highlight, \"userPrompt\", topics, published, "
             "\"privacyLevel\") values "
             "('10000000-0000-4000-8000-000000000001', '%1', 'a,b (c) \"q\"', null, '{x,y}', true, 'world'), "

@@ -7,6 +7,5 @@ const AppLocalizations& kitTexts(const QWidget* context) {
     if (const LocalizationScope* scope = LocalizationScope::find(context)) {
         return scope->localizations();
     }
-    static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(AppLocale(u"en"));
-    return *english;
+    return LocalizationScope::currentLocalizations();
 }

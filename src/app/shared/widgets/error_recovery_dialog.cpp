@@ -1,7 +1,9 @@
 #include "shared/widgets/error_recovery_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "shared/services/dialogs.h"
+#include "shared/services/toast_host.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -35,11 +37,7 @@ QColor roleColor(const QString& role, const QWidget* context) {
 }
 
 const AppLocalizations* textsOf(const QWidget* context) {
-    try {
-        return &AppLocalizations::of(context);
-    } catch (const std::logic_error&) {
-        return nullptr;
-    }
+    return LocalizationScope::find(context) != nullptr ? &AppLocalizations::of(context) : nullptr;
 }
 
 }  // namespace
@@ -153,7 +151,7 @@ QCoro::Task<> ErrorRecoveryDialog::show(QWidget* context, QString title, QString
     std::function<void()> onOpenSettings = options.onOpenSettings;
     std::function<void()> onCleanupStorage = options.onCleanupStorage;
     auto* dialog = new ErrorRecoveryDialog(std::move(title), std::move(message), std::move(options),
-                                           context != nullptr ? context->window() : nullptr);
+                                           ToastHost::layerRoot(context));
     const QString chosen = co_await Dialogs::show(context, dialog);
     if (chosen == QLatin1String(kOpenSettings) && onOpenSettings) {
         onOpenSettings();

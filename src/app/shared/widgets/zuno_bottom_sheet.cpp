@@ -10,11 +10,7 @@
 #include <QVariantAnimation>
 
 ZunoBottomSheet* ZunoBottomSheet::show(QWidget* context, QWidget* content, Options options) {
-    QWidget* window = context != nullptr ? context->window() : nullptr;
-    // Toasts shown while the sheet is open, such as its own errors, stay above it.
-    if (const ToastHost* toasts = context != nullptr ? ToastHost::find(context) : nullptr) {
-        window = toasts->root();
-    }
+    QWidget* window = ToastHost::layerRoot(context);
     if (window == nullptr) {
         delete content;
         return nullptr;

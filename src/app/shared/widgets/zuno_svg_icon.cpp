@@ -112,6 +112,14 @@ void ZunoSVGIcon::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), image);
 }
 
+void ZunoSVGIcon::mousePressEvent(QMouseEvent* event) {
+    if (m_options.onTap && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    ZunoWidget::mousePressEvent(event);
+}
+
 void ZunoSVGIcon::mouseReleaseEvent(QMouseEvent* event) {
     if (m_options.onTap && event->button() == Qt::LeftButton &&
         rect().contains(event->position().toPoint())) {

@@ -214,6 +214,8 @@ void ZunoTextField::rebuildAffixes() {
     // Later: the focus change that rebuilds them may come from a press on one of them.
     for (QWidget* affix : {m_prefix.data(), m_suffix.data()}) {
         if (affix != nullptr) {
+            // Through its proxy it would count as focused, and hiding it would take the focus away.
+            affix->setFocusProxy(nullptr);
             affix->hide();
             m_row->removeWidget(affix);
             affix->deleteLater();
@@ -227,6 +229,14 @@ void ZunoTextField::rebuildAffixes() {
     if (m_options.suffixBuilder) {
         if ((m_suffix = m_options.suffixBuilder(m_hasFocus))) {
             m_row->addWidget(m_suffix);
+        }
+    }
+    // A press on an affix leaves the focus where it is, as a focused field is already behind the
+    // affix: otherwise the dialog or page above would take it, the change would rebuild the affixes,
+    // and the press's release would never reach the pressed one (a clear mark would do nothing).
+    for (QWidget* affix : {m_prefix.data(), m_suffix.data()}) {
+        if (affix != nullptr) {
+            affix->setFocusProxy(editor());
         }
     }
 }

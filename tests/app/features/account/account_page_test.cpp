@@ -36,7 +36,7 @@ void seedAdasCommunity(LocalBackend& backend) {
     backend.executeSql(
         QStringLiteral(
             "insert into public.profiles (id, full_name) values ('%1', 'Ada Lovelace'), ('%2', 'Ben') "
-            "on conflict (id) do nothing;"
+            "on conflict (id) do update set full_name = excluded.full_name;"
             "insert into public.community_posts (id, user_id, image, mode, published, created_at, "
             "\"privacyLevel\") "
             "values "

@@ -95,8 +95,8 @@ TEST_F(CommentsSheetTest, AFailedCommentKeepsItsTextAndShowsTheFailure) {
                                      {.status = 500, .times = 1});
     send(open, QStringLiteral("Lovely"));
     ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return !world.toastMessages().isEmpty(); }));
-    EXPECT_TRUE(world.toastMessages().first().startsWith(QStringLiteral("Error: ")))
-        << world.toastMessages().first().toStdString();
+    EXPECT_EQ(world.toastMessages().first(), QStringLiteral("Something went wrong, please try again"))
+        << "the backend's words reach the toast";
     EXPECT_EQ(open.field->toPlainText(), QStringLiteral("Lovely"));
     EXPECT_TRUE(open.send->isEnabled());
     EXPECT_EQ(storedComments(), 0);

@@ -96,6 +96,23 @@ protected:
         return page->content()->content()->list()->itemAt(0);
     }
 
+    /// Opens the comments sheet of the feed's newest post, types the comment into it and sends it.
+    void sendCommentInSheet(DiscoveryPage* discovery, CommentsSheet*& sheet) {
+        click([discovery] { return newestEntry(discovery)->commentsButton(); });
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [&] { return (sheet = world.root->findChild<CommentsSheet*>()) != nullptr; }));
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [sheet] { return sheet->cubit().state().status == PostDetailStatus::success; }));
+        settleEvents();
+        auto* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
+        click([field] { return field; });
+        ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
+        type(QString::fromLatin1(kCommentText));
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [field] { return field->toPlainText() == QLatin1String(kCommentText); }));
+        click([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
+    }
+
     qint64 rows(const QString& table) {
         return world.community.countRows(QStringLiteral("select count(*) from public.") + table);
     }
@@ -155,20 +172,9 @@ TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAu
     EXPECT_EQ(entry->reactionButton()->countText(), QStringLiteral("1"));
     snap(QStringLiteral("community_road_3_liked"));
 
-    click([discovery] { return newestEntry(discovery)->commentsButton(); });
     CommentsSheet* sheet = nullptr;
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [&] { return (sheet = world.root->findChild<CommentsSheet*>()) != nullptr; }));
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [sheet] { return sheet->cubit().state().status == PostDetailStatus::success; }));
-    settleEvents();
+    ASSERT_NO_FATAL_FAILURE(sendCommentInSheet(discovery, sheet));
     auto* field = sheet->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
-    click([field] { return field; });
-    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
-    type(QString::fromLatin1(kCommentText));
-    ASSERT_TRUE(CommunityPagesWorld::waitFor(
-        [field] { return field->toPlainText() == QLatin1String(kCommentText); }));
-    click([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
     ASSERT_TRUE(
         CommunityPagesWorld::waitFor([sheet] { return sheet->findChildren<CommentItem*>().size() == 1; }));
     EXPECT_EQ(field->toPlainText(), QString());
@@ -211,6 +217,45 @@ TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAu
         world.community.countRows(
             QStringLiteral("select count(*) from public.community_posts where id = $1::uuid"), {postId}),
         1);
+}
+
+// A user new to the backend (added after the schema, as a first sign-up adds one) comments on a post in
+// the sheet right after signing in, before any profile write of the app.
+TEST_F(CommunityRoadTest, ANewUserCommentsRightAfterSigningIn) {
+    const QString cleoId = QStringLiteral("c0c0c0c0-0000-4000-8000-00000000000c");
+    world.community.backend.executeSql(
+        QStringLiteral("insert into auth.users (id, email, raw_user_meta_data) values ('%1', "
+                       "'cleo@example.test', '{\"full_name\": \"Cleo Park\"}')")
+            .arg(cleoId));
+    BackendClient cleo(world.community.config());
+    const BackendResult<BackendSession> session = signInWithCode(world.community.backend, cleo, cleoId);
+    ASSERT_TRUE(session.isOk()) << session.error().toString().toStdString();
+    world.community.seedPost({.userId = world.community.adaId, .highlight = QString::fromLatin1(kPostText)});
+    startAs(std::make_shared<SupabaseCommunityRepository>(&cleo));
+
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_NE(newestEntry(discovery), nullptr);
+    CommentsSheet* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(sendCommentInSheet(discovery, sheet));
+    const bool shown =
+        CommunityPagesWorld::waitFor([sheet] { return sheet->findChildren<CommentItem*>().size() == 1; });
+    EXPECT_TRUE(shown) << "the comment is not in the sheet; toasts: "
+                       << world.toastMessages().join(u'|').toStdString();
+    EXPECT_EQ(world.community.countRows(
+                  QStringLiteral("select count(*) from public.community_comments where user_id = $1::uuid"),
+                  {cleoId}),
+              1);
+    for (const QString& toast : world.toastMessages()) {
+        EXPECT_FALSE(toast.contains(u"database") || toast.contains(u"violates")) << toast.toStdString();
+    }
+    if (shown) {
+        const std::optional<CommunityUser>& author =
+            sheet->findChildren<CommentItem*>().first()->comment().user;
+        ASSERT_TRUE(author);
+        EXPECT_EQ(author->displayName, QStringLiteral("Cleo Park")) << "the profile takes the sign-in's name";
+    }
+    snap(QStringLiteral("community_road_new_user_commented"));
 }
 
 }  // namespace

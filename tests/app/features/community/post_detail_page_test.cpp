@@ -154,7 +154,7 @@ TEST_F(PostDetailPageTest, AFailedCommentKeepsItsTextWithTheToast) {
                                      {.status = 500, .times = 1});
     send(page, QStringLiteral("Lovely"));
     ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return !world.toastMessages().isEmpty(); }));
-    EXPECT_TRUE(world.toastMessages().first().startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(world.toastMessages().first(), QStringLiteral("Something went wrong, please try again"));
     EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("commentField"))->text(), QStringLiteral("Lovely"));
     EXPECT_EQ(rows(QStringLiteral("community_comments")), 0);
 }

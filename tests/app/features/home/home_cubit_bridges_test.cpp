@@ -6,6 +6,7 @@
 #include "data/services/supabase_service.h"
 
 #include "support/qt_printers.h"
+#include "support/settle_events.h"
 
 #include <functional>
 
@@ -77,7 +78,7 @@ TEST_P(HomeCubitRemixRecipe, RebuildsTheRecipeAtEachMark) {
     EXPECT_EQ(describe(*state.remixRecipe), GetParam().parts);
     EXPECT_EQ(state.remixRecipe->id.size(), 36) << "a new UUID";
     EXPECT_EQ(state.chatMode, ChatMode::mix);
-    EXPECT_EQ(state.prefilledInputText, GetParam().userPrompt);
+    EXPECT_EQ(state.prefilledInputText, std::nullopt) << "the sentence goes to the recipe, not the input";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,6 +146,21 @@ TEST_F(HomeCubitBridgesTest, ARemixWithAnUnknownModelOrNoSystemPromptChangesNoMo
     EXPECT_EQ(cubit->state().pendingSystemPrompt, std::nullopt);
     EXPECT_EQ(cubit->state().prefilledInputText, QStringLiteral("Draw a fox"))
         << "kept without a user prompt";
+}
+
+TEST_F(HomeCubitBridgesTest, ARecipeRemixKeepsTheChatsModelChoices) {
+    loadCatalogue();
+    const HomeState before = cubit->state();
+    const std::optional<QString> textChoice = stored(false);
+    const std::optional<QString> imageChoice = stored(true);
+    cubit->remixPost(CommunityPost{.userPrompt = QStringLiteral(u"a \uFFFC at sea"),
+                                   .modelId = QStringLiteral("google/gemini-2.5-flash-image"),
+                                   .mode = ChatMode::mix,
+                                   .ingredients = QList<Ingredient>{ingredient(QStringLiteral("0"))}});
+    settleEvents();
+    EXPECT_EQ(cubit->state().selectedTextModel, before.selectedTextModel);
+    EXPECT_EQ(stored(false), textChoice) << "the recipe's image model became the chat's text model";
+    EXPECT_EQ(stored(true), imageChoice);
 }
 
 TEST_F(HomeCubitBridgesTest, AnImagineRemixSendsToTheImageModel) {

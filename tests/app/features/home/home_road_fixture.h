@@ -34,6 +34,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,25 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
             << location().toStdString();
+    }
+
+    /// Clicks `widget` (its middle, or `at` in it) with the X server's pointer, moved there by another
+    /// client through XTest, as a person's mouse would.
+    void pointerClick(QWidget* widget, QPoint at = QPoint(-1, -1)) {
+        ASSERT_NE(widget, nullptr);
+        settleEvents();
+        ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+        const QPoint inWindow =
+            widget->mapTo(widget->window(), at == QPoint(-1, -1) ? widget->rect().center() : at);
+        m_typist.movePointer(static_cast<xcb_window_t>(widget->window()->winId()), inWindow.x(),
+                             inWindow.y());
+        // On a busy machine the press could otherwise reach the window before the pointer's move has.
+        QPointer<QWidget> target(widget);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return target && target->underMouse(); }, kHomeRoadWaitMs))
+            << widget->objectName().toStdString();
+        m_typist.leftButton(true);
+        m_typist.leftButton(false);
+        settleEvents();
     }
 
     ZunoApp* app() { return m_road.app(); }

@@ -9,12 +9,18 @@
 
 #include "core/services/file_picker.h"
 #include "core/state/cubit_scope.h"
+#include "data/local/model_selection_storage_service.h"
 #include "data/services/inline_image_encoder.h"
+#include "features/community/ui/widgets/post_item.h"
+#include "features/home/chat/chat_picture.h"
 #include "features/home/widgets/recipe/logic/recipe_cubit.h"
 #include "features/home/widgets/recipe/widgets/coffee_loading_widget.h"
 #include "features/home/widgets/recipe/widgets/recipe_text_editing_controller.h"
 #include "shared/widgets/custom_tab_bar.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/recipe_ingredient_widget.h"
+#include "start/router/main_route_name.h"
+#include "start/router/main_router.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -133,15 +139,54 @@ protected:
         settleEvents();
     }
 
+    /// Fills the photo slot at `index` of the flow's recipe through the picture menu and the file
+    /// dialog's hook.
+    void fillPhoto(RecipeCubit& holder, int index) {
+        const QByteArray photo = recipeRoadPng(QColor(0xE0, 0x90, 0x40));
+        const QString photoPath = m_pictures.filePath(QStringLiteral("cat.png"));
+        {
+            QFile file(photoPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(photo);
+        }
+        const QString id = holder.state().recipe->ingredients().at(index).id;
+        clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + id));
+        QWidget* fromImages = awaitShown(QStringLiteral("optionSelectImages"));
+        ASSERT_NE(fromImages, nullptr);
+        FilePicker::setNextPaths({photoPath});
+        clickWidget(fromImages);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !holder.state().recipe->ingredients().at(index).value.isNull(); }, kHomeRoadWaitMs));
+        EXPECT_EQ(QImage::fromData(holder.state().recipe->ingredients().at(index).value.toByteArray()),
+                  QImage::fromData(photo));
+        settleEvents();
+    }
+
+    /// Fills the text slot at `index` through the value sheet, typed and sent with Return.
+    void fillText(RecipeCubit& holder, int index, const QString& text) {
+        // The sentence is made again for each new value, so the slot is looked up again.
+        clickWidget(awaitShown(QStringLiteral("recipeIngredient_") +
+                               holder.state().recipe->ingredients().at(index).id));
+        auto* field = awaitShown<QLineEdit>(QStringLiteral("recipeValueField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NO_FATAL_FAILURE(focus(field));
+        ASSERT_NO_FATAL_FAILURE(type(text, [field] { return field->text(); }));
+        m_typist.key(kRecipeRoadReturnSym, true);
+        m_typist.key(kRecipeRoadReturnSym, false);
+        m_typist.sync();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return holder.state().recipe->ingredients().at(index).value == text; }, kHomeRoadWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("recipeValueSheet")) == nullptr; },
+                                    kHomeRoadWaitMs))
+            << "the value sheet stays open";
+        settleEvents();
+    }
+
     QTemporaryDir m_pictures;
     std::atomic<int> m_answered{0};
 };
 
 TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
-    // Ada's profile, which the hosted backend makes when she first signs up; posts belong to it.
-    m_road.backend().executeSql(
-        QStringLiteral("insert into public.profiles (id, full_name) values ('%1', 'Ada')")
-            .arg(QLatin1String(LocalBackend::kAdaId)));
     signIn();
     auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
     ASSERT_NE(tabs, nullptr);
@@ -185,41 +230,8 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
     ASSERT_TRUE(holder->state().recipe);
     EXPECT_EQ(holder->state().recipe->ingredients(), slots) << "the fill step holds the typed sentence";
 
-    // The photo through the picture menu and the file dialog's hook.
-    const QByteArray photo = recipeRoadPng(QColor(0xE0, 0x90, 0x40));
-    const QString photoPath = m_pictures.filePath(QStringLiteral("cat.png"));
-    {
-        QFile file(photoPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(photo);
-    }
-    clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + slots[0].id));
-    QWidget* fromImages = awaitShown(QStringLiteral("optionSelectImages"));
-    ASSERT_NE(fromImages, nullptr);
-    FilePicker::setNextPaths({photoPath});
-    clickWidget(fromImages);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !holder->state().recipe->ingredients().at(0).value.isNull(); },
-                                kHomeRoadWaitMs));
-    EXPECT_EQ(QImage::fromData(holder->state().recipe->ingredients().at(0).value.toByteArray()),
-              QImage::fromData(photo));
-
-    // The text through the value sheet, typed and sent with Return.
-    // The sentence is made again for the new value, so the slot is looked up again.
-    clickWidget(awaitShown(QStringLiteral("recipeIngredient_") + slots[1].id));
-    auto* field = awaitShown<QLineEdit>(QStringLiteral("recipeValueField"));
-    ASSERT_NE(field, nullptr);
-    ASSERT_NO_FATAL_FAILURE(focus(field));
-    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("a red hat"), [field] { return field->text(); }));
-    m_typist.key(kRecipeRoadReturnSym, true);
-    m_typist.key(kRecipeRoadReturnSym, false);
-    m_typist.sync();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return holder->state().recipe->ingredients().at(1).value == QStringLiteral("a red hat"); },
-        kHomeRoadWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("recipeValueSheet")) == nullptr; },
-                                kHomeRoadWaitMs))
-        << "the value sheet stays open";
-    settleEvents();
+    ASSERT_NO_FATAL_FAILURE(fillPhoto(*holder, 0));
+    ASSERT_NO_FATAL_FAILURE(fillText(*holder, 1, QStringLiteral("a red hat")));
     snap(QStringLiteral("filled"));
 
     // Generate: the cup steams while the gateway holds its answer back.
@@ -227,8 +239,8 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_answered.load() == 1; }, kHomeRoadWaitMs));
     auto* cup = awaitShown<CoffeeLoadingWidget>(QStringLiteral("coffeeLoadingWidget"));
     ASSERT_NE(cup, nullptr);
-    EXPECT_FALSE(find<ZunoButton>(QStringLiteral("recipeGenerateButton"))->options().enabled)
-        << "Generate runs once";
+    EXPECT_TRUE(find<ZunoButton>(QStringLiteral("recipeGenerateButton"))->options().enabled)
+        << "Generate stays enabled while a run goes on";
     snap(QStringLiteral("cooking"));
     const QJsonObject request = m_gateway.completionBodies().first();
     EXPECT_EQ(request.value(u"model").toString(), kRecipeRoadImageModel);
@@ -300,6 +312,111 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
                 << "a chat text is cut: " << view->toPlainText().toStdString();
         }
     }
+}
+
+// "Try recipe" on another user's published recipe in Discovery: the fill screen shows the chat's image
+// model under Generate and Generate sends at once; the chat then shows the picture the recipe made, its
+// input and saved text model stay the chat's own, and the chat's history line fits its card.
+TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat) {
+    const QString postId = QStringLiteral("20000000-0000-4000-8000-000000000001");
+    m_road.backend().executeSql(
+        QStringLiteral(
+            "insert into public.community_posts (id, user_id, highlight, image, \"privacyLevel\", published, "
+            "mode, \"userPrompt\", \"modelId\", \"modelName\", ingredients) values ('%1', '%2', "
+            "'Generated Recipe Image', 'http://127.0.0.1:9/recipe.png', 'world', true, 'mix', "
+            "'a photo of %3 wearing %3 at sea', '%4', 'Gemini 2.5 Flash Image', "
+            "'[{\"id\": \"photo1\", \"label\": \"photo\", \"type\": \"image\", \"value\": "
+            "\"http://127.0.0.1:9/cat.png\", \"placeholder\": null}, {\"id\": \"hat1\", \"label\": "
+            "\"hat\", \"type\": \"text\", \"value\": \"a blue cap\", \"placeholder\": null}]'::jsonb)")
+            .arg(postId, QLatin1String(LocalBackend::kBenId), QString(QChar(Recipe::kIngredientMark)),
+                 kRecipeRoadImageModel));
+    signIn();
+    const QString textModelBefore =
+        serviceLocator().get<ModelSelectionStorageService>()->getSavedModelId(false).value_or(QString());
+    app()->mainRouter().router().go(QStringLiteral("/discovery"));
+    PostItem* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (PostItem* item : m_window.findChildren<PostItem*>()) {
+                if (item->post().id == postId && item->isVisible()) {
+                    entry = item;
+                }
+            }
+            return entry != nullptr;
+        },
+        kHomeRoadWaitMs))
+        << "the recipe post is not in Discovery";
+    settleEvents();
+    pointerClick(entry->tryRecipeButton());
+
+    QWidget* fill = awaitShown(QStringLiteral("recipeFillScreen"));
+    ASSERT_NE(fill, nullptr);
+    const std::shared_ptr<RecipeCubit> holder = recipes();
+    ASSERT_NE(holder, nullptr);
+    QWidget* modelBox = awaitShown(QStringLiteral("recipeModelBox"));
+    ASSERT_NE(modelBox, nullptr) << "no model box under Generate";
+    EXPECT_EQ(fill->findChild<ElidedLabel*>(QStringLiteral("recipeModelName"))->fullText(),
+              QStringLiteral("Gemini 2.5 Flash Image"));
+    ASSERT_NO_FATAL_FAILURE(fillPhoto(*holder, 0));
+    snap(QStringLiteral("tried_filled"));
+
+    m_answerGate.open();
+    pointerClick(find(QStringLiteral("recipeGenerateButton")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_answered.load() == 1; }, kHomeRoadWaitMs))
+        << "Generate sent no request";
+    EXPECT_EQ(m_gateway.completionBodies().first().value(u"model").toString(), kRecipeRoadImageModel);
+    ASSERT_NO_FATAL_FAILURE(awaitThePicture(fill));
+    snap(QStringLiteral("tried_picture"));
+
+    // Back in the chat: the recipe's exchange ends in its picture; the input does not hold the recipe's
+    // sentence, and the chat's text model is still the chat's.
+    app()->mainRouter().router().go(QStringLiteral("/home"));
+    ChatPicture* picture = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            picture = find<ChatPicture>(QStringLiteral("recipePicture"));
+            return picture != nullptr && picture->isVisible() && !picture->image().isNull();
+        },
+        kHomeRoadWaitMs))
+        << "the recipe's answer shows no picture";
+    settleEvents();
+    snap(QStringLiteral("tried_chat"));
+    for (const QTextEdit* view : m_window.findChildren<QTextEdit*>(QStringLiteral("messageText"))) {
+        EXPECT_FALSE(view->isVisible() && view->toPlainText().contains(u"http"))
+            << view->toPlainText().toStdString();
+    }
+    auto* prompt = find<QPlainTextEdit>(QStringLiteral("promptEdit"));
+    ASSERT_NE(prompt, nullptr);
+    const QString typed = prompt->toPlainText();
+    EXPECT_FALSE(typed.contains(QChar(Recipe::kIngredientMark)) || typed.contains(u"wearing"))
+        << typed.toStdString();
+    EXPECT_EQ(
+        serviceLocator().get<ModelSelectionStorageService>()->getSavedModelId(false).value_or(QString()),
+        textModelBefore)
+        << "the recipe's image model became the chat's text model";
+
+    // The chat's line in the history, once the answer is stored: its preview has room for what it shows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return m_road.backend()
+                       .selectRows(
+                           QStringLiteral("select id from public.chat_messages where role = 'assistant'"))
+                       .size() == 1;
+        },
+        kHomeRoadWaitMs));
+    app()->mainRouter().router().goNamed(MainRouteName::chatHistory);
+    QLabel* preview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            preview = find<QLabel>(QStringLiteral("chatPreview"));
+            return preview != nullptr && preview->isVisible() && preview->text().startsWith(u"Here is");
+        },
+        kHomeRoadWaitMs))
+        << "no chat in the history";
+    settleEvents();
+    snap(QStringLiteral("tried_history"));
+    EXPECT_LE(preview->heightForWidth(preview->width()), preview->height())
+        << "the preview is cut: " << preview->text().toStdString();
 }
 
 }  // namespace

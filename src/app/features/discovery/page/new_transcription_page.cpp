@@ -14,6 +14,7 @@
 #include "core/helpers/exception_text.h"
 #include "core/state/cubit_scope.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "platform/time/clock.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/dialogs.h"
@@ -120,13 +121,10 @@ QScrollArea* NewTranscriptionPage::buildBody() {
     if (!initial && !m_languages.isEmpty()) {
         initial = m_languages.first();
     }
-    QString hint = QStringLiteral("Select language for transcription");
-    try {
-        hint = AppLocalizations::of(this).selectLanguageForTranscription();
-    } catch (const std::logic_error&) {
-        // Placed under the app's localization scope only once the router shows the
-        // page.
-    }
+    // Placed under the app's localization scope only once the router shows the page.
+    const QString hint = LocalizationScope::find(this) != nullptr
+                             ? AppLocalizations::of(this).selectLanguageForTranscription()
+                             : QStringLiteral("Select language for transcription");
     const QList<ZunoDropdownItem<QString>> languages = m_languages;
     m_language = new ZunoDropdown<QString>(
         m_languages, initial, [this](const QString& code) { m_cubit->setSelectedLanguage(code); },

@@ -380,7 +380,8 @@ void ChatHistoryListItem::elideTexts() {
     const int nameWidth = m_name->width();
     m_name->setText(nameWidth > 0 ? m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight, nameWidth)
                                   : m_fullName);
-    m_preview->setText(elideToLines(m_fullPreview, m_preview->font(), m_preview->width(), 2));
+    // Line breaks of the message would start lines beyond the two the card has room for.
+    m_preview->setText(elideToLines(m_fullPreview.simplified(), m_preview->font(), m_preview->width(), 2));
 }
 
 void ChatHistoryListItem::paintEvent(QPaintEvent*) {

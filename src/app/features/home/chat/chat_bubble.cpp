@@ -65,6 +65,16 @@ QString imagePartKey(const QString& messageId, int index) {
     return messageId + QStringLiteral("#image#") + QString::number(index);
 }
 
+// The picture of a recipe run's answer, whose Markdown names it as an image: the answer's metadata holds
+// its address.
+std::optional<QString> recipePictureOf(const UnifiedChatMessageModel& message) {
+    if (message.role != ChatRole::assistant || !message.metadata) {
+        return std::nullopt;
+    }
+    const QString url = message.metadata->value(QStringLiteral("generated_image_url")).toString();
+    return url.isEmpty() ? std::nullopt : std::make_optional(url);
+}
+
 }  // namespace
 
 ChatBubble::ChatBubble(QWidget* parent) : ZunoWidget(parent) {
@@ -238,6 +248,12 @@ void ChatBubble::addBody(QVBoxLayout* lines) {
             {});
         return;
     }
+    if (const std::optional<QString> picture = recipePictureOf(m)) {
+        // The text reads without the image's Markdown; the picture itself stands below it.
+        addMarkdown(lines, QString(m.content).remove(QStringLiteral("![](") + *picture + u')').trimmed());
+        addRecipePicture(lines, *picture);
+        return;
+    }
     if (m.contentType == MessageContentType::image && (hasImageParts || m.hasAvailableImages())) {
         addImageColumn(lines);
         if (m.hasAvailableImages()) {
@@ -291,6 +307,17 @@ void ChatBubble::addImageColumn(QVBoxLayout* lines) {
         } else {
             detach(loadImagePart(picture, url, key));
         }
+    }
+}
+
+void ChatBubble::addRecipePicture(QVBoxLayout* lines, const QString& url) {
+    auto* picture = new ChatPicture(kGeneratedImageBox, m_card);
+    picture->setObjectName(QStringLiteral("recipePicture"));
+    addCardLine(lines, picture, sideAlignment());
+    if (const std::optional<ChatPictureData> known = ChatPictureCache::find(url)) {
+        showPicture(picture, known->image, true);
+    } else {
+        detach(loadImagePart(picture, url, url));
     }
 }
 

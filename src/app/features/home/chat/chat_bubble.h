@@ -59,6 +59,8 @@ private:
     void addMarkdown(QVBoxLayout* lines, const QString& markdown);
     void addImageColumn(QVBoxLayout* lines);
     void addGeneratedImages(QVBoxLayout* lines);
+    /// The picture a recipe run made, loaded from `url`.
+    void addRecipePicture(QVBoxLayout* lines, const QString& url);
     void addAttachmentTiles(QVBoxLayout* lines);
     void addActions();
     void showPicture(ChatPicture* picture, const QImage& image, bool isGenerated);

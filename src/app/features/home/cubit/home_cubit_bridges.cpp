@@ -83,18 +83,20 @@ void HomeCubit::remixPost(const CommunityPost& post) {
     if (post.systemPrompt && !post.systemPrompt->trimmed().isEmpty()) {
         next.pendingSystemPrompt = post.systemPrompt;
     }
-    if (post.userPrompt) {
-        next.prefilledInputText = post.userPrompt;
-    }
-    if (mode == ChatMode::mix && post.ingredients && post.userPrompt) {
+    // A recipe's sentence, with its slot marks, goes to the recipe flow, not into the chat input.
+    const bool isRecipe = mode == ChatMode::mix && post.ingredients && post.userPrompt;
+    if (isRecipe) {
         next.remixRecipe =
             Recipe::fromTemplate(newId(), *post.userPrompt, *post.ingredients, Recipe::PictureValues::keep);
+    } else if (post.userPrompt) {
+        next.prefilledInputText = post.userPrompt;
     }
     emit(std::move(next));
     logInfo(QStringLiteral("HomeCubit: Remixed a post in ") + chatModeNames().nameOf(mode) +
             QStringLiteral(" mode"));
 
-    if (model && model->id) {
+    // A recipe's image model is the recipe's: the chat's saved choices stay its own.
+    if (model && model->id && !isRecipe) {
         detach(saveModelSelection(*model->id, mode == ChatMode::imagine));
     }
 }

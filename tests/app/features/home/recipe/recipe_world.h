@@ -32,7 +32,7 @@ protected:
     RecipeWorld() {
         backend.executeSql(
             QStringLiteral("insert into public.profiles (id, full_name) values ('%1', 'Ada'), "
-                           "('%2', 'Ben')")
+                           "('%2', 'Ben') on conflict (id) do update set full_name = excluded.full_name")
                 .arg(QLatin1String(LocalBackend::kAdaId), QLatin1String(LocalBackend::kBenId)));
         SupabaseService::setClient(&ada);
         recipes = makeRecipeCubit();

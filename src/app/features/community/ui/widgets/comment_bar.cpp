@@ -1,6 +1,7 @@
 #include "features/community/ui/widgets/comment_bar.h"
 
 #include "core/errors/detached_task.h"
+#include "core/helpers/log_helper.h"
 #include "features/community/logic/post_detail_cubit.h"
 #include "l10n/app_localizations.h"
 #include "shared/enums/message_type.h"
@@ -114,7 +115,9 @@ QCoro::Task<> CommentBar::send(QString text) {
     if (sent.stored) {
         clearField();
     } else if (!sent.failure.isEmpty()) {
-        GlobalMessageService::show(MessageType::error, kitTexts(this).errorMessage(sent.failure));
+        // The backend's own words are for the log; the user keeps the text to send again.
+        logWarning(QStringLiteral("The comment was not stored: ") + sent.failure);
+        GlobalMessageService::show(MessageType::error, kitTexts(this).somethingWentWrong());
     }
 }
 

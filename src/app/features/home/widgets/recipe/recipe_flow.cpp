@@ -32,7 +32,14 @@ public:
         setAutoFillBackground(true);
     }
 
-    void attach() {
+protected:
+    // The screens are made once the flow is shown: only then does it lie under the chat engine, which the
+    // fill screen's model box and Generate need (a flow opened with a recipe starts on that screen).
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (m_cubit) {
+            return;
+        }
         m_cubit = CubitScope::of<RecipeCubit>(this);
         if (!m_cubit) {
             return;
@@ -143,9 +150,7 @@ RecipeFlow::RecipeFlow(std::shared_ptr<RecipeCubit> cubit, std::optional<Recipe>
     (new CubitScope(this))->provide<RecipeCubit>(std::move(cubit), true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new RecipeFlowView(this);
-    layout->addWidget(view);
-    view->attach();
+    layout->addWidget(new RecipeFlowView(this));
 }
 
 std::optional<Recipe> RecipeFlow::recipeFromExtra(const QVariant& extra) {

@@ -266,9 +266,10 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
     ZunoButton::Options generate;
     generate.text = QStringLiteral("Generate");
     generate.onPressed = [this] { this->generate(); };
-    m_generate = new ZunoButton(generate, card);
-    m_generate->setObjectName(QStringLiteral("recipeGenerateButton"));
-    cardColumn->addWidget(m_generate);
+    // Always enabled: a second press while a run goes on starts another run.
+    auto* generateButton = new ZunoButton(generate, card);
+    generateButton->setObjectName(QStringLiteral("recipeGenerateButton"));
+    cardColumn->addWidget(generateButton);
     if (m_home) {
         auto* model = new ModelBox([this] { detach(pickModel()); }, card);
         m_modelName = model->name();
@@ -471,7 +472,6 @@ void RecipeFillScreen::render(const RecipeState& state) {
     }
     renderPreview(state);
     // A second run would make a second post.
-    m_generate->setButtonEnabled(state.status != RecipeStatus::generating);
     m_publish->setButtonEnabled(state.publishStatus != RecipePublishStatus::loading);
     m_resultBar->setVisible(state.generatedImageUrl.has_value());
     if (state.sketchingIngredientId != m_shownSketchingId) {

@@ -89,7 +89,6 @@ private:
     std::function<void(Recipe)> m_onGenerate;
     Clock& m_clock;
     QWidget* m_sentence = nullptr;
-    ZunoButton* m_generate = nullptr;
     ElidedLabel* m_modelName = nullptr;
     QWidget* m_advanced = nullptr;
     QList<QPushButton*> m_topicChips;
