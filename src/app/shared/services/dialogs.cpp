@@ -1,6 +1,7 @@
 #include "shared/services/dialogs.h"
 
 #include "core/helpers/close_awaiter.h"
+#include "shared/services/overlay_host.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 
 #include <QWidget>
@@ -44,13 +45,14 @@ QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
         delete dialog;
         co_return answer;
     }
-    QWidget* window = context != nullptr ? context->window() : nullptr;
-    if (window == nullptr) {
+    QWidget* host = overlayHost(context);
+    if (host == nullptr) {
         delete dialog;
         co_return QString();
     }
-    dialog->setParent(window);
-    dialog->setGeometry(window->rect());
+    dialog->setParent(host);
+    dialog->setGeometry(host->rect());
+    host->installEventFilter(dialog);
     dialog->show();
     dialog->raise();
     dialog->setFocus();

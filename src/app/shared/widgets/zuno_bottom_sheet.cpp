@@ -1,6 +1,6 @@
 #include "shared/widgets/zuno_bottom_sheet.h"
 
-#include "shared/services/toast_host.h"
+#include "shared/services/overlay_host.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QKeyEvent>
@@ -10,11 +10,9 @@
 #include <QVariantAnimation>
 
 ZunoBottomSheet* ZunoBottomSheet::show(QWidget* context, QWidget* content, Options options) {
-    QWidget* window = context != nullptr ? context->window() : nullptr;
-    // Toasts shown while the sheet is open, such as its own errors, stay above it.
-    if (const ToastHost* toasts = context != nullptr ? ToastHost::find(context) : nullptr) {
-        window = toasts->root();
-    }
+    // The app's root also holds its toasts: those shown while the sheet is open, such as its own errors,
+    // stay above it.
+    QWidget* window = overlayHost(context);
     if (window == nullptr) {
         delete content;
         return nullptr;
