@@ -251,6 +251,8 @@ TEST_F(HomePageTest, AskShortcutChipsKeepTheirLabelsWheneverTheStateIsBuiltAgain
     for (const auto& [where, step] : steps) {
         step();
         settleEvents();
+        // As the state shows, before a resize or a change of theme makes every widget read its theme anew.
+        expectLabelled(where);
         for (const int width : {800, 480}) {
             m_harness.root->resize(width, 1000);
             settleEvents();
