@@ -270,6 +270,14 @@ TEST_F(HomePageTest, AskShortcutChipsKeepTheirLabelsWheneverTheStateIsBuiltAgain
         qobject_cast<EmptyAskChatState*>(content()->emptyState())->shortcutChips().first()->accessibleName(),
         QStringLiteral("Start an AI Battle"))
         << "the German texts show";
+
+    // The Write state is built the same way: its add tile names itself too.
+    awaitTask(m_personas->addPersona(QStringLiteral("Ada"), QStringLiteral("Terse."), {}));
+    cubit->switchToChatMode(ChatMode::write);
+    settleEvents();
+    auto* tileLabel = content()->emptyState()->findChild<QLabel*>(QStringLiteral("newPersonaLabel"));
+    ASSERT_NE(tileLabel, nullptr);
+    EXPECT_EQ(tileLabel->text(), AppLocalizations::of(tileLabel).newPersona());
 }
 
 // The Improve card fills the input with its request and two line breaks: the field shows the request
