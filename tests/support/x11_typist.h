@@ -68,6 +68,13 @@ public:
                             XCB_NONE, 0, 0, 0);
         sync();
     }
+    /// Turns the wheel one notch where the pointer is: buttons 4 and 5 turn it up and down, 6 and 7 tilt
+    /// it left and right, as the X server reports a wheel.
+    void wheel(std::uint8_t button) {
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
     /// Waits until the server has handled every request sent so far.
     void sync() {
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

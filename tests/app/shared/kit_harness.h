@@ -5,6 +5,7 @@
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_theme.h"
 #include "support/screenshot.h"
+#include "support/text_contrast.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -13,13 +14,30 @@
 
 #include <memory>
 
+/// Where the harness puts the theme and the texts.
+enum class KitFrame {
+    /// On the window itself.
+    window,
+    /// On an app root inside the window, as the host's window holds the root app.
+    hostWindow,
+};
+
 /// A top-level window with the dark theme and English texts, as the root app sets them up.
 struct KitHarness {
-    explicit KitHarness(QSize size = {800, 600}, ZunoThemeData theme = ZunoTheme::darkThemeData())
+    explicit KitHarness(QSize size = {800, 600}, ZunoThemeData theme = ZunoTheme::darkThemeData(),
+                        KitFrame frame = KitFrame::window)
         : root(std::make_unique<QWidget>()) {
-        themeScope = new ThemeScope(root.get(), std::move(theme));
-        new LocalizationScope(root.get());
-        layout = new QVBoxLayout(root.get());
+        QWidget* app = root.get();
+        if (frame == KitFrame::hostWindow) {
+            app = new QWidget(root.get());
+            app->setObjectName(QStringLiteral("appRoot"));
+            auto* hostLayout = new QVBoxLayout(root.get());
+            hostLayout->setContentsMargins(0, 0, 0, 0);
+            hostLayout->addWidget(app);
+        }
+        themeScope = new ThemeScope(app, std::move(theme));
+        new LocalizationScope(app);
+        layout = new QVBoxLayout(app);
         layout->setContentsMargins(24, 24, 24, 24);
         root->resize(size);
     }
@@ -53,6 +71,15 @@ struct KitHarness {
     /// Saves the window as `name`.png, and as `name`_light.png in the light theme (see inEachTheme).
     void snap(const QString& name) {
         inEachTheme([&](const QString& suffix) { TestScreenshots::save(root.get(), name + suffix); });
+    }
+
+    /// Saves the window as snap does, and expects every text under `scope` (a dialog, a sheet) to read
+    /// on what is behind it in each theme.
+    void snapReadable(const QString& name, QWidget* scope) {
+        inEachTheme([&](const QString& suffix) {
+            TestScreenshots::save(root.get(), name + suffix);
+            TextContrast::expectReadable(scope, name + suffix);
+        });
     }
 
     static void settle() {

@@ -1,7 +1,7 @@
 #include "shared/services/dialogs.h"
 
 #include "core/helpers/close_awaiter.h"
-#include "shared/services/toast_host.h"
+#include "shared/services/overlay_host.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 
 #include <QWidget>
@@ -45,14 +45,14 @@ QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
         delete dialog;
         co_return answer;
     }
-    // Inside the app's root, not merely its window: the dialog shows the app's language and theme.
-    QWidget* root = ToastHost::layerRoot(context);
-    if (root == nullptr) {
+    QWidget* host = overlayHost(context);
+    if (host == nullptr) {
         delete dialog;
         co_return QString();
     }
-    dialog->setParent(root);
-    dialog->setGeometry(root->rect());
+    dialog->setParent(host);
+    dialog->setGeometry(host->rect());
+    host->installEventFilter(dialog);
     dialog->show();
     dialog->raise();
     dialog->setFocus();

@@ -24,16 +24,6 @@ ToastHost* ToastHost::find(const QWidget* widget) {
     return nullptr;
 }
 
-QWidget* ToastHost::layerRoot(const QWidget* context) {
-    if (context == nullptr) {
-        return nullptr;
-    }
-    if (const ToastHost* host = find(context)) {
-        return host->root();
-    }
-    return context->window();
-}
-
 void ToastHost::show(ZunoMessageToast* toast, std::chrono::milliseconds duration, ToastPlacement placement,
                      bool dismissOthers) {
     if (dismissOthers) {

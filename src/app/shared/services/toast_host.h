@@ -32,10 +32,6 @@ public:
     static ToastHost* find(const QWidget* widget);
 
     QWidget* root() const { return m_root; }
-    /// Where a layer over the whole app that `context` opens (a dialog, a sheet) goes: the root of
-    /// `context`'s toast host, which lies under the app's theme and texts and keeps the toasts above the
-    /// layer, else `context`'s window; nullptr without a context.
-    static QWidget* layerRoot(const QWidget* context);
 
     /// Shows `toast` (reparented to the root) for `duration`; with `dismissOthers` every toast on screen
     /// goes first.

@@ -4,8 +4,10 @@
 #include "shared/widgets/sideways_scroll_area.h"
 
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 Carousel::Carousel(int itemExtent, int shrinkExtent, int padding, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -93,5 +95,11 @@ void Carousel::scrollContentsBy(int, int) {
 }
 
 void Carousel::wheelEvent(QWheelEvent* event) {
+    // An upright turn belongs to the page the row stands in; only a sideways one moves the row.
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.x()) <= std::abs(delta.y())) {
+        event->ignore();
+        return;
+    }
     SidewaysScrollArea::scrollSideways(this, event);
 }

@@ -3,11 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QList>
 
-/// A sideways row of items, each kItemExtent wide, that the wheel and a drag scroll. The item at each
-/// end of the view gives up width to fit what is left of the view, down to the shrink extent: the first
-/// one squeezes against the leading edge as it scrolls away and then slides out at its narrowest, and
-/// the last one takes the room left at the trailing edge, never less than the shrink extent (and then
-/// reaches past the edge). Each item keeps `padding` clear on both sides within its place.
+/// A sideways row of items, each kItemExtent wide, that a sideways wheel and a drag scroll (an upright
+/// wheel goes on to the page around it). The item at each end of the view gives up width to fit what is
+/// left of the view, down to the shrink extent: the first one squeezes against the leading edge as it
+/// scrolls away and then slides out at its narrowest, and the last one takes the room left at the
+/// trailing edge, never less than the shrink extent (and then reaches past the edge). Each item keeps
+/// `padding` clear on both sides within its place.
 class Carousel : public QAbstractScrollArea {
     Q_OBJECT
 

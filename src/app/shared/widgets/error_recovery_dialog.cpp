@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/services/dialogs.h"
-#include "shared/services/toast_host.h"
+#include "shared/services/overlay_host.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -151,7 +151,7 @@ QCoro::Task<> ErrorRecoveryDialog::show(QWidget* context, QString title, QString
     std::function<void()> onOpenSettings = options.onOpenSettings;
     std::function<void()> onCleanupStorage = options.onCleanupStorage;
     auto* dialog = new ErrorRecoveryDialog(std::move(title), std::move(message), std::move(options),
-                                           ToastHost::layerRoot(context));
+                                           overlayHost(context));
     const QString chosen = co_await Dialogs::show(context, dialog);
     if (chosen == QLatin1String(kOpenSettings) && onOpenSettings) {
         onOpenSettings();

@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kValueWidth = 40;
@@ -34,6 +36,18 @@ QFont valueFont(IngredientType type) {
         font.setBold(true);
     }
     return font;
+}
+
+// How far the slanted value's glyphs reach past their advance on the right, where the box would cut them.
+int valueOverhang(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    return std::max(0, metrics.tightBoundingRect(text).right() + 1 - metrics.horizontalAdvance(text));
+}
+
+// The width a typed value takes: its glyphs, their lean and a little air.
+int valueWidth(IngredientType type, const QString& text) {
+    const QFont font = valueFont(type);
+    return QFontMetrics(font).horizontalAdvance(text) + valueOverhang(font, text) + 4;
 }
 
 }  // namespace
@@ -110,8 +124,7 @@ QRect RecipeIngredientWidget::valueRect() const {
         width = kSwatchWidth;
     } else if (!value.isNull() && !isPicture(m_ingredient.type) &&
                m_ingredient.type != IngredientType::color) {
-        width = std::max(kValueWidth,
-                         QFontMetrics(valueFont(m_ingredient.type)).horizontalAdvance(shownText()) + 4);
+        width = std::max(kValueWidth, valueWidth(m_ingredient.type, shownText()));
     }
     return {(sizeHint().width() - width) / 2, top, width, m_height};
 }
@@ -120,8 +133,7 @@ QSize RecipeIngredientWidget::sizeHint() const {
     int width = kValueWidth;
     if (!m_ingredient.value.isNull() && !isPicture(m_ingredient.type) &&
         m_ingredient.type != IngredientType::color) {
-        width =
-            std::max(width, QFontMetrics(valueFont(m_ingredient.type)).horizontalAdvance(shownText()) + 4);
+        width = std::max(width, valueWidth(m_ingredient.type, shownText()));
     }
     if (!m_isCompact) {
         QFont label;
@@ -180,9 +192,11 @@ void RecipeIngredientWidget::paintEvent(QPaintEvent*) {
         painter.setBrush(*color);
         painter.drawRoundedRect(QRectF(box.left(), box.top() + 2.5, box.width(), box.height() - 5), 12, 12);
     } else {
-        painter.setFont(valueFont(m_ingredient.type));
+        const QFont font = valueFont(m_ingredient.type);
+        painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, shownText());
+        painter.drawText(box.adjusted(0, 0, -valueOverhang(font, shownText()), 0),
+                         Qt::AlignRight | Qt::AlignBottom, shownText());
         if (m_ingredient.type == IngredientType::text || m_ingredient.type == IngredientType::number) {
             painter.setPen(QPen(
                 m_ingredient.type == IngredientType::text ? QColor(0x39, 0xFF, 0x14) : QColor(0, 0xFF, 0xFF),

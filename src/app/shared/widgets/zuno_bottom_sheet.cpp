@@ -1,6 +1,6 @@
 #include "shared/widgets/zuno_bottom_sheet.h"
 
-#include "shared/services/toast_host.h"
+#include "shared/services/overlay_host.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QKeyEvent>
@@ -10,7 +10,9 @@
 #include <QVariantAnimation>
 
 ZunoBottomSheet* ZunoBottomSheet::show(QWidget* context, QWidget* content, Options options) {
-    QWidget* window = ToastHost::layerRoot(context);
+    // The app's root also holds its toasts: those shown while the sheet is open, such as its own errors,
+    // stay above it.
+    QWidget* window = overlayHost(context);
     if (window == nullptr) {
         delete content;
         return nullptr;

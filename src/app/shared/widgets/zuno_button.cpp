@@ -1,5 +1,6 @@
 #include "shared/widgets/zuno_button.h"
 
+#include "shared/utils/color_contrast.h"
 #include "shared/utils/haptic_utils.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/layout_helper.h"
@@ -21,23 +22,8 @@ constexpr double kRadius = 24;
 constexpr int kSpinnerBox = 10;
 constexpr int kSpinnerGap = 12;
 constexpr int kIconGap = 8;
-// The least contrast of a caption with its fill: the accessibility threshold for large text.
-constexpr double kMinCaptionContrast = 3.0;
-
-double captionLuminance(const QColor& color) {
-    const auto channel = [](float value) {
-        return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
-double captionContrast(const QColor& a, const QColor& b) {
-    const double lighter = qMax(captionLuminance(a), captionLuminance(b));
-    const double darker = qMin(captionLuminance(a), captionLuminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
+// The least contrast of a caption with its fill: the accessibility threshold for body text.
+constexpr double kMinCaptionContrast = 4.5;
 
 QEasingCurve fastOutSlowIn() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -133,10 +119,17 @@ QColor ZunoButton::contentColor() const {
             return colors->grey;
         }
         // Dark green reads on the dark theme's white fill; on a fill as dark as itself (the light
-        // theme's black) the caption takes the page's surface colour instead.
+        // theme's black) the caption takes the page's surface colour instead, and on a fill that neither
+        // reads on (a strong red), black or white, whichever stands out more.
         const QColor fill = backgroundColor();
-        return captionContrast(colors->darkGreen, fill) >= kMinCaptionContrast ? colors->darkGreen
-                                                                               : scheme.surface;
+        for (const QColor& caption : {colors->darkGreen, scheme.surface}) {
+            if (ColorContrast::ratio(caption, fill) >= kMinCaptionContrast) {
+                return caption;
+            }
+        }
+        const QColor black(Qt::black);
+        const QColor white(Qt::white);
+        return ColorContrast::ratio(black, fill) >= ColorContrast::ratio(white, fill) ? black : white;
     }
     return m_options.enabled ? scheme.onPrimary : withOpacity(scheme.onPrimary, 0.38);
 }

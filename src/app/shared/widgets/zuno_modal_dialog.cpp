@@ -1,22 +1,11 @@
 #include "shared/widgets/zuno_modal_dialog.h"
 
+#include "shared/utils/color_contrast.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace {
-
-// `over` laid on the opaque `base`.
-QColor modalDialogOverlay(const QColor& base, const QColor& over) {
-    const float a = over.alphaF();
-    return QColor::fromRgbF(over.redF() * a + base.redF() * (1 - a),
-                            over.greenF() * a + base.greenF() * (1 - a),
-                            over.blueF() * a + base.blueF() * (1 - a));
-}
-
-}  // namespace
 
 ZunoModalDialog::ZunoModalDialog(QWidget* parent) : ZunoWidget(parent) {
     setAttribute(Qt::WA_StyledBackground, false);
@@ -39,7 +28,14 @@ QColor ZunoModalDialog::cardColor() const {
     // same surface colour behind the barrier.
     QColor tint = theme.colorScheme.surfaceTint;
     tint.setAlphaF(kSurfaceTintOpacity);
-    return modalDialogOverlay(theme.dialogBackgroundColor, tint);
+    return ColorContrast::blended(theme.dialogBackgroundColor, tint);
+}
+
+bool ZunoModalDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return ZunoWidget::eventFilter(watched, event);
 }
 
 void ZunoModalDialog::paintEvent(QPaintEvent* event) {

@@ -32,6 +32,8 @@ protected:
     /// The card's fill: the theme's dialog background under a little of its surface tint.
     QColor cardColor() const;
 
+    /// Keeps the dialog over the whole of the widget it covers as that one is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

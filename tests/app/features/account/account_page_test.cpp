@@ -78,6 +78,27 @@ void expectAccountTextsWhole(const QWidget* root) {
     }
 }
 
+// The floating "Send Feedback" pill covers none of the page's controls where they show.
+void expectFeedbackPillClear(QWidget* root) {
+    const QWidget* pill = root->findChild<QWidget*>(QStringLiteral("sendFeedbackButton"));
+    const QWidget* content = root->findChild<QWidget*>(QStringLiteral("accountContent"));
+    if (pill == nullptr || content == nullptr || !pill->isVisibleTo(root) || !content->isVisibleTo(root)) {
+        return;
+    }
+    const QRect pillRect(pill->mapTo(root, QPoint()), pill->size());
+    for (const QWidget* control : content->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(root) || control->cursor().shape() != Qt::PointingHandCursor) {
+            continue;
+        }
+        const QRect shown = control->visibleRegion().boundingRect();
+        if (shown.isEmpty()) {
+            continue;
+        }
+        EXPECT_FALSE(QRect(control->mapTo(root, shown.topLeft()), shown.size()).intersects(pillRect))
+            << "the feedback pill covers " << control->objectName().toStdString();
+    }
+}
+
 // Whether `text` shows in `font` (with the font fallbacks) without a missing-glyph box.
 bool drawsEveryGlyph(const QString& text, const QFont& font) {
     QTextLayout layout(text, font);
@@ -113,11 +134,16 @@ AccountPage* openAccountTab(AccountScreensWorld& world) {
 // Takes the two shots of a state, scrolled to the top and to the end, in both themes.
 void snapAccountPage(AccountScreensWorld& world, const QString& name) {
     auto* scroll = world.find<QScrollArea>(QStringLiteral("accountScroll"));
-    world.snapInBothThemes(name, [&] { expectAccountTextsWhole(world.root.get()); });
+    world.snapInBothThemes(name, [&] {
+        expectAccountTextsWhole(world.root.get());
+        expectFeedbackPillClear(world.root.get());
+    });
     if (scroll && scroll->isVisibleTo(world.root.get())) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        world.snapInBothThemes(name + QStringLiteral("_end"),
-                               [&] { expectAccountTextsWhole(world.root.get()); });
+        world.snapInBothThemes(name + QStringLiteral("_end"), [&] {
+            expectAccountTextsWhole(world.root.get());
+            expectFeedbackPillClear(world.root.get());
+        });
         scroll->verticalScrollBar()->setValue(0);
     }
 }
@@ -152,7 +178,8 @@ TEST_P(AccountPageSizes, ShowsTheCountsMixablesAndProfileOfTheSeededRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, AccountPageSizes,
-                         ::testing::Values(AccountScreensWorld::kDesktop, AccountScreensWorld::kNarrow),
+                         ::testing::Values(AccountScreensWorld::kDesktop, QSize(480, 1000),
+                                           AccountScreensWorld::kNarrow),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());

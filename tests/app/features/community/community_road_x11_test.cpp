@@ -15,10 +15,15 @@
 #include "features/discovery/widgets/discovery_content.h"
 #include "features/discovery/widgets/post_list_view.h"
 #include "features/discovery/widgets/prompts_discovery_content.h"
+#include "features/home/widgets/empty_imagine_chat_state.h"
+#include "features/home/widgets/featured_posts_strip.h"
+#include "l10n/localization_scope.h"
+#include "shared/widgets/carousel.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 
 #include "app/features/community/community_pages_world.h"
 #include "support/await_task.h"
+#include "support/theme_screenshots.h"
 #include "support/x11_activation.h"
 #include "support/x11_pointer.h"
 #include "support/x11_typist.h"
@@ -27,6 +32,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -257,5 +265,70 @@ TEST_F(CommunityRoadTest, ANewUserCommentsRightAfterSigningIn) {
     }
     snap(QStringLiteral("community_road_new_user_commented"));
 }
+
+// The empty Imagine chat's featured row under a real wheel: an upright turn scrolls the chat's page
+// wherever the pointer is, over a card as over the row's empty end, and only a sideways turn moves the
+// row.
+class FeaturedRowWheelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FeaturedRowWheelTest, AnUprightTurnScrollsThePageAndASidewaysOneTheRow) {
+    CommunityPagesWorld world;
+    for (int n = 0; n < 2; ++n) {
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("Featured %1").arg(n),
+                                  .ageMinutes = n,
+                                  .image = world.placeholderUrl()});
+    }
+    QWidget window;
+    auto* theme = new ThemeScope(&window, ZunoTheme::darkThemeData());
+    new LocalizationScope(&window);
+    auto* page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidget(new EmptyImagineChatState(nullptr));
+    (new QVBoxLayout(&window))->addWidget(page);
+    window.resize(GetParam(), 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* strip = window.findChild<FeaturedPostsStrip*>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([strip] { return strip->cards().size() == 2; }));
+    page->verticalScrollBar()->setValue(strip->y() - 40);
+    settleEvents();
+    Typist typist;
+    QScrollBar* pageBar = page->verticalScrollBar();
+    QScrollBar* rowBar = strip->carousel()->horizontalScrollBar();
+    const auto turnAt = [&](QWidget* over, QPoint at, std::uint8_t button) {
+        const QPoint inWindow = over->mapTo(&window, at);
+        typist.movePointer(static_cast<xcb_window_t>(window.winId()), inWindow.x(), inWindow.y());
+        ASSERT_TRUE(QTest::qWaitFor([over] { return over->underMouse(); }, 5000));
+        typist.wheel(button);
+        QTest::qWait(50);
+        settleEvents();
+    };
+    QWidget* view = strip->carousel()->viewport();
+    QList<QPoint> spots{strip->cards().first()->geometry().center()};
+    if (const int end = strip->cards().last()->geometry().right(); end < view->width() - 60) {
+        spots.append(QPoint((end + view->width()) / 2, view->height() / 2));
+    }
+    for (const QPoint& spot : spots) {
+        const int before = pageBar->value();
+        turnAt(view, spot, 5);
+        EXPECT_GT(pageBar->value(), before) << "down over " << spot.x() << "," << spot.y();
+        EXPECT_EQ(rowBar->value(), 0) << "an upright turn leaves the row";
+        turnAt(view, spot, 4);
+        EXPECT_EQ(pageBar->value(), before) << "and back up";
+    }
+    snapInBothThemes(&window, theme, QStringLiteral("featured_row_wheel_%1").arg(GetParam()), [] {});
+    if (rowBar->maximum() > 0) {
+        const int scrolled = pageBar->value();
+        turnAt(view, spots.first(), 7);
+        EXPECT_GT(rowBar->value(), 0) << "a sideways turn moves the row";
+        EXPECT_EQ(pageBar->value(), scrolled) << "and leaves the page";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FeaturedRowWheelTest, ::testing::Values(800, 480),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace

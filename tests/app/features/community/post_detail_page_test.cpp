@@ -7,6 +7,7 @@
 #include "features/community/ui/widgets/comment_item.h"
 #include "features/community/ui/widgets/comments_sheet.h"
 #include "features/community/ui/widgets/post_item.h"
+#include "features/community/ui/widgets/post_tags_row.h"
 #include "features/community/ui/widgets/post_user_header.h"
 #include "features/community/ui/widgets/reaction_button.h"
 #include "features/discovery/widgets/discovery_overlays.h"
@@ -17,9 +18,11 @@
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_header.h"
+#include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/community/community_pages_world.h"
 #include "support/await_task.h"
+#include "support/text_contrast.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -30,8 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,8 +40,12 @@ using namespace std::chrono_literals;
 class PostDetailPageTest : public ::testing::Test {
 protected:
     PostDetailPageTest() {
-        post =
-            world.community.seedPost({.userId = world.community.benId, .highlight = QStringLiteral("Robot")});
+        post = world.community.seedPost(
+            {.userId = world.community.benId,
+             .highlight = QStringLiteral("Robot"),
+             .topics = {QStringLiteral("Art"), QStringLiteral("Space"), QStringLiteral("Funny")},
+             .hashtags = {QStringLiteral("robots")},
+             .modelName = QStringLiteral("gpt-image-1")});
     }
 
     PostDetailPage* openDetail(const QString& location) {
@@ -174,6 +179,28 @@ TEST_F(PostDetailPageTest, OtherWithNothingWrittenKeepsTheDialog) {
     settleEvents();
 }
 
+TEST_F(PostDetailPageTest, TheReportDialogsReadOnTheirPanelsAtEachWidth) {
+    PostDetailPage* page = openPost();
+    chooseOption(page, QStringLiteral("report"));
+    auto* reasons = world.root->findChild<ZunoAlertDialog*>(QStringLiteral("reportPostDialog"));
+    ASSERT_NE(reasons, nullptr);
+    for (const int width : {800, 480}) {
+        world.root->resize(width, 1000);
+        settleEvents();
+        const QString name = QStringLiteral("post_detail_report_dialog_%1").arg(width);
+        world.snapInBothThemes(name, [&] { TextContrast::expectReadable(reasons, name); });
+    }
+    reasons->finish(QStringLiteral("other"));
+    settleEvents();
+    auto* details = world.root->findChild<ZunoAlertDialog*>(QStringLiteral("reportDetailsDialog"));
+    ASSERT_NE(details, nullptr);
+    details->findChild<ZunoTextField*>(QStringLiteral("reportDetailsField"))->setText(QStringLiteral("Rude"));
+    const QString name = QStringLiteral("post_detail_report_details_dialog");
+    world.snapInBothThemes(name, [&] { TextContrast::expectReadable(details, name); });
+    details->finish(QStringLiteral("cancel"));
+    settleEvents();
+}
+
 TEST_F(PostDetailPageTest, AReportStoresTheLabelOfTheAppLanguage) {
     world.root->findChild<LocalizationScope*>()->setLocale(AppLocale(u"de"));
     settleEvents();
@@ -265,39 +292,19 @@ void expectMessageWhole(const QWidget* view, const QString& text) {
     EXPECT_GE(view->width() - 1 - lines.right(), 16);
 }
 
-// The contrast between two colours, from 1 (none) to 21 (black on white).
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& color) {
-        const auto channel = [](double c) {
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-               0.0722 * channel(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The share dialog's title and subject show whole and readable on its panel, and each target's button
 // lies inside the panel with its whole caption.
 void expectShareDialogWhole(ZunoBottomSheet* sheet) {
     ASSERT_NE(sheet, nullptr);
     const QRect panel = sheet->panelGeometry();
     const QImage drawn = sheet->grab().toImage();
-    const QColor ground = drawn.pixelColor(panel.left() + 4, panel.top() + panel.height() / 2);
     for (const char* name : {"shareTitle", "shareSubject"}) {
         const auto* text = sheet->findChild<QWidget*>(QString::fromLatin1(name));
         ASSERT_NE(text, nullptr) << name;
         const QRect box(text->mapTo(sheet, QPoint(0, 0)), text->size());
         EXPECT_TRUE(panel.contains(box)) << name;
-        double best = 1;
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            for (int x = box.left(); x <= box.right(); ++x) {
-                best = std::max(best, contrast(ground, drawn.pixelColor(x, y)));
-            }
-        }
-        EXPECT_GE(best, 4.5) << name << " is hard to read on the panel";
+        EXPECT_GE(TextContrast::inBox(drawn, box), TextContrast::kLeast)
+            << name << " is hard to read on the panel";
     }
     EXPECT_FALSE(sheet->findChild<ElidedLabel*>(QStringLiteral("shareSubject"))->isElided());
     for (const ZunoButton* target : sheet->findChildren<ZunoButton*>()) {
@@ -320,6 +327,12 @@ TEST_F(PostDetailPageTest, ShotsWithCommentsFailureNotFoundAndSharing) {
             expectCommentBarWhole(world.root.get(), page);
             for (const CommentItem* item : page->findChildren<CommentItem*>()) {
                 EXPECT_FALSE(item->nameLabel()->isElided());
+            }
+            const QList<PostTagsRow*> tagRows = page->findChildren<PostTagsRow*>();
+            EXPECT_FALSE(tagRows.isEmpty()) << "the header's chips and the post's tags show";
+            for (const PostTagsRow* tags : tagRows) {
+                EXPECT_FALSE(tags->isElided())
+                    << qPrintable(tags->texts().join(u' ')) << " cut at " << tags->width();
             }
         });
 

@@ -2,6 +2,7 @@
 // its feed, paging, refreshing, searching and liking, the filter and more-options sheets, the report
 // dialogs and the featured strip of the empty Imagine chat, with screenshots of each.
 
+#include "core/errors/detached_task.h"
 #include "features/community/ui/widgets/post_card.h"
 #include "features/community/ui/widgets/post_item.h"
 #include "features/community/ui/widgets/post_picture.h"
@@ -21,7 +22,9 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/discovery/discovery_screens_world.h"
+#include "app/shared/kit_harness.h"
 #include "support/qt_printers.h"
+#include "support/text_contrast.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -528,7 +531,15 @@ TEST(DiscoveryReportDialogs, FilesAFixedOrAWrittenReasonTrimmedAndRefusesABlankO
     tap(contentOf(page)->list()->itemAt(0)->header()->moreOptionsButton());
     tap(world.find<QWidget>(QStringLiteral("moreOptions_report")));
     ASSERT_NE(world.find<ZunoAlertDialog>(QStringLiteral("reportPostDialog")), nullptr);
-    world.snapInBothThemes(QStringLiteral("discovery_report_dialog"), [] {});
+    for (const int width : {800, 480}) {
+        world.root->resize(width, 1000);
+        settleEvents();
+        const QString name = QStringLiteral("discovery_report_dialog_%1").arg(width);
+        world.snapInBothThemes(name, [&] {
+            TextContrast::expectReadable(world.find<ZunoAlertDialog>(QStringLiteral("reportPostDialog")),
+                                         name);
+        });
+    }
     tap(world.find<QWidget>(QStringLiteral("reportReason_spam")));
     ASSERT_TRUE(world.waitFor([&world] { return !world.toastMessages().isEmpty(); }));
     EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("Report submitted")});
@@ -548,7 +559,9 @@ TEST(DiscoveryReportDialogs, FilesAFixedOrAWrittenReasonTrimmedAndRefusesABlankO
     EXPECT_NE(world.find<ZunoAlertDialog>(QStringLiteral("reportDetailsDialog")), nullptr)
         << "blank stays open";
     field->setText(QStringLiteral("  It insults people  "));
-    world.snapInBothThemes(QStringLiteral("discovery_report_details_dialog"), [] {});
+    world.snapInBothThemes(QStringLiteral("discovery_report_details_dialog"), [details] {
+        TextContrast::expectReadable(details, QStringLiteral("report details"));
+    });
     tap(details->findChild<QWidget*>(QStringLiteral("reportDetailsSubmit")));
     ASSERT_TRUE(world.waitFor([page] { return page->cubit().state().posts.isEmpty(); }));
     EXPECT_EQ(world.community.countRows(QStringLiteral(
@@ -568,6 +581,38 @@ TEST(DiscoveryReportDialogs, AFailedReportSaysWhy) {
     EXPECT_EQ(world.toastMessages(),
               QStringList{QStringLiteral("Failed to submit report: Exception: User not authenticated")});
     signedOut->close();
+}
+
+// Both report dialogs as the app shows them: opened from a page of the app's root, which holds the theme
+// and texts inside the host's window. Every reason and every caption reads on the dialog in both themes.
+TEST(DiscoveryReportDialogs, ReadOnTheirPanelsOverTheAppsRoot) {
+    DiscoveryScreensWorld world;
+    auto feed = std::make_shared<FeedCubit>(world.community.signedOutRepository);
+    KitHarness app({800, 1000}, ZunoTheme::darkThemeData(), KitFrame::hostWindow);
+    QWidget* page = app.add(new QWidget);
+    app.root->show();
+    settleEvents();
+    CommunityPost post;
+    post.id = QStringLiteral("p1");
+    detach(DiscoveryOverlays::showReportDialog(page, post, PostActions::of(feed), {}));
+    settleEvents();
+    auto* reasons = app.root->findChild<ZunoAlertDialog*>(QStringLiteral("reportPostDialog"));
+    ASSERT_NE(reasons, nullptr);
+    EXPECT_NE(LocalizationScope::find(reasons), nullptr) << "the dialog stands in the app's texts";
+    for (const int width : {800, 480}) {
+        app.root->resize(width, 1000);
+        settleEvents();
+        app.snapReadable(QStringLiteral("report_dialog_over_app_%1").arg(width), reasons);
+    }
+    reasons->finish(QStringLiteral("other"));
+    settleEvents();
+    auto* details = app.root->findChild<ZunoAlertDialog*>(QStringLiteral("reportDetailsDialog"));
+    ASSERT_NE(details, nullptr);
+    details->findChild<ZunoTextField*>(QStringLiteral("reportDetailsField"))->setText(QStringLiteral("Rude"));
+    app.snapReadable(QStringLiteral("report_details_dialog_over_app"), details);
+    details->finish(QStringLiteral("cancel"));
+    settleEvents();
+    feed->close();
 }
 
 // The empty Imagine chat as the home page shows it, in a themed window of its own at `size`.
@@ -647,7 +692,7 @@ void expectCardsSqueezedAtTheEdges(FeaturedPostsStrip* strip) {
 
 class FeaturedStripSizes : public ::testing::TestWithParam<QSize> {};
 
-TEST_P(FeaturedStripSizes, ShowsTheCardsOrTheFailureWithTryAgainAndNothingForNoPosts) {
+TEST_P(FeaturedStripSizes, ShowsTheCardsTheFailureWithTryAgainOrTheSpinnerForNoPosts) {
     DiscoveryScreensWorld world(GetParam());
     const QString size = QString::number(GetParam().width());
     for (int n = 0; n < 4; ++n) {
@@ -682,11 +727,30 @@ TEST_P(FeaturedStripSizes, ShowsTheCardsOrTheFailureWithTryAgainAndNothingForNoP
                            QStringLiteral("featured_strip_scrolled_%1").arg(size), [] {});
     }
 
+    // Before any post is published the strip keeps its 350-high place, with the spinner in it.
     world.community.backend.executeSql(QStringLiteral("update public.community_posts set published = false"));
+    world.community.backend.clearRequests();
     ImagineHost again(world.engine, GetParam());
     FeaturedPostsStrip* strip = again.strip();
     ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(world.waitFor([strip] { return strip->isHidden(); })) << "an empty result takes no room";
+    ASSERT_TRUE(world.waitFor([&world] {
+        for (const RecordedRequest& request : world.community.backend.requests()) {
+            if (request.path.endsWith(QLatin1String("/community_posts"))) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    // The empty answer's way back to the strip.
+    QTest::qWait(100);
+    ::snapInBothThemes(
+        again.root.get(), again.theme, QStringLiteral("featured_strip_empty_%1").arg(size), [strip] {
+            EXPECT_TRUE(strip->showsSpinner());
+            auto* spinner = strip->findChild<QWidget*>(QStringLiteral("featuredPostsSpinner"));
+            ASSERT_NE(spinner, nullptr);
+            EXPECT_TRUE(spinner->isVisibleTo(strip->window()));
+            EXPECT_EQ(strip->height(), FeaturedPostsStrip::kHeight + 2 * FeaturedPostsStrip::kVerticalSpace);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FeaturedStripSizes, ::testing::Values(QSize(800, 1000), QSize(480, 900)),

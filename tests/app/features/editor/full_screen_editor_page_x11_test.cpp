@@ -24,6 +24,7 @@
 #include "app/shared/toast_watch.h"
 #include "support/click_shown.h"
 #include "support/settle_events.h"
+#include "support/text_contrast.h"
 #include "support/theme_screenshots.h"
 
 #include <QClipboard>
@@ -42,32 +43,9 @@
 
 namespace {
 
-double luminance(const QColor& color) {
-    const auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-/// The strongest contrast between the colour at the corner of `region` of `widget` (its background) and
-/// any pixel in the region.
+/// The contrast of what `widget` draws in `region` with the ground of the region.
 double inkContrast(QWidget* widget, const QRect& region) {
-    const QImage image = widget->grab(region).toImage();
-    const QColor background = image.pixelColor(0, 0);
-    double best = 1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            best = std::max(best, contrast(background, image.pixelColor(x, y)));
-        }
-    }
-    return best;
+    return TextContrast::inBox(widget->grab().toImage(), region);
 }
 
 class FullScreenEditorTest : public HomeCubitFixture {
@@ -148,6 +126,28 @@ protected:
             const QRect region(0, line.top(), m_page->editor()->viewport()->width(), line.height());
             EXPECT_GE(inkContrast(m_page->editor()->viewport(), region), 4.5)
                 << shot.toStdString() << ": the text has no contrast with its background";
+        }
+        const QTextCursor selection = m_page->editor()->textCursor();
+        if (m_page->findBar()->isVisible() && selection.hasSelection()) {
+            QTextCursor start = selection;
+            start.setPosition(selection.selectionStart());
+            QTextCursor end = selection;
+            end.setPosition(selection.selectionEnd());
+            QWidget* viewport = m_page->editor()->viewport();
+            const QRect match = m_page->editor()->cursorRect(start).united(m_page->editor()->cursorRect(end));
+            EXPECT_GE(inkContrast(viewport, match), TextContrast::kLeast)
+                << shot.toStdString() << ": the current match is hard to read";
+            const QRect matchInPage(viewport->mapTo(m_page, match.topLeft()), match.size());
+            const QWidget* bar = m_page->findBar();
+            const QRect barInPage(bar->mapTo(m_page, QPoint()), bar->size());
+            EXPECT_FALSE(barInPage.intersects(matchInPage))
+                << shot.toStdString() << ": the bar covers the match";
+            if (const QWidget* menu = m_page->selectionMenu(); menu->isVisible()) {
+                EXPECT_FALSE(menu->geometry().intersects(matchInPage))
+                    << shot.toStdString() << ": the selection menu covers the match";
+                EXPECT_FALSE(menu->geometry().intersects(barInPage))
+                    << shot.toStdString() << ": the selection menu covers the find bar";
+            }
         }
     }
 

@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"dismiss", "edit", "images"}},
                       OptionsCase{"recipe_slot_files",
                                   false,
-                                  {"optionDivider", "optionSelectFiles", "optionSelectImages"},
+                                  {"optionSelectFiles", "optionSelectImages"},
                                   "optionSelectFiles",
                                   {"dismiss", "files"}},
                       OptionsCase{"recipe_slot_images",
                                   false,
-                                  {"optionDivider", "optionSelectFiles", "optionSelectImages"},
+                                  {"optionSelectFiles", "optionSelectImages"},
                                   "optionSelectImages",
                                   {"dismiss", "images"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class AttachmentOptionsPortalTest : public InputPanelsFixture {
 protected:
-    void makePortal(int width = 800) {
+    void makePortal(int width = 800, bool imageOptions = true) {
         ZunoSVGIcon::Options icon;
         icon.size = 32;
         icon.glyph = ZunoGlyph::attachment;
@@ -107,8 +107,10 @@ protected:
         button->setObjectName(QStringLiteral("attachButton"));
         AttachmentOptionsPortal::Options options;
         options.isVisible = cubit->state().isAttachmentPortalVisible;
-        options.callbacks.onCreateImage = [this] { cubit->switchToChatMode(ChatMode::imagine); };
-        options.callbacks.onEditImage = [this] { cubit->switchToChatMode(ChatMode::imagine); };
+        if (imageOptions) {
+            options.callbacks.onCreateImage = [this] { cubit->switchToChatMode(ChatMode::imagine); };
+            options.callbacks.onEditImage = [this] { cubit->switchToChatMode(ChatMode::imagine); };
+        }
         options.callbacks.onSelectFiles = [this] { detach(attachments->pickFiles()); };
         options.callbacks.onSelectImages = [this] { detach(attachments->pickImages()); };
         options.callbacks.onDismiss = [this] { cubit->closeAttachmentPortal(); };
@@ -172,23 +174,38 @@ TEST_F(AttachmentOptionsPortalTest, EditImageInAnEmptyChatSwitchesToImagineAndOp
     EXPECT_EQ(portal->portal()->layer(), nullptr);
 }
 
-class AttachmentOptionsLooks : public AttachmentOptionsPortalTest,
-                               public ::testing::WithParamInterface<int> {};
+struct LooksCase {
+    const char* name;
+    int width;
+    /// The input bar's card has the image options; a recipe slot's card only the pickers.
+    bool imageOptions;
+};
 
-TEST_P(AttachmentOptionsLooks, TheCardShowsEveryLabelWhole) {
-    makePortal(GetParam());
+class AttachmentOptionsLooks : public AttachmentOptionsPortalTest,
+                               public ::testing::WithParamInterface<LooksCase> {};
+
+TEST_P(AttachmentOptionsLooks, TheCardShowsEveryLabelWholeAndDividesOnlyBetweenRows) {
+    makePortal(GetParam().width, GetParam().imageOptions);
     cubit->toggleAttachmentPortal();
     finishTransitions();
     movePointerAway();
     window->inEachTheme([&](const QString& suffix) {
         EXPECT_TRUE(window->root->rect().contains(card()->geometry()));
         expectLabelsFit(card(), QStringLiteral("options card"));
-        TestScreenshots::save(window->root.get(),
-                              QStringLiteral("attachment_options_") + QString::number(GetParam()) + suffix);
+        const QStringList rows = optionRows(card());
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_NE(rows.first(), QStringLiteral("optionDivider")) << "a divider with nothing above it";
+        EXPECT_NE(rows.last(), QStringLiteral("optionDivider")) << "a divider with nothing below it";
+        TestScreenshots::save(window->root.get(), QStringLiteral("attachment_options_") +
+                                                      QLatin1String(GetParam().name) + suffix);
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, AttachmentOptionsLooks, ::testing::Values(800, 480),
-                         [](const auto& info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cards, AttachmentOptionsLooks,
+                         ::testing::Values(LooksCase{"input_bar_800", 800, true},
+                                           LooksCase{"input_bar_480", 480, true},
+                                           LooksCase{"recipe_slot_800", 800, false},
+                                           LooksCase{"recipe_slot_480", 480, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "features/home/widgets/empty_imagine_chat_state.h"
 #include "features/home/widgets/empty_write_chat_state.h"
 #include "features/home/widgets/persona/persona_header.h"
+#include "features/tab/widgets/adaptive_page_template_with_sidebar.h"
 
 #include "core/errors/detached_task.h"
 #include "core/services/file_validation_service.h"
@@ -17,6 +18,7 @@
 #include "data/local/persona_storage_service.h"
 #include "data/services/context_analysis_service.h"
 #include "data/services/file_picker_service.h"
+#include "l10n/localization_scope.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
 #include "shared/widgets/tab_controller.h"
@@ -30,6 +32,7 @@
 #include "app/shared/kit_harness.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
+#include "support/text_contrast.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -191,6 +194,161 @@ TEST_F(HomePageTest, AFlagChangeLeavesTheAreaAndTheFirstMessageTakesTheTabsAway)
     settleEvents();
     EXPECT_TRUE(content()->tabBar()->isVisible()) << "the tabs come back with an empty chat";
     EXPECT_FALSE(content()->chatList()->isVisible());
+}
+
+// The Ask state is built anew for each empty Ask chat, before it joins the window: its shortcut chips
+// still show and name their labels, in the window's language, after a new chat, a trip to Imagine and a
+// change of language.
+TEST_F(HomePageTest, AskShortcutChipsKeepTheirLabelsWheneverTheStateIsBuiltAgain) {
+    loadCatalogue();
+    showPage();
+    auto* scope = m_harness.root->findChild<LocalizationScope*>();
+    ASSERT_NE(scope, nullptr);
+    const auto expectLabelled = [this](const QString& where) {
+        auto* state = qobject_cast<EmptyAskChatState*>(content()->emptyState());
+        ASSERT_NE(state, nullptr) << qPrintable(where);
+        const AppLocalizations& texts = AppLocalizations::of(state);
+        const QStringList labels{texts.shortcutStartAIBattle(), texts.shortcutEditImage(),
+                                 texts.shortcutAnalyzeDoc(), texts.shortcutCustomizeModel(),
+                                 texts.shortcutSearchInWeb()};
+        ASSERT_EQ(state->shortcutChips().size(), labels.size());
+        const QImage picture = m_harness.root->grab().toImage();
+        for (qsizetype index = 0; index < labels.size(); ++index) {
+            QWidget* chip = state->shortcutChips().at(index);
+            EXPECT_EQ(chip->accessibleName(), labels.at(index)) << qPrintable(where);
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << qPrintable(where);
+            // The label's place: past the 24-wide icon, up to the pill's end.
+            const QRect label(chip->mapTo(m_harness.root.get(), QPoint(48, 12)),
+                              QSize(std::max(1, chip->width() - 64), chip->height() - 24));
+            if (chip->visibleRegion().boundingRect().contains(QRect(QPoint(48, 12), label.size()))) {
+                EXPECT_GE(TextContrast::inBox(picture, label), TextContrast::kLeast)
+                    << qPrintable(where) << ": chip " << index << " shows no label";
+            }
+        }
+    };
+    const QList<std::pair<QString, std::function<void()>>> steps{
+        {QStringLiteral("first shown"), [] {}},
+        {QStringLiteral("ask, imagine, ask"),
+         [this] {
+             cubit->switchToChatMode(ChatMode::imagine);
+             settleEvents();
+             cubit->switchToChatMode(ChatMode::ask);
+         }},
+        {QStringLiteral("new chat"),
+         [this] {
+             showChat(QStringLiteral("chat-1"), {userMessage(QStringLiteral("First"), clock)});
+             settleEvents();
+             awaitTask(cubit->clearChat());
+         }},
+        {QStringLiteral("german"), [scope] { scope->setLocale(AppLocale(u"de")); }},
+        {QStringLiteral("german, imagine, ask"),
+         [this] {
+             cubit->switchToChatMode(ChatMode::imagine);
+             settleEvents();
+             cubit->switchToChatMode(ChatMode::ask);
+         }},
+    };
+    for (const auto& [where, step] : steps) {
+        step();
+        settleEvents();
+        // As the state shows, before a resize or a change of theme makes every widget read its theme anew.
+        expectLabelled(where);
+        for (const int width : {800, 480}) {
+            m_harness.root->resize(width, 1000);
+            settleEvents();
+            m_harness.inEachTheme([&](const QString& theme) {
+                const QString shot = QStringLiteral("home_ask_chips_%1_%2%3")
+                                         .arg(QString(where).replace(u' ', u'_').remove(u','))
+                                         .arg(width)
+                                         .arg(theme);
+                TestScreenshots::save(m_harness.root.get(), shot);
+                expectLabelled(shot);
+            });
+        }
+    }
+    EXPECT_NE(
+        qobject_cast<EmptyAskChatState*>(content()->emptyState())->shortcutChips().first()->accessibleName(),
+        QStringLiteral("Start an AI Battle"))
+        << "the German texts show";
+
+    // The Write state is built the same way: its add tile names itself too.
+    awaitTask(m_personas->addPersona(QStringLiteral("Ada"), QStringLiteral("Terse."), {}));
+    cubit->switchToChatMode(ChatMode::write);
+    settleEvents();
+    auto* tileLabel = content()->emptyState()->findChild<QLabel*>(QStringLiteral("newPersonaLabel"));
+    ASSERT_NE(tileLabel, nullptr);
+    EXPECT_EQ(tileLabel->text(), AppLocalizations::of(tileLabel).newPersona());
+}
+
+// The Improve card fills the input with its request and two line breaks: the field shows the request
+// from its start, with the caret after the breaks, ready for the text to improve (the field scrolls to
+// it as the user types).
+TEST_F(HomePageTest, TheImproveCardShowsItsRequestFromTheStartWithTheCaretAtTheEnd) {
+    loadCatalogue();
+    showPage();
+    cubit->switchToChatMode(ChatMode::write);
+    settleEvents();
+    for (const int width : {800, 480}) {
+        m_page->view()->input()->setText(QString());
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        QWidget* improve = content()->emptyState()->findChild<QWidget*>(QStringLiteral("improveTool"));
+        ASSERT_NE(improve, nullptr);
+        QTest::mouseClick(improve, Qt::LeftButton, {}, improve->rect().center());
+        settleEvents();
+        QPlainTextEdit* editor = m_page->view()->input()->editor();
+        const QString request = AppLocalizations::of(editor).improveWritingPrompt();
+        ASSERT_EQ(editor->toPlainText(), request);
+        m_harness.inEachTheme([&](const QString& theme) {
+            const QString shot = QStringLiteral("home_improve_prefilled_%1%2").arg(width).arg(theme);
+            TestScreenshots::save(m_harness.root.get(), shot);
+            EXPECT_EQ(editor->verticalScrollBar()->value(), 0)
+                << qPrintable(shot) << ": scrolled past the start";
+            EXPECT_EQ(editor->textCursor().position(), request.size()) << qPrintable(shot);
+            const QList<QPair<int, int>> ink = inkRowRuns(editor->viewport());
+            ASSERT_FALSE(ink.isEmpty()) << qPrintable(shot) << ": the field looks empty";
+            EXPECT_LT(ink.first().first, editor->cursorRect(QTextCursor(editor->document())).bottom())
+                << qPrintable(shot) << ": the request's first line does not show";
+        });
+    }
+}
+
+// The tab shell floats its menu button over the page's top left corner: in a Write chat it covers none of
+// the persona bar's controls.
+TEST_F(HomePageTest, TheShellsMenuButtonCoversNoControlOfTheWriteChatsHeader) {
+    loadCatalogue();
+    awaitTask(m_personas->addPersona(QStringLiteral("Release Notes"), QStringLiteral("Crisp notes."), {}));
+    HomePage* page = showPage();
+    auto* shell = m_harness.add(new AdaptivePageTemplateWithSidebar(page));
+    cubit->switchToChatMode(ChatMode::write);
+    showChat(QStringLiteral("chat-write"), longChat(1));
+    settleEvents();
+    for (const int width : {800, 480}) {
+        m_harness.root->resize(width, 1000);
+        settleEvents();
+        m_harness.inEachTheme([&](const QString& theme) {
+            const QString shot = QStringLiteral("home_write_chat_shell_%1%2").arg(width).arg(theme);
+            TestScreenshots::save(m_harness.root.get(), shot);
+            auto* header = content()->chatList()->findChild<PersonaHeader*>();
+            ASSERT_NE(header, nullptr) << qPrintable(shot);
+            const QWidget* menu = shell->menuButton();
+            if (menu == nullptr) {
+                return;
+            }
+            int controls = 0;
+            for (const QWidget* control : header->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(shell) || control->accessibleName().isEmpty()) {
+                    continue;
+                }
+                ++controls;
+                const QRect placed(control->mapTo(shell, QPoint()), control->size());
+                EXPECT_FALSE(placed.intersects(menu->geometry()))
+                    << qPrintable(shot) << ": the menu button covers "
+                    << qPrintable(control->accessibleName());
+            }
+            EXPECT_GT(controls, 0) << qPrintable(shot);
+        });
+    }
 }
 
 TEST_F(HomePageTest, TheViewFollowsTheNewestMessageOnlyFromTheBottom) {

@@ -32,6 +32,7 @@
 #include "support/png_bytes.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
+#include "support/text_contrast.h"
 
 #include <QAction>
 #include <QApplication>
@@ -486,7 +487,7 @@ TEST_F(ListOfModelsPageTest, EachProviderLogoIsSearchedOnceAndPaintedOnceItArriv
     m_harness.inEachTheme([&](const QString& suffix) {
         for (int row : {paneRow, rowOf(QStringLiteral("openai/gpt-4.1"))}) {
             const ModelRowAction action = list()->rowSwipe()->actionsOf(row).front();
-            EXPECT_GT(catalogueContrast(action.background, action.foreground), 4.5)
+            EXPECT_GT(TextContrast::ratio(action.background, action.foreground), 4.5)
                 << action.text.toStdString() << suffix.toStdString();
         }
         TestScreenshots::save(m_harness.root.get(), QStringLiteral("catalogue_sheet_swipe_pane") + suffix);

@@ -11,6 +11,7 @@
 #include "support/click_shown.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
+#include "support/text_contrast.h"
 
 #include <QLabel>
 #include <QTest>
@@ -132,7 +133,7 @@ TEST(ModalityWidgetsContrast, EveryKindsInkReadsOnThePageAndTheKindsStayApart) {
               InputModality::video, InputModality::code, InputModality::document}) {
             const QColor ink = modalityInk(modalityColor(kind, harness.root.get()), harness.root.get());
             inks.insert(ink.rgb());
-            EXPECT_GE(catalogueContrast(ink, page), 2.5) << qPrintable(toString(kind) + suffix);
+            EXPECT_GE(TextContrast::ratio(ink, page), 2.5) << qPrintable(toString(kind) + suffix);
         }
         EXPECT_EQ(inks.size(), 7) << qPrintable(suffix);
     });

@@ -105,7 +105,7 @@ protected:
 
     /// Opens `tool`'s dialog as the editor does, with its selection and a callback into `applied`.
     TextToolDialog* openFromEditor(Tool tool, const PersonaModel& persona) {
-        QWidget* context = m_harness.root.get();
+        QWidget* context = m_harness.layout->parentWidget();
         const auto apply = [this](const QString& text) { m_applied.append(text); };
         switch (tool) {
             case Tool::improve:
@@ -137,7 +137,8 @@ protected:
 
     std::shared_ptr<PersonaCubit> m_personas;
     std::shared_ptr<ContextCubit> m_contexts;
-    KitHarness m_harness{{800, 1000}};
+    // The dialogs open from a page of the app, whose root holds the theme and texts inside the host's window.
+    KitHarness m_harness{{800, 1000}, ZunoTheme::darkThemeData(), KitFrame::hostWindow};
     std::unique_ptr<ToastWatch> m_toasts = std::make_unique<ToastWatch>(m_harness.root.get(), clock);
     QStringList m_applied;
 };
@@ -393,6 +394,11 @@ void expectDialogWhole(TextToolDialog* dialog, QWidget* window, const QString& w
     const QRect placed(card->mapTo(window, QPoint()), card->size());
     EXPECT_TRUE(window->rect().contains(placed)) << qPrintable(where) << " sticks out of the window";
     expectLabelsFit(card, where);
+    TextContrast::expectReadable(card, where);
+    for (const QLabel* heading : card->findChildren<QLabel*>(QStringLiteral("choiceGroupLabel"))) {
+        EXPECT_FALSE(heading->isVisibleTo(card) && heading->text().isEmpty())
+            << qPrintable(where) << ": a choice group without its label";
+    }
     for (ZunoButton* button : card->findChildren<ZunoButton*>()) {
         if (button->isVisibleTo(card)) {
             EXPECT_TRUE(captionFits(*button))

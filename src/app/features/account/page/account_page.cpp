@@ -52,6 +52,8 @@ constexpr double kMixableTileRadius = 12;
 constexpr int kBioLines = 2;
 constexpr int kFeedbackButtonWidth = 120;
 constexpr int kFeedbackButtonHeight = 40;
+// The scaffold's margin around its floating element.
+constexpr int kFeedbackButtonMargin = 16;
 constexpr int kFeedbackButtonPadding = 8;
 constexpr int kFeedbackIconSize = 14;
 constexpr int kFeedbackIconGap = 4;
@@ -257,7 +259,13 @@ AccountPage::AccountPage(std::shared_ptr<AuthCubit> auth, std::shared_ptr<Langua
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_views->addWidget(m_scroll);
+    // The feedback pill floats 16 above the page's bottom edge: the content scrolls above its band, so
+    // the pill never rests on a control.
+    auto* scrolled = new QWidget;
+    auto* aboveThePill = new QVBoxLayout(scrolled);
+    aboveThePill->setContentsMargins(0, 0, 0, kFeedbackButtonHeight + 2 * kFeedbackButtonMargin);
+    aboveThePill->addWidget(m_scroll);
+    m_views->addWidget(scrolled);
 
     ZunoScaffold::Options frame;
     frame.body = m_views;

@@ -7,12 +7,14 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/sheets.h"
+#include "shared/widgets/label_text_color.h"
 #include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_text_field.h"
 #include "shared/widgets/zuno_widget.h"
+#include "start/theme/theme_scope.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
@@ -260,6 +262,17 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        // Coloured as the dialog's own texts, once it stands in the window's theme and again with it.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::ParentChange || type == ZunoThemeChangeEvent::type()) {
+            const ZunoThemeData& theme = ZunoContextExtension::theme(this);
+            styleLabel(this, ZunoContextExtension::font(this, theme.textTheme.bodyLarge),
+                       theme.colorScheme.onSurface);
+        }
+        return QLabel::event(event);
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (rect().contains(event->position().toPoint()) && m_dialog) {
             m_dialog->finish(m_id);

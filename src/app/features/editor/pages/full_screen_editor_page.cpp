@@ -438,7 +438,8 @@ void FullScreenEditorPage::placeImageButtons() {
 
 void FullScreenEditorPage::placeSelectionMenu() {
     const QTextCursor cursor = m_editor->textCursor();
-    if (!cursor.hasSelection()) {
+    // While finding, the selection is the current match the user reads, not text to copy or cut.
+    if (!cursor.hasSelection() || m_findBar->isVisible()) {
         m_selectionMenu->hide();
         return;
     }

@@ -142,7 +142,13 @@ void EditorFindBar::search() {
 
 void EditorFindBar::markMatches() {
     QList<QTextEdit::ExtraSelection> marks;
-    for (const QTextCursor& match : m_matches) {
+    for (qsizetype i = 0; i < m_matches.size(); ++i) {
+        // The current match is the editor's selection, drawn over any mark: a mark beneath would tint the
+        // selection's ground and leave its light text unreadable.
+        if (i == m_current) {
+            continue;
+        }
+        const QTextCursor& match = m_matches.at(i);
         QTextEdit::ExtraSelection mark;
         mark.cursor = match;
         mark.format.setBackground(kMatchColor);
@@ -154,6 +160,7 @@ void EditorFindBar::markMatches() {
 }
 
 void EditorFindBar::selectCurrent() {
+    markMatches();
     if (m_current >= 0 && m_current < m_matches.size()) {
         m_editor->setTextCursor(m_matches.at(m_current));
         m_editor->ensureCursorVisible();

@@ -37,6 +37,9 @@
 namespace {
 
 constexpr int kHomeTabsTop = 12;
+// The tab shell floats its menu button over the page's top left corner, 12 from the edges and 36 high;
+// the Write chat's persona bar starts below it rather than under it.
+constexpr int kWriteHeaderTop = 48;
 
 int tabIndexOfMode(ChatMode mode) {
     switch (mode) {
@@ -245,6 +248,7 @@ QWidget* AssistantHomeContent::chatHeader(ChatMode mode) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (mode == ChatMode::write) {
+        column->addSpacing(kWriteHeaderTop);
         column->addWidget(new PersonaHeader(m_dependencies.personas, m_dependencies.contexts, header));
     }
     Clock* clock = m_dependencies.clock;

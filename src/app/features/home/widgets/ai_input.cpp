@@ -53,6 +53,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -799,6 +800,11 @@ void AIInput::handOver(const HomeState& state) {
     handleHomeCubitErrors(m_deps.home->state());
     if (const std::optional<QString> prefilled = m_deps.home->state().prefilledInputText) {
         setText(*prefilled);
+        // Typing goes on after the text, but a request put in reads from its start: one that ends in line
+        // breaks would otherwise show only its empty last line.
+        if (QPlainTextEdit* edit = editor()) {
+            edit->verticalScrollBar()->setValue(0);
+        }
         m_deps.home->updatePrefilledInputText(std::nullopt);
     }
 }

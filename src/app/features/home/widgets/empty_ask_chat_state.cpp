@@ -11,6 +11,7 @@
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 #include "platform/desktop/url_launcher.h"
@@ -84,6 +85,15 @@ public:
                 }
             });
         }
+        // The strip is built before it joins the window, so the label is read once the chip is inside
+        // the window's texts, and again whenever their language changes.
+        new LocalizationWatch(this, [this] {
+            m_text = (AppLocalizations::of(this).*m_label)();
+            setAccessibleName(m_text);
+            m_elidedWidth = -1;
+            updateGeometry();
+            update();
+        });
         applyTheme();
     }
 
@@ -96,11 +106,6 @@ public:
 
 protected:
     void applyTheme() override {
-        if (LocalizationScope::find(this) == nullptr) {
-            return;
-        }
-        m_text = (AppLocalizations::of(this).*m_label)();
-        setAccessibleName(m_text);
         m_font = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyMedium);
         m_font.setWeight(QFont::DemiBold);
         m_elidedWidth = -1;

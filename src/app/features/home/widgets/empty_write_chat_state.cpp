@@ -17,6 +17,7 @@
 #include "core/errors/detached_task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 #include "platform/config/config_keys.h"
 #include "shared/services/global_message_service.h"
 #include "shared/widgets/apple_intelligence_glow.h"
@@ -155,17 +156,16 @@ public:
         m_label->setAlignment(Qt::AlignCenter);
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_label);
+        new LocalizationWatch(this, [this] { m_label->setText(AppLocalizations::of(this).newPersona()); });
         applyTheme();
     }
 
 protected:
     void applyTheme() override {
-        // Texts and colours are known once the tile sits in the window's scopes.
-        if (m_label == nullptr || LocalizationScope::find(this) == nullptr) {
+        if (m_label == nullptr) {
             return;
         }
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
-        m_label->setText(AppLocalizations::of(this).newPersona());
         m_label->setFont(ZunoContextExtension::font(this, theme.textTheme.bodySmall));
         setLabelTextColor(m_label, theme.colorScheme.onSurface);
         m_icon->setColor(theme.colorScheme.primary);

@@ -79,8 +79,6 @@ QString FeaturedPostsStrip::failureText() const {
 
 void FeaturedPostsStrip::render() {
     const FeaturedPostsState& state = m_cubit->state();
-    const bool empty = state.status == FeaturedPostsStatus::success && state.posts.isEmpty();
-    setVisible(!empty);
     setFixedHeight(kHeight + 2 * kVerticalSpace);
     setContentsMargins(0, kVerticalSpace, 0, kVerticalSpace);
     if (state.status == FeaturedPostsStatus::failure) {
@@ -88,7 +86,8 @@ void FeaturedPostsStrip::render() {
         m_pages->setCurrentWidget(m_failure);
         return;
     }
-    if (state.status != FeaturedPostsStatus::success) {
+    // Until a post is published the strip keeps its place, with the spinner in it.
+    if (state.status != FeaturedPostsStatus::success || state.posts.isEmpty()) {
         m_pages->setCurrentWidget(m_loading);
         return;
     }

@@ -14,6 +14,7 @@
 #include "app/features/home/recipe/recipe_world.h"
 #include "app/shared/kit_harness.h"
 #include "support/settle_events.h"
+#include "support/text_contrast.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -103,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HashtagCase>& info) { return std::string(info.param.name); });
 
 // The fill screen on a real holder and a chat engine with a catalogue of two image models, in the flow's
-// dark theme.
+// dark theme, inside the app's root in the host's window.
 class RecipeFillScreenTest : public RecipeWorld {
 protected:
-    RecipeFillScreenTest() : window({800, 1000}) {
+    RecipeFillScreenTest() : window({800, 1000}, ZunoTheme::darkThemeData(), KitFrame::hostWindow) {
         const QStringList imageOutput{QStringLiteral("text"), QStringLiteral("image")};
         gateway.setModels(
             {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
@@ -231,7 +232,8 @@ TEST_F(RecipeFillScreenTest, TheResultBarGoesAfterDeleteAndStaysAfterAFailedPubl
     backend.clearFaults();
 
     click(QStringLiteral("recipeDeleteButton"));
-    window.snap(QStringLiteral("recipe_delete_dialog"));
+    window.snapReadable(QStringLiteral("recipe_delete_dialog"),
+                        window.root->findChild<QWidget*>(QStringLiteral("recipeDeleteDialog")));
     auto* cancel = window.root->findChild<QWidget*>(QStringLiteral("cancelButton"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
@@ -272,8 +274,23 @@ Recipe everySlotRecipe(bool filled) {
                                                 value(QStringLiteral("a fox")), QStringLiteral("animal"))),
             RecipeWorld::text(QStringLiteral(" and ")),
             RecipeWorld::part(RecipeWorld::slot(QStringLiteral("n"), IngredientType::number,
-                                                value(QStringLiteral("3")), QStringLiteral("count"))),
+                                                value(QStringLiteral("7")), QStringLiteral("count"))),
             RecipeWorld::text(QStringLiteral(" hats"))}};
+}
+
+// Whether `slot` draws its value up to its left or right edge, where a glyph leaning past its box is cut:
+// the upper half of its outermost pixel columns differs from the ground there.
+bool inkAtTheSides(QWidget* slot) {
+    const QImage drawn = slot->grab().toImage();
+    const QColor ground = TextContrast::ground(drawn, drawn.rect());
+    for (const int x : {0, drawn.width() - 1}) {
+        for (int y = 0; y < drawn.height() / 2; ++y) {
+            if (TextContrast::ratio(ground, drawn.pixelColor(x, y)) > 1.5) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 TEST_F(RecipeFillScreenTest, ScreenshotsKeepEverySlotWholeInsideTheCard) {
@@ -299,6 +316,10 @@ TEST_F(RecipeFillScreenTest, ScreenshotsKeepEverySlotWholeInsideTheCard) {
                     << qPrintable(where) << ": " << qPrintable(view->objectName()) << " leaves the card";
                 EXPECT_GE(view->width(), view->sizeHint().width())
                     << qPrintable(where) << ": " << qPrintable(view->objectName()) << " is squeezed";
+                const bool typed = view->objectName().endsWith(u"_t") || view->objectName().endsWith(u"_n");
+                EXPECT_FALSE(filled && typed && inkAtTheSides(view))
+                    << qPrintable(where) << ": " << qPrintable(view->objectName())
+                    << "'s value is cut at its edge";
             }
         }
     }
@@ -446,7 +467,12 @@ TEST_F(RecipeFillScreenTest, TheColourDialogTakesThePickedColourOnlyWithGotIt) {
     picker->setCurrentColor(QColor(0x00, 0x80, 0x00, 0xC0));
     EXPECT_EQ(window.root->findChild<QLabel*>(QStringLiteral("recipeColorHsl"))->text(),
               QStringLiteral("HSL  120°  100%  25%"));
-    window.snap(QStringLiteral("recipe_colour_dialog"));
+    for (const int width : {800, 480}) {
+        window.root->resize(width, 1000);
+        settleEvents();
+        window.snapReadable(QStringLiteral("recipe_colour_dialog_%1").arg(width),
+                            window.root->findChild<QWidget*>(QStringLiteral("recipeColorDialog")));
+    }
     QTest::keyClick(window.root->findChild<QWidget*>(QStringLiteral("recipeColorDialog")), Qt::Key_Escape);
     settleEvents();
     EXPECT_TRUE(recipes->state().recipe->ingredients().first().value.isNull())

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kTagChipHeight = 24;
@@ -33,14 +35,20 @@ QFont PostTagsRow::tagFont() const {
     return font;
 }
 
+int PostTagsRow::textRoom(const Tag& tag, const QRect& box) {
+    return box.width() - (tag.chip ? 2 * kTagChipPadding : 0);
+}
+
 QList<QRect> PostTagsRow::layoutTags(int width) const {
-    const QFontMetrics metrics(tagFont());
+    // The painter lays text out at fractional widths: a tag sized to the rounded advance could be a
+    // fraction too narrow for its text and lose it to an ellipsis.
+    const QFontMetricsF metrics(tagFont());
     QList<QRect> rects;
     int x = 0;
     int y = 0;
     for (const Tag& tag : m_tags) {
-        const int tagWidth =
-            std::min(width, metrics.horizontalAdvance(tag.text) + (tag.chip ? 2 * kTagChipPadding : 2));
+        const int textWidth = int(std::ceil(metrics.horizontalAdvance(tag.text)));
+        const int tagWidth = std::min(width, textWidth + (tag.chip ? 2 * kTagChipPadding : 2));
         if (x > 0 && x + tagWidth > width) {
             x = 0;
             y += kTagChipHeight + m_runSpacing;
@@ -54,6 +62,18 @@ QList<QRect> PostTagsRow::layoutTags(int width) const {
 int PostTagsRow::heightForWidth(int width) const {
     const QList<QRect> rects = layoutTags(width);
     return rects.isEmpty() ? 0 : rects.last().bottom() + 1;
+}
+
+bool PostTagsRow::isElided() const {
+    const QFontMetrics metrics(tagFont());
+    const QList<QRect> rects = layoutTags(width());
+    for (qsizetype i = 0; i < m_tags.size(); ++i) {
+        const Tag& tag = m_tags.at(i);
+        if (metrics.elidedText(tag.text, Qt::ElideRight, textRoom(tag, rects.at(i))) != tag.text) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QSize PostTagsRow::sizeHint() const {
@@ -82,8 +102,8 @@ void PostTagsRow::paintEvent(QPaintEvent*) {
                 canvas.drawRoundedRect(QRectF(box), kTagChipHeight / 2.0, kTagChipHeight / 2.0);
             }
             canvas.setPen(tag.color);
-            const QString text = canvas.fontMetrics().elidedText(
-                tag.text, Qt::ElideRight, box.width() - (tag.chip ? 2 * kTagChipPadding : 0));
+            const QString text =
+                canvas.fontMetrics().elidedText(tag.text, Qt::ElideRight, textRoom(tag, box));
             canvas.drawText(box, Qt::AlignCenter, text);
         }
     });

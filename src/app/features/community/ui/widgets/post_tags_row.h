@@ -24,6 +24,8 @@ public:
 
     /// The texts in order, as shown.
     QStringList texts() const;
+    /// Whether a tag is too narrow for its text at the row's width, so it shows cut with an ellipsis.
+    bool isElided() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -35,6 +37,8 @@ protected:
 
 private:
     QList<QRect> layoutTags(int width) const;
+    /// The width a tag's text may take in its box.
+    static int textRoom(const Tag& tag, const QRect& box);
     QFont tagFont() const;
 
     QList<Tag> m_tags;

@@ -139,7 +139,9 @@ AttachmentOptionsOverlay::AttachmentOptionsOverlay(AttachmentOptionCallbacks cal
                       }
                   });
     }
-    column->addWidget(new Divider(this));
+    if (m_callbacks.onCreateImage || m_callbacks.onEditImage) {
+        column->addWidget(new Divider(this));
+    }
     addOption(QStringLiteral("optionSelectFiles"), QStringLiteral("Select Files"), ZunoGlyph::document,
               [this] {
                   if (m_callbacks.onSelectFiles) {

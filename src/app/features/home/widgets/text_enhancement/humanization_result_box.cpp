@@ -1,6 +1,8 @@
 #include "features/home/widgets/text_enhancement/humanization_result_box.h"
 
+#include "shared/utils/color_contrast.h"
 #include "shared/widgets/label_text_color.h"
+#include "shared/widgets/zuno_modal_dialog.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
@@ -16,6 +18,8 @@ constexpr double kResultBoxRadius = 12;
 constexpr int kLikelyAiBelow = 50;
 constexpr int kMixedBelow = 80;
 const QColor kVerdictGreen = QColor::fromRgba(0xFF4CAF50);
+// The least contrast of a text with its ground (the accessibility threshold for body text).
+constexpr double kReadableContrast = 4.5;
 
 }  // namespace
 
@@ -69,8 +73,15 @@ void HumanizationResultBox::applyTheme() {
     verdictFont.setWeight(QFont::DemiBold);
     m_verdict->setFont(verdictFont);
     m_explanation->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyMedium));
-    setLabelTextColor(m_score, color());
-    setLabelTextColor(m_verdict, color());
+    // The verdict's colour tints the box; its texts take the nearest shade of it that reads on the tint
+    // over the dialog's card.
+    QColor cardTint = theme.colorScheme.surfaceTint;
+    cardTint.setAlphaF(ZunoModalDialog::kSurfaceTintOpacity);
+    const QColor card = ColorContrast::blended(theme.dialogBackgroundColor, cardTint);
+    const QColor ground = ColorContrast::blended(card, withOpacity(color(), 0.12));
+    const QColor ink = ColorContrast::readableOn(color(), ground, kReadableContrast);
+    setLabelTextColor(m_score, ink);
+    setLabelTextColor(m_verdict, ink);
     setLabelTextColor(m_explanation, theme.colorScheme.onSurface);
     update();
 }

@@ -3,7 +3,7 @@
 #include "features/home/cubit/home_cubit.h"
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 
 #include <QLabel>
 
@@ -19,8 +19,10 @@ ShortenDialog::ShortenDialog(std::shared_ptr<HomeCubit> home, const std::optiona
                        {QStringLiteral("Remove Redundancy"), QStringLiteral("Simplify Structure"),
                         QStringLiteral("Shorten by 25%"), QStringLiteral("Shorten by 50%")},
                        int(m_type), [this](int index) { m_type = ShortenType(index); });
-    m_methodLabel = methods.label;
     m_chips = methods.chips;
+    new LocalizationWatch(methods.label, [label = methods.label] {
+        label->setText(AppLocalizations::of(label).shorteningMethod());
+    });
     finishSetUp();
 }
 
@@ -31,12 +33,4 @@ QCoro::Task<> ShortenDialog::open(QWidget* context, std::shared_ptr<HomeCubit> h
 
 QCoro::Task<> ShortenDialog::start(const QString& text) {
     return home().performShortening(text, m_type);
-}
-
-void ShortenDialog::applyTheme() {
-    TextToolDialog::applyTheme();
-    // The label's text is known once the dialog sits in the window's scopes.
-    if (m_methodLabel != nullptr && LocalizationScope::find(this) != nullptr) {
-        m_methodLabel->setText(AppLocalizations::of(this).shorteningMethod());
-    }
 }

@@ -24,10 +24,8 @@ public:
 
 protected:
     QCoro::Task<> start(const QString& text) override;
-    void applyTheme() override;
 
 private:
     ShortenType m_type = ShortenType::removeRedundancy;
-    QLabel* m_methodLabel = nullptr;
     QList<ZunoButton*> m_chips;
 };

@@ -26,6 +26,7 @@
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
 #include "shared/widgets/zuno_svg_icon.h"
+#include "shared/widgets/zuno_widget.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -202,6 +203,27 @@ QString hslLine(const QColor& color) {
         .arg(qRound(color.hslSaturationF() * 100))
         .arg(qRound(color.lightnessF() * 100));
 }
+
+// The colour dialog's body: Qt's picker and the HSL line, whose labels, read-outs and fields take the
+// dialog's text colours rather than the window's.
+class ColorPickerArea : public ZunoWidget {
+public:
+    using ZunoWidget::ZunoWidget;
+
+protected:
+    void applyTheme() override {
+        const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
+        QPalette shown = palette();
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            shown.setColor(QPalette::Active, role, colors.onSurface);
+            shown.setColor(QPalette::Inactive, role, colors.onSurface);
+        }
+        shown.setColor(QPalette::Base, colors.surface);
+        shown.setColor(QPalette::Button, colors.surfaceVariant);
+        setPalette(shown);
+        ZunoWidget::applyTheme();
+    }
+};
 
 // Qt's colour dialog as a 300-wide picker: its saturation and value area, hue and alpha, and the RGB, HSV
 // and hex read-outs, without the wells of basic and custom colours that would not fit.
@@ -695,7 +717,7 @@ void RecipeFillScreen::showColorPicker(const Ingredient& ingredient) {
     options.actions.append(
         ZunoAlertDialog::Action(QString::fromLatin1(kGotItAction), QStringLiteral("Got it")));
     auto* dialog = new ZunoAlertDialog(options);
-    auto* pickerArea = new QWidget;
+    auto* pickerArea = new ColorPickerArea;
     auto* pickerColumn = new QVBoxLayout(pickerArea);
     pickerColumn->setContentsMargins(0, 0, 0, 0);
     QColorDialog* picker = embeddedColorPicker(*pending, pickerArea);
