@@ -2,17 +2,20 @@
 // signed in against the local backend and gateway, left alone on each screen for 10 s once it has
 // settled. Each benchmark reports the share of one core the app used meanwhile (core_percent), the
 // doubles' own threads left out; an idle screen should stay at 2 % at most. Needs an X server with a
-// window manager and a keyring, as bench/run_idle_cpu provides:
-//   bench/run_idle_cpu build/release/bin/idle_cpu
+// window manager and a keyring, as bench/run_idle_cpu provides; with --accessibility it also switches
+// the accessibility bus on with a client listening to every event, as a screen reader does:
+//   bench/run_idle_cpu [--accessibility] build/release/bin/idle_cpu
 
 #include "app_probe.h"
 
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/ai_input.h"
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
 
 #include "core/services/overlay_manager_service.h"
+#include "core/state/cubit_scope.h"
 #include "engine/engine_view.h"
 
 #include "support/local_app_road.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -62,7 +66,7 @@ double doublesCpuSeconds() {
 /// The app on its first start against the local doubles.
 class IdleApp {
 public:
-    IdleApp() : m_started(m_road.start(kWaitMs)) {}
+    IdleApp() : m_started(startWithShowcaseCatalogue()) {}
 
     bool started() const { return m_started; }
 
@@ -88,6 +92,45 @@ public:
         return input != nullptr;
     }
 
+    /// Switches Home's chat to `mode`, as its mode tabs do.
+    bool switchMode(ChatMode mode) {
+        const std::shared_ptr<HomeCubit> home =
+            CubitScope::of<HomeCubit>(view().findChild<QWidget*>(QStringLiteral("aiInput")));
+        if (!home) {
+            return false;
+        }
+        home->switchToChatMode(mode);
+        return QTest::qWaitFor([&] { return home->state().chatMode == mode; }, kWaitMs);
+    }
+
+    /// Opens Discovery's search and searches for `query`; what went wrong, or null once the grid shows.
+    const char* searchDiscovery(const QString& query) {
+        if (!go(QStringLiteral("/discovery"))) {
+            return "Discovery did not open";
+        }
+        QWidget* open = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (open = shown(QStringLiteral("discoverySearchButton"))) != nullptr; },
+                kWaitMs)) {
+            return "Discovery shows no search button";
+        }
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+        QLineEdit* field = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (field = qobject_cast<QLineEdit*>(
+                                shown(QStringLiteral("discoverySearchField")))) != nullptr;
+                },
+                kWaitMs)) {
+            return "the search field did not open";
+        }
+        field->setText(query);
+        QTest::keyClick(field, Qt::Key_Return);
+        const bool gridShown = QTest::qWaitFor(
+            [this] { return shown(QStringLiteral("discoveryGridView")) != nullptr; }, kWaitMs);
+        return gridShown ? nullptr : "the search grid did not show";
+    }
+
     bool go(const QString& path) {
         app()->mainRouter().router().go(path);
         return QTest::qWaitFor([&] { return m_road.location() == path; }, kWaitMs);
@@ -105,7 +148,22 @@ public:
     }
 
 private:
+    /// The catalogue `scripts/local-services` lists, with its image model, so the Imagine tab opens.
+    bool startWithShowcaseCatalogue() {
+        m_road.gateway().setModels(LocalGateway::showcaseModels());
+        return m_road.start(kWaitMs);
+    }
+
     EngineView& view() { return m_road.engine().view(); }
+    /// The app's shown widget named `name`, or null.
+    QWidget* shown(const QString& name) {
+        for (QWidget* widget : view().findChildren<QWidget*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
     ZunoApp* app() { return m_road.app(); }
     LocalAppRoad m_road;
     const bool m_started;
@@ -121,9 +179,9 @@ void runEventLoopFor(int milliseconds) {
 
 /// Lets the screen settle, then reports the app's CPU time over the measured span as a share of one core
 /// (core_percent), and that of the doubles beside it (doubles_percent).
-void measureIdle(benchmark::State& state, const char* screen, bool reached) {
-    if (!reached) {
-        state.SkipWithError("the screen was not reached");
+void measureIdle(benchmark::State& state, const char* screen, const char* failure) {
+    if (failure != nullptr) {
+        state.SkipWithError(failure);
         return;
     }
     for (auto _ : state) {
@@ -138,6 +196,10 @@ void measureIdle(benchmark::State& state, const char* screen, bool reached) {
         state.counters["core_percent"] = 100.0 * app / (kMeasuredMs / 1000.0);
         state.counters["doubles_percent"] = 100.0 * doubles / (kMeasuredMs / 1000.0);
     }
+}
+
+void measureIdle(benchmark::State& state, const char* screen, bool reached) {
+    measureIdle(state, screen, reached ? nullptr : "the screen was not reached");
 }
 
 bool appStarted(benchmark::State& state) {
@@ -160,15 +222,29 @@ void homeEmpty(benchmark::State& state) {
     }
 }
 
+void imagineEmpty(benchmark::State& state) {
+    if (appStarted(state)) {
+        measureIdle(state, "imagineEmpty", ProbedApp<IdleApp>::shared().switchMode(ChatMode::imagine));
+    }
+}
+
 void homeWithChat(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, "homeWithChat", ProbedApp<IdleApp>::shared().fillChat(kChatMessages));
+        IdleApp& app = ProbedApp<IdleApp>::shared();
+        measureIdle(state, "homeWithChat", app.switchMode(ChatMode::ask) && app.fillChat(kChatMessages));
     }
 }
 
 void chatHistory(benchmark::State& state) {
     if (appStarted(state)) {
         measureIdle(state, "chatHistory", ProbedApp<IdleApp>::shared().go(QStringLiteral("/chat-history")));
+    }
+}
+
+void discoverySearchGrid(benchmark::State& state) {
+    if (appStarted(state)) {
+        measureIdle(state, "discoverySearchGrid",
+                    ProbedApp<IdleApp>::shared().searchDiscovery(QStringLiteral("prompt")));
     }
 }
 
@@ -195,8 +271,10 @@ void overlayHidden(benchmark::State& state) {
 // In this order: each screen follows from the one before.
 BENCHMARK(signInScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(homeEmpty)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(imagineEmpty)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(homeWithChat)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(chatHistory)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(discoverySearchGrid)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(account)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(overlayShown)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(overlayHidden)->Iterations(1)->Unit(benchmark::kSecond);
