@@ -4,17 +4,20 @@
 // doubles' own threads left out; an idle screen should stay at 2 % at most. The last four show the host's
 // voice overlay as a dictation does while nobody speaks, without and with a compositing manager
 // (xcompmgr, started for it). Needs an X server with a window manager and a keyring, as
-// bench/run_idle_cpu provides:
-//   bench/run_idle_cpu build/release/bin/idle_cpu
+// bench/run_idle_cpu provides; with --accessibility it also switches the accessibility bus on with a
+// client listening to every event, as a screen reader does:
+//   bench/run_idle_cpu [--accessibility] build/release/bin/idle_cpu
 
 #include "app_probe.h"
 
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/ai_input.h"
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
 
 #include "core/services/overlay_manager_service.h"
+#include "core/state/cubit_scope.h"
 #include "engine/engine_view.h"
 #include "host/dictation/voice_overlay_view_model.h"
 #include "host/dictation/voice_overlay_window.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -68,7 +72,7 @@ double doublesCpuSeconds() {
 /// The app on its first start against the local doubles.
 class IdleApp {
 public:
-    IdleApp() : m_started(m_road.start(kWaitMs)) {}
+    IdleApp() : m_started(startWithShowcaseCatalogue()) {}
 
     bool started() const { return m_started; }
 
@@ -94,6 +98,45 @@ public:
         return input != nullptr;
     }
 
+    /// Switches Home's chat to `mode`, as its mode tabs do.
+    bool switchMode(ChatMode mode) {
+        const std::shared_ptr<HomeCubit> home =
+            CubitScope::of<HomeCubit>(view().findChild<QWidget*>(QStringLiteral("aiInput")));
+        if (!home) {
+            return false;
+        }
+        home->switchToChatMode(mode);
+        return QTest::qWaitFor([&] { return home->state().chatMode == mode; }, kWaitMs);
+    }
+
+    /// Opens Discovery's search and searches for `query`; what went wrong, or null once the grid shows.
+    const char* searchDiscovery(const QString& query) {
+        if (!go(QStringLiteral("/discovery"))) {
+            return "Discovery did not open";
+        }
+        QWidget* open = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (open = shown(QStringLiteral("discoverySearchButton"))) != nullptr; },
+                kWaitMs)) {
+            return "Discovery shows no search button";
+        }
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+        QLineEdit* field = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (field = qobject_cast<QLineEdit*>(
+                                shown(QStringLiteral("discoverySearchField")))) != nullptr;
+                },
+                kWaitMs)) {
+            return "the search field did not open";
+        }
+        field->setText(query);
+        QTest::keyClick(field, Qt::Key_Return);
+        const bool gridShown = QTest::qWaitFor(
+            [this] { return shown(QStringLiteral("discoveryGridView")) != nullptr; }, kWaitMs);
+        return gridShown ? nullptr : "the search grid did not show";
+    }
+
     bool go(const QString& path) {
         app()->mainRouter().router().go(path);
         return QTest::qWaitFor([&] { return m_road.location() == path; }, kWaitMs);
@@ -111,7 +154,22 @@ public:
     }
 
 private:
+    /// The catalogue `scripts/local-services` lists, with its image model, so the Imagine tab opens.
+    bool startWithShowcaseCatalogue() {
+        m_road.gateway().setModels(LocalGateway::showcaseModels());
+        return m_road.start(kWaitMs);
+    }
+
     EngineView& view() { return m_road.engine().view(); }
+    /// The app's shown widget named `name`, or null.
+    QWidget* shown(const QString& name) {
+        for (QWidget* widget : view().findChildren<QWidget*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
     ZunoApp* app() { return m_road.app(); }
     LocalAppRoad m_road;
     const bool m_started;
@@ -127,9 +185,9 @@ void runEventLoopFor(int milliseconds) {
 
 /// Lets the screen settle, then reports the app's CPU time over the measured span as a share of one core
 /// (core_percent), and that of the doubles beside it (doubles_percent).
-void measureIdle(benchmark::State& state, const char* screen, bool reached) {
-    if (!reached) {
-        state.SkipWithError("the screen was not reached");
+void measureIdle(benchmark::State& state, const char* screen, const char* failure) {
+    if (failure != nullptr) {
+        state.SkipWithError(failure);
         return;
     }
     for (auto _ : state) {
@@ -144,6 +202,10 @@ void measureIdle(benchmark::State& state, const char* screen, bool reached) {
         state.counters["core_percent"] = 100.0 * app / (kMeasuredMs / 1000.0);
         state.counters["doubles_percent"] = 100.0 * doubles / (kMeasuredMs / 1000.0);
     }
+}
+
+void measureIdle(benchmark::State& state, const char* screen, bool reached) {
+    measureIdle(state, screen, reached ? nullptr : "the screen was not reached");
 }
 
 bool appStarted(benchmark::State& state) {
@@ -166,15 +228,29 @@ void homeEmpty(benchmark::State& state) {
     }
 }
 
+void imagineEmpty(benchmark::State& state) {
+    if (appStarted(state)) {
+        measureIdle(state, "imagineEmpty", ProbedApp<IdleApp>::shared().switchMode(ChatMode::imagine));
+    }
+}
+
 void homeWithChat(benchmark::State& state) {
     if (appStarted(state)) {
-        measureIdle(state, "homeWithChat", ProbedApp<IdleApp>::shared().fillChat(kChatMessages));
+        IdleApp& app = ProbedApp<IdleApp>::shared();
+        measureIdle(state, "homeWithChat", app.switchMode(ChatMode::ask) && app.fillChat(kChatMessages));
     }
 }
 
 void chatHistory(benchmark::State& state) {
     if (appStarted(state)) {
         measureIdle(state, "chatHistory", ProbedApp<IdleApp>::shared().go(QStringLiteral("/chat-history")));
+    }
+}
+
+void discoverySearchGrid(benchmark::State& state) {
+    if (appStarted(state)) {
+        measureIdle(state, "discoverySearchGrid",
+                    ProbedApp<IdleApp>::shared().searchDiscovery(QStringLiteral("prompt")));
     }
 }
 
@@ -253,8 +329,10 @@ void voiceOverlayRoomNoiseComposited(benchmark::State& state) {
 // In this order: each screen follows from the one before.
 BENCHMARK(signInScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(homeEmpty)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(imagineEmpty)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(homeWithChat)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(chatHistory)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(discoverySearchGrid)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(account)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(overlayShown)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(overlayHidden)->Iterations(1)->Unit(benchmark::kSecond);

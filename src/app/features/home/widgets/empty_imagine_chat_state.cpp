@@ -24,6 +24,7 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
+#include "shared/widgets/kept_drawing.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -208,11 +209,22 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const ZunoThemeData& theme = ZunoContextExtension::theme(this);
-        QPainter painter(this);
-        const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
-        paintGlass(painter, this, face, face.height() / 2);
         QFont caption = ZunoContextExtension::font(this, theme.textTheme.bodyLarge);
         caption.setWeight(QFont::DemiBold);
+        const ZunoColorScheme& colors = theme.colorScheme;
+        // The glow behind turns twenty times a second and repaints the button with it; shaping the
+        // colour emoji alone decodes its picture from the font each time.
+        QPainter painter(this);
+        m_face.draw(painter, this,
+                    caption.toString() + colors.surface.name(QColor::HexArgb) +
+                        colors.onSurface.name(QColor::HexArgb) + colors.primary.name(QColor::HexArgb),
+                    [&](QPainter& canvas) { paintFace(canvas, caption, colors.onSurface); });
+    }
+
+private:
+    void paintFace(QPainter& painter, const QFont& caption, const QColor& textColor) const {
+        const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
+        paintGlass(painter, this, face, face.height() / 2);
         QFont cookie(QStringLiteral("Noto Color Emoji"));
         cookie.setPixelSize(caption.pixelSize() > 0 ? caption.pixelSize() + 6 : 22);
         const QFontMetricsF captionMetrics(caption);
@@ -222,7 +234,7 @@ protected:
         const double total = captionMetrics.horizontalAdvance(text) + cookieMetrics.horizontalAdvance(emoji);
         double x = face.center().x() - total / 2;
         painter.setFont(caption);
-        painter.setPen(theme.colorScheme.onSurface);
+        painter.setPen(textColor);
         painter.drawText(QRectF(x, face.top(), captionMetrics.horizontalAdvance(text) + 1, face.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, text);
         x += captionMetrics.horizontalAdvance(text);
@@ -230,6 +242,8 @@ protected:
         painter.drawText(QRectF(x, face.top(), cookieMetrics.horizontalAdvance(emoji) + 2, face.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, emoji);
     }
+
+    KeptDrawing m_face;
 };
 
 }  // namespace
