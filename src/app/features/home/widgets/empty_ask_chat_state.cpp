@@ -87,14 +87,16 @@ public:
         }
         // The strip is built before it joins the window, so the label is read once the chip is inside
         // the window's texts, and again whenever their language changes.
-        new LocalizationWatch(this, [this] {
-            m_text = (AppLocalizations::of(this).*m_label)();
-            setAccessibleName(m_text);
-            m_elidedWidth = -1;
-            updateGeometry();
-            update();
-        });
+        new LocalizationWatch(this, [this] { readLabel(); });
         applyTheme();
+    }
+
+    void readLabel() {
+        m_text = (AppLocalizations::of(this).*m_label)();
+        setAccessibleName(m_text);
+        m_elidedWidth = -1;
+        updateGeometry();
+        update();
     }
 
     double scale() const { return m_scale; }
