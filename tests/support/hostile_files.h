@@ -212,8 +212,10 @@ inline QByteArray tgzWithZerosBeforeText(qint64 zeroBytes) {
     // The size field of the first header, 12 bytes at offset 124 (base-256, as sizes past 8 GiB need),
     // and its checksum at 148.
     QByteArray first = tar.first(512);
+    // The size takes the last 8 bytes, big-endian; the three between the marker and them are zero.
     first[124] = char(0x80);
-    for (int index = 0; index < 11; ++index) {
+    std::memset(first.data() + 125, 0, 3);
+    for (int index = 0; index < 8; ++index) {
         first[135 - index] = char((quint64(zeroBytes) >> (8 * index)) & 0xFF);
     }
     std::memset(first.data() + 148, ' ', 8);
