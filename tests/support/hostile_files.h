@@ -179,15 +179,18 @@ inline QByteArray deflatedZerosWithoutEnd(qint64 size) {
     return first + next.repeated(qsizetype(size / kBlock) - 1);
 }
 
+/// Appends the low `width` (at most 8) bytes of `value`, least significant first.
+inline void appendLittleEndian(QByteArray& bytes, quint64 value, int width) {
+    for (int index = 0; index < width; ++index) {
+        bytes += char((value >> (8 * index)) & 0xFF);
+    }
+}
+
 /// A ZIP of one member streamed without sizes (they would follow its data) and no central directory:
 /// a reader learns where the member ends only by inflating all of it.
 inline QByteArray zipOfOneStreamedMember(qint64 size) {
     QByteArray header("PK\x03\x04", 4);
-    const auto little = [&header](quint32 value, int bytes) {
-        for (int index = 0; index < bytes; ++index) {
-            header += char((value >> (8 * index)) & 0xFF);
-        }
-    };
+    const auto little = [&header](quint64 value, int bytes) { appendLittleEndian(header, value, bytes); };
     const QByteArray name = "zeros.txt";
     little(20, 2);    // version needed
     little(0x08, 2);  // sizes and CRC after the data
@@ -212,8 +215,10 @@ inline QByteArray tgzWithZerosBeforeText(qint64 zeroBytes) {
     // The size field of the first header, 12 bytes at offset 124 (base-256, as sizes past 8 GiB need),
     // and its checksum at 148.
     QByteArray first = tar.first(512);
+    // The size takes the last 8 bytes, big-endian; the three between the marker and them are zero.
     first[124] = char(0x80);
-    for (int index = 0; index < 11; ++index) {
+    std::memset(first.data() + 125, 0, 3);
+    for (int index = 0; index < 8; ++index) {
         first[135 - index] = char((quint64(zeroBytes) >> (8 * index)) & 0xFF);
     }
     std::memset(first.data() + 148, ' ', 8);
@@ -241,23 +246,39 @@ inline QList<QByteArray> keysOfOneStdHash(int count) {
         inverse *= 2 - kMul * inverse;
     }
     constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
-    const auto shiftMix = [](quint64 value) { return value ^ (value >> 47); };
-    const quint64 start = 0xc70f6907ULL ^ (17 * kMul);
+    constexpr quint64 kStart = 0xc70f6907ULL ^ (17 * kMul);
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    // Whether any byte of `word` is below `limit` (at most 0x80), all bytes at most 0x7F.
+    const auto hasByteBelow = [](quint64 word, quint64 limit) {
+        return ((word - limit * kOnes) & ~word & kHighBits) != 0;
+    };
+    const auto hasByte = [&hasByteBelow](quint64 word, quint64 byte) {
+        return hasByteBelow(word ^ (byte * kOnes), 1);
+    };
     QList<QByteArray> keys;
     keys.reserve(count);
+    // About one candidate in 3,300 is kept: each is tested on whole words, as the sanitizer builds would
+    // otherwise spend a quarter of a minute here.
+    quint64 upperDigits = 0;
     for (quint64 counter = 0; keys.size() < count; ++counter) {
         // The first block: the opening quote and seven digits of the counter, little-endian.
-        quint64 first = '"';
-        for (int digit = 0; digit < 7; ++digit) {
-            first |= quint64(quint8(kDigits[(counter >> (6 * digit)) & 63])) << (8 * (digit + 1));
+        if (counter % 64 == 0) {
+            upperDigits = '"';
+            for (int digit = 1; digit < 7; ++digit) {
+                upperDigits |= quint64(quint8(kDigits[(counter >> (6 * digit)) & 63])) << (8 * (digit + 1));
+            }
         }
-        const quint64 state = (start ^ (shiftMix(first * kMul) * kMul)) * kMul;
-        const quint64 second = shiftMix(state * inverse) * inverse;
-        bool printable = true;
-        for (int byte = 0; byte < 8 && printable; ++byte) {
-            const auto character = quint8(second >> (8 * byte));
-            printable = character >= 0x20 && character <= 0x7E && character != '"' && character != '\\';
-        }
+        const quint64 first = upperDigits | quint64(quint8(kDigits[counter % 64])) << 8;
+        // The second block is the one whose mix is the state after the first, so that it brings the state to
+        // zero: shiftMix(state * inverse) * inverse, where state * inverse is kStart ^ mix(first).
+        quint64 mixed = first * kMul;
+        mixed = (mixed ^ (mixed >> 47)) * kMul;
+        quint64 second = kStart ^ mixed;
+        second = (second ^ (second >> 47)) * inverse;
+        const bool printable = (second & kHighBits) == 0 && !hasByteBelow(second, 0x20) &&
+                               ((second + kOnes) & kHighBits) == 0 && !hasByte(second, '"') &&
+                               !hasByte(second, '\\');
         if (printable) {
             char text[16];
             std::memcpy(text, &first, 8);
@@ -309,13 +330,53 @@ inline QList<OfficeFiles::Sheet> oneCellSheets(int count) {
     return sheets;
 }
 
+/// A ZIP64 of `count` empty stored members named by their number, written record by record: libarchive
+/// takes tens of seconds under the sanitizers to write hundreds of thousands of members.
 inline QByteArray zipOfEmptyMembers(int count) {
-    QList<OfficeFiles::ArchiveMember> members;
-    members.reserve(count);
+    QByteArray local;
+    QByteArray directory;
+    local.reserve(qsizetype(count) * 37);
+    directory.reserve(qsizetype(count) * 53);
     for (int member = 0; member < count; ++member) {
-        members.append({QString::number(member)});
+        const QByteArray name = QByteArray::number(member);
+        directory += QByteArrayView("PK\x01\x02", 4);
+        appendLittleEndian(directory, 20, 2);  // made by
+        appendLittleEndian(directory, 20, 2);  // version needed
+        directory.append(20, '\0');            // flags, stored, time, date, CRC and sizes of nothing
+        appendLittleEndian(directory, quint64(name.size()), 2);
+        directory.append(12, '\0');  // extra field, comment, disk, attributes
+        appendLittleEndian(directory, quint64(local.size()), 4);
+        directory += name;
+        local += QByteArrayView("PK\x03\x04", 4);
+        appendLittleEndian(local, 20, 2);  // version needed
+        local.append(20, '\0');            // flags, stored, time, date, CRC and sizes of nothing
+        appendLittleEndian(local, quint64(name.size()), 2);
+        appendLittleEndian(local, 0, 2);  // extra field
+        local += name;
     }
-    return OfficeFiles::archiveOf(members);
+    const auto directoryOffset = quint64(local.size());
+    const quint64 endRecordOffset = directoryOffset + quint64(directory.size());
+    QByteArray end("PK\x06\x06", 4);
+    appendLittleEndian(end, 44, 8);  // the size of the rest of this record
+    appendLittleEndian(end, 45, 2);  // made by
+    appendLittleEndian(end, 45, 2);  // version needed
+    appendLittleEndian(end, 0, 8);   // this disk and the directory's
+    appendLittleEndian(end, quint64(count), 8);
+    appendLittleEndian(end, quint64(count), 8);
+    appendLittleEndian(end, quint64(directory.size()), 8);
+    appendLittleEndian(end, directoryOffset, 8);
+    end += QByteArrayView("PK\x06\x07", 4);
+    appendLittleEndian(end, 0, 4);  // the disk of the record above
+    appendLittleEndian(end, endRecordOffset, 8);
+    appendLittleEndian(end, 1, 4);  // disks
+    end += QByteArrayView("PK\x05\x06", 4);
+    appendLittleEndian(end, 0, 4);  // this disk and the directory's
+    appendLittleEndian(end, quint64(std::min(count, 0xFFFF)), 2);
+    appendLittleEndian(end, quint64(std::min(count, 0xFFFF)), 2);
+    appendLittleEndian(end, quint64(directory.size()), 4);
+    appendLittleEndian(end, directoryOffset, 4);
+    appendLittleEndian(end, 0, 2);  // comment
+    return local + directory + end;
 }
 
 /// Every fixture, one or more per way of blowing up.
