@@ -291,13 +291,16 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("Failed to summarize text. Please try again."), false}),
     [](const ::testing::TestParamInfo<TextToolCase>& info) { return std::string(info.param.name); });
 
-TEST_F(HomeCubitBridgesTest, ACheckAnswerWithoutAVerdictEndsAsTheChecksFailure) {
+TEST_F(HomeCubitBridgesTest, ACheckAnswerWithoutAVerdictGivesTheStandInVerdict) {
     gateway.setCompletionReplies(
         {ScriptedReply::json(LocalGateway::completion(QStringLiteral("It reads rather human to me.")))});
     awaitTask(cubit->performHumanizationCheck(QStringLiteral("Some text")));
-    EXPECT_FALSE(cubit->state().lastHumanizationCheckResult);
-    EXPECT_EQ(cubit->state().error, QStringLiteral("Failed to check text. Please try again."));
-    EXPECT_EQ(logs.lines().filter(QStringLiteral("HomeCubit: Humanization check failed: ")).size(), 1);
+    EXPECT_EQ(cubit->state().lastHumanizationCheckResult,
+              (HumanizationResult{.score = 50,
+                                  .isLikelyAI = true,
+                                  .explanation = QStringLiteral("Failed to parse analysis result.")}));
+    EXPECT_TRUE(cubit->state().error.isEmpty());
+    EXPECT_TRUE(logs.lines().filter(QStringLiteral("HomeCubit: Humanization check failed: ")).isEmpty());
 }
 
 TEST_F(HomeCubitBridgesTest, ClearingTheResultsKeepsTheErrorAndTheLoadingFlag) {

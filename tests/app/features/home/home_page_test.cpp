@@ -349,6 +349,10 @@ TEST_F(HomePageTest, TheShellsMenuButtonCoversNoControlOfTheWriteChatsHeader) {
             EXPECT_GT(controls, 0) << qPrintable(shot);
         });
     }
+    // The template hands the page back to the router that owns it in the app; here that is the test.
+    delete shell;
+    delete page;
+    m_page = nullptr;
 }
 
 TEST_F(HomePageTest, TheViewFollowsTheNewestMessageOnlyFromTheBottom) {

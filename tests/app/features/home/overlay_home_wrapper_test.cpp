@@ -132,6 +132,11 @@ struct VoiceWrapperHarness {
         mode.setValue(AppMode::overlay);
         settleEvents();
     }
+    ~VoiceWrapperHarness() {
+        // The voice overlay asks the host to stop as it goes; that call ends before the host does.
+        kit.root.reset();
+        ScriptedHost::settle();
+    }
     void failLoad() {
         host.model = ScriptedHost::Model::loading;
         awaitTask(voice.startListening());

@@ -13,6 +13,8 @@
 #include "features/account/widgets/settings_sheet.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/feedback_form.h"
@@ -276,6 +278,9 @@ AccountPage::AccountPage(std::shared_ptr<AuthCubit> auth, std::shared_ptr<Langua
     column->addWidget(scaffold);
 
     connect(m_account.get(), &CubitBase::stateChanged, this, &AccountPage::render);
+    // The page's texts come from the window's: a state that arrives while a full-screen page has taken the
+    // tab shell out of the window is shown once the page is back in it.
+    new LocalizationWatch(this, [this] { render(); });
     connect(m_auth.get(), &CubitBase::stateChanged, this, &AccountPage::onAuthState);
     if (m_language) {
         connect(m_language.get(), &CubitBase::stateChanged, this, &AccountPage::render);
@@ -340,6 +345,9 @@ void AccountPage::applyTheme() {
 }
 
 void AccountPage::render() {
+    if (LocalizationScope::find(this) == nullptr) {
+        return;
+    }
     const AccountState& state = m_account->state();
     switch (state.status) {
         case AccountStatus::loading:
