@@ -50,6 +50,9 @@ LocalAppRoad::LocalAppRoad()
 
 LocalAppRoad::~LocalAppRoad() {
     m_engine.view().setRootWidget(nullptr);
+    // The app's services end while the host and the engine still answer, so calls and requests still
+    // on their way finish instead of waiting forever for a peer that is gone.
+    QCoro::waitFor(serviceLocator().reset());
     settleEvents(10);
     forgetKeptSession();
     AppConfig::setCurrent(AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));

@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -369,13 +370,16 @@ TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat)
     snap(QStringLiteral("tried_picture"));
 
     // Back in the chat: the recipe's exchange ends in its picture; the input does not hold the recipe's
-    // sentence, and the chat's text model is still the chat's.
+    // sentence, and the chat's text model is still the chat's. The chat list measures rows in a hidden
+    // bubble of its own, which holds a picture too.
     app()->mainRouter().router().go(QStringLiteral("/home"));
-    ChatPicture* picture = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            picture = find<ChatPicture>(QStringLiteral("recipePicture"));
-            return picture != nullptr && picture->isVisible() && !picture->image().isNull();
+            const QList<ChatPicture*> pictures =
+                m_window.findChildren<ChatPicture*>(QStringLiteral("recipePicture"));
+            return std::ranges::any_of(pictures, [](const ChatPicture* picture) {
+                return picture->isVisible() && !picture->image().isNull();
+            });
         },
         kHomeRoadWaitMs))
         << "the recipe's answer shows no picture";
