@@ -7,6 +7,7 @@
 #include "host/dictation/voice_screenshot_folder.h"
 #include "host/dictation/x11_text_paster.h"
 #include "host/general/host_log.h"
+#include "host/general/startup_gate.h"
 
 #include "engine/event_channel.h"
 #include "engine/method_call.h"
@@ -184,7 +185,8 @@ VoiceManager::VoiceManager(Parts parts, QObject* parent)
     HostLog::line(QStringLiteral("[VoiceManager] 🟢 Service initializing..."));
     setupOverlay();
     connect(m_audio.get(), &AudioInput::bufferCaptured, this, &VoiceManager::refreshAudioLevel);
-    QTimer::singleShot(0, this, [this] { loadModel(true); });
+    // The start's load waits until the App shows its first page, which needs none of it.
+    StartupGate::shared().whenOpen(this, [this] { loadModel(true); });
     HostLog::line(QStringLiteral("[VoiceManager] 🟢 Service initialized"));
 }
 

@@ -8,6 +8,7 @@
 #include "host/general/permissions_service.h"
 #include "host/general/process_memory.h"
 #include "host/general/single_instance.h"
+#include "host/general/startup_gate.h"
 
 #include "engine/app_library_loader.h"
 #include "engine/engine.h"
@@ -19,6 +20,9 @@
 #include <cstdio>
 
 namespace {
+
+// How long the launch's own work waits for the App's first page before it runs without one.
+constexpr int kFirstPageFallbackMs = 5000;
 
 void hostLog(const char* marker, const QString& text) {
     std::fprintf(stdout, "%s [Main] %s\n", marker, text.toUtf8().constData());
@@ -50,6 +54,8 @@ int main(int argc, char** argv) {
     }
 
     Engine engine;
+    // What the first page does not show waits for it: the launch's checks, the speech model's load.
+    StartupGate::shared().holdUntilFirstPage(engine.view(), kFirstPageFallbackMs);
     LinkChannel links(engine.hostMessenger(), startLink);
     PermissionsService permissions;
     AppDelegate delegate(Clock::system(), X11Workspace::shared(), FocusTracker::shared(),
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
     window.show();
-    delegate.applicationDidFinishLaunching();
+    StartupGate::shared().whenOpen(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
     AppLibraryLoader loader(AppLibraryLoader::defaultLibraryPath());
     if (!loader.load(engine)) {
