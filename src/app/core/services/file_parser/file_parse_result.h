@@ -17,5 +17,14 @@ struct FileParseResult {
     /// True only for the summary of a binary file.
     bool isBinary = false;
 
+    /// The unsuccessful result whose texts name `failure`.
+    static FileParseResult failed(const QString& failure) {
+        return {.success = false,
+                .error = QStringLiteral("Failed to parse file: ") + failure,
+                .content = QStringLiteral("Error parsing file: ") + failure,
+                .metadata = {},
+                .isBinary = false};
+    }
+
     bool operator==(const FileParseResult&) const = default;
 };

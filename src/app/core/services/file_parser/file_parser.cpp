@@ -151,14 +151,6 @@ QVariantMap treatmentMetadata(const QString& fileName, const char* contentType) 
             {QStringLiteral("content_type"), QString::fromLatin1(contentType)}};
 }
 
-FileParseResult failedParse(const QString& failure) {
-    return {.success = false,
-            .error = QStringLiteral("Failed to parse file: ") + failure,
-            .content = QStringLiteral("Error parsing file: ") + failure,
-            .metadata = {},
-            .isBinary = false};
-}
-
 // Runs one treatment, which writes the file's text and sets its metadata; a text cut at the budget is
 // still a success. Its failures come out as "Exception: <label> parsing failed: Exception: <reason>".
 template <typename Treatment>
@@ -185,7 +177,7 @@ FileParseResult runTreatment(const char* label, const QByteArray& bytes, QDeadli
     } catch (const std::exception&) {
         reason = QStringLiteral("Unexpected failure");
     }
-    return failedParse(
+    return FileParseResult::failed(
         QStringLiteral("Exception: %1 parsing failed: Exception: ").arg(QLatin1StringView(label)) + reason);
 }
 
@@ -355,10 +347,6 @@ void writeBinarySummary(const QByteArray& bytes, const QString& fileName, const 
 
 }  // namespace
 
-QString FileParser::fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 FileCategory FileParser::categoryOf(const QString& fileName, const QString& mimeType,
                                     const QByteArray& bytes) {
     const QString extension = TextFileTypes::extensionOf(fileName);
@@ -413,8 +401,8 @@ FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, 
                                 writeBinarySummary(bytes, fileName, extension, out);
                             });
     } catch (const std::bad_alloc&) {
-        return failedParse(QStringLiteral("Exception: Not enough memory"));
+        return FileParseResult::failed(QStringLiteral("Exception: Not enough memory"));
     } catch (...) {
-        return failedParse(QStringLiteral("Exception: Unexpected failure"));
+        return FileParseResult::failed(QStringLiteral("Exception: Unexpected failure"));
     }
 }

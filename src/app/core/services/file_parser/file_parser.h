@@ -21,7 +21,7 @@ public:
     /// bytes are more than kMaxMalformedUtf8Share malformed UTF-8 is binary.
     static FileCategory categoryOf(const QString& fileName, const QString& mimeType, const QByteArray& bytes);
     /// The file name of `path`: its last component.
-    static QString fileNameOf(const QString& path);
+    static QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
     /// The parse of `bytes`, named by the last component of `path`; it fails with "This file took too
     /// long to read" once `deadline` has passed.
