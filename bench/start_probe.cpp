@@ -14,6 +14,8 @@
 //   the saved model, with the window showing its page; rss_mb and libraries at that moment.
 // Needs an X server with a window manager and a keyring, as bench/run_idle_cpu provides:
 //   bench/run_idle_cpu build/release/bin/start_probe
+// With QUILLOX_START_PROBE_SMAPS set to a folder, the app's /proc/<pid>/smaps at each moment measured is
+// kept there (the last start's), to see what each library and the heap hold.
 
 #include "app_probe.h"
 
@@ -175,6 +177,20 @@ Resident residentOf(qint64 pid) {
     return figures;
 }
 
+/// Copies the process's /proc/<pid>/smaps to `<QUILLOX_START_PROBE_SMAPS>/<name>.smaps` when that folder
+/// is set, to see afterwards what each library and the heap held at the moment measured.
+void keepMappings(qint64 pid, const char* name) {
+    const QString folder = qEnvironmentVariable("QUILLOX_START_PROBE_SMAPS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QFile mappings(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(QStringLiteral("%1/%2.smaps").arg(folder, QString::fromLatin1(name)));
+    if (mappings.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly)) {
+        copy.write(mappings.readAll());
+    }
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) {
         return 0;
@@ -293,7 +309,7 @@ QString besideProbe(const char* program) {
 
 /// The medians of kStarts alternating starts of the empty window and the app. The app's start counts
 /// until its window shows a page; with `printedLine`, also until the app has printed that line.
-void measureStarts(benchmark::State& state, StartProbe& probe, const char* printedLine) {
+void measureStarts(benchmark::State& state, StartProbe& probe, const char* name, const char* printedLine) {
     WindowWatch& windows = probe.windows();
     std::vector<double> emptyWindow;
     std::vector<double> appMapped;
@@ -336,6 +352,7 @@ void measureStarts(benchmark::State& state, StartProbe& probe, const char* print
                 appReady.push_back(*ready);
             }
             const Resident figures = residentOf(app.pid());
+            keepMappings(app.pid(), name);
             rss.push_back(figures.rssMb);
             libraries.push_back(figures.libraries);
         }
@@ -366,7 +383,7 @@ void firstWindow(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        measureStarts(state, ProbedApp<StartProbe>::shared(), nullptr);
+        measureStarts(state, ProbedApp<StartProbe>::shared(), "first_window", nullptr);
     }
 }
 
@@ -380,7 +397,7 @@ void signedInHome(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        measureStarts(state, probe, kSavedModelRestored);
+        measureStarts(state, probe, "signed_in_home", kSavedModelRestored);
     }
 }
 
