@@ -1,6 +1,8 @@
 #include "host/general/startup_gate.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -11,6 +13,29 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
+
+/// Runs the event loop as the app's own does, waiting between events (QTest::qWaitFor never lets it
+/// wait), until `done` holds or kWaitMs have passed; whether it holds.
+template <typename Done>
+bool runEventLoopUntil(Done done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    poll.start(10);
+    loop.exec();
+    return done();
+}
+
+void runEventLoopFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 /// A shown view, as the host's window holds the engine's, with nothing in it yet.
 class StartupGateTest : public ::testing::Test {
@@ -39,15 +64,15 @@ TEST_F(StartupGateTest, HeldWorkRunsOnceTheViewsFirstPageIsPaintedAndNotBefore) 
     int runs = 0;
     gate.whenOpen(&context, [&runs] { ++runs; });
     view.update();
-    QTest::qWait(200);
+    runEventLoopFor(200);
     EXPECT_EQ(runs, 0) << "the empty view's own paint is no page";
     EXPECT_FALSE(gate.isOpen());
 
     showPage();
-    EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs > 0; }, kWaitMs));
+    EXPECT_TRUE(runEventLoopUntil([&runs] { return runs > 0; }));
     EXPECT_TRUE(gate.isOpen());
     showPage();
-    QTest::qWait(100);
+    runEventLoopFor(100);
     EXPECT_EQ(runs, 1);
 }
 
@@ -55,7 +80,7 @@ TEST_F(StartupGateTest, WithoutAPageTheFallbackOpensTheGate) {
     gate.holdUntilFirstPage(view, 50);
     bool ran = false;
     gate.whenOpen(&context, [&ran] { ran = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, kWaitMs));
+    EXPECT_TRUE(runEventLoopUntil([&ran] { return ran; }));
 }
 
 TEST_F(StartupGateTest, WorkWhoseContextIsGoneBeforeTheGateOpensNeverRuns) {
@@ -65,8 +90,8 @@ TEST_F(StartupGateTest, WorkWhoseContextIsGoneBeforeTheGateOpensNeverRuns) {
     gate.whenOpen(gone.get(), [&ran] { ran = true; });
     gone.reset();
     showPage();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return gate.isOpen(); }, kWaitMs));
-    QTest::qWait(100);
+    EXPECT_TRUE(runEventLoopUntil([this] { return gate.isOpen(); }));
+    runEventLoopFor(100);
     EXPECT_FALSE(ran);
 }
 
@@ -74,7 +99,7 @@ TEST_F(StartupGateTest, AnOpenGateRunsWorkOnTheNextEventLoopTurn) {
     bool ran = false;
     gate.whenOpen(&context, [&ran] { ran = true; });
     EXPECT_FALSE(ran) << "work never runs inside the caller";
-    EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, kWaitMs));
+    EXPECT_TRUE(runEventLoopUntil([&ran] { return ran; }));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/general/startup_gate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QChildEvent>
 #include <QTimer>
 
@@ -31,8 +32,10 @@ bool StartupGate::eventFilter(QObject* watched, QEvent* event) {
             page->installEventFilter(this);
         }
     } else if (watched != m_view && event->type() == QEvent::Paint && !m_open) {
-        // The page's paint is still on its way to the screen: open once it has been handled.
-        QTimer::singleShot(0, this, &StartupGate::open);
+        // The painted page reaches the X server when the event loop is about to wait, where Qt sends
+        // what it has queued: the held work runs after that, or it would keep the page from the screen.
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &StartupGate::open, Qt::SingleShotConnection);
     }
     return false;
 }
