@@ -47,11 +47,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    /// Puts a page in the view, as the App does when it shows its first screen.
+    /// Puts a page in the view as the App does when it shows its first screen: a root whose screen
+    /// covers it whole, so Qt paints the screen alone.
     void showPage() {
-        auto* page = new QWidget;
-        view.layout()->addWidget(page);
-        page->show();
+        auto* root = new QWidget;
+        auto* screen = new QWidget(root);
+        screen->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        view.layout()->addWidget(root);
+        root->show();
     }
 
     QWidget view;
@@ -60,7 +66,7 @@ protected:
 };
 
 TEST_F(StartupGateTest, HeldWorkRunsOnceTheViewsFirstPageIsPaintedAndNotBefore) {
-    gate.holdUntilFirstPage(view, 60000);
+    gate.holdUntilFirstPage(view, 50, 60000);
     int runs = 0;
     gate.whenOpen(&context, [&runs] { ++runs; });
     view.update();
@@ -77,14 +83,14 @@ TEST_F(StartupGateTest, HeldWorkRunsOnceTheViewsFirstPageIsPaintedAndNotBefore) 
 }
 
 TEST_F(StartupGateTest, WithoutAPageTheFallbackOpensTheGate) {
-    gate.holdUntilFirstPage(view, 50);
+    gate.holdUntilFirstPage(view, 0, 50);
     bool ran = false;
     gate.whenOpen(&context, [&ran] { ran = true; });
     EXPECT_TRUE(runEventLoopUntil([&ran] { return ran; }));
 }
 
 TEST_F(StartupGateTest, WorkWhoseContextIsGoneBeforeTheGateOpensNeverRuns) {
-    gate.holdUntilFirstPage(view, 60000);
+    gate.holdUntilFirstPage(view, 0, 60000);
     auto gone = std::make_unique<QObject>();
     bool ran = false;
     gate.whenOpen(gone.get(), [&ran] { ran = true; });

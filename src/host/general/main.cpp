@@ -21,7 +21,9 @@
 
 namespace {
 
-// How long the launch's own work waits for the App's first page before it runs without one.
+// The launch's own work runs this long after the App's first page is on the screen, once that screen
+// has loaded what it shows, or after the fallback when no page comes.
+constexpr int kFirstPageSettleMs = 500;
 constexpr int kFirstPageFallbackMs = 5000;
 
 void hostLog(const char* marker, const QString& text) {
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
 
     Engine engine;
     // What the first page does not show waits for it: the launch's checks, the speech model's load.
-    StartupGate::shared().holdUntilFirstPage(engine.view(), kFirstPageFallbackMs);
+    StartupGate::shared().holdUntilFirstPage(engine.view(), kFirstPageSettleMs, kFirstPageFallbackMs);
     LinkChannel links(engine.hostMessenger(), startLink);
     PermissionsService permissions;
     AppDelegate delegate(Clock::system(), X11Workspace::shared(), FocusTracker::shared(),

@@ -1,7 +1,7 @@
 #include "host/general/startup_gate.h"
 
 #include <QAbstractEventDispatcher>
-#include <QChildEvent>
+#include <QApplication>
 #include <QTimer>
 
 #include <utility>
@@ -11,10 +11,12 @@ StartupGate& StartupGate::shared() {
     return gate;
 }
 
-void StartupGate::holdUntilFirstPage(QWidget& view, int fallbackMs) {
+void StartupGate::holdUntilFirstPage(QWidget& view, int settleMs, int fallbackMs) {
     m_open = false;
     m_view = &view;
-    view.installEventFilter(this);
+    m_settleMs = settleMs;
+    // A page's paint goes to the widgets that show, often not its root: watch every widget below the view.
+    qApp->installEventFilter(this);
     QTimer::singleShot(fallbackMs, this, &StartupGate::open);
 }
 
@@ -27,17 +29,19 @@ void StartupGate::whenOpen(QObject* context, std::function<void()> work) {
 }
 
 bool StartupGate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view && event->type() == QEvent::ChildAdded) {
-        if (auto* page = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-            page->installEventFilter(this);
-        }
-    } else if (watched != m_view && event->type() == QEvent::Paint && !m_open) {
+    if (event->type() == QEvent::Paint && !m_open && m_view && watched != m_view && watched->isWidgetType() &&
+        m_view->isAncestorOf(static_cast<QWidget*>(watched))) {
         // The painted page reaches the X server when the event loop is about to wait, where Qt sends
         // what it has queued: the held work runs after that, or it would keep the page from the screen.
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                &StartupGate::open, Qt::SingleShotConnection);
+                &StartupGate::pageShown, Qt::ConnectionType(Qt::UniqueConnection | Qt::SingleShotConnection));
     }
     return false;
+}
+
+void StartupGate::pageShown() {
+    qApp->removeEventFilter(this);
+    QTimer::singleShot(m_settleMs, this, &StartupGate::open);
 }
 
 void StartupGate::open() {
@@ -45,12 +49,7 @@ void StartupGate::open() {
         return;
     }
     m_open = true;
-    if (m_view) {
-        m_view->removeEventFilter(this);
-        for (QWidget* page : m_view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            page->removeEventFilter(this);
-        }
-    }
+    qApp->removeEventFilter(this);
     for (Held& held : std::exchange(m_held, {})) {
         if (held.context) {
             QTimer::singleShot(0, held.context, std::move(held.work));

@@ -17,9 +17,10 @@ public:
     /// The process's gate, open until the host's main function holds it.
     static StartupGate& shared();
 
-    /// Closes the gate until the first widget that `view` holds has been painted, or until `fallbackMs`
-    /// have passed without one, so a start that shows no page still does its work.
-    void holdUntilFirstPage(QWidget& view, int fallbackMs);
+    /// Closes the gate until `settleMs` after the first page that `view` holds has reached the screen,
+    /// so what that screen loads next (a saved choice, a list) goes first, or until `fallbackMs` have
+    /// passed without a page, so a start that shows none still does its work.
+    void holdUntilFirstPage(QWidget& view, int settleMs, int fallbackMs);
     /// Runs `work` on the event-loop turn after the gate opens, or on the next turn when it is open,
     /// unless `context` is gone by then.
     void whenOpen(QObject* context, std::function<void()> work);
@@ -30,6 +31,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void pageShown();
     void open();
 
     struct Held {
@@ -39,5 +41,6 @@ private:
 
     bool m_open = true;
     QPointer<QWidget> m_view;
+    int m_settleMs = 0;
     std::vector<Held> m_held;
 };
