@@ -1,5 +1,6 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 
+#include "shared/utils/frame_grid.h"
 #include "shared/utils/on_screen_watch.h"
 
 #include <QPainter>
@@ -87,8 +88,10 @@ AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, d
     m_animation->setEndValue(1.0);
     m_animation->setDuration(kPeriodMs);
     m_animation->setLoopCount(-1);
+    // The turn moves on the grid's frames, together with the app's other looping animations.
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
-        if (m_glowOpacity > 0 && turnStep() != m_paintedTurnStep) {
+        if (const long long frame = FrameGrid::currentFrame(); m_glowOpacity > 0 && frame != m_paintedFrame) {
+            m_paintedFrame = frame;
             update();
         }
     });
@@ -104,10 +107,6 @@ AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, d
             m_animation->start();
         }
     });
-}
-
-int AppleIntelligenceGlow::turnStep() const {
-    return m_animation->currentTime() / kTurnStepMs;
 }
 
 void AppleIntelligenceGlow::setGlowOpacity(double opacity) {
@@ -236,8 +235,7 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     const QRectF bounds(rect());
     const QPointF center = bounds.center();
     const QPainterPath box = roundedBox(bounds, m_cornerRadius);
-    m_paintedTurnStep = turnStep();
-    const double turn = 360.0 * m_paintedTurnStep * kTurnStepMs / kPeriodMs;
+    const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
     painter.setOpacity(m_glowOpacity);
     // The glow cannot spill past the widget, so it keeps to its rounded box: the turning box's corners
     // and the blur's spread would otherwise end in the widget's square edges.

@@ -1,5 +1,6 @@
 #include "shared/widgets/zuno_loading.h"
 
+#include "shared/utils/frame_grid.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QPainter>
@@ -14,7 +15,13 @@ ZunoLoading::ZunoLoading(std::optional<double> size, QWidget* parent) : ZunoWidg
     m_spin->setEndValue(360.0);
     m_spin->setDuration(1200);
     m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // A small spinner turns smoothly enough on the grid's frames, and repaints with the other animations.
+    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] {
+        if (const long long frame = FrameGrid::currentFrame(); frame != m_paintedFrame) {
+            m_paintedFrame = frame;
+            update();
+        }
+    });
 }
 
 void ZunoLoading::setColor(const QColor& color) {

@@ -6,7 +6,8 @@
 
 class QVariantAnimation;
 
-/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given.
+/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given. It turns on the frames of
+/// FrameGrid while shown.
 class ZunoLoading : public ZunoWidget {
     Q_OBJECT
 
@@ -23,4 +24,5 @@ protected:
 private:
     QVariantAnimation* m_spin = nullptr;
     std::optional<QColor> m_color;
+    long long m_paintedFrame = -1;
 };
