@@ -327,10 +327,12 @@ void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) {
     // The sun's frames repaint its square alone, which the picture need not be drawn for.
     const QRect picture = pillPictureFrame(layout);
     if (dirty.intersects(picture)) {
-        const qreal ratio = devicePixelRatioF();
-        if (m_pillPicture.size() != (QSizeF(picture.size()) * ratio).toSize() ||
-            m_pillPicture.devicePixelRatio() != ratio) {
+        // The pill lies between whole pixels as the view's width puts it; a picture drawn for another
+        // place between them would draw its edges a fraction of a pixel off.
+        const QRectF pillInPicture = layout.pill.translated(-picture.topLeft());
+        if (pillInPicture != m_pillPictureOf || m_pillPicture.devicePixelRatio() != devicePixelRatioF()) {
             m_pillPicture = pillPicture(layout);
+            m_pillPictureOf = pillInPicture;
         }
         painter.drawImage(picture.topLeft(), m_pillPicture);
     }

@@ -122,6 +122,7 @@ private:
     QTimer m_frames;
     // The pill without its sun, drawn once: the glow's frames repaint the pill over and over.
     QImage m_pillPicture;
+    QRectF m_pillPictureOf;
     // The bubble fades in and out; while it fades out it still shows the text it had.
     QVariantAnimation m_bubbleFade;
     qreal m_bubbleOpacity = 0;
