@@ -229,36 +229,65 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     if (m_glowOpacity <= 0 || width() <= 0 || height() <= 0) {
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
     const QRectF bounds(rect());
     const QPointF center = bounds.center();
-    const QPainterPath box = roundedBox(bounds, m_cornerRadius);
+    if (m_mask.size() != pixels || m_mask.devicePixelRatio() != ratio) {
+        const QPainterPath box = roundedBox(bounds, m_cornerRadius);
+        m_mask = filledBox(pixels, ratio, box, Qt::black);
+        m_face = filledBox(pixels, ratio, box, sweepGradient(center, 0));
+    }
     const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
-    painter.setOpacity(m_glowOpacity);
-    // The glow cannot spill past the widget, so it keeps to its rounded box: the turning box's corners
-    // and the blur's spread would otherwise end in the widget's square edges.
-    painter.setClipPath(box);
 
-    // The whole box turns, its gradient with it.
-    painter.save();
-    painter.translate(center);
-    painter.rotate(turn);
-    painter.translate(-center);
-    painter.fillPath(box, sweepGradient(center, 0));
-    painter.restore();
+    // The glow is drawn apart and then cut to its rounded box, rather than clipped to the box on the way:
+    // the glow cannot spill past the widget, and cut so, each fill covers one span a row, which Qt draws
+    // on the painting thread, where a clip to the box's smoothed edge splits each row into many, which Qt
+    // hands to its pool of threads, waking them for every frame.
+    QImage glow(pixels, QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(ratio);
+    glow.fill(Qt::transparent);
+    {
+        QPainter layers(&glow);
+        layers.setRenderHint(QPainter::SmoothPixmapTransform);
+        layers.setOpacity(m_glowOpacity);
 
-    // The box stays still and its gradient turns, softened by the blur.
-    paintBlurredBox(painter, box, turn);
+        // The whole box turns, its gradient with it.
+        layers.save();
+        layers.translate(center);
+        layers.rotate(turn);
+        layers.translate(-center);
+        layers.drawImage(bounds, m_face);
+        layers.restore();
+
+        // The box stays still and its gradient turns, softened by the blur.
+        paintBlurredBox(layers, bounds, turn);
+
+        layers.setOpacity(1);
+        layers.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layers.drawImage(QPointF(0, 0), m_mask);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), glow);
 }
 
-void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QPainterPath& box,
+QImage AppleIntelligenceGlow::filledBox(QSize pixels, qreal ratio, const QPainterPath& box,
+                                        const QBrush& brush) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(box, brush);
+    return image;
+}
+
+void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QRectF& bounds,
                                             double turnDegrees) const {
-    const QRectF bounds = box.boundingRect();
     const QPointF center = bounds.center();
     if (!(m_blurSigma > 0)) {
-        painter.fillPath(box, sweepGradient(center, turnDegrees));
+        // The rounded box is cut out afterwards.
+        painter.fillRect(bounds, sweepGradient(center, turnDegrees));
         return;
     }
     const double scale = std::min(1.0, kMaxWorkSigma / m_blurSigma);
@@ -269,12 +298,12 @@ void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QPainterPat
                 QImage::Format_ARGB32_Premultiplied);
     work.fill(Qt::transparent);
     {
+        // Without smoothing: the blur softens the box's edge far more than smoothing would.
         QPainter workPainter(&work);
-        workPainter.setRenderHint(QPainter::Antialiasing);
         workPainter.translate(pad, pad);
         workPainter.scale(scale, scale);
         workPainter.translate(-bounds.topLeft());
-        workPainter.fillPath(box, sweepGradient(center, turnDegrees));
+        workPainter.fillPath(roundedBox(bounds, m_cornerRadius), sweepGradient(center, turnDegrees));
     }
     const QImage blurred = gaussianBlurred(work, workSigma);
     const QRectF target(bounds.left() - pad / scale, bounds.top() - pad / scale, work.width() / scale,

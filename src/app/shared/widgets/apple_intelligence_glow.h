@@ -60,12 +60,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintBlurredBox(QPainter& painter, const QPainterPath& box, double turnDegrees) const;
+    void paintBlurredBox(QPainter& painter, const QRectF& bounds, double turnDegrees) const;
+    static QImage filledBox(QSize pixels, qreal ratio, const QPainterPath& box, const QBrush& brush);
 
     QWidget* m_child;
     double m_blurSigma;
     double m_glowOpacity;
     CornerRadii m_cornerRadius;
     QVariantAnimation* m_animation = nullptr;
+    // The rounded box, opaque, that cuts the glow out, and the box filled with the sweep as the turning
+    // layer draws it; both for the widget's size.
+    QImage m_mask;
+    QImage m_face;
     long long m_paintedFrame = -1;
 };

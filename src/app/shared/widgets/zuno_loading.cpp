@@ -40,12 +40,27 @@ void ZunoLoading::hideEvent(QHideEvent* event) {
 }
 
 void ZunoLoading::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double stroke = qMax(1.0, width() / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     const QColor color = m_color.value_or(ZunoContextExtension::colorScheme(this).primary);
-    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
-    const double angle = m_spin->currentValue().toDouble();
-    painter.drawArc(box, qRound(-angle * 16), 270 * 16);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_arc.size() != pixels || m_arc.devicePixelRatio() != ratio || m_arcColor != color) {
+        m_arc = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_arc.setDevicePixelRatio(ratio);
+        m_arc.fill(Qt::transparent);
+        QPainter arc(&m_arc);
+        arc.setRenderHint(QPainter::Antialiasing);
+        const double stroke = qMax(1.0, width() / 10.0);
+        arc.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
+        arc.drawArc(QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke), 0, 270 * 16);
+        m_arcColor = color;
+    }
+    // The smoothed arc is drawn once and then turned as a picture: a smoothed stroke splits each row into
+    // many spans, which Qt hands to its pool of threads, waking them for every frame.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.rotate(m_spin->currentValue().toDouble());
+    painter.translate(-centre);
+    painter.drawImage(QPointF(0, 0), m_arc);
 }

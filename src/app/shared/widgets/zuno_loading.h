@@ -2,6 +2,9 @@
 
 #include "shared/widgets/zuno_widget.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <optional>
 
 class QVariantAnimation;
@@ -24,5 +27,8 @@ protected:
 private:
     QVariantAnimation* m_spin = nullptr;
     std::optional<QColor> m_color;
+    // The arc at rest, in the colour it was drawn in.
+    QImage m_arc;
+    QColor m_arcColor;
     long long m_paintedFrame = -1;
 };
