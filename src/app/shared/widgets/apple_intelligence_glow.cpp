@@ -2,6 +2,7 @@
 
 #include "shared/utils/frame_grid.h"
 #include "shared/utils/on_screen_watch.h"
+#include "shared/utils/turned_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -233,17 +234,16 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     const QRectF bounds(rect());
     const QPointF center = bounds.center();
-    if (m_mask.size() != pixels || m_mask.devicePixelRatio() != ratio) {
+    if (!TurnedPicture::fits(m_mask, size(), ratio)) {
         const QPainterPath box = roundedBox(bounds, m_cornerRadius);
         m_mask = filledBox(pixels, ratio, box, Qt::black);
         m_face = filledBox(pixels, ratio, box, sweepGradient(center, 0));
     }
     const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
 
-    // The glow is drawn apart and then cut to its rounded box, rather than clipped to the box on the way:
-    // the glow cannot spill past the widget, and cut so, each fill covers one span a row, which Qt draws
-    // on the painting thread, where a clip to the box's smoothed edge splits each row into many, which Qt
-    // hands to its pool of threads, waking them for every frame.
+    // The glow cannot spill past the widget, so it keeps to its rounded box: it is drawn apart and then cut
+    // out by the box, as a clip to the box's smoothed edge would split each row of every layer into many
+    // spans, which Qt hands to its pool of painting threads, waking them for every frame.
     QImage glow(pixels, QImage::Format_ARGB32_Premultiplied);
     glow.setDevicePixelRatio(ratio);
     glow.fill(Qt::transparent);
@@ -253,12 +253,7 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
         layers.setOpacity(m_glowOpacity);
 
         // The whole box turns, its gradient with it.
-        layers.save();
-        layers.translate(center);
-        layers.rotate(turn);
-        layers.translate(-center);
-        layers.drawImage(bounds, m_face);
-        layers.restore();
+        TurnedPicture::draw(layers, m_face, center, turn);
 
         // The box stays still and its gradient turns, softened by the blur.
         paintBlurredBox(layers, bounds, turn);

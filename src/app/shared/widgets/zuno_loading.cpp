@@ -1,6 +1,7 @@
 #include "shared/widgets/zuno_loading.h"
 
 #include "shared/utils/frame_grid.h"
+#include "shared/utils/turned_picture.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QPainter>
@@ -42,25 +43,12 @@ void ZunoLoading::hideEvent(QHideEvent* event) {
 void ZunoLoading::paintEvent(QPaintEvent*) {
     const QColor color = m_color.value_or(ZunoContextExtension::colorScheme(this).primary);
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_arc.size() != pixels || m_arc.devicePixelRatio() != ratio || m_arcColor != color) {
-        m_arc = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_arc.setDevicePixelRatio(ratio);
-        m_arc.fill(Qt::transparent);
-        QPainter arc(&m_arc);
-        arc.setRenderHint(QPainter::Antialiasing);
+    if (!TurnedPicture::fits(m_arc, size(), ratio) || m_arcColor != color) {
         const double stroke = qMax(1.0, width() / 10.0);
-        arc.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
-        arc.drawArc(QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke), 0, 270 * 16);
+        m_arc = TurnedPicture::arc(size(), ratio, QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke),
+                                   QPen(color, stroke, Qt::SolidLine, Qt::RoundCap), 270);
         m_arcColor = color;
     }
-    // The smoothed arc is drawn once and then turned as a picture: a smoothed stroke splits each row into
-    // many spans, which Qt hands to its pool of threads, waking them for every frame.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.rotate(m_spin->currentValue().toDouble());
-    painter.translate(-centre);
-    painter.drawImage(QPointF(0, 0), m_arc);
+    TurnedPicture::draw(painter, m_arc, QRectF(rect()).center(), m_spin->currentValue().toDouble());
 }
