@@ -10,12 +10,18 @@
 /// scaling covers one span a row.
 namespace TurnedPicture {
 
-/// A transparent picture of `size` logical pixels at `ratio` holding the arc of the ellipse in `box`,
-/// from 3 o'clock counter-clockwise over `spanDegrees`, stroked smoothly with `pen`.
-inline QImage arc(QSize size, qreal ratio, const QRectF& box, const QPen& pen, int spanDegrees) {
+/// A transparent picture of `size` logical pixels at `ratio`.
+inline QImage blank(QSize size, qreal ratio) {
     QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
+    return picture;
+}
+
+/// A transparent picture of `size` logical pixels at `ratio` holding the arc of the ellipse in `box`,
+/// from 3 o'clock counter-clockwise over `spanDegrees`, stroked smoothly with `pen`.
+inline QImage arc(QSize size, qreal ratio, const QRectF& box, const QPen& pen, int spanDegrees) {
+    QImage picture = blank(size, ratio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(pen);

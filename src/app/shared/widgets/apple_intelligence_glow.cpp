@@ -231,22 +231,19 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
     const QRectF bounds(rect());
     const QPointF center = bounds.center();
     if (!TurnedPicture::fits(m_mask, size(), ratio)) {
         const QPainterPath box = roundedBox(bounds, m_cornerRadius);
-        m_mask = filledBox(pixels, ratio, box, Qt::black);
-        m_face = filledBox(pixels, ratio, box, sweepGradient(center, 0));
+        m_mask = filledBox(size(), ratio, box, Qt::black);
+        m_face = filledBox(size(), ratio, box, sweepGradient(center, 0));
     }
     const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
 
     // The glow cannot spill past the widget, so it keeps to its rounded box: it is drawn apart and then cut
     // out by the box, as a clip to the box's smoothed edge would split each row of every layer into many
     // spans, which Qt hands to its pool of painting threads, waking them for every frame.
-    QImage glow(pixels, QImage::Format_ARGB32_Premultiplied);
-    glow.setDevicePixelRatio(ratio);
-    glow.fill(Qt::transparent);
+    QImage glow = TurnedPicture::blank(size(), ratio);
     {
         QPainter layers(&glow);
         layers.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -266,11 +263,9 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), glow);
 }
 
-QImage AppleIntelligenceGlow::filledBox(QSize pixels, qreal ratio, const QPainterPath& box,
+QImage AppleIntelligenceGlow::filledBox(QSize size, qreal ratio, const QPainterPath& box,
                                         const QBrush& brush) {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    QImage image = TurnedPicture::blank(size, ratio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(box, brush);

@@ -61,7 +61,7 @@ protected:
 
 private:
     void paintBlurredBox(QPainter& painter, const QRectF& bounds, double turnDegrees) const;
-    static QImage filledBox(QSize pixels, qreal ratio, const QPainterPath& box, const QBrush& brush);
+    static QImage filledBox(QSize size, qreal ratio, const QPainterPath& box, const QBrush& brush);
 
     QWidget* m_child;
     double m_blurSigma;

@@ -119,9 +119,7 @@ void SendButtonWidget::paintEvent(QPaintEvent*) {
 }
 
 QImage SendButtonWidget::face(qreal ratio, const ZunoColorScheme& colors) const {
-    QImage picture((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
+    QImage picture = TurnedPicture::blank(size(), ratio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
