@@ -12,6 +12,7 @@
 
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/ai_input.h"
+#include "shared/widgets/zuno_text_field.h"
 #include "start/router/main_router.h"
 #include "start/router/zuno_router.h"
 #include "start/zuno_app.h"
@@ -21,6 +22,7 @@
 #include "engine/engine_view.h"
 #include "host/dictation/voice_overlay_view_model.h"
 #include "host/dictation/voice_overlay_window.h"
+#include "shared/widgets/zuno_text_field.h"
 
 #include "support/local_app_road.h"
 
@@ -28,7 +30,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -121,17 +122,17 @@ public:
             return "Discovery shows no search button";
         }
         QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
-        QLineEdit* field = nullptr;
+        ZunoTextField* field = nullptr;
         if (!QTest::qWaitFor(
                 [&] {
-                    return (field = qobject_cast<QLineEdit*>(
+                    return (field = qobject_cast<ZunoTextField*>(
                                 shown(QStringLiteral("discoverySearchField")))) != nullptr;
                 },
                 kWaitMs)) {
             return "the search field did not open";
         }
         field->setText(query);
-        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field->editor(), Qt::Key_Return);
         const bool gridShown = QTest::qWaitFor(
             [this] { return shown(QStringLiteral("discoveryGridView")) != nullptr; }, kWaitMs);
         return gridShown ? nullptr : "the search grid did not show";

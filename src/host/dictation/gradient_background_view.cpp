@@ -116,10 +116,26 @@ const QImage& GradientBackgroundView::glowImage(int width) {
     return m_image;
 }
 
-void GradientBackgroundView::paint(QPainter& painter, const QRectF& area, qreal height) {
+void GradientBackgroundView::paint(QPainter& painter, const QRectF& area, qreal height, const QRect& dirty) {
     if (height <= 0 || area.width() < 1) {
         return;
     }
     const QImage& image = glowImage(int(std::ceil(area.width())));
-    painter.drawImage(QRectF(area.left(), area.bottom() - height, area.width(), height), image);
+    // The picture is stretched upwards only, so each row of the glow is one row of the picture: drawn row
+    // by row it is copied, not scaled, and only the part the repaint reaches is touched.
+    const qreal top = area.bottom() - height;
+    const int left = int(std::floor(area.left()));
+    const int fromX = std::max(left, dirty.left());
+    const int toX = std::min(left + image.width(), dirty.right() + 1);
+    const int fromY = std::max(int(std::floor(top)), dirty.top());
+    const int toY = std::min(int(std::ceil(area.bottom())), dirty.bottom() + 1);
+    for (int y = fromY; y < toY && fromX < toX; ++y) {
+        // The row whose centre lies at this height of the stretched picture, as a plain scale picks it.
+        const qreal centre = y + 0.5 - top;
+        if (centre < 0) {
+            continue;
+        }
+        const int row = std::min(kImageHeight - 1, int(centre * kImageHeight / height));
+        painter.drawImage(QPoint(fromX, y), image, QRect(fromX - left, row, toX - fromX, 1));
+    }
 }

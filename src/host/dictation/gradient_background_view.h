@@ -6,6 +6,7 @@
 #include <array>
 
 class QPainter;
+class QRect;
 class QRectF;
 
 /// The coloured glow along the bottom of the voice overlay: a radial gradient from the middle of the
@@ -25,8 +26,8 @@ public:
     void appear();
     const QColor& currentColor() const { return m_currentColor; }
 
-    /// Draws the glow into the bottom `height` pixels of `area`.
-    void paint(QPainter& painter, const QRectF& area, qreal height);
+    /// Draws the part within `dirty` of the glow in the bottom `height` pixels of `area`.
+    void paint(QPainter& painter, const QRectF& area, qreal height, const QRect& dirty);
     /// The blurred glow in the current colour, `width` wide and kImageHeight high.
     const QImage& glowImage(int width);
 

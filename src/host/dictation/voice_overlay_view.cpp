@@ -27,6 +27,9 @@ constexpr qreal kBubblePaddingX = 24;
 constexpr qreal kBubblePaddingY = 16;
 constexpr qreal kBubbleRadius = 16;
 constexpr qreal kSelectionLine = 2;
+// The pill's shadow reaches 8 px to each side of it and 12 below it.
+constexpr qreal kPillShadowReach = 8;
+constexpr qreal kPillShadowDrop = 4;
 
 const QColor kPillColor = QColor::fromRgbF(1.0f, 0.3f, 0.3f);
 const QColor kStripGround(18, 18, 22);
@@ -78,6 +81,7 @@ VoiceOverlayView::VoiceOverlayView(VoiceOverlayViewModel& viewModel, QWidget* pa
       m_bubbleFont(systemFont(24, QFont::Medium)),
       m_promptFont(systemFont(15, QFont::Medium)),
       m_keyCapFont(systemFont(12, QFont::Bold)),
+      m_pillTextSizes(measurePillTexts()),
       m_glowHeight(glowHeight(viewModel.audioLevel())),
       m_glowFrom(m_glowHeight),
       m_glowTo(m_glowHeight) {
@@ -85,11 +89,8 @@ VoiceOverlayView::VoiceOverlayView(VoiceOverlayViewModel& viewModel, QWidget* pa
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
 
-    m_glowFrames.setInterval(kGlowFrameMs);
-    connect(&m_glowFrames, &QTimer::timeout, this, &VoiceOverlayView::stepGlow);
-    m_sunFrames.setInterval(kSunFrameMs);
-    connect(&m_sunFrames, &QTimer::timeout, this,
-            [this] { update(pillLayout().sun.toAlignedRect().adjusted(-2, -2, 2, 2)); });
+    m_frames.setInterval(kFrameMs);
+    connect(&m_frames, &QTimer::timeout, this, &VoiceOverlayView::nextFrame);
     m_bubbleFade.setDuration(kBubbleFadeMs);
     connect(&m_bubbleFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_bubbleOpacity = value.toReal();
@@ -117,16 +118,17 @@ int VoiceOverlayView::neededHeight() const {
     return int(std::ceil(std::max(glowTop, textTop + kBubbleGap)));
 }
 
-VoiceOverlayView::PillLayout VoiceOverlayView::pillLayout() const {
+VoiceOverlayView::PillTextSizes VoiceOverlayView::measurePillTexts() const {
     const QFontMetricsF prompt(m_promptFont);
     const QFontMetricsF keyCap(m_keyCapFont);
-    const QString leading = tr("Speak to Quillox, then press");
-    const QString key = tr("ENTER");
-    const QString trailing = tr("to stop.");
-    const QSizeF leadingSize(prompt.horizontalAdvance(leading), prompt.height());
-    const QSizeF trailingSize(prompt.horizontalAdvance(trailing), prompt.height());
-    const QSizeF keySize(keyCap.horizontalAdvance(key) + 2 * kKeyCapPaddingX,
-                         keyCap.height() + 2 * kKeyCapPaddingY);
+    return {QSizeF(prompt.horizontalAdvance(tr("Speak to Quillox, then press")), prompt.height()),
+            QSizeF(keyCap.horizontalAdvance(tr("ENTER")) + 2 * kKeyCapPaddingX,
+                   keyCap.height() + 2 * kKeyCapPaddingY),
+            QSizeF(prompt.horizontalAdvance(tr("to stop.")), prompt.height())};
+}
+
+VoiceOverlayView::PillLayout VoiceOverlayView::pillLayout() const {
+    const auto& [leadingSize, keySize, trailingSize] = m_pillTextSizes;
     const qreal rowHeight = std::max({kSunSize, leadingSize.height(), keySize.height()});
     const qreal rowWidth =
         kSunSize + leadingSize.width() + keySize.width() + trailingSize.width() + 3 * kPillSpacing;
@@ -199,10 +201,22 @@ void VoiceOverlayView::followLevel() {
     m_glowFrom = m_glowHeight;
     m_glowTo = target;
     m_glowClock.start();
-    if (!m_glowFrames.isActive()) {
-        m_glowFrames.start();
+    // Shown, the view's frames run already for the sun; hidden, they run until the glow is there.
+    if (!m_frames.isActive()) {
+        m_frames.start();
     }
     Q_EMIT neededHeightChanged();
+}
+
+void VoiceOverlayView::nextFrame() {
+    if (m_glowClock.isValid()) {
+        stepGlow();
+    }
+    if (isVisible()) {
+        update(pillLayout().sun.toAlignedRect().adjusted(-2, -2, 2, 2));
+    } else if (!m_glowClock.isValid()) {
+        m_frames.stop();
+    }
 }
 
 void VoiceOverlayView::stepGlow() {
@@ -211,7 +225,7 @@ void VoiceOverlayView::stepGlow() {
     const qreal previous = m_glowHeight;
     m_glowHeight = m_glowFrom + (m_glowTo - m_glowFrom) * easeOut.valueForProgress(progress);
     if (progress >= 1) {
-        m_glowFrames.stop();
+        m_glowClock.invalidate();
     } else if (std::lround(previous) == std::lround(m_glowHeight)) {
         return;
     }
@@ -248,7 +262,7 @@ void VoiceOverlayView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_glow.appear();
     m_sunClock.start();
-    m_sunFrames.start();
+    m_frames.start();
 }
 
 void VoiceOverlayView::hideEvent(QHideEvent* event) {
@@ -256,7 +270,9 @@ void VoiceOverlayView::hideEvent(QHideEvent* event) {
     // Nobody sees the sun turn while the overlay is hidden; its frames would wake the host for nothing.
     m_sunAngleAtShow = sunAngle();
     m_sunClock.invalidate();
-    m_sunFrames.stop();
+    if (!m_glowClock.isValid()) {
+        m_frames.stop();
+    }
     // The next dictation starts without a bubble, not with the last one fading out.
     m_bubbleFade.stop();
     m_bubbleOpacity = 0;
@@ -269,7 +285,7 @@ void VoiceOverlayView::paintEvent(QPaintEvent* event) {
         painter.fillRect(rect(), kStripGround);
     }
     paintSelection(painter);
-    m_glow.paint(painter, QRectF(rect()), m_glowHeight);
+    m_glow.paint(painter, QRectF(rect()), m_glowHeight, event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     paintBubble(painter);
     paintPill(painter, event->rect());
@@ -306,8 +322,52 @@ void VoiceOverlayView::paintBubble(QPainter& painter) {
     painter.restore();
 }
 
-void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) const {
+void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) {
     const PillLayout layout = pillLayout();
+    // The sun's frames repaint its square alone, which the picture need not be drawn for.
+    const QRect picture = pillPictureFrame(layout);
+    if (dirty.intersects(picture)) {
+        // The pill lies between whole pixels as the view's width puts it; a picture drawn for another
+        // place between them would draw its edges a fraction of a pixel off.
+        const QRectF pillInPicture = layout.pill.translated(-picture.topLeft());
+        if (pillInPicture != m_pillPictureOf || m_pillPicture.devicePixelRatio() != devicePixelRatioF()) {
+            m_pillPicture = pillPicture(layout);
+            m_pillPictureOf = pillInPicture;
+        }
+        painter.drawImage(picture.topLeft(), m_pillPicture);
+    }
+
+    // The sun: a disc with eight rays, turned about its centre.
+    painter.save();
+    painter.translate(layout.sun.center());
+    painter.rotate(sunAngle());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(blackAt(0.7));
+    painter.drawEllipse(QPointF(0, 0), 4.5, 4.5);
+    painter.setPen(QPen(blackAt(0.7), 2, Qt::SolidLine, Qt::RoundCap));
+    for (int ray = 0; ray < 8; ++ray) {
+        painter.drawLine(QPointF(0, -6.8), QPointF(0, -9.2));
+        painter.rotate(45);
+    }
+    painter.restore();
+}
+
+QRect VoiceOverlayView::pillPictureFrame(const PillLayout& layout) {
+    // Whole pixels, so that the pill is drawn into the picture exactly as it would be onto the view.
+    return layout.pill
+        .adjusted(-kPillShadowReach, -kPillShadowReach, kPillShadowReach, kPillShadowReach + kPillShadowDrop)
+        .toAlignedRect();
+}
+
+QImage VoiceOverlayView::pillPicture(const PillLayout& layout) const {
+    const QRect frame = pillPictureFrame(layout);
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(frame.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-frame.topLeft());
     const qreal radius = layout.pill.height() / 2;
     painter.setPen(Qt::NoPen);
     // A soft shadow: wider, fainter capsules below the pill.
@@ -319,23 +379,6 @@ void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) const {
     painter.setBrush(kPillColor);
     painter.drawRoundedRect(layout.pill, radius, radius);
 
-    // The sun: a disc with eight rays, turned about its centre.
-    painter.save();
-    painter.translate(layout.sun.center());
-    painter.rotate(sunAngle());
-    painter.setBrush(blackAt(0.7));
-    painter.drawEllipse(QPointF(0, 0), 4.5, 4.5);
-    painter.setPen(QPen(blackAt(0.7), 2, Qt::SolidLine, Qt::RoundCap));
-    for (int ray = 0; ray < 8; ++ray) {
-        painter.drawLine(QPointF(0, -6.8), QPointF(0, -9.2));
-        painter.rotate(45);
-    }
-    painter.restore();
-
-    // The sun's frames repaint its square alone; the texts beside it are laid out only when they show.
-    if (!dirty.intersects(layout.leading.united(layout.trailing).toAlignedRect())) {
-        return;
-    }
     painter.setFont(m_promptFont);
     painter.setPen(blackAt(0.8));
     painter.drawText(layout.leading, Qt::AlignCenter, tr("Speak to Quillox, then press"));
@@ -350,6 +393,7 @@ void VoiceOverlayView::paintPill(QPainter& painter, const QRect& dirty) const {
     painter.setPen(Qt::white);
     painter.setFont(m_keyCapFont);
     painter.drawText(layout.keyCap, Qt::AlignCenter, tr("ENTER"));
+    return image;
 }
 
 void VoiceOverlayView::mousePressEvent(QMouseEvent* event) {

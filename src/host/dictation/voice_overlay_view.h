@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QPointF>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -16,9 +17,8 @@ class VoiceOverlayViewModel;
 /// What the voice overlay draws, bottom to top: the selection rectangle of a drag, the glow whose height
 /// follows the audio level, the bubble with the live text and the prompt pill. A press that ends within
 /// 5 px of where it began stops dictation; a longer one hands its rectangle over for a screenshot.
-/// Presses on the bubble or the pill do nothing. The glow and the sun move at frame rates of their own,
-/// each repainting only the band or the square it covers, so a shown overlay costs little while nobody
-/// speaks.
+/// Presses on the bubble or the pill do nothing. The glow and the sun move on one slow frame clock, each
+/// repainting only the band or the square it covers, so a shown overlay costs little while nobody speaks.
 class VoiceOverlayView : public QWidget {
     Q_OBJECT
 
@@ -28,9 +28,9 @@ public:
     static constexpr qreal kBubbleGap = 20;
     static constexpr qreal kBubbleSideMargin = 40;
     static constexpr int kGlowAnimationMs = 150;
-    static constexpr int kGlowFrameMs = 40;
     static constexpr int kSunTurnMs = 4000;
-    static constexpr int kSunFrameMs = 66;
+    /// The frame clock of the glow and the sun: enough for a soft glow and a slow turn.
+    static constexpr int kFrameMs = 66;
 
     explicit VoiceOverlayView(VoiceOverlayViewModel& viewModel, QWidget* parent = nullptr);
 
@@ -75,22 +75,35 @@ private:
         QRectF trailing;
     };
 
+    // The pill's texts keep their sizes; measuring them shapes the texts anew, too slow for every frame.
+    struct PillTextSizes {
+        QSizeF leading;
+        QSizeF keyCap;
+        QSizeF trailing;
+    };
+
+    PillTextSizes measurePillTexts() const;
     PillLayout pillLayout() const;
     QRectF bubbleFrame(const QString& text) const;
     qreal bubbleTextWidth() const;
     void followLevel();
+    void nextFrame();
     void stepGlow();
     qreal sunAngle() const;
     void followText();
     void paintSelection(QPainter& painter) const;
     void paintBubble(QPainter& painter);
-    void paintPill(QPainter& painter, const QRect& dirty) const;
+    void paintPill(QPainter& painter, const QRect& dirty);
+    /// The pill with its shadow, without the sun, and the frame it takes on the view.
+    QImage pillPicture(const PillLayout& layout) const;
+    static QRect pillPictureFrame(const PillLayout& layout);
 
     VoiceOverlayViewModel& m_viewModel;
     GradientBackgroundView m_glow;
     QFont m_bubbleFont;
     QFont m_promptFont;
     QFont m_keyCapFont;
+    PillTextSizes m_pillTextSizes;
 
     // Where the current press began, while it counts as a gesture (not one on the bubble or the pill),
     // and where the pointer is now.
@@ -103,11 +116,13 @@ private:
     qreal m_glowFrom;
     qreal m_glowTo;
     QElapsedTimer m_glowClock;
-    QTimer m_glowFrames;
     // The sun turns while the view is shown, from the angle it had when it was last hidden.
     qreal m_sunAngleAtShow = 0;
     QElapsedTimer m_sunClock;
-    QTimer m_sunFrames;
+    QTimer m_frames;
+    // The pill without its sun, drawn once: the glow's frames repaint the pill over and over.
+    QImage m_pillPicture;
+    QRectF m_pillPictureOf;
     // The bubble fades in and out; while it fades out it still shows the text it had.
     QVariantAnimation m_bubbleFade;
     qreal m_bubbleOpacity = 0;

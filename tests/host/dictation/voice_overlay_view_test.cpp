@@ -380,7 +380,8 @@ protected:
 };
 
 // While nobody speaks the recorder keeps reporting the same level; only the turning sun is repainted,
-// at its own rate. A level that moves repaints the glow's band, never the whole display.
+// at its own rate. A level that moves repaints the glow's band, never the whole display, on the sun's
+// frames: the glow adds no repaints of its own.
 TEST(OverlayRepaints, AreTheSunAloneWhileNobodySpeaksAndTheGlowBandWhenTheLevelMoves) {
     VoiceOverlayViewModel viewModel;
     VoiceOverlayView view(viewModel);
@@ -395,7 +396,7 @@ TEST(OverlayRepaints, AreTheSunAloneWhileNobodySpeaksAndTheGlowBandWhenTheLevelM
         QTest::qWait(100);
     }
     EXPECT_GE(recorder.areas.size(), 5);
-    EXPECT_LE(recorder.areas.size(), 1000 / VoiceOverlayView::kSunFrameMs + 3);
+    EXPECT_LE(recorder.areas.size(), 1000 / VoiceOverlayView::kFrameMs + 3);
     for (const QRect& area : std::as_const(recorder.areas)) {
         EXPECT_TRUE(pill.contains(area))
             << area.x() << ',' << area.y() << ' ' << area.width() << 'x' << area.height();
@@ -411,7 +412,8 @@ TEST(OverlayRepaints, AreTheSunAloneWhileNobodySpeaksAndTheGlowBandWhenTheLevelM
         EXPECT_GE(area.top(), view.height() - VoiceOverlayView::glowHeight(3) - 2) << area.top();
     }
     EXPECT_GE(glowRepaints, 2);
-    EXPECT_LE(glowRepaints, VoiceOverlayView::kGlowAnimationMs / VoiceOverlayView::kGlowFrameMs + 2);
+    EXPECT_LE(recorder.areas.size(),
+              (VoiceOverlayView::kGlowAnimationMs + 200) / VoiceOverlayView::kFrameMs + 2);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 
+#include "shared/utils/frame_grid.h"
 #include "shared/utils/on_screen_watch.h"
+#include "shared/utils/turned_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -87,8 +89,10 @@ AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, d
     m_animation->setEndValue(1.0);
     m_animation->setDuration(kPeriodMs);
     m_animation->setLoopCount(-1);
+    // The turn moves on the grid's frames, together with the app's other looping animations.
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
-        if (m_glowOpacity > 0 && turnStep() != m_paintedTurnStep) {
+        if (const long long frame = FrameGrid::currentFrame(); m_glowOpacity > 0 && frame != m_paintedFrame) {
+            m_paintedFrame = frame;
             update();
         }
     });
@@ -104,10 +108,6 @@ AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, d
             m_animation->start();
         }
     });
-}
-
-int AppleIntelligenceGlow::turnStep() const {
-    return m_animation->currentTime() / kTurnStepMs;
 }
 
 void AppleIntelligenceGlow::setGlowOpacity(double opacity) {
@@ -230,37 +230,54 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
     if (m_glowOpacity <= 0 || width() <= 0 || height() <= 0) {
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal ratio = devicePixelRatioF();
     const QRectF bounds(rect());
     const QPointF center = bounds.center();
-    const QPainterPath box = roundedBox(bounds, m_cornerRadius);
-    m_paintedTurnStep = turnStep();
-    const double turn = 360.0 * m_paintedTurnStep * kTurnStepMs / kPeriodMs;
-    painter.setOpacity(m_glowOpacity);
-    // The glow cannot spill past the widget, so it keeps to its rounded box: the turning box's corners
-    // and the blur's spread would otherwise end in the widget's square edges.
-    painter.setClipPath(box);
+    if (!TurnedPicture::fits(m_mask, size(), ratio)) {
+        const QPainterPath box = roundedBox(bounds, m_cornerRadius);
+        m_mask = filledBox(size(), ratio, box, Qt::black);
+        m_face = filledBox(size(), ratio, box, sweepGradient(center, 0));
+    }
+    const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
 
-    // The whole box turns, its gradient with it.
-    painter.save();
-    painter.translate(center);
-    painter.rotate(turn);
-    painter.translate(-center);
-    painter.fillPath(box, sweepGradient(center, 0));
-    painter.restore();
+    // The glow cannot spill past the widget, so it keeps to its rounded box: it is drawn apart and then cut
+    // out by the box, as a clip to the box's smoothed edge would split each row of every layer into many
+    // spans, which Qt hands to its pool of painting threads, waking them for every frame.
+    QImage glow = TurnedPicture::blank(size(), ratio);
+    {
+        QPainter layers(&glow);
+        layers.setRenderHint(QPainter::SmoothPixmapTransform);
+        layers.setOpacity(m_glowOpacity);
 
-    // The box stays still and its gradient turns, softened by the blur.
-    paintBlurredBox(painter, box, turn);
+        // The whole box turns, its gradient with it.
+        TurnedPicture::draw(layers, m_face, center, turn);
+
+        // The box stays still and its gradient turns, softened by the blur.
+        paintBlurredBox(layers, bounds, turn);
+
+        layers.setOpacity(1);
+        layers.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layers.drawImage(QPointF(0, 0), m_mask);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), glow);
 }
 
-void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QPainterPath& box,
+QImage AppleIntelligenceGlow::filledBox(QSize size, qreal ratio, const QPainterPath& box,
+                                        const QBrush& brush) {
+    QImage image = TurnedPicture::blank(size, ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(box, brush);
+    return image;
+}
+
+void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QRectF& bounds,
                                             double turnDegrees) const {
-    const QRectF bounds = box.boundingRect();
     const QPointF center = bounds.center();
     if (!(m_blurSigma > 0)) {
-        painter.fillPath(box, sweepGradient(center, turnDegrees));
+        // The rounded box is cut out afterwards.
+        painter.fillRect(bounds, sweepGradient(center, turnDegrees));
         return;
     }
     const double scale = std::min(1.0, kMaxWorkSigma / m_blurSigma);
@@ -271,12 +288,12 @@ void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QPainterPat
                 QImage::Format_ARGB32_Premultiplied);
     work.fill(Qt::transparent);
     {
+        // Without smoothing: the blur softens the box's edge far more than smoothing would.
         QPainter workPainter(&work);
-        workPainter.setRenderHint(QPainter::Antialiasing);
         workPainter.translate(pad, pad);
         workPainter.scale(scale, scale);
         workPainter.translate(-bounds.topLeft());
-        workPainter.fillPath(box, sweepGradient(center, turnDegrees));
+        workPainter.fillPath(roundedBox(bounds, m_cornerRadius), sweepGradient(center, turnDegrees));
     }
     const QImage blurred = gaussianBlurred(work, workSigma);
     const QRectF target(bounds.left() - pad / scale, bounds.top() - pad / scale, work.width() / scale,

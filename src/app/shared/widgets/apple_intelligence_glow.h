@@ -13,14 +13,12 @@ class QVariantAnimation;
 /// turning once every 4 s, drawn twice at the glow opacity (once rotated as a whole, once blurred with the
 /// gradient turning inside a still box), with the child on top. The glow fills the widget; the child sets
 /// the widget's size and sits centred in it; nothing is drawn outside the rounded box. At opacity 0 nothing
-/// but the child is drawn. The turn runs only while the glow is on screen.
+/// but the child is drawn. The turn runs only while the glow is on screen, on the frames of FrameGrid.
 class AppleIntelligenceGlow : public ZunoWidget {
     Q_OBJECT
 
 public:
     static constexpr int kPeriodMs = 4000;
-    /// The turn moves in steps of this length, the rate a slow turn needs, and repaints only then.
-    static constexpr int kTurnStepMs = 50;
 
     /// The radius of each corner of the glow's box, in logical pixels.
     struct CornerRadii {
@@ -62,13 +60,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int turnStep() const;
-    void paintBlurredBox(QPainter& painter, const QPainterPath& box, double turnDegrees) const;
+    void paintBlurredBox(QPainter& painter, const QRectF& bounds, double turnDegrees) const;
+    static QImage filledBox(QSize size, qreal ratio, const QPainterPath& box, const QBrush& brush);
 
     QWidget* m_child;
     double m_blurSigma;
     double m_glowOpacity;
     CornerRadii m_cornerRadius;
     QVariantAnimation* m_animation = nullptr;
-    int m_paintedTurnStep = -1;
+    // The rounded box, opaque, that cuts the glow out, and the box filled with the sweep as the turning
+    // layer draws it; both for the widget's size.
+    QImage m_mask;
+    QImage m_face;
+    long long m_paintedFrame = -1;
 };

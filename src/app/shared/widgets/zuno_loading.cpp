@@ -1,5 +1,7 @@
 #include "shared/widgets/zuno_loading.h"
 
+#include "shared/utils/frame_grid.h"
+#include "shared/utils/turned_picture.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QPainter>
@@ -14,7 +16,13 @@ ZunoLoading::ZunoLoading(std::optional<double> size, QWidget* parent) : ZunoWidg
     m_spin->setEndValue(360.0);
     m_spin->setDuration(1200);
     m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // A small spinner turns smoothly enough on the grid's frames, and repaints with the other animations.
+    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] {
+        if (const long long frame = FrameGrid::currentFrame(); frame != m_paintedFrame) {
+            m_paintedFrame = frame;
+            update();
+        }
+    });
 }
 
 void ZunoLoading::setColor(const QColor& color) {
@@ -33,12 +41,14 @@ void ZunoLoading::hideEvent(QHideEvent* event) {
 }
 
 void ZunoLoading::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double stroke = qMax(1.0, width() / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     const QColor color = m_color.value_or(ZunoContextExtension::colorScheme(this).primary);
-    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
-    const double angle = m_spin->currentValue().toDouble();
-    painter.drawArc(box, qRound(-angle * 16), 270 * 16);
+    const qreal ratio = devicePixelRatioF();
+    if (!TurnedPicture::fits(m_arc, size(), ratio) || m_arcColor != color) {
+        const double stroke = qMax(1.0, width() / 10.0);
+        m_arc = TurnedPicture::arc(size(), ratio, QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke),
+                                   QPen(color, stroke, Qt::SolidLine, Qt::RoundCap), 270);
+        m_arcColor = color;
+    }
+    QPainter painter(this);
+    TurnedPicture::draw(painter, m_arc, QRectF(rect()).center(), m_spin->currentValue().toDouble());
 }

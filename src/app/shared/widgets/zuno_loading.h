@@ -2,11 +2,15 @@
 
 #include "shared/widgets/zuno_widget.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <optional>
 
 class QVariantAnimation;
 
-/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given.
+/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given. It turns on the frames of
+/// FrameGrid while shown.
 class ZunoLoading : public ZunoWidget {
     Q_OBJECT
 
@@ -23,4 +27,8 @@ protected:
 private:
     QVariantAnimation* m_spin = nullptr;
     std::optional<QColor> m_color;
+    // The arc at rest, in the colour it was drawn in.
+    QImage m_arc;
+    QColor m_arcColor;
+    long long m_paintedFrame = -1;
 };

@@ -1,7 +1,12 @@
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "app/shared/kit_harness.h"
+#include "shared/utils/frame_grid.h"
+#include "shared/widgets/zuno_loading.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
+#include <QTest>
 #include <QVariantAnimation>
 #include <QtMath>
 
@@ -211,6 +216,49 @@ TEST(AppleIntelligenceGlowTest, TurnsOnceEveryFourSecondsForEverAndPausesWhileHi
 
     delete fixture.glow;
     EXPECT_FALSE(animation) << "the animation goes with the widget";
+}
+
+// Counts the passes in which a window paints what changed, and the paint events each widget gets.
+class PaintPasses : public QObject {
+public:
+    explicit PaintPasses(QWidget& window) { window.installEventFilter(this); }
+
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+    int passes = 0;
+    QHash<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++passes;
+        } else if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return false;
+    }
+};
+
+// The Imagine state shows the glow and the featured strip's spinner at once, for as long as it is open:
+// each turning on a clock of its own, the window would paint once for each of their frames.
+TEST(AppleIntelligenceGlowTest, TurnsOnTheSameFramesAsASpinnerBesideIt) {
+    GlowFixture fixture(1.0);
+    auto* spinner = fixture.harness.add(new ZunoLoading());
+    spinner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.harness.root.get()));
+    QTest::qWait(200);
+    PaintPasses passes(*fixture.harness.root);
+    passes.watch(fixture.glow);
+    passes.watch(spinner);
+    QElapsedTimer span;
+    span.start();
+    QTest::qWait(1000);
+    const int frames = int(span.elapsed() / FrameGrid::kFrame.count());
+    EXPECT_GE(passes.paints.value(fixture.glow), frames / 2) << "the glow turns";
+    EXPECT_GE(passes.paints.value(spinner), frames / 2) << "the spinner turns";
+    EXPECT_LE(passes.paints.value(spinner), frames + 2);
+    EXPECT_GE(passes.passes, frames / 2);
+    EXPECT_LE(passes.passes, frames + 2) << "one pass of the window paints both";
 }
 
 struct PlacementCase {

@@ -2,6 +2,7 @@
 
 #include "shared/utils/haptic_utils.h"
 #include "shared/utils/on_screen_watch.h"
+#include "shared/utils/turned_picture.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QMouseEvent>
@@ -83,33 +84,24 @@ bool SendButtonWidget::isShowersPlaying() const {
 
 void SendButtonWidget::paintEvent(QPaintEvent*) {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal ratio = devicePixelRatioF();
     const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
     const QPointF centre = box.center();
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.primary);
-    painter.drawEllipse(box.adjusted(4, 4, -4, -4));
-
+    if (!TurnedPicture::fits(m_face, size(), ratio) ||
+        m_faceColors != std::pair(colors.primary, colors.surface)) {
+        m_face = face(ratio, colors);
+        QColor ring = colors.primary;
+        ring.setAlphaF(0.55f);
+        m_ringPicture = TurnedPicture::arc(size(), ratio, box.adjusted(1, 1, -1, -1),
+                                           QPen(ring, 2, Qt::SolidLine, Qt::RoundCap), 280);
+        m_faceColors = {colors.primary, colors.surface};
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_face);
     // The ring: an open arc whose gap turns with the loop.
-    const double turn = 360.0 * double(m_ringMs.count()) / kRotateLoopMs;
-    QColor ring = colors.primary;
-    ring.setAlphaF(0.55f);
-    painter.setPen(QPen(ring, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(box.adjusted(1, 1, -1, -1), int(-turn * 16), 280 * 16);
+    TurnedPicture::draw(painter, m_ringPicture, centre, 360.0 * double(m_ringMs.count()) / kRotateLoopMs);
 
-    // The arrow, pointing up.
-    QPainterPath arrow;
-    arrow.moveTo(centre + QPointF(0, 7));
-    arrow.lineTo(centre + QPointF(0, -7));
-    arrow.moveTo(centre + QPointF(-6, -1));
-    arrow.lineTo(centre + QPointF(0, -7));
-    arrow.lineTo(centre + QPointF(6, -1));
-    painter.setPen(QPen(colors.surface, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(arrow);
-
+    painter.setRenderHint(QPainter::Antialiasing);
     if (isShowersPlaying()) {
         const double phase = m_showers->currentValue().toDouble();
         for (int i = 0; i < kParticleCount; ++i) {
@@ -124,6 +116,29 @@ void SendButtonWidget::paintEvent(QPaintEvent*) {
                                 1.6);
         }
     }
+}
+
+QImage SendButtonWidget::face(qreal ratio, const ZunoColorScheme& colors) const {
+    QImage picture = TurnedPicture::blank(size(), ratio);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+    const QPointF centre = box.center();
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.primary);
+    painter.drawEllipse(box.adjusted(4, 4, -4, -4));
+
+    // The arrow, pointing up.
+    QPainterPath arrow;
+    arrow.moveTo(centre + QPointF(0, 7));
+    arrow.lineTo(centre + QPointF(0, -7));
+    arrow.moveTo(centre + QPointF(-6, -1));
+    arrow.lineTo(centre + QPointF(0, -7));
+    arrow.lineTo(centre + QPointF(6, -1));
+    painter.setPen(QPen(colors.surface, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(arrow);
+    return picture;
 }
 
 void SendButtonWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,13 +3,17 @@
 #include "shared/utils/frame_ticker.h"
 #include "shared/widgets/zuno_widget.h"
 
+#include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 
 #include <functional>
+#include <utility>
 
 class OnScreenWatch;
 class QVariantAnimation;
+struct ZunoColorScheme;
 
 /// The input bar's send button, drawn in code: an arrow in a slowly turning ring ("Rotate-loop", always
 /// playing) and, while the bar is busy or a picker is open, a burst of particles around it ("Showers"),
@@ -39,6 +43,8 @@ protected:
 
 private:
     void playWhileOnScreen(bool onScreen);
+    /// The disc and the arrow, which stay still under the turning ring.
+    QImage face(qreal ratio, const ZunoColorScheme& colors) const;
 
     std::function<void()> m_onTap;
     bool m_busy = false;
@@ -46,4 +52,8 @@ private:
     std::chrono::milliseconds m_ringMs{0};
     QVariantAnimation* m_showers = nullptr;
     OnScreenWatch* m_onScreen = nullptr;
+    // The face and the ring at rest, drawn once in the theme's primary and surface colours.
+    QImage m_face;
+    QImage m_ringPicture;
+    std::pair<QColor, QColor> m_faceColors;
 };
