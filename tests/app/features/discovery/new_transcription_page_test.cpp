@@ -201,9 +201,14 @@ TEST_F(TranscriptionPageTest, RecordsStopsSavesListsAndCopies) {
     EXPECT_NE(holder().state().recordingDuration, 0s);
 
     clickShown(find<QWidget>(QStringLiteral("stopRecordingButton")));
-    for (int round = 0; round < 50 && holder().state().isRecording; ++round) {
+    // The stop saves the transcript and then loads the history again; the new row's widget shows on the
+    // event loop's next pass.
+    for (int round = 0;
+         round < 50 && (holder().state().isRecording || holder().state().transcriptionHistory.isEmpty());
+         ++round) {
         settle(5);
     }
+    settleEvents();
     ASSERT_EQ(holder().state().transcriptionResult, QStringLiteral("please write down what i say"));
     EXPECT_EQ(TranscriptionResultsCard::View::success,
               find<TranscriptionResultsCard>(QStringLiteral("resultsCard"))->shownView());
