@@ -9,7 +9,9 @@
 
 #include "core/services/file_parser/file_parser_limits.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -933,6 +935,92 @@ TEST(FileParserDeadline, EndsAParsePastItsDeadline) {
             QStringLiteral("Exception: This file took too long to read")))
             << path.toStdString() << ": " << result.error.value_or(QString()).toStdString();
     }
+}
+
+// A worker past one of its limits, or one that misbehaves, gives a failure that says what happened, and
+// the service parses the next file as if nothing had happened. The misbehaving workers are shell
+// scripts written here; the one past its memory is the real worker under a small limit.
+struct WorkerRow {
+    const char* name;
+    /// The script that stands in for the worker; the real worker when empty.
+    QByteArray script{};
+    DocumentWorkerProtocol::Limits limits;
+    QByteArray bytes;
+    QString error;
+};
+
+void PrintTo(const WorkerRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DocumentWorkerTable : public testing::TestWithParam<WorkerRow> {};
+
+TEST_P(DocumentWorkerTable, ReportsTheWorkerClearlyAndGoesOn) {
+    const WorkerRow& row = GetParam();
+    QTemporaryDir folder;
+    DocumentWorkerSettings settings{.limits = row.limits};
+    if (!row.script.isEmpty()) {
+        settings.program = folder.filePath(QStringLiteral("worker.sh"));
+        QFile script(settings.program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + row.script + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const UniversalFileParserService service(settings);
+    const FileParseResult result =
+        awaitTask(service.parseFile(row.bytes, QStringLiteral("notes.txt"), kPlain));
+    EXPECT_EQ(result, FileParseResult::failed(row.error)) << result.content.left(300).toStdString();
+
+    const FileParseResult next =
+        awaitTask(UniversalFileParserService().parseFile("still here", QStringLiteral("next.txt"), kPlain));
+    EXPECT_TRUE(next.success);
+    EXPECT_EQ(next.content, QStringLiteral("still here"));
+}
+
+constexpr DocumentWorkerProtocol::Limits kGenerousLimits{.memoryBytes = FileParserLimits::kWorkerMemoryBytes,
+                                                         .deadlineMilliseconds = 120'000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DocumentWorkerTable,
+    testing::Values(WorkerRow{.name = "past_its_memory",
+                              .limits = {.memoryBytes = 16 * 1024 * 1024, .deadlineMilliseconds = 120'000},
+                              .bytes = QByteArray(40 * 1024 * 1024, 'm'),
+                              .error = QStringLiteral("This file needs more memory than 16.0 MB")},
+                    // A worker that never answers: the service ends it at the deadline.
+                    WorkerRow{.name = "past_its_deadline",
+                              .script = "exec sleep 600",
+                              .limits = {.memoryBytes = FileParserLimits::kWorkerMemoryBytes,
+                                         .deadlineMilliseconds = 300},
+                              .bytes = "words",
+                              .error = QStringLiteral("This file took too long to read")},
+                    WorkerRow{.name = "crashing",
+                              .script = "kill -SEGV $$",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")},
+                    WorkerRow{.name = "answering_without_end",
+                              .script = "exec yes",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")},
+                    WorkerRow{.name = "answering_what_is_no_parse",
+                              .script = "cat > /dev/null; echo '{\"content\": \"forged\"}'",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")},
+                    WorkerRow{.name = "refusing_its_request",
+                              .script = "exit 4",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")}),
+    [](const testing::TestParamInfo<WorkerRow>& info) { return std::string(info.param.name); });
+
+TEST(DocumentWorkerStart, ReportsAWorkerThatCannotStart) {
+    const UniversalFileParserService service(
+        DocumentWorkerSettings{.program = QStringLiteral("/nonexistent/worker")});
+    EXPECT_EQ(awaitTask(service.parseFile("words", QStringLiteral("notes.txt"), kPlain)),
+              FileParseResult::failed(QStringLiteral("This file could not be read")));
 }
 
 TEST(FileCategoryText, NamesTheCategoryAfterItsType) {

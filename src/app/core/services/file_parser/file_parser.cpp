@@ -22,6 +22,8 @@ namespace {
 
 namespace Limits = FileParserLimits;
 
+const QString kOutOfMemoryReason = QStringLiteral("Not enough memory");
+
 QString codeFenceLanguage(const QString& extension) {
     static const QHash<QString, QString> languages{
         {QStringLiteral(".java"), QStringLiteral("java")},
@@ -173,7 +175,7 @@ FileParseResult runTreatment(const char* label, const QByteArray& bytes, QDeadli
     } catch (const FileParseError& error) {
         reason = error.reason();
     } catch (const std::bad_alloc&) {
-        reason = QStringLiteral("Not enough memory");
+        reason = kOutOfMemoryReason;
     } catch (const std::exception&) {
         reason = QStringLiteral("Unexpected failure");
     }
@@ -367,6 +369,11 @@ FileCategory FileParser::categoryOf(const QString& fileName, const QString& mime
     return text && !mostlyMalformed ? FileCategory::text : FileCategory::binary;
 }
 
+bool FileParser::ranOutOfMemory(const FileParseResult& result) {
+    return !result.success && result.error &&
+           result.error->endsWith(QStringLiteral("Exception: ") + kOutOfMemoryReason);
+}
+
 FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, const QString& mimeType,
                                   QDeadlineTimer deadline) {
     try {
@@ -401,7 +408,7 @@ FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, 
                                 writeBinarySummary(bytes, fileName, extension, out);
                             });
     } catch (const std::bad_alloc&) {
-        return FileParseResult::failed(QStringLiteral("Exception: Not enough memory"));
+        return FileParseResult::failed(QStringLiteral("Exception: ") + kOutOfMemoryReason);
     } catch (...) {
         return FileParseResult::failed(QStringLiteral("Exception: Unexpected failure"));
     }

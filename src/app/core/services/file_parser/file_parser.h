@@ -28,4 +28,6 @@ public:
     static FileParseResult parse(
         const QByteArray& bytes, const QString& path, const QString& mimeType,
         QDeadlineTimer deadline = QDeadlineTimer(FileParserLimits::kMaxParseMilliseconds));
+    /// Whether `result` failed because an allocation failed.
+    static bool ranOutOfMemory(const FileParseResult& result);
 };

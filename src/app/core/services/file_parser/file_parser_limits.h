@@ -38,6 +38,12 @@ inline constexpr int kMaxStructuredDepth = 256;
 /// below it.
 inline constexpr qint64 kMaxParseMilliseconds = 20'000;
 
+/// Memory the document worker may use; past it the file "needs more memory than" this.
+inline constexpr qint64 kWorkerMemoryBytes = 256 * 1024 * 1024;
+/// Bytes of the document worker's answer past which the App ends it: far more than the text budget
+/// and the file's facts take.
+inline constexpr qint64 kMaxWorkerReplyBytes = 16 * 1024 * 1024;
+
 // The text budget: characters of the text one file gives, every treatment's indentation, repeats and
 // listing lines included. The text stops there and ends with a line saying it was cut.
 inline constexpr qsizetype kMaxTextChars = 2'000'000;
