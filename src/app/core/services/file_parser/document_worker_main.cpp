@@ -2,6 +2,7 @@
 // standard output and exits (DocumentWorkerProtocol describes the exchange).
 
 #include "core/services/file_parser/document_worker.h"
+#include "core/services/file_parser/file_parser.h"
 
 #include "platform/sandbox/process_sandbox.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         end(Protocol::kRefusedExit);
     }
     const QDeadlineTimer deadline(limits->deadlineMilliseconds);
+    FileParser::loadSystemData();
     if (const std::optional<QString> failure = ProcessSandbox::enter(
             {.memoryBytes = limits->memoryBytes, .cpuSeconds = Protocol::cpuSeconds(*limits)},
             endOutOfMemory)) {

@@ -21,6 +21,12 @@ inline constexpr qint64 kMaxArchiveEntries = 10'000;
 inline constexpr int kMaxXmlDepth = 256;
 /// Attributes of one XML element; an element with more makes its XML damaged.
 inline constexpr qsizetype kMaxXmlAttributes = 1000;
+/// Pairs of attributes within one element, all elements of a file together: what the XML reader's
+/// check for repeated attributes costs. Past it the XML is damaged.
+inline constexpr qint64 kMaxXmlAttributePairs = 50'000'000;
+/// Attribute definitions of an XML document type's attribute lists: the reader checks every element
+/// against each.
+inline constexpr qsizetype kMaxXmlAttributeDefinitions = 64;
 /// Bytes of one XML tag (its attribute values included), comment, CDATA section, processing
 /// instruction or document type: the XML reader holds each whole and reads it again as more arrives.
 inline constexpr qint64 kMaxXmlTokenBytes = 1024 * 1024;
