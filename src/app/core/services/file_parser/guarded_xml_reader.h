@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <optional>
 
 class ArchiveReader;
 class ParseGuard;
@@ -17,7 +19,8 @@ class ParseGuard;
 /// on the way an element with more than kMaxXmlAttributes attributes makes the XML damaged (the
 /// reader's own checks of attributes take time by their square), and runs of character data far longer
 /// than the text budget are cut, as nothing after them could be shown. Malformed XML is left to the
-/// caller through hasError().
+/// caller through hasError(). XML in UTF-16, UTF-32 or another encoding is decoded to UTF-8 before the
+/// checks count it, so every bound holds whatever the encoding.
 class GuardedXmlReader {
 public:
     /// Reads `xml`; `guard` must outlive the reader.
@@ -60,6 +63,9 @@ private:
     std::unique_ptr<ArchiveReader> m_ownedArchive;
     ArchiveReader* m_archive = nullptr;
     std::unique_ptr<Filter> m_filter;
+    bool m_encodingKnown = false;
+    // Of XML that is not UTF-8: what turns it into UTF-8 before the filter counts it.
+    std::optional<QStringDecoder> m_decoder;
     QXmlStreamReader m_reader;
     ParseGuard& m_guard;
     int m_depth = 0;

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -35,13 +36,23 @@ void appendWithinBudget(QString& text, QStringView more) {
 class OfficePackage {
 public:
     OfficePackage(const QByteArray& bytes, ParseGuard& guard) : m_bytes(bytes), m_guard(guard) {
+        if (isEncryptedPackage(bytes)) {
+            failProtected();
+        }
         ArchiveReader reader(bytes, ArchiveReader::Format::zip, guard);
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; reader.nextEntry(entry); ++index) {
             if (!entry.isDirectory) {
                 m_entries.insert(entry.name.toLower(), index);
             }
+            if (entry.isEncrypted) {
+                m_encrypted.insert(index);
+            }
         }
+    }
+
+    [[noreturn]] static void failProtected() {
+        throw FileParseError(QStringLiteral("This document is protected with a password"));
     }
 
     bool contains(const QString& name) const { return m_entries.contains(name); }
@@ -65,6 +76,9 @@ public:
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; !placeOfEntry.isEmpty() && reader.nextEntry(entry); ++index) {
             if (const auto place = placeOfEntry.constFind(index); place != placeOfEntry.constEnd()) {
+                if (entry.isEncrypted) {
+                    failProtected();
+                }
                 onPart(*place, reader, entry.size);
                 placeOfEntry.erase(place);
             }
@@ -77,6 +91,9 @@ private:
         if (found == m_entries.constEnd()) {
             throw FileParseError(QStringLiteral("The file holds no ") + name);
         }
+        if (m_encrypted.contains(*found)) {
+            failProtected();
+        }
         auto reader = std::make_unique<ArchiveReader>(m_bytes, ArchiveReader::Format::zip, m_guard);
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; index <= *found; ++index) {
@@ -87,8 +104,17 @@ private:
 
     const QByteArray& m_bytes;
     ParseGuard& m_guard;
+    // An office file saved with a password is an OLE compound file whose EncryptedPackage stream holds
+    // the encrypted ZIP.
+    static bool isEncryptedPackage(QByteArrayView bytes) {
+        static const QByteArray streamName = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(u"EncryptedPackage"), qsizetype(sizeof(u"EncryptedPackage") - 2));
+        return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && bytes.contains(streamName);
+    }
+
     // Lower-cased name → the entry's place in the archive.
     QHash<QString, qsizetype> m_entries;
+    QSet<qsizetype> m_encrypted;
 };
 
 void checkOfficeXml(const GuardedXmlReader& reader, const QString& partName) {
@@ -460,9 +486,10 @@ void writeSheetHeading(const QString& name, bool first, PromptText& out) {
     if (!first) {
         out.append(u'\n');
     }
-    out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(name));
+    const QString shownName = PromptText::escapedName(name);
+    out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(shownName));
     out.append(u"## ");
-    out.append(name);
+    out.append(shownName);
     out.append(u"\n\n");
 }
 
