@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 void isolateEnvironment(const QTemporaryDir& home) {
@@ -61,12 +57,5 @@ int main(int argc, char** argv) {
     previousMessageHandler = qInstallMessageHandler(failOnProgrammingErrors);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quillox"));
-    const int result = RUN_ALL_TESTS();
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check runs here, once every test has ended, instead of at the exit: on the way out Qt
-    // unloads its plugins, and LeakSanitizer's record of a module's thread-local block outlives the
-    // module, so the check at the exit can read memory that is no longer there and crash.
-    __lsan_do_leak_check();
-#endif
-    return result;
+    return RUN_ALL_TESTS();
 }
