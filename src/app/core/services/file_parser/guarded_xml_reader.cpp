@@ -496,14 +496,14 @@ bool GuardedXmlReader::readNextChildElement(int elementDepth) {
     return false;
 }
 
-QString GuardedXmlReader::readElementText() {
+QString GuardedXmlReader::readElementText(qsizetype limit) {
     QString text;
     const int depth = m_depth;
     while (!m_reader.atEnd()) {
         readNext();
         if (m_reader.isCharacters()) {
-            text += m_reader.text().first(
-                std::min(m_reader.text().size(), Limits::kMaxTextChars + 1 - text.size()));
+            text +=
+                m_reader.text().first(std::clamp<qsizetype>(limit - text.size(), 0, m_reader.text().size()));
         } else if (m_reader.isEndElement() && m_depth < depth) {
             break;
         }

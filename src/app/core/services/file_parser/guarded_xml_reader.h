@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/file_parser/file_parser_limits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -41,9 +43,10 @@ public:
     /// `depth()`; false once that element has ended.
     bool readNextChildElement(int elementDepth);
     int depth() const { return m_depth; }
-    /// The text of the current element's character data, skipping its child elements' markup; past
-    /// the text budget only its first kMaxTextChars + 1 characters, as no more could be shown.
-    QString readElementText();
+    /// The text of the current element's character data, skipping its child elements' markup; of a
+    /// longer text only its first `limit` characters (one past the text budget unless given), as no more
+    /// could be shown.
+    QString readElementText(qsizetype limit = FileParserLimits::kMaxTextChars + 1);
 
     QXmlStreamReader& stream() { return m_reader; }
     bool atEnd() const { return m_reader.atEnd(); }
