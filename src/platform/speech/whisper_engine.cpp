@@ -10,6 +10,8 @@
 
 #include <whisper.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -69,7 +71,14 @@ double meanTextTokenProbability(whisper_context* context, int segment) {
 SpeechEngine::~SpeechEngine() = default;
 
 int WhisperEngine::threads() {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // The cores this process may run on, which a CPU affinity mask (taskset, a container's CPU set)
+    // makes fewer than the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : int(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, 4);
 }
 
 WhisperEngine::WhisperEngine() = default;

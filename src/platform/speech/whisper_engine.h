@@ -11,8 +11,8 @@ struct WhisperModel;
 /// every other engine of the process that loads it (WhisperModelCache); passes run on threads().
 class QUILLOX_SPEECH_EXPORT WhisperEngine final : public SpeechEngine {
 public:
-    /// 4, or one a core where there are fewer: ggml's threads wait for each other by spinning, so one
-    /// more than the cores stalls every step of a pass.
+    /// 4, or one a core where the process may run on fewer: ggml's threads wait for each other by
+    /// spinning, so one more than the cores stalls every step of a pass.
     static int threads();
 
     WhisperEngine();

@@ -31,6 +31,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -389,17 +391,16 @@ public:
     PeerApp peer;
 };
 
-bool allPixelsAre(const QImage& image, const QColor& colour) {
+/// The first pixel of `image` that is not `colour`, if any.
+std::optional<QPoint> strayPixel(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixelColor(x, y).rgb() != colour.rgb()) {
-                ADD_FAILURE() << "pixel " << x << ',' << y << " is "
-                              << image.pixelColor(x, y).name().toStdString();
-                return false;
+                return QPoint(x, y);
             }
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 struct CaptureCase {
@@ -461,7 +462,7 @@ TEST_P(VoiceOverlayCapture, SavesWhatLiesBelowTheOverlay) {
     // ends; a refused capture leaves the overlay where it was.
     if (!capture.whisperFlow) {
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return allPixelsAre(X11Workspace::shared().grabScreenArea(area), kPeerColour); },
+            [&] { return !strayPixel(X11Workspace::shared().grabScreenArea(area), kPeerColour); },
             kDesktopWaitMs))
             << "the screen never showed the peer where the overlay was";
     }
@@ -499,7 +500,9 @@ TEST_P(VoiceOverlayCapture, SavesWhatLiesBelowTheOverlay) {
     EXPECT_EQ(fileMode(folder), 0700);
     const QImage image(path);
     EXPECT_EQ(image.size(), area.size());
-    EXPECT_TRUE(allPixelsAre(image, kPeerColour)) << "the glow or the pill is in the picture";
+    const std::optional<QPoint> stray = strayPixel(image, kPeerColour);
+    EXPECT_FALSE(stray) << "the glow or the pill is in the picture: pixel " << stray->x() << ',' << stray->y()
+                        << " is " << image.pixelColor(*stray).name().toStdString();
     EXPECT_FALSE(world->manager->isRecording());
     EXPECT_TRUE(waitHidden());
     EXPECT_EQ(log.count(QStringLiteral("[VoiceManager] 💾 Screenshot saved to: ") + path), 1);

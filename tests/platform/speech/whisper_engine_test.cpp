@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class WhisperEngineTest : public ::testing::Test {
@@ -92,6 +97,30 @@ TEST_F(WhisperEngineTest, TruncatedModelFailsToLoad) {
 TEST_F(WhisperEngineTest, FolderWithoutModelFailsToLoad) {
     WhisperEngine engine;
     EXPECT_THROW(awaitTask(engine.loadModels(m_folder.filePath(QStringLiteral("empty")))), SpeechEngineError);
+}
+
+// A process pinned to fewer cores than the machine has (taskset, as CI runs) spins one thread a core.
+TEST(WhisperEngineThreads, OneACoreThisProcessMayRunOnAndAtMostFour) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            cores.push_back(cpu);
+        }
+    }
+    EXPECT_EQ(WhisperEngine::threads(), std::min(int(cores.size()), 4));
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(cores[0], &two);
+    CPU_SET(cores[1], &two);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    const int pinned = WhisperEngine::threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+    EXPECT_EQ(pinned, 2);
 }
 
 }  // namespace
