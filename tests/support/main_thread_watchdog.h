@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,8 +11,9 @@
 #include <memory>
 #include <thread>
 
-/// Ends the test program with a failure when the main thread stops taking events for `limit`: a hung
-/// event loop would otherwise leave the test waiting until the runner's own time-out, with no word on why.
+/// Ends the test program with a failure, and every thread's stack when gdb is installed, when the main
+/// thread stops taking events for `limit`: a hung event loop would otherwise leave the test waiting until
+/// the runner's own time-out, with no word on why.
 class MainThreadWatchdog {
 public:
     explicit MainThreadWatchdog(std::chrono::milliseconds limit) : m_limit(limit) {
@@ -24,9 +25,6 @@ public:
     }
     MainThreadWatchdog(const MainThreadWatchdog&) = delete;
     MainThreadWatchdog& operator=(const MainThreadWatchdog&) = delete;
-
-    /// The longest wait for an answer so far.
-    std::chrono::milliseconds longestWait() const { return std::chrono::milliseconds(m_longestMs.load()); }
 
 private:
     void watch() {
@@ -48,8 +46,6 @@ private:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
-            m_longestMs = std::max<long long>(m_longestMs.load(), waited.count());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
@@ -66,6 +62,5 @@ private:
 
     std::chrono::milliseconds m_limit;
     std::atomic<bool> m_stop = false;
-    std::atomic<long long> m_longestMs = 0;
     std::thread m_thread;
 };
