@@ -123,6 +123,36 @@ TEST_F(CapsLockGrab, ApplicationsSeeOtherModifiersButNeverCapsLock) {
     EXPECT_FALSE(window.keys.contains(Qt::Key_CapsLock));
 }
 
+// The press starts a grab of the whole keyboard; keys typed and shortcuts pressed while the key is held
+// still reach the window in front, and the hold still ends at the release.
+TEST_F(CapsLockGrab, KeysTypedDuringAHoldReachTheFocusedWindow) {
+    int holdStarts = 0;
+    int holdEnds = 0;
+    monitor.setOnHoldStart([&] { ++holdStarts; });
+    monitor.setOnHoldEnd([&] { ++holdEnds; });
+    KeyWindow window;
+    ASSERT_TRUE(window.showExposed());
+    ASSERT_TRUE(window.activate());
+    monitor.start();
+
+    typist.key(kCapsLockSym, true);
+    typist.sync();
+    ASSERT_TRUE(waitForCondition([&] { return holdStarts == 1; }));
+    for (const char letter : {'a', 'b', 'c'}) {
+        typist.typeLetter(letter);
+    }
+    typist.chord(kShiftSym, 'd');
+    ASSERT_TRUE(waitForCondition([&] { return window.keys.size() >= 5; }))
+        << "keys that arrived: " << window.keys.size();
+    EXPECT_EQ(holdEnds, 0) << "the key is still down";
+    typist.key(kCapsLockSym, false);
+    typist.sync();
+    ASSERT_TRUE(waitForCondition([&] { return holdEnds == 1; }));
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Shift, Qt::Key_D}));
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(waitForCondition([] { return !capsLockLocked(); }));
+}
+
 TEST_F(CapsLockGrab, ASecondStartKeepsTheOneGrab) {
     HostLogCapture log;
     monitor.start();

@@ -124,7 +124,10 @@ private:
     }
 
     QCoro::Task<QVariant> overlayCall(const MethodCall& call) {
-        calls.append(QStringLiteral("overlay:") + call.method);
+        const QVariant takeFocus = call.arguments.toMap().value(QStringLiteral("takeFocus"));
+        calls.append(
+            QStringLiteral("overlay:") + call.method +
+            (takeFocus.isValid() && !takeFocus.toBool() ? QStringLiteral("(withoutFocus)") : QString()));
         if (unhandled.contains(call.method)) {
             throw MissingPluginException(call.method, QString());
         }

@@ -344,6 +344,7 @@ QCoro::Task<> VoiceManager::loadModel(bool silent) {
         co_return;
     }
     m_loadRunning = true;
+    m_startQueuedDuringLoad = false;
     if (!m_listed) {
         fetchModels();
     }
@@ -393,7 +394,7 @@ QCoro::Task<> VoiceManager::loadModel(bool silent) {
         m_loadRunning = false;
         // A queued start is dropped with the failure, so the App leaves its loading mode. Whether a
         // start still waits tells the App whether the user is there to be shown the failure.
-        if (!silent || m_pendingStartRequest) {
+        if (!silent || m_startQueuedDuringLoad) {
             emitStatus(QStringLiteral("error_loading_model"),
                        {{QStringLiteral("message"), loadFailureMessage(error)},
                         {QStringLiteral("awaited"), m_pendingStartRequest}});
@@ -451,6 +452,7 @@ QCoro::Task<QVariant> VoiceManager::startListening(std::optional<QVariantMap> ar
     log(QStringLiteral("[VoiceManager] ⚠️ %1 not ready yet, state: %2")
             .arg(engineName(), toString(m_modelState)));
     m_pendingStartRequest = true;
+    m_startQueuedDuringLoad = true;
     m_pendingMode = mode;
     if (m_modelState == ModelState::loading) {
         log(QStringLiteral("[VoiceManager] ⏳ Already loading. Emitting status to ensure UI shows overlay."));

@@ -143,6 +143,8 @@ private:
     ModelState m_modelState = ModelState::unloaded;
     VoiceMode m_currentMode = VoiceMode::standard;
     bool m_pendingStartRequest = false;
+    // A start came while this load ran: its user hears of a failure even when the start was stopped since.
+    bool m_startQueuedDuringLoad = false;
     VoiceMode m_pendingMode = VoiceMode::standard;
     bool m_loadRunning = false;
     bool m_listed = false;

@@ -253,7 +253,7 @@ bool AppDelegate::ensureOverlayPanelExists() {
     return true;
 }
 
-void AppDelegate::showOverlay() {
+void AppDelegate::showOverlay(bool takeFocus) {
     if (!ensureOverlayPanelExists()) {
         HostLog::line(QStringLiteral("❌ ERROR: Failed to create overlay panel"));
         return;
@@ -264,7 +264,7 @@ void AppDelegate::showOverlay() {
         HostLog::line(QStringLiteral("⚠️ [AppDelegate] No screen to show the overlay panel on"));
         return;
     }
-    m_overlayPanel->showOverlayOnScreen(screen);
+    m_overlayPanel->showOverlayOnScreen(screen, takeFocus);
     reportOverlayMode(true);
     HostLog::line(QStringLiteral("✅ Showing overlay panel successfully"));
 }

@@ -54,7 +54,9 @@ public:
     void startFocusTracking();
     void startCapsLockMonitor();
 
-    void showOverlay();
+    /// Shows the panel on the focused application's screen; with `takeFocus` false that application keeps
+    /// the keyboard.
+    void showOverlay(bool takeFocus = true);
     void hideOverlay();
     void showNormalWindow();
     void minimizeToTray();

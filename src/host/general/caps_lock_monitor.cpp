@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::uint32_t kCapsLockKeysym = 0xffe5;
+constexpr std::chrono::milliseconds kReleasePoll{10};
 
 /// The locked modifiers of the core keyboard, or nothing when the server does not answer.
 std::optional<std::uint8_t> readLockedModifiers(xcb_connection_t* connection) {
@@ -34,7 +35,12 @@ std::optional<std::uint8_t> readLockedModifiers(xcb_connection_t* connection) {
 
 }  // namespace
 
-CapsLockMonitor::CapsLockMonitor(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+CapsLockMonitor::CapsLockMonitor(Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock), m_releasePoll(new QTimer(this)) {
+    m_releasePoll->setInterval(kReleasePoll);
+    m_releasePoll->setTimerType(Qt::PreciseTimer);
+    connect(m_releasePoll, &QTimer::timeout, this, &CapsLockMonitor::checkRelease);
+}
 
 CapsLockMonitor::~CapsLockMonitor() {
     stop();
@@ -97,6 +103,7 @@ void CapsLockMonitor::stop() {
     }
     m_keycode = 0;
     m_isPressed = false;
+    m_releasePoll->stop();
     m_longPressTimer.reset();
 }
 
@@ -158,8 +165,15 @@ void CapsLockMonitor::readEvents() {
         const std::uint8_t type = event->response_type & ~0x80;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
             const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-            if (key->detail == m_keycode) {
-                handleCapsLock(type == XCB_KEY_PRESS);
+            if (key->detail == m_keycode && type == XCB_KEY_PRESS) {
+                // The grab's press holds the whole keyboard until the key is up; give the other keys back
+                // to the focused window at once and watch the key's state for its release instead.
+                xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+                xcb_flush(m_connection);
+                handleCapsLock(true);
+                m_releasePoll->start();
+            } else if (key->detail == m_keycode) {
+                handleCapsLock(false);
             }
         } else if (type == m_xkbEventBase) {
             const auto* notify = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
@@ -176,6 +190,20 @@ void CapsLockMonitor::readEvents() {
             xcb_flush(m_connection);
         }
         std::free(event);
+    }
+}
+
+void CapsLockMonitor::checkRelease() {
+    if (!m_connection || !m_isPressed) {
+        m_releasePoll->stop();
+        return;
+    }
+    xcb_query_keymap_reply_t* keymap =
+        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    const bool down = keymap && (keymap->keys[m_keycode / 8] & (1 << (m_keycode % 8))) != 0;
+    std::free(keymap);
+    if (!down) {
+        handleCapsLock(false);
     }
 }
 
@@ -196,6 +224,7 @@ void CapsLockMonitor::handleCapsLock(bool isDown) {
         return;
     }
     m_isPressed = false;
+    m_releasePoll->stop();
     if (m_longPressTimer) {
         m_longPressTimer.reset();
         if (m_onTap) {

@@ -9,12 +9,15 @@
 
 class Clock;
 class QSocketNotifier;
+class QTimer;
 class ScheduledCall;
 struct xcb_connection_t;
 struct _XCBKeySymbols;
 
 /// Turns the CapsLock key into two gestures: a tap (released within 0.2 s) and a hold (with its start
-/// and end). A passive grab on the root window keeps the key from every application. CapsLock never
+/// and end). A passive grab on the root window keeps the key's press from every application; the keyboard
+/// grab that press starts ends at once, so keys typed during a hold reach the focused window, and the
+/// release is read from the keyboard's state. CapsLock never
 /// locks while the monitor runs: the Lock is cleared at the start and each time the server reports it
 /// set, which also covers presses that another client's active keyboard grab takes before the passive
 /// grab can (a popup menu, say). The grab lives on the monitor's own X connection and ends with it,
@@ -53,10 +56,12 @@ private:
     bool watchLockState();
     void clearLock();
     void fireHoldStart();
+    void checkRelease();
 
     Clock& m_clock;
     bool m_isPressed = false;
     std::unique_ptr<ScheduledCall> m_longPressTimer;
+    QTimer* m_releasePoll;
     Callback m_onTap;
     Callback m_onHoldStart;
     Callback m_onHoldEnd;

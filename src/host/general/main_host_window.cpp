@@ -95,7 +95,9 @@ QCoro::Task<QVariant> MainHostWindow::handleOverlayCall(const MethodCall& call) 
     }
     if (call.method == u"showOverlayAnimated") {
         HostLog::line(QStringLiteral("   → Executing showOverlay()"));
-        QTimer::singleShot(0, delegate, [delegate] { delegate->showOverlay(); });
+        const QVariant takeFocus = call.arguments.toMap().value(QStringLiteral("takeFocus"));
+        const bool activate = takeFocus.typeId() != QMetaType::Bool || takeFocus.toBool();
+        QTimer::singleShot(0, delegate, [delegate, activate] { delegate->showOverlay(activate); });
         co_return QVariant();
     }
     if (call.method == u"hideOverlayAnimated") {

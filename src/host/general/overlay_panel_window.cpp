@@ -249,7 +249,7 @@ void requestWindowActivation(QWidget* window) {
     xcb_flush(connection);
 }
 
-void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen) {
+void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen, bool takeFocus) {
     if (!screen) {
         HostLog::line(QStringLiteral("⚠️ [OverlayPanelWindow] No screen provided for overlay"));
         return;
@@ -267,13 +267,19 @@ void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen) {
     m_slide->stop();
     m_hideWhenSlideEnds = false;
     setGeometry(startX, available.y(), panelWidth, available.height());
+    // Without it the window manager gives a newly mapped window the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     show();
     raise();
     // The window manager activates only mapped windows; a panel shown again is mapped a moment later.
-    m_activateWhenExposed = true;
-    requestWindowActivation(this);
-    HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Panel made key and ordered front, visible: ") +
-                  describeBool(isVisible()) + QStringLiteral(", frame: ") + rectText(geometry()));
+    m_activateWhenExposed = takeFocus;
+    if (takeFocus) {
+        requestWindowActivation(this);
+    }
+    HostLog::line(
+        QStringLiteral("🎬 [OverlayPanelWindow] Panel %1 and ordered front, visible: ")
+            .arg(takeFocus ? QStringLiteral("made key") : QStringLiteral("left without the focus")) +
+        describeBool(isVisible()) + QStringLiteral(", frame: ") + rectText(geometry()));
     HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Starting animation to %1").arg(endX));
     slideTo(QRect(endX, available.y(), panelWidth, available.height()), false);
 }
@@ -314,10 +320,11 @@ void OverlayPanelWindow::moveToScreen() {
     }
     HostLog::line(QStringLiteral("🚀 Moving panel to screen for focused app"));
     if (isVisible()) {
+        const bool wasActive = isActiveWindow();
         HostLog::line(QStringLiteral("   ⚡️ Hiding overlay instantly on old screen"));
         hideImmediately();
         HostLog::line(QStringLiteral("   🎬 Showing overlay with animation on new screen"));
-        showOverlayOnScreen(target);
+        showOverlayOnScreen(target, wasActive);
     } else {
         m_currentScreen = target;
     }

@@ -57,9 +57,9 @@ public:
     /// The view the panel shows, or null once it moved elsewhere.
     QWidget* contentView() const;
 
-    /// Places the panel beyond the right edge of the screen's available area, shows and activates it,
-    /// then slides it in over 300 ms.
-    void showOverlayOnScreen(QScreen* screen);
+    /// Places the panel beyond the right edge of the screen's available area, shows it, activated when
+    /// `takeFocus`, then slides it in over 300 ms.
+    void showOverlayOnScreen(QScreen* screen, bool takeFocus = true);
     /// Slides the panel out to the right over 250 ms, keeping its height and vertical position, then
     /// hides it; it counts as visible until then.
     void hideOverlayWithAnimation();

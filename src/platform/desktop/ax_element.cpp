@@ -14,10 +14,21 @@ namespace {
 
 constexpr int kAxStartupTimeoutMs = 3000;
 
+// What libatspi keeps of the desktop's and every application's accessibles. Names and children change
+// while we look, so they are read afresh each time. States, role and interfaces stay: libatspi checks an
+// accessible's states while it dispatches the application's messages, and a check that has to ask the
+// application from there waits for that very dispatch to end, for ever.
+constexpr auto kCachedProperties = AtspiCache(ATSPI_CACHE_STATES | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES);
+
 bool ensureAtspiReady() {
     static const bool ready = [] {
         const int status = atspi_init();
         atspi_set_timeout(AxElement::kCallTimeoutMs, kAxStartupTimeoutMs);
+        // Applications without a mask of their own take the desktop's.
+        if (AtspiAccessible* desktop = atspi_get_desktop(0)) {
+            atspi_accessible_set_cache_mask(desktop, kCachedProperties);
+            g_object_unref(desktop);
+        }
         return status == 0 || status == 1;
     }();
     return ready;
@@ -88,16 +99,12 @@ AtspiAccessible* atspiApplicationOfPid(qint32 pid) {
     if (!desktop.object) {
         return nullptr;
     }
-    // Applications come and go; the desktop's cached child list would not show the new ones.
-    atspi_accessible_set_cache_mask(desktop.object, ATSPI_CACHE_NONE);
-    atspi_accessible_clear_cache(desktop.object);
     AtspiAccessible* found = nullptr;
     forEachAccessibleChild(desktop.object, [&](AtspiAccessible* application) {
         if (accessiblePid(application) != pid) {
             return true;
         }
-        // Names and children change while we look; read them from the application, not the cache.
-        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+        atspi_accessible_set_cache_mask(application, kCachedProperties);
         found = static_cast<AtspiAccessible*>(g_object_ref(application));
         return false;
     });

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/x11_workspace.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <atspi/atspi.h>
@@ -68,6 +69,9 @@ void deliverToObservers(qint32 pid, const AxElement& element, const QStringList&
     }
 }
 
+// Runs inside libatspi's dispatch of the connection the event came on, where a call to the application
+// would wait for that very dispatch to end, for ever. So it keeps only what the event carries and leaves
+// every question to the application for the event loop's next turn.
 void onAtspiObserverEvent(AtspiEvent* event, void*) {
     QString notification;
     for (const ObservedAtspiEvent& observed : kObservedAtspiEvents) {
@@ -77,10 +81,17 @@ void onAtspiObserverEvent(AtspiEvent* event, void*) {
     }
     const bool focusLost = notification == QLatin1String("AXFocusedUIElementChanged") && event->detail1 == 0;
     if (!notification.isEmpty() && !focusLost && event->source) {
-        const AxElement element = AxElement::accessible(event->source);
-        if (const std::optional<qint32> pid = element.pid()) {
-            deliverToObservers(*pid, element, {notification});
-        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [element = AxElement::accessible(event->source), notification] {
+                if (axObserverRegistry().observers.isEmpty()) {
+                    return;
+                }
+                if (const std::optional<qint32> pid = element.pid()) {
+                    deliverToObservers(*pid, element, {notification});
+                }
+            },
+            Qt::QueuedConnection);
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

@@ -442,6 +442,21 @@ X11Workspace::WindowType X11Workspace::windowType(WindowId window) {
     return WindowType::Normal;
 }
 
+QStringList X11Workspace::windowClass(WindowId window) {
+    if (!connected()) {
+        return {};
+    }
+    xcb_icccm_get_wm_class_reply_t windowClass;
+    if (!xcb_icccm_get_wm_class_reply(m_x->connection, xcb_icccm_get_wm_class(m_x->connection, window),
+                                      &windowClass, nullptr)) {
+        return {};
+    }
+    const QStringList names{QString::fromLocal8Bit(windowClass.instance_name),
+                            QString::fromLocal8Bit(windowClass.class_name)};
+    xcb_icccm_get_wm_class_reply_wipe(&windowClass);
+    return names;
+}
+
 QString X11Workspace::windowTitle(WindowId window) {
     if (!connected()) {
         return {};

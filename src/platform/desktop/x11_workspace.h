@@ -8,6 +8,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,8 @@ public:
     WindowType windowType(WindowId window);
     /// _NET_WM_NAME, else WM_NAME; empty when the window has neither or is gone.
     QString windowTitle(WindowId window);
+    /// The instance and class names of WM_CLASS, in that order; empty when the window sets none.
+    QStringList windowClass(WindowId window);
     /// The window's frame (decorations included) in root coordinates; none when the window is gone.
     std::optional<QRect> windowFrame(WindowId window);
     /// The decorations the window manager puts around the window (_NET_FRAME_EXTENTS); none before it

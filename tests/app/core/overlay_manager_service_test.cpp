@@ -85,6 +85,8 @@ void heldAndReleasedWhileLoading(Desktop& d) {
 }
 
 const QString kShow = QStringLiteral("overlay:showOverlayAnimated");
+// The loading and failure cards leave the keyboard with the application in front.
+const QString kShowWithoutFocus = QStringLiteral("overlay:showOverlayAnimated(withoutFocus)");
 const QString kHide = QStringLiteral("overlay:hideOverlayAnimated");
 const QString kStart = QStringLiteral("voice:startListening");
 const QString kStartWhisperFlow = QStringLiteral("voice:startListening(whisperFlow)");
@@ -277,7 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                  d.press('v');
              },
              AppMode::loading,
-             {kStart, kHide, kShow}},
+             {kStart, kHide, kShowWithoutFocus}},
+        Case{"overlayKeyWhileLoadingHidesAtOnce",
+             toLoading,
+             AppMode::loading,
+             [](Desktop& d) { d.press('b'); },
+             AppMode::tray,
+             {kHide}},
         Case{"modelLoadedStartsOnceAndHides",
              toLoading,
              AppMode::loading,
@@ -296,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ScriptedHost::settle();
              },
              AppMode::loading,
-             {kShow}},
+             {kShowWithoutFocus}},
         Case{"modelErrorAfterTheStartWasLeftKeepsTheFocusWhereItIs",
              [](Desktop& d) {
                  toLoading(d);
@@ -327,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(d.voice.loadFailure(), (ModelLoadFailure{ScriptedHost::kLoadFailure, true}));
              },
              AppMode::overlay,
-             {kShow}}),
+             {kShowWithoutFocus}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A whisperFlow dictation pastes into the application in front, which keeps the keyboard: its stop

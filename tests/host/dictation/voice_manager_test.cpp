@@ -252,6 +252,33 @@ INSTANTIATE_TEST_SUITE_P(
                                   "The speech model could not be downloaded: no answer from the server"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A CapsLock hold pressed and released while the start-up download runs: the start is dropped, yet its
+// user hears of the failure, as one nobody waits for.
+TEST(VoiceModelLoading, AStartStoppedDuringTheStartUpDownloadIsToldOfItsFailure) {
+    LocalHttpServer server;
+    const QByteArray model(4096, 'm');
+    server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), stalled());
+    QTemporaryDir documents;
+    VoiceWorld::Options options;
+    options.download =
+        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+                         {QStringLiteral("ggml-base.bin"), model.size(),
+                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    options.download->setStallTimeout(1500ms);
+    VoiceWorld world(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() == ModelState::loading; }, 10'000));
+
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    EXPECT_EQ(world.call(QStringLiteral("stopListening")), QStringLiteral("true"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world.statuses().contains(QStringLiteral("error_loading_model")); }, 10'000));
+
+    const QVariantMap failure = world.events.constLast();
+    EXPECT_EQ(failure.value(QStringLiteral("message")),
+              QStringLiteral("The speech model could not be downloaded: no answer from the server"));
+    EXPECT_EQ(failure.value(QStringLiteral("awaited")), false);
+}
+
 TEST(VoiceModelLoading, QueuedStartThatIsStoppedDoesNotRun) {
     VoiceWorld::Options options;
     options.holdLoad = true;

@@ -171,7 +171,8 @@ QCoro::Task<> OverlayManagerService::toggleOverlay(AppMode mode) {
         co_await hideOverlay();
         co_return;
     }
-    if (mode == current) {
+    // The loading panel is the overlay too: its hot key hides it at the first press.
+    if (mode == current || (mode == AppMode::overlay && current == AppMode::loading)) {
         co_await hideOverlay();
         co_return;
     }
@@ -182,13 +183,15 @@ QCoro::Task<> OverlayManagerService::toggleOverlay(AppMode mode) {
         co_return;
     }
     setMode(mode);
-    co_await showOverlay();
+    // The model loads while the user works on in the application in front, which keeps the keyboard.
+    co_await showOverlay(mode != AppMode::loading);
 }
 
-QCoro::Task<bool> OverlayManagerService::callHost(const char* method, const char* failure) {
+QCoro::Task<bool> OverlayManagerService::callHost(const char* method, const char* failure,
+                                                  QVariant arguments) {
     const QString name = QString::fromLatin1(method);
     try {
-        co_await m_channel->invokeMethod(name);
+        co_await m_channel->invokeMethod(name, std::move(arguments));
         co_return true;
     } catch (...) {
         logDebug(QString::fromLatin1(failure) + exceptionText(std::current_exception()));
@@ -196,9 +199,11 @@ QCoro::Task<bool> OverlayManagerService::callHost(const char* method, const char
     }
 }
 
-QCoro::Task<> OverlayManagerService::showOverlay() {
+QCoro::Task<> OverlayManagerService::showOverlay(bool takeFocus) {
     QPointer self(this);
-    const bool shown = co_await callHost("showOverlayAnimated", "Error showing overlay: ");
+    const QVariant arguments =
+        takeFocus ? QVariant() : QVariant(QVariantMap{{QStringLiteral("takeFocus"), false}});
+    const bool shown = co_await callHost("showOverlayAnimated", "Error showing overlay: ", arguments);
     if (self && !shown) {
         m_parts.window->show();
         m_parts.window->focus();
@@ -380,7 +385,8 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
     if (status == u"stopped" || status.startsWith(u"error")) {
         logDebug(QStringLiteral("🎤 Voice stopped. Forcing AppMode.overlay and showing window..."));
         setMode(AppMode::overlay);
-        detach(showOverlay());
+        // A failed load is told over the application in front without taking its keyboard.
+        detach(showOverlay(status != u"error_loading_model"));
     }
 }
 

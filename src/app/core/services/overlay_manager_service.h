@@ -60,7 +60,8 @@ public:
     /// Sets up the window, tray, hot keys and listeners once; throws when the window or tray menu fails.
     QCoro::Task<> initialize();
     QCoro::Task<> toggleOverlay(AppMode mode);
-    QCoro::Task<> showOverlay();
+    /// Shows the panel; with `takeFocus` false the application in front keeps the keyboard.
+    QCoro::Task<> showOverlay(bool takeFocus = true);
     QCoro::Task<> hideOverlay();
     /// Throws when the host's "minimizeToTray" fails; the mode stays then.
     QCoro::Task<> minimizeToTray();
@@ -73,7 +74,7 @@ private:
     QCoro::Task<> hideOverlayWindowOnly();
     /// Calls `method` on the host; a host error or a missing handler is logged after `failure` and
     /// answered false.
-    QCoro::Task<bool> callHost(const char* method, const char* failure);
+    QCoro::Task<bool> callHost(const char* method, const char* failure, QVariant arguments = {});
     void configureNormalWindow();
     void showTrayMenu();
     void setupMethodChannelListener();

@@ -95,11 +95,13 @@ TEST_P(IndicatorSize, KeepsToItsContentAndCentresInItsParent) {
     EXPECT_NEAR(centre.x(), windowCentre.x(), 1);
     EXPECT_NEAR(centre.y(), windowCentre.y(), 1);
 
-    // Outer and inner fills stack to black at 1 − 0.7 × 0.4; the rounded corner leaves the very corner clear.
+    // Outer and inner fills stack to black at 1 − 0.7 × 0.4 over the panel's opaque ground, so the page
+    // behind never shows through; the rounded corner leaves the very corner clear.
     const QImage image = rendered(indicator);
     const QColor fill = image.pixelColor(indicator->width() / 2, 8);
-    EXPECT_NEAR(fill.alpha(), 184, 3);
-    EXPECT_LE(fill.lightness(), 2);
+    const QColor ground = ZunoContextExtension::scaffoldBackgroundColor(indicator);
+    EXPECT_EQ(fill.alpha(), 255);
+    EXPECT_NEAR(fill.lightness(), ground.lightness() * 0.28, 3);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(indicator->width() - 1, indicator->height() - 1)), 0);
 }

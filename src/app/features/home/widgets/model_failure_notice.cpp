@@ -74,5 +74,5 @@ void ModelFailureNotice::applyTheme() {
 
 void ModelFailureNotice::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    WhisperLoadingIndicator::paintCard(painter, QRectF(rect()));
+    WhisperLoadingIndicator::paintCard(painter, QRectF(rect()), this);
 }

@@ -64,9 +64,13 @@ void WhisperLoadingIndicator::applyTheme() {
     update();
 }
 
-void WhisperLoadingIndicator::paintCard(QPainter& painter, const QRectF& box) {
+void WhisperLoadingIndicator::paintCard(QPainter& painter, const QRectF& box, const QWidget* context) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    QColor ground = ZunoContextExtension::scaffoldBackgroundColor(context);
+    ground.setAlpha(255);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
     painter.setBrush(kOuterFill);
     painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
     const double inset = kBorderWidth / 2;
@@ -78,5 +82,5 @@ void WhisperLoadingIndicator::paintCard(QPainter& painter, const QRectF& box) {
 
 void WhisperLoadingIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCard(painter, QRectF(rect()));
+    paintCard(painter, QRectF(rect()), this);
 }

@@ -22,8 +22,9 @@ public:
 
     explicit WhisperLoadingIndicator(QWidget* parent = nullptr);
 
-    /// The card's dark translucent rounded box with its thin light border, filling `box`.
-    static void paintCard(QPainter& painter, const QRectF& box);
+    /// The card's dark rounded box with its thin light border, filling `box`: its dark layers lie over the
+    /// panel's ground colour of `context`, so nothing of the page behind shows through.
+    static void paintCard(QPainter& painter, const QRectF& box, const QWidget* context);
     /// The card's white text face.
     static QFont textFont(const QWidget* themed);
 
