@@ -72,12 +72,11 @@ QString LocalAppRoad::location() {
     return root != nullptr ? root->mainRouter().router().currentLocation() : QString();
 }
 
-QString LocalAppRoad::callbackLinkFor(const QUrl& authorize) {
+QString LocalAppRoad::callbackLinkFor(const QUrl& authorize, const QString& userId) {
     const QUrlQuery query(authorize);
     const QString redirectTo = query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded);
     const QString code = m_backend.makeAuthCode(
-        QString::fromLatin1(LocalBackend::kAdaId),
-        query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded), redirectTo);
+        userId, query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded), redirectTo);
     QUrl link(redirectTo);
     QUrlQuery linkQuery(link);
     linkQuery.addQueryItem(QStringLiteral("code"), code);
@@ -117,11 +116,11 @@ bool LocalAppRoad::signIn(int waitMs) {
                            waitMs);
 }
 
-bool LocalAppRoad::forwardSignInCallback() {
+bool LocalAppRoad::forwardSignInCallback(const QString& userId) {
     const QStringList opened = m_browser.argumentsOf(QStringLiteral("xdg-open"));
     if (opened.isEmpty()) {
         return false;
     }
     const SingleInstance secondStart(m_instanceName);
-    return secondStart.forwardToRunning({callbackLinkFor(QUrl(opened.first()))});
+    return secondStart.forwardToRunning({callbackLinkFor(QUrl(opened.first()), userId)});
 }

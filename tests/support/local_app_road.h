@@ -56,9 +56,9 @@ public:
     QString location();
 
     /// Hands the callback link of the sign-in the browser was last sent to (signing in as the backend's
-    /// user Ada) over to the running app, as a second start does; false when the browser was sent nowhere
-    /// or the hand-over failed.
-    bool forwardSignInCallback();
+    /// user `userId`, Ada unless given) over to the running app, as a second start does; false when the
+    /// browser was sent nowhere or the hand-over failed.
+    bool forwardSignInCallback(const QString& userId = QString::fromLatin1(LocalBackend::kAdaId));
     /// The whole sign-in from the signed-out screen: the terms ticked, the sign-in button clicked, the
     /// callback handed over; true once Home shows its input bar within `waitMs`.
     bool signIn(int waitMs);
@@ -67,7 +67,7 @@ public:
 
 private:
     static void forgetKeptSession();
-    QString callbackLinkFor(const QUrl& authorize);
+    QString callbackLinkFor(const QUrl& authorize, const QString& userId);
 
     QTemporaryDir m_socketFolder;
     FakeXdgTools m_browser;

@@ -150,7 +150,8 @@ QString StoreSnapshot::describe() const {
 StoreCrashWorkload::StoreCrashWorkload(const QString& folder)
     : m_folder(folder), m_store(std::make_unique<BoxStore>()) {
     m_keyring.items.insert(QLatin1String(BoxStorageService::kSecureKeyName), kCrashTestKeyText);
-    m_chats = std::make_unique<ChatHistoryService>(m_locator, m_clock);
+    m_chats =
+        std::make_unique<ChatHistoryService>(m_locator, m_clock, [] { return QStringLiteral("writer"); });
     m_favorites = std::make_unique<FavoritesStorageService>(m_locator);
     m_snippets = std::make_unique<SavedMessagesStorageService>(m_locator, m_clock);
     m_textBlocks = std::make_unique<BuildingBlocksStorageService>(m_locator, m_clock);

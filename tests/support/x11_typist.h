@@ -43,9 +43,11 @@ public:
         key(modifier, false);
         sync();
     }
-    void typeLetter(char letter) {
-        key(static_cast<std::uint32_t>(letter), true);
-        key(static_cast<std::uint32_t>(letter), false);
+    void typeLetter(char letter) { tap(static_cast<std::uint32_t>(letter)); }
+    /// Presses and releases `keysym`.
+    void tap(std::uint32_t keysym) {
+        key(keysym, true);
+        key(keysym, false);
         sync();
     }
     /// Moves the pointer to `x`, `y` of `window`.

@@ -40,7 +40,8 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders->provide<TabCubit>(locator.get<TabCubit>(), true);
     m_holders->provide<LanguageCubit>(m_language, true);
     // The sign-in holder lives as long as the process, as the service it follows.
-    m_holders->provide<AuthCubit>(locator.get<AuthCubit>(), false);
+    const auto auth = locator.get<AuthCubit>();
+    m_holders->provide<AuthCubit>(auth, false);
     // The attachment holder outlives this root; the voice overlay finds it as the screenshot's target.
     const auto attachments = locator.get<FileAttachmentCubit>();
     m_holders->provide<FileAttachmentCubit>(attachments, false);
@@ -50,6 +51,14 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders->provide<HomeCubit>(engine, true);
     m_holders->provideAs<VoiceInputTarget>(engine);
     detach(engine->init());
+    // The open chat is the account's own: the next account to sign in starts on an empty one.
+    connect(auth.get(), &CubitBase::stateChanged, this, [this, engine, auth] {
+        const QString account = auth->state().user ? auth->state().user->id : QString();
+        if (account != m_chatAccount && !m_chatAccount.isEmpty()) {
+            engine->leaveChatOfSignedOutAccount();
+        }
+        m_chatAccount = account;
+    });
     // The saved building blocks, which the chat bubbles add to and the editor's drawer lists.
     m_holders->provide<BuildingBlocksCubit>(locator.get<BuildingBlocksCubit>(), true);
     m_toasts = new ToastHost(this);

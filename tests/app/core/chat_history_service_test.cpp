@@ -30,7 +30,9 @@ protected:
     }
     QString remove(const QString& id) { return exceptionText(failureOf(m_service->deleteChatHistory(id))); }
 
-    QString storedText(const QString& id) { return box().get(ChatHistoryService::entryKey(id)).toText(); }
+    QString storedText(const QString& id) {
+        return box().get(ChatHistoryService::entryKey(m_account, id)).toText();
+    }
     QStringList setAsideTexts(const QString& key) {
         QStringList texts;
         const QList<Box::SetAsideValue> values = box().setAsideValues();
@@ -43,7 +45,10 @@ protected:
     }
     bool logged(const QString& text) const { return !m_log.lines().filter(text).isEmpty(); }
 
-    std::unique_ptr<ChatHistoryService> m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock);
+    QString m_account = QStringLiteral("ada");
+
+    std::unique_ptr<ChatHistoryService> m_service =
+        std::make_unique<ChatHistoryService>(m_locator, m_clock, [this] { return m_account; });
 };
 
 TEST_F(ChatHistoryServiceTest, AnAbsentOrEmptyStoreReadsAsEmpty) {
@@ -51,7 +56,8 @@ TEST_F(ChatHistoryServiceTest, AnAbsentOrEmptyStoreReadsAsEmpty) {
         SCOPED_TRACE(storedEmptyText ? "empty text" : "absent");
         if (storedEmptyText) {
             box().put(kStoreTestLegacyKey, BoxValue::fromText(QString()));
-            m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock);
+            m_service =
+                std::make_unique<ChatHistoryService>(m_locator, m_clock, [this] { return m_account; });
         }
         EXPECT_TRUE(all().isEmpty());
         EXPECT_FALSE(QCoro::waitFor(m_service->chatHistoryExists(QStringLiteral("a"))));
@@ -70,7 +76,7 @@ TEST_F(ChatHistoryServiceTest, SavedChatsComeBackNewestFirstAndAfterARestart) {
     EXPECT_TRUE(logged(QStringLiteral("ChatHistoryService: Saved chat history older")));
 
     restart();
-    m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock);
+    m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock, [this] { return m_account; });
     const QList<ChatHistory> chats = all();
     ASSERT_EQ(chats.size(), 2);
     EXPECT_EQ(chats[0], newer) << "the store keeps updatedAt as given";
@@ -151,6 +157,12 @@ TEST_F(ChatHistoryServiceTest, AnOldSingleMapIsSplitIntoEntriesKeepingItsDamaged
     const QJsonObject legacy{{QStringLiteral("good"), good.toJson()}, {QStringLiteral("damaged"), damaged}};
     box().put(kStoreTestLegacyKey, BoxValue::fromText(compactJson(legacy)));
 
+    // The old map's chats belong to no account until one takes them up.
+    EXPECT_TRUE(all().isEmpty());
+    QStringList unowned = m_service->unownedChatIds();
+    unowned.sort();
+    EXPECT_EQ(unowned, QStringList({QStringLiteral("damaged"), QStringLiteral("good")}));
+    ASSERT_FALSE(failureOf(m_service->adoptChats(unowned)));
     EXPECT_EQ(all(), QList<ChatHistory>{good});
     EXPECT_FALSE(get(QStringLiteral("damaged")));
     EXPECT_TRUE(logged(QStringLiteral("ChatHistoryService: Error parsing chat history damaged: ")));
@@ -163,8 +175,44 @@ TEST_F(ChatHistoryServiceTest, AnOldSingleMapIsSplitIntoEntriesKeepingItsDamaged
     EXPECT_EQ(setAsideTexts(kStoreTestLegacyKey), QStringList{compactJson(legacy)});
 
     restart();
-    m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock);
+    m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock, [this] { return m_account; });
     EXPECT_EQ(all().size(), 2);
+    EXPECT_TRUE(m_service->unownedChatIds().isEmpty());
+}
+
+TEST_F(ChatHistoryServiceTest, EachAccountSeesAndChangesOnlyItsOwnChats) {
+    ASSERT_EQ(save(chat(QStringLiteral("ada-1"))), QString());
+    ASSERT_EQ(save(chat(QStringLiteral("shared-id"), 3)), QString());
+
+    m_account = QStringLiteral("ben");
+    EXPECT_TRUE(all().isEmpty());
+    EXPECT_FALSE(get(QStringLiteral("ada-1")));
+    EXPECT_EQ(remove(QStringLiteral("ada-1")), QString());
+    const ChatHistory bens = chat(QStringLiteral("shared-id"), 1);
+    ASSERT_EQ(save(bens), QString());
+    EXPECT_EQ(all(), QList<ChatHistory>{bens});
+
+    m_account.clear();
+    EXPECT_TRUE(all().isEmpty()) << "nobody signed in";
+    EXPECT_EQ(save(chat(QStringLiteral("nobody's"))),
+              QStringLiteral("No account is signed in to keep the chat for"));
+
+    m_account = QStringLiteral("ada");
+    const QList<ChatHistory> adas = all();
+    ASSERT_EQ(adas.size(), 2);
+    EXPECT_EQ(get(QStringLiteral("shared-id"))->messageCount(), 3) << "Ben's save left Ada's chat alone";
+    EXPECT_TRUE(get(QStringLiteral("ada-1")));
+}
+
+TEST_F(ChatHistoryServiceTest, AnUnownedChatTheAccountAlreadyKeepsIsSetAsideNotLost) {
+    const ChatHistory kept = chat(QStringLiteral("c"), 3);
+    ASSERT_EQ(save(kept), QString());
+    const QString earlier = compactJson(chat(QStringLiteral("c"), 1).toJson());
+    box().put(ChatHistoryService::unownedEntryKey(QStringLiteral("c")), BoxValue::fromText(earlier));
+    ASSERT_FALSE(failureOf(m_service->adoptChats({QStringLiteral("c"), QStringLiteral("absent")})));
+    EXPECT_EQ(get(QStringLiteral("c")), kept);
+    EXPECT_TRUE(m_service->unownedChatIds().isEmpty());
+    EXPECT_EQ(setAsideTexts(ChatHistoryService::unownedEntryKey(QStringLiteral("c"))), QStringList{earlier});
 }
 
 TEST_F(ChatHistoryServiceTest, AnOldValueThatIsNoJsonObjectIsSetAsideNotReplaced) {
@@ -174,7 +222,7 @@ TEST_F(ChatHistoryServiceTest, AnOldValueThatIsNoJsonObjectIsSetAsideNotReplaced
     for (const BoxValue& unreadable : unreadableValues) {
         SCOPED_TRACE(BoxValue::typeName(unreadable.type()).toStdString());
         box().put(kStoreTestLegacyKey, unreadable);
-        m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock);
+        m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock, [this] { return m_account; });
         EXPECT_TRUE(all().isEmpty());
         EXPECT_TRUE(logged(QStringLiteral("ChatHistoryService: Error retrieving chat histories map: ")));
         ASSERT_EQ(save(chat(QStringLiteral("fresh"))), QString());
@@ -198,13 +246,14 @@ TEST_F(ChatHistoryServiceTest, AnOldValueThatIsNoJsonObjectIsSetAsideNotReplaced
 
 TEST_F(ChatHistoryServiceTest, SavingOverADamagedEntrySetsTheOldTextAside) {
     const QString damagedText = QStringLiteral("{\"chatId\":\"c\",\"name\":7}");
-    box().put(ChatHistoryService::entryKey(QStringLiteral("c")), BoxValue::fromText(damagedText));
+    box().put(ChatHistoryService::entryKey(m_account, QStringLiteral("c")), BoxValue::fromText(damagedText));
     EXPECT_FALSE(get(QStringLiteral("c")));
 
     const ChatHistory replacement = chat(QStringLiteral("c"));
     ASSERT_EQ(save(replacement), QString());
     EXPECT_EQ(get(QStringLiteral("c")), replacement);
-    EXPECT_EQ(setAsideTexts(ChatHistoryService::entryKey(QStringLiteral("c"))), QStringList{damagedText});
+    EXPECT_EQ(setAsideTexts(ChatHistoryService::entryKey(m_account, QStringLiteral("c"))),
+              QStringList{damagedText});
 }
 
 TEST_F(ChatHistoryServiceTest, ASaveAndADeleteStartedTogetherBothTakeEffect) {
@@ -216,7 +265,7 @@ TEST_F(ChatHistoryServiceTest, ASaveAndADeleteStartedTogetherBothTakeEffect) {
     EXPECT_FALSE(failureOf(std::move(deleting)));
 
     EXPECT_EQ(all(), QList<ChatHistory>{added});
-    EXPECT_EQ(box().keys(), QStringList{ChatHistoryService::entryKey(QStringLiteral("new"))});
+    EXPECT_EQ(box().keys(), QStringList{ChatHistoryService::entryKey(m_account, QStringLiteral("new"))});
     EXPECT_TRUE(logged(QStringLiteral("ChatHistoryService: Deleted chat history old")));
 }
 

@@ -42,6 +42,9 @@ struct UnifiedChatMessageModel {
     std::optional<QList<OpenRouterImageContentModel>> images{};
     /// Images the gateway returned with an answer.
     std::optional<QList<OpenRouterImageModel>> generatedImages{};
+    /// The metadata key under which the message's backend row keeps its generated images, so the
+    /// history shows the pictures the user made.
+    static constexpr char kGeneratedImagesMetadataKey[] = "generated_images";
     std::optional<QJsonObject> metadata{};
     QList<AttachmentModel> attachments{};
     bool hasAttachments = false;

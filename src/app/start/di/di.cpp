@@ -373,8 +373,13 @@ QCoro::Task<> init() {
         [] { return std::make_shared<SupabaseMigrationStatusService>(); });
     locator.registerLazySingleton<ChatHistoryMigrationService>(
         [] { return std::make_shared<ChatHistoryMigrationService>(); });
-    locator.registerLazySingleton<ChatHistoryService>(
-        [&locator] { return std::make_shared<ChatHistoryService>(locator, Clock::system()); });
+    // Each account keeps its chats apart: the store follows whoever is signed in.
+    locator.registerLazySingleton<ChatHistoryService>([&locator] {
+        return std::make_shared<ChatHistoryService>(locator, Clock::system(), [&locator] {
+            return locator.isRegistered<AuthService>() ? locator.get<AuthService>()->currentUserId()
+                                                       : QString();
+        });
+    });
     locator.registerLazySingleton<AttachmentDisplayService>(
         [] { return std::make_shared<AttachmentDisplayService>(); });
     locator.registerFactory<ChatHistoryCubit>([&locator] {

@@ -12,6 +12,7 @@
 #include "app/features/favorite/chat_history_screens_world.h"
 #include "support/png_bytes.h"
 
+#include <QJsonArray>
 #include <QPushButton>
 
 namespace {
@@ -294,6 +295,24 @@ TEST(ChatDetailView, ConvertsTheRowsErrorModelMetadataAndOnlyCompletedAttachment
     EXPECT_EQ(message.attachments.at(0).size, 1200);
     EXPECT_EQ(message.attachments.at(0).mimeType, QStringLiteral("application/pdf"));
     EXPECT_TRUE(message.hasAttachments);
+}
+
+TEST(ChatDetailView, AnAnswerKeepsThePicturesItsRowCarries) {
+    CloudChatMessage row;
+    row.id = QStringLiteral("m1");
+    row.role = QStringLiteral("assistant");
+    row.content = QStringLiteral("Here you are");
+    row.createdAt = *Timestamp::parseIso8601(QStringLiteral("2025-03-01T10:00:00Z"));
+    const OpenRouterImageModel picture = OpenRouterImageModel::fromJson(QJsonObject{
+        {"type", "image_url"}, {"image_url", QJsonObject{{"url", "https://pictures.test/a.png"}}}});
+    row.metadata = QJsonObject{{QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey),
+                                QJsonArray{picture.toJson(), QStringLiteral("no picture")}}};
+    BackendClient client{BackendConfig{QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("anon")},
+                         nullptr};
+    const UnifiedChatMessageModel message = ChatDetailView::convertCloudMessageToUnified(row, &client);
+    EXPECT_EQ(message.generatedImages, QList<OpenRouterImageModel>{picture})
+        << "the unreadable entry is passed over";
+    EXPECT_EQ(message.content, row.content);
 }
 
 // Answers without text were once saved to the cloud with empty content.

@@ -12,7 +12,10 @@
 #include "support/task_outcome.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 #include <chrono>
 #include <memory>
@@ -87,7 +90,8 @@ protected:
     QTemporaryDir boxDir;
     BoxStore boxStore;
     ServiceLocator locator;
-    std::shared_ptr<ChatHistoryService> store = std::make_shared<ChatHistoryService>(locator, clock);
+    std::shared_ptr<ChatHistoryService> store =
+        std::make_shared<ChatHistoryService>(locator, clock, [this] { return adaId; });
     std::shared_ptr<CloudHistoryService> cloud{&history, [](CloudHistoryService*) {}};
     ChatHistoryCubit cubit{store, cloud, clock};
 };
@@ -228,8 +232,15 @@ class ChatHistoryFilterTest : public ChatHistoryCubitTest,
                               public ::testing::WithParamInterface<BrowserFilterCase> {
 protected:
     void SetUp() override {
-        // "zoo" is private; in "long" the word "needle" is the 51st message from the end and "haystack"
-        // the 50th. All carry {"isFavorite": true}, which the search must not see.
+        // "zoo" is private, kept only here; the others are in the cloud too. In "long" the word "needle"
+        // is the 51st message from the end and "haystack" the 50th. All carry {"isFavorite": true}, which
+        // the search must not see.
+        seedCloudChat(QStringLiteral("apple"), QStringLiteral("apple pie"),
+                      QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral(", message_count"),
+                      QStringLiteral(", 1"));
+        seedCloudChat(QStringLiteral("long"), QStringLiteral("Long talk"),
+                      QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral(", message_count"),
+                      QStringLiteral(", 60"));
         storeLocally(localChat("zoo", "Zoo trip", true, 3, ago(240h), ago(1h)));
         storeLocally(localChat("apple", "apple pie", false, 1, ago(24h), ago(2h)));
         ChatHistory longChat = localChat("long", "Long talk", false, 60, ago(48h), ago(3h));
@@ -337,6 +348,8 @@ TEST_F(ChatHistoryCubitTest, StatsCountEveryLoadedChatWhateverTheFilters) {
                                   QStringLiteral("application/pdf"), {}, clock)};
     withFile.messages[1].hasAttachments = true;
     storeLocally(withFile);
+    seedCloudChat(QStringLiteral("public"), QStringLiteral("Public"), QStringLiteral("2025-03-01T10:00:00Z"),
+                  QStringLiteral(", message_count"), QStringLiteral(", 3"));
     storeLocally(localChat("public", "Public", false, 3, ago(2h), ago(1h)));
     storeLocally(localChat("private", "Private", true, 4, ago(2h), ago(1h)));
     QCoro::waitFor(cubit.refreshFromStorage());
@@ -347,6 +360,56 @@ TEST_F(ChatHistoryCubitTest, StatsCountEveryLoadedChatWhateverTheFilters) {
     EXPECT_EQ(stats.privateChats, 2);
     EXPECT_EQ(stats.totalMessages, 9);
     EXPECT_EQ(stats.chatsWithAttachments, 1);
+}
+
+TEST_F(ChatHistoryCubitTest, AChatShowsTheSameTitleCountAndStateFromTheCloudAndFromTheDevice) {
+    seedCloudChat(QStringLiteral("chat-both"), QStringLiteral("Keyboard test"),
+                  QStringLiteral("2025-03-01T10:00:00Z"));
+    backend.executeSql(QStringLiteral("insert into public.chat_messages (session_id, user_id, role, content, "
+                                      "created_at) select 'chat-both', '%1', 'user', 'line ' || n, "
+                                      "timestamptz '2025-03-01T00:00:00Z' + n * interval '1 second' "
+                                      "from generate_series(1, 200) as n")
+                           .arg(adaId));
+    storeLocally(localChat("chat-both", "Battle one: name a colour", true, 27, ago(2h), ago(1h)));
+    storeLocally(localChat("chat-here", "Only here", false, 2, ago(3h), ago(2h)));
+
+    const auto card = [this](const QString& id) {
+        const QList<ChatHistory>& chats = cubit.state().savedChatHistories;
+        const auto found = std::find_if(chats.begin(), chats.end(),
+                                        [&id](const ChatHistory& chat) { return chat.chatId == id; });
+        return found == chats.end() ? QString()
+                                    : QStringLiteral("%1 | %2 | %3")
+                                          .arg(found->name, found->isPrivate ? QStringLiteral("Local Only")
+                                                                             : QStringLiteral("Synced"))
+                                          .arg(ChatHistoryCubit::messageCountOf(*found));
+    };
+    QCoro::waitFor(cubit.loadSavedChats());
+    EXPECT_EQ(card(QStringLiteral("chat-both")), QStringLiteral("Keyboard test | Synced | 200"));
+    EXPECT_EQ(cubit.state().savedChatHistories.first().messages.size(), 100) << "the newest 100 are read";
+    EXPECT_EQ(cubit.getStats().totalMessages, 200);
+
+    QCoro::waitFor(cubit.refreshFromStorage());
+    EXPECT_EQ(card(QStringLiteral("chat-both")), QStringLiteral("Keyboard test | Synced | 200"));
+    EXPECT_EQ(card(QStringLiteral("chat-here")), QStringLiteral("Only here | Local Only | 2"));
+    EXPECT_EQ(cubit.getStats().totalMessages, 202);
+    EXPECT_EQ(QCoro::waitFor(store->getChatHistory(QStringLiteral("chat-both")))->name,
+              QStringLiteral("Battle one: name a colour"))
+        << "the listing changes nothing stored";
+}
+
+TEST_F(ChatHistoryCubitTest, ChatsStoredBeforeAccountsWereKeptApartGoToTheAccountTheCloudKnowsThemFor) {
+    seedCloudChat(QStringLiteral("chat-adas"), QStringLiteral("Adas chat"),
+                  QStringLiteral("2025-03-01T10:00:00Z"));
+    const QString other = QStringLiteral("chat-someone-elses");
+    for (const QString& id : {QStringLiteral("chat-adas"), other}) {
+        locator.get<Box>()->put(ChatHistoryService::unownedEntryKey(id),
+                                BoxValue::fromText(QString::fromUtf8(
+                                    QJsonDocument(localChat(id, id, true, 1, ago(2h), ago(1h)).toJson())
+                                        .toJson(QJsonDocument::Compact))));
+    }
+    QCoro::waitFor(cubit.refreshFromStorage());
+    EXPECT_EQ(idsOf(cubit.state().savedChatHistories), QStringList{QStringLiteral("chat-adas")});
+    EXPECT_EQ(store->unownedChatIds(), QStringList{other}) << "left as it is for the account it belongs to";
 }
 
 TEST_F(ChatHistoryCubitTest, DeletingAChatRemovesItFromTheCloudTheDeviceAndTheList) {

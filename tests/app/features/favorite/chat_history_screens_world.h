@@ -73,8 +73,9 @@ struct ChatHistoryScreensWorld : RoutedScreensWorld {
         box = boxStore.openBox(QStringLiteral("prod"), BoxCipher(QByteArray(32, '\x07')));
         ServiceLocator& locator = serviceLocator();
         locator.registerLazySingleton<Box>([this] { return box; });
-        locator.registerLazySingleton<ChatHistoryService>(
-            [this, &locator] { return std::make_shared<ChatHistoryService>(locator, clock); });
+        locator.registerLazySingleton<ChatHistoryService>([this, &locator] {
+            return std::make_shared<ChatHistoryService>(locator, clock, [this] { return adaId; });
+        });
         locator.registerLazySingleton<CloudAttachmentManager>(
             [this] { return std::make_shared<CloudAttachmentManager>(ada, clock); });
         locator.registerLazySingleton<CloudHistoryService>([this, &locator] {

@@ -145,7 +145,11 @@ TEST_P(ImageBatchMembers, ShowTheirLoadingTextsAndCountWhatCameBack) {
         EXPECT_FALSE(message.isLoading) << "every loading message went";
     }
     EXPECT_EQ(cubit->state().unifiedMessages.size(), 10);
-    EXPECT_FALSE(cubit->state().chatId);
+    // The batches are the chat's, kept on the device with their pictures, so "+" has them to keep.
+    ASSERT_TRUE(cubit->state().chatId);
+    const std::optional<ChatHistory> kept = storedChat(*cubit->state().chatId);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->messages, cubit->state().unifiedMessages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, ImageBatchMembers, ::testing::ValuesIn(kBatchMembers),

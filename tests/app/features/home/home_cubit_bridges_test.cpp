@@ -173,25 +173,34 @@ TEST_F(HomeCubitBridgesTest, AnImagineRemixSendsToTheImageModel) {
 
 // ---- Recipe interaction and prompt library
 
-TEST_F(HomeCubitBridgesTest, ARecipeImageIsShownAsAnExchangeAndSavedToTheBackend) {
+TEST_F(HomeCubitBridgesTest, ARecipeImageIsKeptAsAChatOfItsOwnOnTheDeviceAndInTheBackend) {
+    loadCatalogue();
+    answerWith(QStringLiteral("Hi"));
+    ASSERT_EQ(send(QStringLiteral("Hello")), nullptr);
+    const HomeState open = cubit->state();
     const QString url = QStringLiteral("https://cdn.example/recipes/1.png");
     awaitTask(cubit->saveRecipeInteraction(QStringLiteral(u"a cat in \uFFFC"), {}, url));
 
-    const HomeState& state = cubit->state();
-    ASSERT_TRUE(state.chatId);
-    ASSERT_EQ(state.unifiedMessages.size(), 2);
-    const UnifiedChatMessageModel& user = state.unifiedMessages.at(0);
-    const UnifiedChatMessageModel& answer = state.unifiedMessages.at(1);
+    EXPECT_EQ(cubit->state(), open) << "the open chat took the recipe's run";
+    const QList<ChatHistory> stored = awaitTask(chatHistory->getAllChatHistories());
+    const auto recipeChat = std::find_if(stored.begin(), stored.end(), [&open](const ChatHistory& chat) {
+        return chat.chatId != *open.chatId;
+    });
+    ASSERT_NE(recipeChat, stored.end());
+    ASSERT_EQ(recipeChat->messages.size(), 2);
+    const UnifiedChatMessageModel& user = recipeChat->messages.at(0);
+    const UnifiedChatMessageModel& answer = recipeChat->messages.at(1);
     EXPECT_EQ(user.role, ChatRole::user);
     EXPECT_EQ(user.metadata->value(u"type").toString(), QStringLiteral("mix"));
     EXPECT_EQ(user.metadata->value(u"original_prompt").toString(), QStringLiteral(u"a cat in \uFFFC"));
     EXPECT_EQ(answer.content, QStringLiteral("Here is your generated recipe image:\n\n![](") + url + u')');
     EXPECT_FALSE(answer.isLoading);
     EXPECT_EQ(answer.metadata->value(u"generated_image_url").toString(), url);
-    EXPECT_EQ(cloudMessages(*state.chatId), (QStringList{QStringLiteral(u"user: a cat in \uFFFC"),
-                                                         QStringLiteral("assistant: ") + answer.content}));
-    EXPECT_FALSE(storedChat(*state.chatId)) << "the device copy waits for a later send or a clearing";
-    EXPECT_EQ(cubit->state().chatMode, ChatMode::ask);
+    EXPECT_EQ(cloudMessages(recipeChat->chatId),
+              (QStringList{QStringLiteral(u"user: a cat in \uFFFC"),
+                           QStringLiteral("assistant: ") + answer.content}));
+    EXPECT_EQ(cloudMetadataOfContent(answer.content).value(u"generated_image_url").toString(), url)
+        << "the history shows the picture from the backend's copy";
 }
 
 TEST_F(HomeCubitBridgesTest, ThePromptLibraryLoadsAndAFailedLoadEndsLoading) {

@@ -246,7 +246,8 @@ protected:
 
     std::shared_ptr<OpenRouterService> gatewayService =
         std::make_shared<OpenRouterService>(gateway_test::settingsFor(gateway));
-    std::shared_ptr<ChatHistoryService> chatHistory = std::make_shared<ChatHistoryService>(locator, clock);
+    std::shared_ptr<ChatHistoryService> chatHistory = std::make_shared<ChatHistoryService>(
+        locator, clock, [] { return QString::fromLatin1(LocalBackend::kAdaId); });
     std::shared_ptr<SavedMessagesStorageService> savedMessages =
         std::make_shared<SavedMessagesStorageService>(locator, clock);
     std::shared_ptr<CloudAttachmentManager> uploader = std::make_shared<CloudAttachmentManager>(ada, clock);

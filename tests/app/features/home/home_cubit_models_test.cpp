@@ -271,14 +271,18 @@ TEST_F(HomeCubitModeTest, WithoutAnImageModelImagineIsRefusedWithAToast) {
     awaitTask(cubit->init());
     const HomeState before = cubit->state();
     for (const bool fromRecipe : {false, true}) {
-        fromRecipe ? cubit->setChatMode(ChatMode::imagine) : cubit->switchToChatMode(ChatMode::imagine);
-        EXPECT_EQ(cubit->state(), before) << (fromRecipe ? "setChatMode" : "switchToChatMode");
+        if (fromRecipe) {
+            EXPECT_FALSE(cubit->recipeImageModel());
+        } else {
+            cubit->switchToChatMode(ChatMode::imagine);
+        }
+        EXPECT_EQ(cubit->state(), before) << (fromRecipe ? "recipeImageModel" : "switchToChatMode");
         EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("No image model is available right now.")});
         toasts->dismissAll();
     }
 }
 
-TEST_F(HomeCubitModeTest, AChatWithMessagesRefusesTheSwitchButTheRecipeScreenEntersImagine) {
+TEST_F(HomeCubitModeTest, AChatWithMessagesRefusesTheSwitchAndTheRecipeScreenLeavesItsModeAndModel) {
     loadMixedCatalogue();
     answerWith(QStringLiteral("Hi"));
     ASSERT_EQ(send(QStringLiteral("Hello")), nullptr);
@@ -289,16 +293,16 @@ TEST_F(HomeCubitModeTest, AChatWithMessagesRefusesTheSwitchButTheRecipeScreenEnt
         logs.lines().filter(QStringLiteral("HomeCubit: Cannot switch mode with existing messages")).size() ==
         1);
 
-    cubit->setChatMode(ChatMode::imagine);
-    EXPECT_EQ(cubit->state().chatMode, ChatMode::imagine);
+    EXPECT_EQ(idOf(cubit->recipeImageModel()), QStringLiteral("google/gemini-2.5-flash-image"));
+    EXPECT_EQ(cubit->state().chatMode, ChatMode::ask);
     EXPECT_EQ(idOf(cubit->state().selectedImageModel), QStringLiteral("google/gemini-2.5-flash-image"));
-    EXPECT_EQ(idOf(cubit->state().selectedModel), QStringLiteral("google/gemini-2.5-flash-image"));
+    EXPECT_EQ(cubit->state().selectedModel, withMessages.selectedModel);
     EXPECT_EQ(stored(true), QStringLiteral("google/gemini-2.5-flash-image"));
     EXPECT_EQ(cubit->state().unifiedMessages, withMessages.unifiedMessages);
 
-    const HomeState inImagine = cubit->state();
-    cubit->setChatMode(ChatMode::imagine);
-    EXPECT_EQ(cubit->state(), inImagine);
+    const HomeState chosen = cubit->state();
+    EXPECT_EQ(idOf(cubit->recipeImageModel()), QStringLiteral("google/gemini-2.5-flash-image"));
+    EXPECT_EQ(cubit->state(), chosen);
 }
 
 // ---- The picker list

@@ -43,6 +43,21 @@ TEST_F(HomeCubitPersistenceTest, EveryExchangeReachesTheDeviceAndTheBackend) {
     EXPECT_EQ(cloudMessages(chatId).size(), 4);
 }
 
+TEST_F(HomeCubitPersistenceTest, TheBackendsCopyOfAnAnswerKeepsItsPictures) {
+    const QStringList pictures{LocalGateway::tinyPngDataUrl(), QStringLiteral("https://pictures.test/a.png")};
+    gateway.setCompletionReplies(
+        {ScriptedReply::json(LocalGateway::imageCompletion(QStringLiteral("Here you are"), pictures))});
+    ASSERT_EQ(send(QStringLiteral("Draw a boat")), nullptr);
+    const QJsonArray kept = cloudMetadataOfContent(QStringLiteral("Here you are"))
+                                .value(QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey))
+                                .toArray();
+    QStringList addresses;
+    for (const QJsonValue& image : kept) {
+        addresses.append(OpenRouterImageModel::fromJson(image.toObject()).imageUrl.url);
+    }
+    EXPECT_EQ(addresses, pictures);
+}
+
 TEST_F(HomeCubitPersistenceTest, AClearDuringTheRequestSendsTheAnswerToTheClearedChat) {
     ASSERT_EQ(send(QStringLiteral("first")), nullptr);
     const QString chatId = *cubit->state().chatId;

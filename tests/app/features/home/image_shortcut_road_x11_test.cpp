@@ -5,6 +5,7 @@
 
 #include "app/features/home/home_road_fixture.h"
 
+#include "core/services/chat_history/chat_history_service.h"
 #include "core/services/file_picker.h"
 #include "data/services/inline_image_encoder.h"
 #include "features/examples_image_shortcuts/add_person_to_scene/models/scene_generation_data.h"
@@ -19,6 +20,7 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "support/png_bytes.h"
+#include "support/x11_pointer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -219,6 +221,15 @@ TEST_F(ImageShortcutRoadTest, AddAPersonToASceneAndSeeTheVariations) {
     EXPECT_EQ(answer.generatedImages->size(), 3);
     settleEvents(10);
     snap(QStringLiteral("variations"));
+
+    // "+" starts a new chat; the request and its pictures stay in the history on this computer.
+    clickWithPointer(m_typist, [this] { return find(QStringLiteral("clearChatHeaderButton")); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bubbles().isEmpty(); }, kHomeRoadWaitMs));
+    const QList<ChatHistory> kept =
+        awaitTask(serviceLocator().get<ChatHistoryService>()->getAllChatHistories());
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(kept.first().messages.size(), 2);
+    EXPECT_EQ(kept.first().messages.last().generatedImages, answer.generatedImages);
 }
 
 TEST_F(ImageShortcutRoadTest, DressACharacterInAGarmentAndSeeTheVariations) {

@@ -130,7 +130,8 @@ protected:
             std::make_shared<AttachmentValidationService>(), AttachmentNetworkService(clock),
             ImageAttachmentService());
         services.attachmentDisplay = std::make_shared<AttachmentDisplayService>();
-        services.chatHistory = std::make_shared<ChatHistoryService>(serviceLocator(), clock);
+        services.chatHistory = std::make_shared<ChatHistoryService>(serviceLocator(), clock,
+                                                                    [] { return QStringLiteral("typist"); });
         // Nobody is signed in: the cloud copies are skipped, as on a first start without an account.
         services.uploader = uploader;
         services.cloudHistory = std::make_shared<CloudHistoryService>(backend, uploader, clock);

@@ -13,6 +13,7 @@
 #include "data/services/inline_image_encoder.h"
 #include "features/community/ui/widgets/post_item.h"
 #include "features/home/chat/chat_picture.h"
+#include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/recipe/logic/recipe_cubit.h"
 #include "features/home/widgets/recipe/widgets/coffee_loading_widget.h"
 #include "features/home/widgets/recipe/widgets/recipe_text_editing_controller.h"
@@ -306,7 +307,7 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
         << posts.first()[u"userPrompt"].toString().toStdString();
     settleEvents();
     snap(QStringLiteral("published"));
-    // The chat shows the recipe's exchange; each of its texts has room for all its lines.
+    // Each text the chat shows has room for all its lines.
     for (const QTextEdit* view : m_window.findChildren<QTextEdit*>(QStringLiteral("messageText"))) {
         if (view->isVisible()) {
             EXPECT_LE(view->document()->size().height(), view->viewport()->height())
@@ -316,8 +317,8 @@ TEST_F(RecipeRoadTest, WriteARecipeFillItGenerateThenShareDeleteAndPublish) {
 }
 
 // "Try recipe" on another user's published recipe in Discovery: the fill screen shows the chat's image
-// model under Generate and Generate sends at once; the chat then shows the picture the recipe made, its
-// input and saved text model stay the chat's own, and the chat's history line fits its card.
+// model under Generate and Generate sends at once; the open chat keeps its mode, model and input, and the
+// run is a chat of its own in the history, whose line fits its card and whose page shows the picture.
 TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat) {
     const QString postId = QStringLiteral("20000000-0000-4000-8000-000000000001");
     m_road.backend().executeSql(
@@ -334,6 +335,9 @@ TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat)
     signIn();
     const QString textModelBefore =
         serviceLocator().get<ModelSelectionStorageService>()->getSavedModelId(false).value_or(QString());
+    const std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(find(QStringLiteral("aiInput")));
+    ASSERT_NE(home, nullptr);
+    const HomeState chatBefore = home->state();
     app()->mainRouter().router().go(QStringLiteral("/discovery"));
     // The list may draw its entries anew while its pictures load, so the entry is looked up on every look.
     const auto entry = [&]() -> PostItem* {
@@ -370,26 +374,17 @@ TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat)
     ASSERT_NO_FATAL_FAILURE(awaitThePicture(fill));
     snap(QStringLiteral("tried_picture"));
 
-    // Back in the chat: the recipe's exchange ends in its picture; the input does not hold the recipe's
-    // sentence, and the chat's text model is still the chat's. The chat list measures rows in a hidden
-    // bubble of its own, which holds a picture too.
+    // Back in the chat: it is as the user left it, in its mode with its model, and the input does not hold
+    // the recipe's sentence.
     app()->mainRouter().router().go(QStringLiteral("/home"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<ChatPicture*> pictures =
-                m_window.findChildren<ChatPicture*>(QStringLiteral("recipePicture"));
-            return std::ranges::any_of(pictures, [](const ChatPicture* picture) {
-                return picture->isVisible() && !picture->image().isNull();
-            });
-        },
-        kHomeRoadWaitMs))
-        << "the recipe's answer shows no picture";
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_road.isShown(QStringLiteral("aiInput")); }, kHomeRoadWaitMs));
     settleEvents();
     snap(QStringLiteral("tried_chat"));
-    for (const QTextEdit* view : m_window.findChildren<QTextEdit*>(QStringLiteral("messageText"))) {
-        EXPECT_FALSE(view->isVisible() && view->toPlainText().contains(u"http"))
-            << view->toPlainText().toStdString();
-    }
+    EXPECT_TRUE(bubbles().isEmpty()) << "the recipe's run went into the open chat";
+    EXPECT_EQ(home->state().chatMode, chatBefore.chatMode);
+    EXPECT_EQ(home->state().selectedModel, chatBefore.selectedModel);
+    EXPECT_EQ(home->state().chatId, chatBefore.chatId);
     auto* prompt = find<QPlainTextEdit>(QStringLiteral("promptEdit"));
     ASSERT_NE(prompt, nullptr);
     const QString typed = prompt->toPlainText();
@@ -422,6 +417,26 @@ TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat)
     snap(QStringLiteral("tried_history"));
     EXPECT_LE(preview->heightForWidth(preview->width()), preview->height())
         << "the preview is cut: " << preview->text().toStdString();
+    EXPECT_FALSE(preview->text().contains(u"http")) << preview->text().toStdString();
+
+    // The chat's page, read from the backend, shows the picture the recipe made, not its address.
+    pointerClick(find(QStringLiteral("chatHistoryListItem")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<ChatPicture*> pictures =
+                m_window.findChildren<ChatPicture*>(QStringLiteral("recipePicture"));
+            return std::ranges::any_of(pictures, [](const ChatPicture* picture) {
+                return picture->isVisible() && !picture->image().isNull();
+            });
+        },
+        kHomeRoadWaitMs))
+        << "the history's page of the recipe shows no picture at " << location().toStdString();
+    settleEvents();
+    snap(QStringLiteral("tried_history_page"));
+    for (const QTextEdit* view : m_window.findChildren<QTextEdit*>(QStringLiteral("messageText"))) {
+        EXPECT_FALSE(view->isVisible() && view->toPlainText().contains(u"http"))
+            << view->toPlainText().toStdString();
+    }
 }
 
 }  // namespace

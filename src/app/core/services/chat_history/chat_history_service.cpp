@@ -52,9 +52,10 @@ QString jsonValueText(const QJsonValue& value) {
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-StoredChatHistoryEntry readStoredChatHistoryEntry(const Box& box, const QString& key) {
+StoredChatHistoryEntry readStoredChatHistoryEntry(const Box& box, const QString& key,
+                                                  qsizetype prefixLength) {
     StoredChatHistoryEntry entry;
-    entry.chatId = key.mid(kChatHistoryEntryPrefix.size());
+    entry.chatId = key.mid(prefixLength);
     try {
         entry.text = box.get(key).toText();
     } catch (...) {
@@ -149,31 +150,53 @@ private:
     std::deque<std::coroutine_handle<>> m_waiting;
 };
 
-ChatHistoryService::ChatHistoryService(ServiceLocator& locator, const Clock& clock)
+ChatHistoryService::ChatHistoryService(ServiceLocator& locator, const Clock& clock,
+                                       CurrentAccount currentAccount)
     : m_locator(locator),
+      m_currentAccount(std::move(currentAccount)),
       m_errorHandler(std::make_shared<ChatHistoryErrorHandler>(clock)),
       m_validation(std::make_unique<ChatHistoryValidationService>()),
       m_writeTurns(std::make_unique<WriteTurns>()) {}
 
 ChatHistoryService::~ChatHistoryService() = default;
 
-QString ChatHistoryService::entryKey(const QString& chatId) {
+QString ChatHistoryService::entryKey(const QString& account, const QString& chatId) {
+    return kChatHistoryEntryPrefix + account + u'/' + chatId;
+}
+
+QString ChatHistoryService::unownedEntryKey(const QString& chatId) {
     return kChatHistoryEntryPrefix + chatId;
 }
 
-void ChatHistoryService::ensureLoaded() {
+QString ChatHistoryService::requireAccount() {
+    const QString account = ensureLoaded();
+    if (account.isEmpty()) {
+        throw std::runtime_error("No account is signed in to keep the chat for");
+    }
+    return account;
+}
+
+QString ChatHistoryService::ensureLoaded() {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    if (m_loadedBox.lock() == box) {
-        return;
+    const QString account = m_currentAccount ? m_currentAccount() : QString();
+    if (m_loadedBox.lock() == box && m_loadedAccount == account) {
+        return account;
     }
     m_chats.clear();
     m_unreadable.clear();
+    m_loadedBox.reset();
     migrateLegacyValue(*box);
+    m_loadedAccount = account;
+    if (account.isEmpty()) {
+        m_loadedBox = box;
+        return account;
+    }
     QList<StoredChatHistoryEntry> entries;
+    const QString prefix = entryKey(account, QString());
     const QStringList keys = box->keys();
     for (const QString& key : keys) {
-        if (key.startsWith(kChatHistoryEntryPrefix)) {
-            entries.append(readStoredChatHistoryEntry(*box, key));
+        if (key.startsWith(prefix)) {
+            entries.append(readStoredChatHistoryEntry(*box, key, prefix.size()));
         }
     }
     // Decoding is most of the first read's time and touches nothing shared, so it is spread over the
@@ -185,6 +208,73 @@ void ChatHistoryService::ensureLoaded() {
     m_loadedBox = box;
     entries.clear();
     ProcessMemory::releaseFreedMemory();
+    return account;
+}
+
+QStringList ChatHistoryService::unownedChatIds() {
+    ensureLoaded();
+    QStringList ids;
+    const QStringList keys = m_locator.get<Box>()->keys();
+    for (const QString& key : keys) {
+        if (key.startsWith(kChatHistoryEntryPrefix) &&
+            key.indexOf(u'/', kChatHistoryEntryPrefix.size()) < 0) {
+            ids.append(key.mid(kChatHistoryEntryPrefix.size()));
+        }
+    }
+    return ids;
+}
+
+QCoro::Task<> ChatHistoryService::adoptChats(QStringList chatIds) {
+    co_await m_writeTurns->wait();
+    const WriteTurns::Turn turn(*m_writeTurns);
+    try {
+        const QString account = requireAccount();
+        const std::shared_ptr<Box> box = m_locator.get<Box>();
+        int adopted = 0;
+        for (const QString& chatId : chatIds) {
+            const QString unowned = unownedEntryKey(chatId);
+            if (chatId.isEmpty() || chatId.contains(u'/') || !box->containsKey(unowned)) {
+                continue;
+            }
+            const QString owned = entryKey(account, chatId);
+            if (box->containsKey(owned)) {
+                box->setAside(unowned);
+                logWarning(
+                    kChatHistoryLogPrefix +
+                    QStringLiteral("The earlier copy of chat history %1 was kept aside in the box: the "
+                                   "account keeps a newer one")
+                        .arg(chatId));
+                continue;
+            }
+            // Written under the account before the unowned entry goes, so the chat is never in neither.
+            StoredChatHistoryEntry stored =
+                readStoredChatHistoryEntry(*box, unowned, kChatHistoryEntryPrefix.size());
+            if (stored.error) {
+                box->setAside(unowned);
+                logWarning(
+                    kChatHistoryLogPrefix +
+                    QStringLiteral("The earlier chat history %1 could not be opened; it was kept aside "
+                                   "in the box")
+                        .arg(chatId));
+                continue;
+            }
+            box->put(owned, BoxValue::fromText(stored.text));
+            box->remove(unowned);
+            decodeStoredChatHistoryEntry(stored);
+            takeLoadedEntry(stored);
+            ++adopted;
+        }
+        if (adopted > 0) {
+            logInfo(kChatHistoryLogPrefix +
+                    QStringLiteral("%1 chat histories stored before accounts were kept apart now belong to "
+                                   "the signed-in account")
+                        .arg(adopted));
+        }
+    } catch (...) {
+        logError(kChatHistoryLogPrefix + QStringLiteral("Error adopting chat histories: ") +
+                 exceptionText(std::current_exception()));
+        throw;
+    }
 }
 
 // Splits the single map of earlier versions into entries, copying each member as it stands; then the old
@@ -209,7 +299,7 @@ void ChatHistoryService::migrateLegacyValue(Box& box) {
         return;
     }
     for (auto it = legacy.begin(); it != legacy.end(); ++it) {
-        const QString key = entryKey(it.key());
+        const QString key = unownedEntryKey(it.key());
         if (!box.containsKey(key)) {
             box.put(key, BoxValue::fromText(jsonValueText(it.value())));
         }
@@ -342,9 +432,9 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
         if (!repairedErrors.isEmpty()) {
             throw invalidChatHistory(repairedErrors);
         }
-        ensureLoaded();
+        const QString account = requireAccount();
         const std::shared_ptr<Box> box = m_locator.get<Box>();
-        const QString key = entryKey(chat.chatId);
+        const QString key = entryKey(account, chat.chatId);
         if (m_unreadable.contains(chat.chatId) && box->setAside(key)) {
             logWarning(
                 kChatHistoryLogPrefix +
@@ -380,13 +470,13 @@ QCoro::Task<> ChatHistoryService::deleteChatHistory(QString chatId) {
         if (chatId.isEmpty()) {
             throw std::invalid_argument("Chat ID cannot be empty");
         }
-        ensureLoaded();
+        const QString account = requireAccount();
         if (!m_chats.contains(chatId)) {
             logInfo(kChatHistoryLogPrefix +
                     QStringLiteral("Chat history %1 does not exist, nothing to delete").arg(chatId));
             co_return;
         }
-        m_locator.get<Box>()->remove(entryKey(chatId));
+        m_locator.get<Box>()->remove(entryKey(account, chatId));
         m_chats.remove(chatId);
         logInfo(kChatHistoryLogPrefix + QStringLiteral("Deleted chat history ") + chatId);
     } catch (...) {

@@ -21,6 +21,22 @@ const QString kChatMessagesTable = QStringLiteral("chat_messages");
 const QString kSessionThumbnailsBucket = QStringLiteral("chat-thumbnails");
 constexpr int kHistorySessionLimit = 100;
 
+// The session rows that read; one damaged row must not hide the user's other chats.
+QList<CloudChatSession> readableSessions(const QJsonArray& rows) {
+    QList<CloudChatSession> sessions;
+    sessions.reserve(rows.size());
+    for (const QJsonValue& row : rows) {
+        try {
+            sessions.append(CloudChatSession::fromJson(row.toObject()));
+        } catch (const std::exception& error) {
+            logWarning(QStringLiteral("CloudHistoryService: Skipped unreadable session ") +
+                       row.toObject().value(u"id").toVariant().toString() + QStringLiteral(": ") +
+                       QString::fromUtf8(error.what()));
+        }
+    }
+    return sessions;
+}
+
 // The stored objects of the attachment rows embedded in `messages`, by bucket.
 QHash<QString, QStringList> sessionObjectPaths(const QJsonArray& messages) {
     QHash<QString, QStringList> paths;
@@ -140,18 +156,7 @@ QCoro::Task<QList<CloudChatSession>> CloudHistoryService::getSessions() {
         const BackendResult<QJsonArray> read = co_await query.execute();
         const QJsonArray rows = backendValueOrThrow(read);
 
-        // One damaged row must not hide the user's other chats.
-        QList<CloudChatSession> sessions;
-        sessions.reserve(rows.size());
-        for (const QJsonValue& row : rows) {
-            try {
-                sessions.append(CloudChatSession::fromJson(row.toObject()));
-            } catch (const std::exception& error) {
-                logWarning(QStringLiteral("CloudHistoryService: Skipped unreadable session ") +
-                           row.toObject().value(u"id").toVariant().toString() + QStringLiteral(": ") +
-                           QString::fromUtf8(error.what()));
-            }
-        }
+        const QList<CloudChatSession> sessions = readableSessions(rows);
         logInfo(QStringLiteral("CloudHistoryService: Loaded %1 sessions").arg(sessions.size()));
         co_return sessions;
     } catch (...) {
@@ -208,6 +213,29 @@ QCoro::Task<std::optional<CloudChatSession>> CloudHistoryService::getSession(QSt
     } catch (...) {
         logError(QStringLiteral("CloudHistoryService: Failed to load session: ") + historyErrorText());
         co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<CloudChatSession>> CloudHistoryService::getSessionsWithIds(QStringList sessionIds) {
+    const QPointer<BackendClient> client = m_client;
+    try {
+        logInfo(QStringLiteral("CloudHistoryService: Looking up %1 sessions").arg(sessionIds.size()));
+        const QString userId = requireSignedInUserId(client);
+        QList<CloudChatSession> sessions;
+        // A bounded number of ids a request keeps its address short.
+        for (qsizetype first = 0; first < sessionIds.size(); first += kHistorySessionLimit) {
+            BackendQuery query = client->from(kChatSessionsTable);
+            query.select()
+                .eq(QStringLiteral("user_id"), userId)
+                .in(QStringLiteral("id"), sessionIds.mid(first, kHistorySessionLimit));
+            const BackendResult<QJsonArray> read = co_await query.execute();
+            const QJsonArray rows = backendValueOrThrow(read);
+            sessions.append(readableSessions(rows));
+        }
+        co_return sessions;
+    } catch (...) {
+        logError(QStringLiteral("CloudHistoryService: Failed to look up sessions: ") + historyErrorText());
+        throw;
     }
 }
 

@@ -56,6 +56,10 @@ public:
     /// The user's session `sessionId`; nothing when it is unknown, another user's, or the read fails
     /// (also when signed out).
     QCoro::Task<std::optional<CloudChatSession>> getSession(QString sessionId);
+    /// The user's sessions among `sessionIds`, in no particular order; ids of no session of the user are
+    /// passed over. Logs and throws GeneralException when signed out, BackendException when the read
+    /// fails.
+    QCoro::Task<QList<CloudChatSession>> getSessionsWithIds(QStringList sessionIds);
     /// Deletes the user's session `sessionId` with its messages and attachment rows, then removes the
     /// session's stored files; files that cannot be removed are logged and left behind. An unknown id, or
     /// one of another user, deletes nothing and succeeds. Logs and throws GeneralException when signed

@@ -469,7 +469,13 @@ QCoro::Task<> SplashScreen::checkOnboardingAndInitialize() {
 
 void SplashScreen::onAuthState() {
     const AuthState& state = m_auth->state();
-    if (state.user && !m_navigating && !m_navigated) {
+    if (!state.user) {
+        // A sign-out brings the user back to this screen, which may have seen the leaving user still
+        // signed in: the next sign-in navigates again, and no earlier navigation is still due.
+        m_navigation.reset();
+        m_navigating = false;
+        m_navigated = false;
+    } else if (!m_navigating && !m_navigated) {
         setShowConfetti(true);
         m_navigating = true;
         m_navigated = true;

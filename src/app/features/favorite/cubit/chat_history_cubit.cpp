@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kBrowserMessageLimit = 100;
 constexpr qsizetype kSearchedMessageCount = 50;
+const QString kMessageCountKey = QStringLiteral("messageCount");
 
 QString currentErrorText() {
     return exceptionText(std::current_exception());
@@ -133,7 +134,7 @@ ChatHistory ChatHistoryCubit::convertCloudSessionToLocal(const CloudChatSession&
     chat.metadata = session.metadata;
     chat.metadata.insert(QStringLiteral("isFavorite"), session.isFavorite);
     chat.metadata.insert(QStringLiteral("lastMessageAt"), session.lastMessageAt.toIso8601());
-    chat.metadata.insert(QStringLiteral("messageCount"), session.messageCount);
+    chat.metadata.insert(kMessageCountKey, session.messageCount);
     chat.metadata.insert(QStringLiteral("totalTokensUsed"), session.totalTokensUsed);
     return chat;
 }
@@ -230,7 +231,7 @@ void ChatHistoryCubit::sortHistories(QList<ChatHistory>& chats, ChatHistorySortC
             case ChatHistorySortCriteria::createdAt:
                 return a.createdAt < b.createdAt;
             case ChatHistorySortCriteria::messageCount:
-                return a.messageCount() < b.messageCount();
+                return messageCountOf(a) < messageCountOf(b);
         }
         return false;
     };
@@ -305,7 +306,7 @@ QCoro::Task<> ChatHistoryCubit::refreshFromStorage() {
     loading.isLoading = true;
     emit(std::move(loading));
     try {
-        QList<ChatHistory> chats = co_await store->getAllChatHistories();
+        QList<ChatHistory> chats = co_await readDeviceChats(store, m_cloud);
         if (!self || isClosed()) {
             co_return;
         }
@@ -343,12 +344,72 @@ QCoro::Task<bool> ChatHistoryCubit::verifyStorageState(QString deletedChatId) {
     }
 }
 
+QCoro::Task<QList<ChatHistory>> ChatHistoryCubit::readDeviceChats(
+    std::shared_ptr<ChatHistoryService> store, std::shared_ptr<CloudHistoryService> cloud) {
+    // Chats stored before each account kept its own are this account's when its cloud history holds them.
+    const QStringList unowned = store->unownedChatIds();
+    if (!unowned.isEmpty()) {
+        try {
+            QStringList own;
+            for (const CloudChatSession& session : co_await cloud->getSessionsWithIds(unowned)) {
+                own.append(session.id);
+            }
+            co_await store->adoptChats(own);
+        } catch (...) {
+            logWarning(
+                QStringLiteral("ChatHistoryCubit: Chats stored before accounts were kept apart wait for "
+                               "another try: ") +
+                currentLoggableErrorText());
+        }
+    }
+    QList<ChatHistory> chats = co_await store->getAllChatHistories();
+    QStringList ids;
+    for (const ChatHistory& chat : chats) {
+        ids.append(chat.chatId);
+    }
+    std::optional<QHash<QString, CloudChatSession>> inCloud;
+    if (!ids.isEmpty()) {
+        try {
+            inCloud.emplace();
+            for (CloudChatSession& session : co_await cloud->getSessionsWithIds(ids)) {
+                inCloud->insert(session.id, std::move(session));
+            }
+        } catch (...) {
+            inCloud.reset();
+            logWarning(QStringLiteral("ChatHistoryCubit: The cloud could not say which chats it holds: ") +
+                       currentLoggableErrorText());
+        }
+    }
+    // A chat the cloud holds is listed as the cloud lists it, whichever source the list came from; the
+    // count is the chat's own.
+    for (ChatHistory& chat : chats) {
+        const auto session =
+            inCloud ? inCloud->constFind(chat.chatId) : QHash<QString, CloudChatSession>::const_iterator();
+        if (inCloud && session != inCloud->constEnd()) {
+            chat.name = session->title;
+            chat.isPrivate = false;
+            chat.metadata.insert(kMessageCountKey, session->messageCount);
+            continue;
+        }
+        if (inCloud) {
+            chat.isPrivate = true;
+        }
+        chat.metadata.insert(kMessageCountKey, static_cast<int>(chat.messageCount()));
+    }
+    co_return chats;
+}
+
+int ChatHistoryCubit::messageCountOf(const ChatHistory& chat) {
+    const QJsonValue listed = chat.metadata.value(kMessageCountKey);
+    return listed.isDouble() ? listed.toInt() : static_cast<int>(chat.messageCount());
+}
+
 ChatHistoryStats ChatHistoryCubit::getStats() const {
     ChatHistoryStats stats;
     for (const ChatHistory& chat : state().savedChatHistories) {
         ++stats.totalChats;
         stats.privateChats += chat.isPrivate ? 1 : 0;
-        stats.totalMessages += static_cast<int>(chat.messageCount());
+        stats.totalMessages += messageCountOf(chat);
         stats.chatsWithAttachments += chat.hasAttachments() ? 1 : 0;
     }
     return stats;

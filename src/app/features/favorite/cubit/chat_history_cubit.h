@@ -41,13 +41,16 @@ public:
     /// Deletes the chat from the cloud and from the device and takes it off the list. True only when it
     /// is gone from both; otherwise `errorMessage` says why.
     QCoro::Task<bool> deleteChat(QString chatId);
-    /// Replaces the list by the chats stored on the device, keeping the filter and sort values.
+    /// Replaces the list by the account's chats stored on the device, keeping the filter and sort values;
+    /// a chat the cloud history also holds shows the cloud's title, count and synced state.
     QCoro::Task<> refreshFromStorage();
     /// Whether `deletedChatId` is gone from the cloud and from the device.
     QCoro::Task<bool> verifyStorageState(QString deletedChatId);
     /// Counts over every loaded chat, filters aside.
     ChatHistoryStats getStats() const;
 
+    /// The number of messages the chat has, also where the list holds only the newest of them.
+    static int messageCountOf(const ChatHistory& chat);
     /// Orders `chats` by `criteria`, the largest or latest first unless `ascending`.
     static void sortHistories(QList<ChatHistory>& chats, ChatHistorySortCriteria criteria, bool ascending);
 
@@ -55,6 +58,10 @@ private:
     static ChatHistory convertCloudSessionToLocal(const CloudChatSession& session,
                                                   const QList<CloudChatMessage>& messages);
     static UnifiedChatMessageModel convertCloudMessageToLocal(const CloudChatMessage& message);
+    /// The account's chats on the device, after taking up the ones stored before accounts were kept apart
+    /// that its cloud history holds; each listed as the cloud lists it when the cloud holds it.
+    static QCoro::Task<QList<ChatHistory>> readDeviceChats(std::shared_ptr<ChatHistoryService> store,
+                                                           std::shared_ptr<CloudHistoryService> cloud);
     /// `next` with its filtered list rebuilt from its chats and values, and without error.
     ChatHistoryState withFiltersApplied(ChatHistoryState next) const;
     void publishFiltered(ChatHistoryState next);

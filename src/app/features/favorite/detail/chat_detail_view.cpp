@@ -26,6 +26,7 @@
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -239,6 +240,18 @@ UnifiedChatMessageModel ChatDetailView::convertCloudMessageToUnified(const Cloud
     converted.modelUsed = message.modelName;
     converted.metadata = message.metadata;
     converted.contentType = MessageContentType::text;
+    const QJsonArray images =
+        message.metadata.value(QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey)).toArray();
+    for (const QJsonValue& image : images) {
+        try {
+            const OpenRouterImageModel picture = OpenRouterImageModel::fromJson(image.toObject());
+            converted.generatedImages = converted.generatedImages.value_or(QList<OpenRouterImageModel>{})
+                                        << picture;
+        } catch (...) {
+            logDebug(QStringLiteral("Error parsing generated image: ") +
+                     exceptionText(std::current_exception()));
+        }
+    }
     for (const QJsonObject& row : message.attachments) {
         try {
             const CloudAttachment attachment = CloudAttachment::fromJson(row);

@@ -1,6 +1,7 @@
 #include "features/favorite/widgets/chat_history_list_item.h"
 
 #include "data/services/attachment_display_service.h"
+#include "features/favorite/cubit/chat_history_cubit.h"
 #include "l10n/app_localizations.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -250,10 +252,16 @@ QString ChatHistoryListItem::previewText(const ChatHistory& chat, const AppLocal
     if (!last) {
         return texts.noMessagesFound();
     }
-    const QString content = last->content.trimmed();
+    // A picture in the text shows as a picture elsewhere; its Markdown and address are no preview.
+    static const QRegularExpression markdownImage(QStringLiteral(R"(!\[[^\]]*\]\([^)]*\))"));
+    const QString text = last->content.trimmed();
+    const QString content = QString(text).remove(markdownImage).trimmed();
     if (content.isEmpty()) {
-        return last->attachments.isEmpty() && !last->hasAttachments ? texts.emptyMessage()
-                                                                    : texts.attachmentLabel();
+        const bool showsPicture =
+            content != text || (last->generatedImages && !last->generatedImages->isEmpty());
+        return last->attachments.isEmpty() && !last->hasAttachments && !showsPicture
+                   ? texts.emptyMessage()
+                   : texts.attachmentLabel();
     }
     if (content.size() > kPreviewLength) {
         return content.left(kPreviewLength) + QStringLiteral("...");
@@ -327,7 +335,8 @@ void ChatHistoryListItem::applyTheme() {
             .arg(colorCss(colors.badgeBorder)));
     m_badge->setAttribute(Qt::WA_StyledBackground);
 
-    m_messageCount->setText(QString::number(m_chat.messageCount()) + u' ' + texts.messagesLabel());
+    m_messageCount->setText(QString::number(ChatHistoryCubit::messageCountOf(m_chat)) + u' ' +
+                            texts.messagesLabel());
     m_messageCount->setFont(ZunoContextExtension::font(this, type.labelSmall));
     m_messageCount->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(scheme.onSurfaceVariant)));
 

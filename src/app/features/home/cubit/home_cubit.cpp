@@ -18,6 +18,7 @@
 
 #include "platform/time/clock.h"
 
+#include <QJsonArray>
 #include <QPointer>
 
 #include <algorithm>
@@ -631,6 +632,20 @@ QCoro::Task<> HomeCubit::saveAfterSuccessfulResponse(std::shared_ptr<Exchange> e
     userRow.files = exchange->pendingFiles;
     CloudMessageToSave answerRow = cloudRow(*exchange, QStringLiteral("assistant"), answer.content);
     answerRow.metadata = usageMetadata(answer.usage);
+    // The cloud copy keeps what the answer shows beside its text: a recipe's picture address, the images.
+    if (answer.metadata) {
+        for (auto it = answer.metadata->begin(); it != answer.metadata->end(); ++it) {
+            answerRow.metadata.insert(it.key(), it.value());
+        }
+    }
+    if (answer.generatedImages && !answer.generatedImages->isEmpty()) {
+        QJsonArray images;
+        for (const OpenRouterImageModel& image : *answer.generatedImages) {
+            images.append(image.toJson());
+        }
+        answerRow.metadata.insert(QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey),
+                                  images);
+    }
 
     bool filesQueued = false;
     try {
@@ -751,6 +766,21 @@ QCoro::Task<> HomeCubit::clearChat() {
     }
 }
 
+void HomeCubit::leaveChatOfSignedOutAccount() {
+    cancelCurrentRequest();
+    ++m_chatGeneration;
+    HomeState next = state();
+    next.unifiedMessages.clear();
+    next.chatId.reset();
+    next.systemMessage.reset();
+    next.pendingSystemPrompt.reset();
+    next.selectedSavedContextIds.clear();
+    next.voiceInputText.reset();
+    next.prefilledInputText.reset();
+    next.currentAppContext.reset();
+    safeEmit(std::move(next));
+}
+
 QCoro::Task<> HomeCubit::startFromHistory(ChatHistory history) {
     QPointer self(this);
     const std::shared_ptr<ChatHistoryService> store = m_services.chatHistory;
@@ -803,13 +833,14 @@ QCoro::Task<> HomeCubit::startFromHistory(ChatHistory history) {
 }
 
 QCoro::Task<> HomeCubit::saveExchangeToCloud(QString chatId, UnifiedChatMessageModel user, QStringList files,
-                                             UnifiedChatMessageModel answer) {
+                                             UnifiedChatMessageModel answer,
+                                             std::optional<OpenRouterModelModel> model) {
     auto exchange = std::make_shared<Exchange>();
     exchange->chatId = std::move(chatId);
     exchange->generation = m_chatGeneration;
     exchange->pendingUserMessage = std::move(user);
     exchange->pendingFiles = std::move(files);
-    exchange->model = state().selectedModel;
+    exchange->model = std::move(model);
     exchange->systemPrompt = state().systemMessage;
     exchange->parameters = state().modelParameters;
     co_await saveAfterSuccessfulResponse(exchange, std::move(answer));

@@ -102,6 +102,10 @@ public:
     void cancelCurrentRequest();
     /// Stores the chat on the device and starts an empty one without chat id. Never fails.
     QCoro::Task<> clearChat();
+    /// Puts the chat of an account that signed out away: the running exchange ends and the screen shows
+    /// an empty chat without its messages, system message or chosen snippets. Each exchange was stored
+    /// on the device as it ended, so nothing is saved here.
+    void leaveChatOfSignedOutAccount();
     /// Shows the stored chat `history` as the current chat. Throws when the history is invalid or cannot
     /// be taken up, after an error message was shown in the chat.
     QCoro::Task<> startFromHistory(ChatHistory history);
@@ -138,15 +142,21 @@ public:
     /// Loads the gateway's providers and models; an empty model list counts as a failed load. A load that
     /// leaves no model selected restores the remembered one, else picks the default. Never fails.
     QCoro::Task<> getProvidersAndModels();
+    /// Reads the favourite models again from the store, so every sheet and picker shows a change at once.
+    void refreshFavorites();
     /// Sends the next prompts to `model` and remembers it for the current mode; a model that is not in the
     /// catalogue changes nothing.
     void selectModel(const OpenRouterModelModel& model);
     /// Switches to `mode` with that mode's model list and model. Refused in a chat with messages, and for
     /// imagine mode when there is no image model (with a toast).
     void switchToChatMode(ChatMode mode);
-    /// Enters imagine mode from the recipe screen, even in a chat with messages; other modes switch as
-    /// switchToChatMode does.
-    void setChatMode(ChatMode mode);
+    /// The image model the recipe screen generates with: the chosen one, else the catalogue's first image
+    /// model, which is then chosen and remembered; nothing (with a toast) without one. The open chat keeps
+    /// its mode and model.
+    std::optional<OpenRouterModelModel> recipeImageModel();
+    /// Chooses `model` as the image model and remembers it; the open chat sends to it only in imagine
+    /// mode. A model that is not in the catalogue changes nothing.
+    void selectImageModel(const OpenRouterModelModel& model);
     void toggleModalityFilter(OutputModality modality);
     void clearModalityFilters();
     void updateSearchQuery(const QString& query);
@@ -154,7 +164,8 @@ public:
 
     // Recipes, remixes and the prompt library.
 
-    /// Shows a generated recipe image in the chat as an exchange and saves it to the backend. Never fails.
+    /// Keeps a generated recipe image with its prompt as a chat of its own, on the device and in the
+    /// backend; the open chat stays as it is. Never fails.
     QCoro::Task<> saveRecipeInteraction(QString prompt, QList<AttachmentModel> attachments, QString imageUrl);
     /// Loads `post`'s mode, model and user prompt, and rebuilds its recipe; its system prompt waits in
     /// `pendingSystemPrompt` for the user's consent.
@@ -277,10 +288,11 @@ private:
     std::optional<OpenRouterModelModel> firstImageModel() const;
     /// Shows that imagine mode cannot be entered for want of an image model.
     static void showNoImageModelToast();
-    /// Saves the pending user message `user` with its `files` and then `answer` to the backend as the
-    /// current chat's exchange.
+    /// Saves the pending user message `user` with its `files` and then `answer`, given by `model`, to the
+    /// backend as chat `chatId`'s exchange.
     QCoro::Task<> saveExchangeToCloud(QString chatId, UnifiedChatMessageModel user, QStringList files,
-                                      UnifiedChatMessageModel answer);
+                                      UnifiedChatMessageModel answer,
+                                      std::optional<OpenRouterModelModel> model);
     /// Runs one text tool: publishes the loading state, awaits `call` with the selected text model's id and
     /// publishes its result through `publish`, or `failureText` on failure.
     template <typename Call, typename Publish>

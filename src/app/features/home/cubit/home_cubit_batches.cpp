@@ -218,9 +218,12 @@ QCoro::Task<> HomeCubit::runImageBatch(const ImageBatchTexts& texts, QStringList
     const quint64 generation = m_chatGeneration;
     const QString variationLabel = QString::fromUtf8(texts.variationLabel);
     const QString summaryLabel = QString::fromUtf8(texts.summaryLabel);
+    // The batch is part of the chat, kept on the device with its pictures like any other exchange.
+    const QString chatId = state().chatId.value_or(newId());
     try {
         {
             HomeState next = state();
+            next.chatId = chatId;
             next.unifiedMessages.append(UnifiedChatMessageModel::fromUser(
                 batchRequestContent(variations), attachments, QString::fromUtf8(texts.senderName), clock()));
             emit(std::move(next));
@@ -309,7 +312,11 @@ QCoro::Task<> HomeCubit::runImageBatch(const ImageBatchTexts& texts, QStringList
         next.unifiedMessages.removeIf(
             [&loading](const UnifiedChatMessageModel& message) { return message.id == loading.id; });
         next.unifiedMessages.append(result);
+        QList<UnifiedChatMessageModel> kept = next.unifiedMessages;
         emit(std::move(next));
+        QString failurePrefix = QStringLiteral("HomeCubit: Error keeping the image batch on the device: ");
+        co_await storeChatLocally(chatId, std::move(kept), QJsonObject(), QJsonObject(),
+                                  std::move(failurePrefix));
     } catch (...) {
         const QString failureText = exceptionText(std::current_exception());
         logError(QString::fromUtf8(texts.batchFailureLog) + failureText);

@@ -13,11 +13,8 @@ QCoro::Task<> HomeCubit::saveRecipeInteraction(QString prompt, QList<AttachmentM
                                                QString imageUrl) {
     QPointer self(this);
     try {
-        const QString chatId = state().chatId.value_or(newId());
-        co_await ensureChatHistoryExists(chatId);
-        if (!self) {
-            co_return;
-        }
+        // The run is a chat of its own: the chat on screen keeps its messages, mode and model.
+        const QString chatId = newId();
         UnifiedChatMessageModel user =
             UnifiedChatMessageModel::fromUser(prompt, attachments, std::nullopt, clock());
         QJsonObject userMetadata;
@@ -31,12 +28,13 @@ QCoro::Task<> HomeCubit::saveRecipeInteraction(QString prompt, QList<AttachmentM
         answerMetadata.insert(QStringLiteral("type"), QStringLiteral("mix"));
         answerMetadata.insert(QStringLiteral("generated_image_url"), imageUrl);
         answer.metadata = answerMetadata;
-
-        HomeState next = state();
-        next.unifiedMessages.append(user);
-        next.unifiedMessages.append(answer);
-        next.chatId = chatId;
-        emit(std::move(next));
+        QList<UnifiedChatMessageModel> exchange{user, answer};
+        QString failurePrefix = QStringLiteral("HomeCubit: Error keeping the recipe's chat: ");
+        co_await storeChatLocally(chatId, std::move(exchange), QJsonObject(), QJsonObject(),
+                                  std::move(failurePrefix));
+        if (!self) {
+            co_return;
+        }
 
         QStringList files;
         for (const AttachmentModel& attachment : std::as_const(user.attachments)) {
@@ -44,7 +42,8 @@ QCoro::Task<> HomeCubit::saveRecipeInteraction(QString prompt, QList<AttachmentM
                 files.append(attachment.path);
             }
         }
-        co_await saveExchangeToCloud(chatId, std::move(user), std::move(files), std::move(answer));
+        co_await saveExchangeToCloud(chatId, std::move(user), std::move(files), std::move(answer),
+                                     state().selectedImageModel);
     } catch (...) {
         logError(QStringLiteral("HomeCubit: Error saving recipe interaction: ") +
                  exceptionText(std::current_exception()));

@@ -39,7 +39,33 @@ std::optional<OpenRouterModelModel> findModelWithId(const QList<OpenRouterModelM
     return found == models.end() ? std::nullopt : std::make_optional(*found);
 }
 
+// The favourite models of `models`, each once, in catalogue order.
+QList<OpenRouterModelModel> favouritesAmong(const QList<OpenRouterModelModel>& models,
+                                            const QStringList& favoriteIdList) {
+    const QSet<QString> favoriteIds(favoriteIdList.begin(), favoriteIdList.end());
+    QList<OpenRouterModelModel> favoriteModels;
+    QSet<QString> taken;
+    for (const OpenRouterModelModel& model : models) {
+        if (model.id && favoriteIds.contains(*model.id) && !taken.contains(*model.id)) {
+            taken.insert(*model.id);
+            favoriteModels.append(model);
+        }
+    }
+    return favoriteModels;
+}
+
 }  // namespace
+
+void HomeCubit::refreshFavorites() {
+    try {
+        HomeState next = state();
+        next.favoriteModels = favouritesAmong(next.models, m_services.favorites->getFavoritesModel());
+        emit(std::move(next));
+    } catch (...) {
+        logError(QStringLiteral("HomeCubit: Error refreshing favorites: ") +
+                 exceptionText(std::current_exception()));
+    }
+}
 
 QCoro::Task<> HomeCubit::getProvidersAndModels() {
     QPointer self(this);
@@ -65,17 +91,10 @@ QCoro::Task<> HomeCubit::getProvidersAndModels() {
         if (models.isEmpty()) {
             throw std::runtime_error("the gateway listed no models");
         }
-        const QStringList favoriteIdList = favorites->getFavoritesModel();
-        const QSet<QString> favoriteIds(favoriteIdList.begin(), favoriteIdList.end());
-        QList<OpenRouterModelModel> favoriteModels;
-        QSet<QString> favoriteIdsTaken;
+        QList<OpenRouterModelModel> favoriteModels = favouritesAmong(models, favorites->getFavoritesModel());
         QList<OpenRouterModelModel> imageModels;
         QList<OpenRouterModelModel> askModels;
         for (const OpenRouterModelModel& model : std::as_const(models)) {
-            if (model.id && favoriteIds.contains(*model.id) && !favoriteIdsTaken.contains(*model.id)) {
-                favoriteIdsTaken.insert(*model.id);
-                favoriteModels.append(model);
-            }
             (modelHasImageOutput(model) ? imageModels : askModels).append(model);
         }
         std::stable_sort(models.begin(), models.end(),
@@ -373,33 +392,40 @@ void HomeCubit::switchToChatMode(ChatMode mode) {
     }
 }
 
-void HomeCubit::setChatMode(ChatMode mode) {
-    if (mode != ChatMode::imagine) {
-        switchToChatMode(mode);
-        return;
+std::optional<OpenRouterModelModel> HomeCubit::recipeImageModel() {
+    if (state().selectedImageModel) {
+        return state().selectedImageModel;
     }
-    if (state().chatMode == ChatMode::imagine) {
-        return;
-    }
-    std::optional<OpenRouterModelModel> imageModel = state().selectedImageModel;
+    const std::optional<OpenRouterModelModel> imageModel = firstImageModel();
     if (!imageModel) {
-        imageModel = firstImageModel();
-        if (!imageModel) {
-            logWarning(QStringLiteral("HomeCubit: Could not find any image model to auto-select"));
-            showNoImageModelToast();
-            return;
-        }
-        logInfo(QStringLiteral("HomeCubit: Auto-selected image model: ") +
-                imageModel->id.value_or(QString()));
-        if (imageModel->id) {
-            detach(saveModelSelection(*imageModel->id, true));
-        }
+        logWarning(QStringLiteral("HomeCubit: Could not find any image model to auto-select"));
+        showNoImageModelToast();
+        return std::nullopt;
+    }
+    logInfo(QStringLiteral("HomeCubit: Auto-selected image model: ") + imageModel->id.value_or(QString()));
+    if (imageModel->id) {
+        detach(saveModelSelection(*imageModel->id, true));
     }
     HomeState next = state();
-    next.chatMode = ChatMode::imagine;
     next.selectedImageModel = imageModel;
-    next.selectedModel = imageModel;
     emit(std::move(next));
+    return imageModel;
+}
+
+void HomeCubit::selectImageModel(const OpenRouterModelModel& model) {
+    const QString modelId = model.id.value_or(QString());
+    if (modelId.isEmpty() || !catalogueModel(modelId)) {
+        logWarning(QStringLiteral("HomeCubit: Attempted to select an image model that is not listed: ") +
+                   modelId);
+        return;
+    }
+    HomeState next = state();
+    next.selectedImageModel = model;
+    if (next.chatMode == ChatMode::imagine) {
+        next.selectedModel = model;
+    }
+    emit(std::move(next));
+    detach(saveModelSelection(modelId, true));
 }
 
 void HomeCubit::showNoImageModelToast() {

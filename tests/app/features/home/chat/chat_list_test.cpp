@@ -201,7 +201,8 @@ protected:
         const auto box = m_store.openBox(QStringLiteral("prod"), BoxCipher(QByteArray(32, '\x07')));
         m_locator.registerLazySingleton<Box>([box] { return box; });
         HomeCubit::Services services;
-        services.chatHistory = std::make_shared<ChatHistoryService>(m_locator, clock);
+        services.chatHistory =
+            std::make_shared<ChatHistoryService>(m_locator, clock, [] { return QStringLiteral("reader"); });
         services.screenshotFolder = m_dir.filePath(QStringLiteral("screenshots"));
         services.clock = &clock;
         engine = std::make_shared<HomeCubit>(std::move(services));

@@ -71,11 +71,11 @@ TEST_P(RecipeRunCases, BuildsThePromptTheTemplateAndTheContent) {
         }
     }
     EXPECT_EQ(recipes->state().generatedUserPrompt, run.templateText);
-    const UnifiedChatMessageModel* user = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().unifiedMessages.size() == 2; }, 10000));
-    user = &cubit->state().unifiedMessages.first();
-    EXPECT_EQ(user->content, run.prompt);
-    EXPECT_EQ(user->attachments.size(), run.attachments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recipeChatMessages().size() == 2; }, 10000));
+    const UnifiedChatMessageModel user = recipeChatMessages().first();
+    EXPECT_EQ(user.content, run.prompt);
+    EXPECT_EQ(user.attachments.size(), run.attachments);
+    EXPECT_TRUE(cubit->state().unifiedMessages.isEmpty()) << "the run went into the open chat";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,8 +161,8 @@ TEST_F(RecipeCubitTest, TwoPicturesOfOneMillisecondGetFilesOfTheirOwn) {
     answerWithPictures({LocalGateway::tinyPngDataUrl()});
     generate();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().unifiedMessages.size() == 2; }, 10000));
-    const QList<AttachmentModel> attachments = cubit->state().unifiedMessages.first().attachments;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recipeChatMessages().size() == 2; }, 10000));
+    const QList<AttachmentModel> attachments = recipeChatMessages().first().attachments;
     ASSERT_EQ(attachments.size(), 2);
     EXPECT_NE(attachments[0].path, attachments[1].path);
     EXPECT_NE(attachments[0].id, attachments[1].id);
@@ -284,9 +284,9 @@ TEST_F(RecipeCubitTest, TwoDataPicturesAreStoredAndTheShownOneBecomesOnePrivateP
     EXPECT_EQ(state.recipe->ingredients()[0].value.typeId(), QMetaType::QByteArray)
         << "the recipe keeps its bytes";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().unifiedMessages.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recipeChatMessages().size() == 2; }, 10000));
     EXPECT_EQ(
-        cubit->state().unifiedMessages.last().content,
+        recipeChatMessages().last().content,
         QStringLiteral("Here is your generated recipe image:\n\n![](") + *state.generatedImageUrl + u')');
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloudMessageCount() == 2; }, 10000));
 }
@@ -300,7 +300,7 @@ TEST_F(RecipeCubitTest, ALinkAnswerIsShownAsItCameAndStillSavedToTheChat) {
     EXPECT_TRUE(storedObjects().isEmpty());
     EXPECT_TRUE(postRows().isEmpty());
     EXPECT_FALSE(recipes->state().generatedPostId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().unifiedMessages.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recipeChatMessages().size() == 2; }, 10000));
 }
 
 struct FailedRunCase {
@@ -324,7 +324,7 @@ TEST_P(RecipeFailedRuns, EndInFailureWithTheTextAndSaveNothing) {
     EXPECT_FALSE(recipes->state().generatedImageUrl);
     EXPECT_TRUE(postRows().isEmpty());
     settleEvents();
-    EXPECT_TRUE(cubit->state().unifiedMessages.isEmpty());
+    EXPECT_TRUE(recipeChatMessages().isEmpty());
     EXPECT_EQ(cloudMessageCount(), 0);
 }
 

@@ -430,7 +430,7 @@ TEST_F(RecipeFillScreenTest, OnePictureMenuOpensAtATimeAndItsFilesAreKeptAsPngOr
 TEST_F(RecipeFillScreenTest, TheModelBoxShowsTheImageModelAndTheSheetChangesIt) {
     auto* name = find<ElidedLabel>(QStringLiteral("recipeModelName"));
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(cubit->state().chatMode, ChatMode::imagine) << "the screen starts the chat in imagine mode";
+    EXPECT_EQ(cubit->state().chatMode, ChatMode::ask) << "the screen changed the open chat's mode";
     EXPECT_EQ(name->fullText(), QStringLiteral("Google Image"));
 
     OpenRouterModelModel chosen;
@@ -446,6 +446,8 @@ TEST_F(RecipeFillScreenTest, TheModelBoxShowsTheImageModelAndTheSheetChangesIt) 
     EXPECT_EQ(Sheets::history().first().objectName, QStringLiteral("listOfModelsSheet"));
     EXPECT_EQ(cubit->state().selectedImageModel->id, QStringLiteral("openai/gpt-image-1"));
     EXPECT_EQ(name->fullText(), QStringLiteral("GPT Image"));
+    EXPECT_NE(cubit->state().selectedModel->id, QStringLiteral("openai/gpt-image-1"))
+        << "the open chat's model became the recipe's";
 
     Sheets::setNextResult(QVariant());
     click(QStringLiteral("recipeModelBox"));

@@ -29,6 +29,12 @@ public:
     }
 
 protected:
+    /// The messages of the chat a recipe run is kept in: the one chat stored on the device.
+    QList<UnifiedChatMessageModel> recipeChatMessages() {
+        const QList<ChatHistory> stored = awaitTask(chatHistory->getAllChatHistories());
+        return stored.size() == 1 ? stored.first().messages : QList<UnifiedChatMessageModel>{};
+    }
+
     RecipeWorld() {
         backend.executeSql(
             QStringLiteral("insert into public.profiles (id, full_name) values ('%1', 'Ada'), "

@@ -356,8 +356,8 @@ QCoro::Task<> ListOfModels::toggleFavorite(int row) {
         GlobalMessageService::show(MessageType::error, failed);
         co_return;
     }
-    // The engine reloads the catalogue and its favourites; the rows follow its state.
-    detach(cubit->getProvidersAndModels());
+    // The rows follow the engine's favourites.
+    cubit->refreshFavorites();
 }
 
 bool ListOfModels::eventFilter(QObject* watched, QEvent* event) {

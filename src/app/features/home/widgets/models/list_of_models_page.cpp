@@ -140,13 +140,18 @@ void ListOfModelsPage::showCatalogue(const Lists& lists) {
         m_locator, ListOfModelsState::initial(lists.favoriteModels, lists.models));
     connect(
         m_cubit.get(), &ListOfModelsCubit::stateChanged, this,
-        [this, previous = m_cubit->state().status]() mutable {
+        [this, previous = m_cubit->state().status, favorites = m_cubit->state().favoriteModels]() mutable {
             const ListOfModelsState& state = m_cubit->state();
             // The failure shows once, when it happens, not again with every search after it.
             if (state.status == ZunoStatus::error && previous != ZunoStatus::error && state.errorMessage) {
                 GlobalMessageService::show(MessageType::error, *state.errorMessage);
             }
             previous = state.status;
+            // The chat's pickers and the sheets opened later show a change of favourites at once.
+            if (state.favoriteModels != favorites) {
+                favorites = state.favoriteModels;
+                m_home->refreshFavorites();
+            }
         });
     m_content = new ListOfModelsContent(m_cubit, m_locator, m_clock, m_catalogue);
     m_catalogueLayout->addWidget(m_content);

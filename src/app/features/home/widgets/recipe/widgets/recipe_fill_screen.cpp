@@ -259,7 +259,7 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
       m_clock(clock) {
     setObjectName(QStringLiteral("recipeFillScreen"));
     if (m_home) {
-        m_home->setChatMode(ChatMode::imagine);
+        m_home->recipeImageModel();
     }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -812,7 +812,7 @@ QCoro::Task<> RecipeFillScreen::pickModel() {
         ListOfModelsPage::pick(this, home, &ListOfModelsPage::recipeLists, serviceLocator(), m_clock);
     const std::optional<OpenRouterModelModel> chosen = co_await std::move(picking);
     if (self && chosen) {
-        home->selectModel(*chosen);
+        home->selectImageModel(*chosen);
     }
 }
 
