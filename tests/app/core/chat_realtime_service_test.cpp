@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -62,6 +63,18 @@ QString readableMessageInsertSql(const QString& id) {
                "\"timestamp\", is_mine) values ('%1', '%2', '%3', 'user', 'Where to in May?', "
                "now(), true)")
         .arg(id, kAdaSession, adaUserId());
+}
+
+std::optional<NetworkError> networkErrorOf(const std::exception_ptr& failure) {
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const NetworkError& error) {
+        return error;
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 class ChatRealtimeServiceTest : public ::testing::Test {
@@ -524,14 +537,9 @@ TEST_F(ChatRealtimeServiceTest, ARefusedJoinFailsTheSubscriptionAndTheChannelTri
 
     const std::exception_ptr failure = failureOf(feed.subscribeToUserChats(adaUserId()));
 
-    ASSERT_TRUE(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NetworkError& error) {
-        EXPECT_EQ(error.code(), QStringLiteral("REALTIME_SUBSCRIPTION_FAILED"));
-    } catch (...) {
-        FAIL() << "not a NetworkError";
-    }
+    const std::optional<NetworkError> error = networkErrorOf(failure);
+    ASSERT_TRUE(error) << "not a NetworkError";
+    EXPECT_EQ(error->code(), QStringLiteral("REALTIME_SUBSCRIPTION_FAILED"));
     EXPECT_FALSE(feed.isSubscribed());
     EXPECT_FALSE(logged(QStringLiteral("Successfully subscribed to real-time updates")));
     EXPECT_TRUE(logged(QStringLiteral("Real-time updates for user ") + adaUserId() +
@@ -569,16 +577,11 @@ TEST_F(ChatRealtimeServiceTest, FailsWithRealtimeSubscriptionFailedWithoutABacke
 
     const std::exception_ptr failure = failureOf(unconnected.subscribeToUserChats(adaUserId()));
 
-    ASSERT_TRUE(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NetworkError& error) {
-        EXPECT_EQ(error.code(), QStringLiteral("REALTIME_SUBSCRIPTION_FAILED"));
-        EXPECT_EQ(error.message(), QStringLiteral("Failed to subscribe to real-time updates"));
-        EXPECT_TRUE(error.originalError());
-    } catch (...) {
-        FAIL() << "not a NetworkError";
-    }
+    const std::optional<NetworkError> error = networkErrorOf(failure);
+    ASSERT_TRUE(error) << "not a NetworkError";
+    EXPECT_EQ(error->code(), QStringLiteral("REALTIME_SUBSCRIPTION_FAILED"));
+    EXPECT_EQ(error->message(), QStringLiteral("Failed to subscribe to real-time updates"));
+    EXPECT_TRUE(error->originalError());
     EXPECT_FALSE(unconnected.isSubscribed());
     const QList<PerformanceMonitoringService::Metric> metrics =
         monitor.metrics().value(QStringLiteral("realtime_subscribe"));

@@ -31,6 +31,13 @@ protected:
         return AttachmentModel::fromFile(name, path, bytes.size(), mimeType, {}, clock);
     }
 
+    /// A Word document of a few bytes named `name`, which the backend's converter handles.
+    AttachmentModel attachWordDocument(const QString& name) {
+        return attach(
+            name, QByteArray("PK\x03\x04 doc", 9),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    }
+
     void scriptConversion(const QString& content) {
         backend.setFileConverterReply(ScriptedReply::json(QJsonObject{{"content", content}}));
     }
@@ -172,9 +179,7 @@ TEST_F(HomeCubitAttachmentsTest, ADocumentAndAScreenshotGetTheirAnswerAndFollowT
 
 TEST_F(HomeCubitAttachmentsTest, ATemporaryUploadNeverLeavesTheUsersFolder) {
     scriptConversion(QStringLiteral("text"));
-    const AttachmentModel document =
-        attach(QStringLiteral("../x\u0001.docx"), QByteArray("PK\x03\x04 doc", 9),
-               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    const AttachmentModel document = attachWordDocument(QStringLiteral("../x\u0001.docx"));
     ASSERT_EQ(send(QStringLiteral("Read"), QList<AttachmentModel>{document}), nullptr);
     const QList<RecordedRequest> uploads = backendRequests("POST", "/storage/v1/object/chat-attachments/");
     ASSERT_EQ(uploads.size(), 1);
@@ -188,9 +193,7 @@ TEST_F(HomeCubitAttachmentsTest, ATemporaryUploadNeverLeavesTheUsersFolder) {
 // The local backend, as the hosted storage, refuses such names as object keys with HTTP 400 InvalidKey.
 TEST_F(HomeCubitAttachmentsTest, ADocumentNamedOutsideTheStoragesKeyCharactersIsConvertedUnderItsName) {
     scriptConversion(QStringLiteral("Ten years of C++"));
-    const AttachmentModel document =
-        attach(QStringLiteral("Résumé #1 [draft].docx"), QByteArray("PK\x03\x04 doc", 9),
-               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    const AttachmentModel document = attachWordDocument(QStringLiteral("Résumé #1 [draft].docx"));
     ASSERT_EQ(send(QStringLiteral("Shorten it"), QList<AttachmentModel>{document}), nullptr);
 
     const QList<RecordedRequest> uploads = backendRequests("POST", "/storage/v1/object/chat-attachments/");
@@ -208,9 +211,7 @@ TEST_F(HomeCubitAttachmentsTest, ADocumentNamedOutsideTheStoragesKeyCharactersIs
 TEST_F(HomeCubitAttachmentsTest, AnUploadTheStoragesRowRulesRefuseIsLoggedAsSuch) {
     backend.executeSql(QStringLiteral("drop policy chat_objects_insert on storage.objects"));
     scriptConversion(QStringLiteral("never asked"));
-    const AttachmentModel document =
-        attach(QStringLiteral("plan.docx"), QByteArray("PK\x03\x04 doc", 9),
-               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    const AttachmentModel document = attachWordDocument(QStringLiteral("plan.docx"));
     ASSERT_EQ(send(QStringLiteral("Read"), QList<AttachmentModel>{document}), nullptr);
 
     EXPECT_TRUE(backendRequests("POST", "/functions/v1/file-converter").isEmpty());
@@ -224,9 +225,7 @@ TEST_F(HomeCubitAttachmentsTest, AnUploadTheStoragesRowRulesRefuseIsLoggedAsSuch
 TEST_F(HomeCubitAttachmentsTest, AStorageAddressOfAnotherHostIsNeverAsked) {
     LocalHttpServer elsewhere;
     scriptConversion(QStringLiteral("converted"));
-    AttachmentModel document =
-        attach(QStringLiteral("plan.docx"), QByteArray("PK\x03\x04 doc", 9),
-               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    AttachmentModel document = attachWordDocument(QStringLiteral("plan.docx"));
     document.cloudUrl = elsewhere.baseUrl().toString() +
                         QStringLiteral("/storage/v1/object/public/chat-attachments/someone/plan.docx");
     ASSERT_EQ(send(QStringLiteral("Read"), QList<AttachmentModel>{document}), nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/showcase/showcase_scope.h"
 #include "features/home/widgets/showcase_navigation_widget.h"
+#include "shared/services/overlay_host.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,16 +12,18 @@
 #include <QVBoxLayout>
 
 AIInputTour* AIInputTour::start(QWidget* context, ShowcaseScope* scope, const QList<Step>& steps) {
+    // Over the app's root, whose texts and theme the tour reads.
+    QWidget* host = overlayHost(context);
     QList<Step> shown;
     for (const Step& step : steps) {
-        if (step.target && step.target->isVisibleTo(context->window())) {
+        if (step.target && step.target->isVisibleTo(host)) {
             shown.append(step);
         }
     }
     if (shown.isEmpty() || !scope) {
         return nullptr;
     }
-    auto* tour = new AIInputTour(context->window(), scope, std::move(shown));
+    auto* tour = new AIInputTour(host, scope, std::move(shown));
     scope->start(int(tour->m_steps.size()));
     return tour;
 }

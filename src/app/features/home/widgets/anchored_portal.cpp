@@ -2,6 +2,7 @@
 
 #include "features/home/widgets/scale_fade_effect.h"
 #include "features/home/widgets/transition_controller.h"
+#include "shared/services/overlay_host.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -40,7 +41,7 @@ double portalOpacityAt(double progress) {
 
 }  // namespace
 
-/// The transparent layer over the whole window: it takes every press outside the card and paints the
+/// The transparent layer over the app's root: it takes every press outside the card and paints the
 /// card's shadow, scaled and faded with the card.
 class AnchoredPortal::Layer : public QWidget {
 public:
@@ -172,8 +173,8 @@ void AnchoredPortal::showLayer() {
     if (m_layer || !m_anchor) {
         return;
     }
-    QWidget* window = m_anchor->window();
-    m_layer = new Layer(this, window);
+    // Inside the app's root, whose texts and theme the card reads.
+    m_layer = new Layer(this, overlayHost(m_anchor));
     m_card = m_options.buildCard ? m_options.buildCard(m_layer) : new QWidget(m_layer);
     m_effect = new ScaleFadeEffect(Qt::AlignHCenter | Qt::AlignTop, m_card);
     m_card->setGraphicsEffect(m_effect);
@@ -248,7 +249,7 @@ void AnchoredPortal::place() {
     }
     QWidget* window = m_layer->parentWidget();
     const bool anchorShown =
-        m_anchor && m_anchor->isVisible() && !m_anchor->size().isEmpty() && m_anchor->window() == window;
+        m_anchor && m_anchor->isVisible() && !m_anchor->size().isEmpty() && window->isAncestorOf(m_anchor);
     if (!anchorShown) {
         m_card->hide();
         m_layer->update();

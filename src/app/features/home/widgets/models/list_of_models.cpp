@@ -22,6 +22,7 @@
 #include "platform/config/app_config.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
+#include "shared/services/overlay_host.h"
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/logo_loading_widget.h"
 #include "shared/widgets/zuno_button.h"
@@ -321,13 +322,15 @@ void ListOfModels::showPeekPreview(int row) {
     if (m_preview) {
         m_preview->close();
     }
-    const QRect inWindow(m_list->viewport()->mapTo(window(), rowRect.topLeft()), rowRect.size());
+    // Over the app's root, whose texts and theme the preview reads.
+    QWidget* host = overlayHost(this);
+    const QRect inWindow(m_list->viewport()->mapTo(host, rowRect.topLeft()), rowRect.size());
     ServiceLocator* locator = &m_locator;
     const DetailModel::LogoBuilder logo = [locator](const OpenRouterModelModel& model,
                                                     QWidget* parent) -> QWidget* {
         return new LogoLoadingWidget(model.id.value_or(QString()), parent, *locator);
     };
-    m_preview = new ModelPeekPreview(m_shown.at(row), inWindow, logo, window());
+    m_preview = new ModelPeekPreview(m_shown.at(row), inWindow, logo, host);
     m_preview->open();
 }
 

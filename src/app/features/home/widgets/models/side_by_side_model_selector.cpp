@@ -12,6 +12,7 @@
 #include "core/services/voting_tutorial_service.h"
 #include "l10n/app_localizations.h"
 #include "shared/services/dialogs.h"
+#include "shared/services/overlay_host.h"
 #include "shared/services/sheets.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/zuno_button.h"
@@ -271,7 +272,7 @@ bool SideBySideModelSelector::canStartComparison() const {
 QCoro::Task<> SideBySideModelSelector::selectModel(Slot slot) {
     HapticUtils::lightFeedback();
     QPointer<SideBySideModelSelector> self(this);
-    QWidget* host = window();
+    QWidget* host = overlayHost(this);
     auto* picker = new ListOfModels(m_cubit, m_clock, host, m_locator);
     connect(picker, &ListOfModels::modelChosen, picker, [picker](const OpenRouterModelModel& model) {
         Sheets::finish(picker, QVariant::fromValue(model));
@@ -324,9 +325,10 @@ void SideBySideModelSelector::applyTheme() {
 
 QCoro::Task<> SideBySideModelSelector::open(QWidget* context, std::shared_ptr<HomeCubit> cubit, Clock& clock,
                                             ServiceLocator& locator) {
-    QPointer<QWidget> window = context->window();
-    auto* selector = new SideBySideModelSelector(std::move(cubit), clock, window, locator);
-    const int screenHeight = window->height();
+    // The app's root, whose texts and theme the selector and the explanation after it read.
+    QPointer<QWidget> host = overlayHost(context);
+    auto* selector = new SideBySideModelSelector(std::move(cubit), clock, host, locator);
+    const int screenHeight = host->height();
     selector->setMaximumHeight(qMax(kMinHeight, static_cast<int>(screenHeight * kMaxHeightFraction)));
     auto* title = new SideBySideTitle(QStringLiteral("Side By Side"));
     title->setObjectName(QStringLiteral("sideBySideTitle"));
@@ -336,16 +338,16 @@ QCoro::Task<> SideBySideModelSelector::open(QWidget* context, std::shared_ptr<Ho
             [dialog] { dialog->finish(QString::fromLatin1(kStartAnswer)); });
 
     const QString answer = co_await Dialogs::show(context, dialog);
-    if (answer != QLatin1String(kStartAnswer) || !window) {
+    if (answer != QLatin1String(kStartAnswer) || !host) {
         co_return;
     }
     try {
         const std::shared_ptr<VotingTutorialService> tutorial = locator.get<VotingTutorialService>();
         const bool seen = co_await tutorial->hasSeenSideBySideTutorial();
-        if (seen || !window) {
+        if (seen || !host) {
             co_return;
         }
-        co_await VotingTutorialDialog::open(window);
+        co_await VotingTutorialDialog::open(host);
         co_await tutorial->completeSideBySideTutorial();
     } catch (...) {
         logError(QStringLiteral("The side-by-side explanation failed: ") +
