@@ -33,7 +33,10 @@ struct ParseRow {
     const char* name;
     QString path;
     QString mimeType;
-    QByteArray bytes;
+    QByteArray bytes = {};
+    /// Makes the bytes instead, when the row runs: bytes of many megabytes would otherwise be made in
+    /// every process of this program as it starts, listing the tests included.
+    QByteArray (*makeBytes)() = nullptr;
     FileCategory category;
     /// The whole content, when the row pins it.
     std::optional<QString> content = std::nullopt;
@@ -44,6 +47,10 @@ struct ParseRow {
     /// The metadata, when the row pins it.
     std::optional<QVariantMap> metadata = std::nullopt;
     bool isBinary = false;
+    /// The row meets a cap through seconds of work on a slow sanitizer build: parsed without the
+    /// deadline, whose end is tested apart, so a loaded machine cannot turn the cap's failure into the
+    /// deadline's.
+    bool withoutDeadline = false;
 };
 
 void PrintTo(const ParseRow& row, std::ostream* out) {
@@ -155,11 +162,13 @@ class FileParserTable : public testing::TestWithParam<ParseRow> {};
 
 TEST_P(FileParserTable, GivesTheCategoryContentAndMetadataOfTheRow) {
     const ParseRow& row = GetParam();
-    EXPECT_EQ(FileParser::categoryOf(FileParser::fileNameOf(row.path), row.mimeType, row.bytes),
-              row.category);
+    const QByteArray bytes = row.makeBytes ? row.makeBytes() : row.bytes;
+    EXPECT_EQ(FileParser::categoryOf(FileParser::fileNameOf(row.path), row.mimeType, bytes), row.category);
 
-    UniversalFileParserService service;
-    const FileParseResult result = awaitTask(service.parseFile(row.bytes, row.path, row.mimeType));
+    const FileParseResult result =
+        row.withoutDeadline
+            ? FileParser::parse(bytes, row.path, row.mimeType, QDeadlineTimer(QDeadlineTimer::Forever))
+            : awaitTask(UniversalFileParserService().parseFile(bytes, row.path, row.mimeType));
 
     if (row.errorPrefix) {
         EXPECT_FALSE(result.success);
@@ -734,27 +743,37 @@ QByteArray largeUnpackDocx() {
          {QStringLiteral("word/document.xml"), document}});
 }
 
+QByteArray gzippedZeros() {
+    return OfficeFiles::gzipOf(QByteArray(20 * 1024 * 1024, '\0'));
+}
+
+QByteArray zipWithALargeMember() {
+    return OfficeFiles::archiveOf({{QStringLiteral("video.bin"), QByteArray(20'000'000, '\0')},
+                                   {QStringLiteral("notes.txt"), "after the video"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bombs, FileParserTable,
     testing::Values(
         ParseRow{.name = "gzip_past_the_unpack_ratio",
                  .path = QStringLiteral("zeros.gz"),
                  .mimeType = octetStream(),
-                 .bytes = OfficeFiles::gzipOf(QByteArray(20 * 1024 * 1024, '\0')),
+                 .makeBytes = gzippedZeros,
                  .category = FileCategory::archive,
                  .errorPrefix = archiveFailure("Content unpacks to more than 100 times the file's size")},
         ParseRow{.name = "docx_past_the_unpack_ratio",
                  .path = QStringLiteral("bomb.docx"),
                  .mimeType = octetStream(),
-                 .bytes = ratioBombDocx(),
+                 .makeBytes = ratioBombDocx,
                  .category = FileCategory::structured,
                  .errorPrefix = documentFailure("Content unpacks to more than 100 times the file's size")},
         ParseRow{.name = "docx_past_the_unpacked_bytes",
                  .path = QStringLiteral("huge.docx"),
                  .mimeType = octetStream(),
-                 .bytes = largeUnpackDocx(),
+                 .makeBytes = largeUnpackDocx,
                  .category = FileCategory::structured,
-                 .errorPrefix = documentFailure("Unpacked content exceeds 100.0 MB")},
+                 .errorPrefix = documentFailure("Unpacked content exceeds 100.0 MB"),
+                 .withoutDeadline = true},
         ParseRow{.name = "zip_past_the_entry_cap",
                  .path = QStringLiteral("swarm.zip"),
                  .mimeType = QStringLiteral("application/zip"),
@@ -766,8 +785,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{.name = "zip_member_skipped_over_counts_no_unpacked_bytes",
                  .path = QStringLiteral("media.zip"),
                  .mimeType = QStringLiteral("application/zip"),
-                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("video.bin"), QByteArray(20'000'000, '\0')},
-                                                  {QStringLiteral("notes.txt"), "after the video"}}),
+                 .makeBytes = zipWithALargeMember,
                  .category = FileCategory::archive,
                  .contentHas = {QStringLiteral("📄 notes.txt\n```\nafter the video\n```\n")}},
         ParseRow{.name = "xml_billion_laughs",
@@ -825,7 +843,8 @@ INSTANTIATE_TEST_SUITE_P(
                  .mimeType = QStringLiteral("application/json"),
                  .bytes = "[" + QByteArray("0,").repeated(1'000'000) + "0]",
                  .category = FileCategory::text,
-                 .errorPrefix = textFailure("JSON holds more than 1000000 values")},
+                 .errorPrefix = textFailure("JSON holds more than 1000000 values"),
+                 .withoutDeadline = true},
         ParseRow{.name = "ods_cell_repeated_past_the_cap",
                  .path = QStringLiteral("wide.ods"),
                  .mimeType = octetStream(),
