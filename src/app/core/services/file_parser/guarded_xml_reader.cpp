@@ -341,25 +341,29 @@ private:
         }
     }
 
-    void endSubsetTokenAfter(QByteArrayView end, char character) {
+    // Whether, with `character`, the last bytes of a comment, section or instruction are `end`.
+    bool endsWith(QByteArrayView end, char character) {
         m_ending += character;
         if (m_ending.size() > end.size()) {
             m_ending.remove(0, 1);
         }
-        if (m_ending == end) {
-            m_subset = Subset::between;
-            m_ending.clear();
+        if (m_ending != end) {
+            return false;
         }
+        m_ending.clear();
+        return true;
     }
 
     // Ends the markup once its last bytes are `end`.
     void endAfter(QByteArrayView end, char character) {
-        m_ending += character;
-        if (m_ending.size() > end.size()) {
-            m_ending.remove(0, 1);
-        }
-        if (m_ending == end) {
+        if (endsWith(end, character)) {
             endMarkup();
+        }
+    }
+
+    void endSubsetTokenAfter(QByteArrayView end, char character) {
+        if (endsWith(end, character)) {
+            m_subset = Subset::between;
         }
     }
 

@@ -157,14 +157,15 @@ QHash<QString, QString> readRelationships(const OfficePackage& package, const QS
             continue;
         }
         const QXmlStreamAttributes attributes = reader.stream().attributes();
-        const QString id = attributes.value(QLatin1StringView("Id")).toString();
-        if (!wanted.contains(id)) {
+        const QStringView id = attributes.value(QLatin1StringView("Id"));
+        // Most relationships are not listed: looked up without a copy of their id.
+        if (!wanted.contains(QString::fromRawData(id.data(), id.size()))) {
             continue;
         }
         QString target =
             resolvePartTarget(baseFolder, attributes.value(QLatin1StringView("Target")).toString());
         if (package.contains(target)) {
-            targets.insert(id, std::move(target));
+            targets.insert(id.toString(), std::move(target));
         }
     }
     checkOfficeXml(reader, relsName);
@@ -632,6 +633,11 @@ SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedS
                     rowChars += cell->text.size();
                     rowWidth = std::max(rowWidth, column + 1);
                     cells.append(std::move(*cell));
+                }
+                // The rest of a row whose text passes the budget could not be shown: the table ends here.
+                if (rows.chars() + rowChars >= kMaxKeptChars) {
+                    rows.add(cells);
+                    break;
                 }
             }
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"row") {
