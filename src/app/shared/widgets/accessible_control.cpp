@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -20,10 +21,20 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty()) {
-            text = widget()->toolTip();
+        if (kind != QAccessible::Name || !text.isEmpty()) {
+            return text;
         }
-        return text;
+        if (!widget()->toolTip().isEmpty()) {
+            return widget()->toolTip();
+        }
+        // A row whose caption is made of labels reads as them.
+        QStringList captions;
+        for (const QLabel* label : widget()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(widget()) && !label->text().isEmpty()) {
+                captions.append(label->text());
+            }
+        }
+        return captions.join(u' ');
     }
 
     QAccessible::State state() const override {

@@ -107,6 +107,15 @@ TEST_F(AccessibilityRoadTest, HomeInItsThreeModesAChatAndTheSheetsOverThem) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->selectedIndex() == mode; }, kHomeRoadWaitMs));
         expectAnnounced(tabs->labels().at(mode));
     }
+    // A text tool's dialog over Write, closed by Escape.
+    clickWidget(awaitShown(QStringLiteral("humanCheckTool")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() != nullptr; }, kHomeRoadWaitMs));
+    expectAnnounced(QStringLiteral("a text tool"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() == nullptr; }, kHomeRoadWaitMs))
+        << "Escape left the text tool open";
     clickWidget(tabs->tabButton(0));
 
     // The prompt library and a prompt's detail over it.
@@ -229,7 +238,7 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
     EXPECT_TRUE(QTest::qWaitFor([&] { return parameters->hasFocus(); })) << "the focus did not come back";
 }
 
-TEST_F(AccessibilityRoadTest, TheEditorItsDrawerAndATextTool) {
+TEST_F(AccessibilityRoadTest, TheEditorItsDrawerAndItsFindBar) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     m_window.activateWindow();
     requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
@@ -252,11 +261,6 @@ TEST_F(AccessibilityRoadTest, TheEditorItsDrawerAndATextTool) {
     expectAnnounced(QStringLiteral("the find bar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(gone(QStringLiteral("editorFindBar"))) << "Escape left the find bar open";
-    clickWidget(page->findChild<QWidget*>(QStringLiteral("improveItem")));
-    TextToolDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = m_window.findChild<TextToolDialog*>()) != nullptr; },
-                                kHomeRoadWaitMs));
-    expectAnnounced(QStringLiteral("a text tool"));
 }
 
 TEST_F(AccessibilityRoadTest, ChatHistoryDiscoveryAndAccount) {
@@ -270,6 +274,10 @@ TEST_F(AccessibilityRoadTest, ChatHistoryDiscoveryAndAccount) {
     clickWidget(item);
     ASSERT_NE(awaitShown(QStringLiteral("chatDetailView")), nullptr);
     expectAnnounced(QStringLiteral("a chat's detail"));
+    clickWidget(find(QStringLiteral("chatDetailAppBar"))->findChild<QWidget*>(QStringLiteral("appBarBack")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return location() == QStringLiteral("/chat-history"); }, kHomeRoadWaitMs))
+        << location().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("discovery"), QStringLiteral("/discovery")));
     ASSERT_NE(awaitShown(QStringLiteral("discoveryPage")), nullptr);
