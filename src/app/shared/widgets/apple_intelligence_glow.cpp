@@ -21,6 +21,9 @@ namespace {
 // per frame stays at 19 taps per pixel in each direction instead of growing with the sigma.
 constexpr double kMaxWorkSigma = 3.0;
 
+// The turn's frames on the grid; the blurred layer is made once for each of them.
+constexpr int kTurnSteps = int(AppleIntelligenceGlow::kPeriodMs / FrameGrid::kFrame.count());
+
 // Kernel weights are fixed-point with 16 fractional bits and sum to exactly one.
 constexpr qint64 kOne = qint64(1) << 16;
 
@@ -237,8 +240,10 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
         const QPainterPath box = roundedBox(bounds, m_cornerRadius);
         m_mask = filledBox(size(), ratio, box, Qt::black);
         m_face = filledBox(size(), ratio, box, sweepGradient(center, 0));
+        m_blurredSteps = QList<QImage>(kTurnSteps);
     }
     const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
+    const int step = qRound(turn / 360.0 * kTurnSteps) % kTurnSteps;
 
     // The glow cannot spill past the widget, so it keeps to its rounded box: it is drawn apart and then cut
     // out by the box, as a clip to the box's smoothed edge would split each row of every layer into many
@@ -253,7 +258,7 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
         TurnedPicture::draw(layers, m_face, center, turn);
 
         // The box stays still and its gradient turns, softened by the blur.
-        paintBlurredBox(layers, bounds, turn);
+        paintBlurredBox(layers, bounds, step);
 
         layers.setOpacity(1);
         layers.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -272,9 +277,9 @@ QImage AppleIntelligenceGlow::filledBox(QSize size, qreal ratio, const QPainterP
     return image;
 }
 
-void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QRectF& bounds,
-                                            double turnDegrees) const {
+void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QRectF& bounds, int step) {
     const QPointF center = bounds.center();
+    const double turnDegrees = 360.0 * step / kTurnSteps;
     if (!(m_blurSigma > 0)) {
         // The rounded box is cut out afterwards.
         painter.fillRect(bounds, sweepGradient(center, turnDegrees));
@@ -284,19 +289,21 @@ void AppleIntelligenceGlow::paintBlurredBox(QPainter& painter, const QRectF& bou
     const double workSigma = m_blurSigma * scale;
     // Room for the blur to spread past the box, so its edge fades as it would on an open canvas.
     const int pad = qCeil(3 * workSigma);
-    QImage work(qCeil(bounds.width() * scale) + 2 * pad, qCeil(bounds.height() * scale) + 2 * pad,
-                QImage::Format_ARGB32_Premultiplied);
-    work.fill(Qt::transparent);
-    {
+    QImage& blurred = m_blurredSteps[step];
+    if (blurred.isNull()) {
+        QImage work(qCeil(bounds.width() * scale) + 2 * pad, qCeil(bounds.height() * scale) + 2 * pad,
+                    QImage::Format_ARGB32_Premultiplied);
+        work.fill(Qt::transparent);
         // Without smoothing: the blur softens the box's edge far more than smoothing would.
         QPainter workPainter(&work);
         workPainter.translate(pad, pad);
         workPainter.scale(scale, scale);
         workPainter.translate(-bounds.topLeft());
         workPainter.fillPath(roundedBox(bounds, m_cornerRadius), sweepGradient(center, turnDegrees));
+        workPainter.end();
+        blurred = gaussianBlurred(work, workSigma);
     }
-    const QImage blurred = gaussianBlurred(work, workSigma);
-    const QRectF target(bounds.left() - pad / scale, bounds.top() - pad / scale, work.width() / scale,
-                        work.height() / scale);
+    const QRectF target(bounds.left() - pad / scale, bounds.top() - pad / scale, blurred.width() / scale,
+                        blurred.height() / scale);
     painter.drawImage(target, blurred, QRectF(blurred.rect()));
 }

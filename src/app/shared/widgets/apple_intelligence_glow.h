@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 
 class QPainterPath;
@@ -60,7 +61,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintBlurredBox(QPainter& painter, const QRectF& bounds, double turnDegrees) const;
+    /// The blurred layer turned to the grid's frame `step` of the period; blurred on the first turn, then
+    /// kept for the widget's size.
+    void paintBlurredBox(QPainter& painter, const QRectF& bounds, int step);
     static QImage filledBox(QSize size, qreal ratio, const QPainterPath& box, const QBrush& brush);
 
     QWidget* m_child;
@@ -72,5 +75,7 @@ private:
     // layer draws it; both for the widget's size.
     QImage m_mask;
     QImage m_face;
+    // The blurred layer, one picture per frame of a turn; a null picture is not blurred yet.
+    QList<QImage> m_blurredSteps;
     long long m_paintedFrame = -1;
 };

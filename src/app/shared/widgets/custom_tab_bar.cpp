@@ -1,6 +1,7 @@
 #include "shared/widgets/custom_tab_bar.h"
 
 #include "shared/utils/frame_ticker.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/liquid_glass.h"
 #include "shared/widgets/tab_controller.h"
 #include "start/theme/color_opacity.h"
@@ -21,10 +22,18 @@ public:
         : QWidget(parent), m_label(std::move(label)), m_onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_TranslucentBackground);
+        setAccessibleName(m_label);
+        AccessibleControl::describe(this, QAccessible::PageTab, [this] { m_onTap(); }).checkedBy([this] {
+            return m_selected;
+        });
     }
 
     void setSelected(bool selected) {
+        if (selected == m_selected) {
+            return;
+        }
         m_selected = selected;
+        AccessibleControl::checkedChanged(this);
         update();
     }
     bool isSelected() const { return m_selected; }
@@ -145,6 +154,7 @@ CustomTabBar::CustomTabBar(TabController* controller, QStringList labels, QWidge
     }
     m_selectedIndex = m_controller ? std::clamp(m_controller->index(), 0, int(m_labels.size()) - 1) : 0;
     m_indicator = new TabIndicator(m_selectedIndex, int(m_labels.size()), clock, this);
+    AccessibleControl::describe(m_indicator, QAccessible::PageTabList);
     auto* row = new QHBoxLayout(m_indicator);
     row->setContentsMargins(kMargin, 0, kMargin, 0);
     row->setSpacing(0);

@@ -1,6 +1,8 @@
 #include "shared/widgets/zuno_bottom_sheet.h"
 
 #include "shared/services/overlay_host.h"
+#include "shared/widgets/accessible_control.h"
+#include "shared/widgets/focus_return.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QKeyEvent>
@@ -28,6 +30,8 @@ ZunoBottomSheet::ZunoBottomSheet(QWidget* content, Options options, QWidget* win
     : ZunoWidget(window), m_options(std::move(options)), m_content(content) {
     setObjectName(m_options.objectName);
     setFocusPolicy(Qt::StrongFocus);
+    AccessibleControl::describe(this, QAccessible::Dialog);
+    new FocusReturn(this);
     m_content->setParent(this);
     setGeometry(window->rect());
     window->installEventFilter(this);

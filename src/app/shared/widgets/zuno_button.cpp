@@ -2,6 +2,7 @@
 
 #include "shared/utils/color_contrast.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
@@ -59,6 +60,7 @@ ZunoButton::ZunoButton(Options options, QWidget* parent) : ZunoWidget(parent), m
     m_spinner->setDuration(1200);
     m_spinner->setLoopCount(-1);
     connect(m_spinner, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
     nameForAssistiveTechnologies();
     updateFrame();
 }

@@ -1,6 +1,9 @@
 #include "shared/widgets/zuno_icon_button.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/layout_helper.h"
 
@@ -16,6 +19,15 @@ ZunoIconButton::ZunoIconButton(Options options, QWidget* parent)
     icon.cursor = Qt::PointingHandCursor;
     m_icon = new ZunoSVGIcon(icon, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
+    if (m_options.icon == ZunoGlyph::close || m_options.icon == ZunoGlyph::closeFilled) {
+        // A close mark its owner left unnamed reads as what it does.
+        new LocalizationWatch(this, [this] {
+            if (accessibleName().isEmpty()) {
+                setToolTip(AppLocalizations::of(this).findAndReplaceClose());
+            }
+        });
+    }
     applyTheme();
 }
 
@@ -46,11 +58,15 @@ void ZunoIconButton::applyTheme() {
 
 void ZunoIconButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        HapticUtils::lightFeedback();
-        if (m_options.onPressed) {
-            m_options.onPressed();
-        }
+        press();
         return;
     }
     ZunoWidget::mouseReleaseEvent(event);
+}
+
+void ZunoIconButton::press() {
+    HapticUtils::lightFeedback();
+    if (m_options.onPressed) {
+        m_options.onPressed();
+    }
 }

@@ -36,6 +36,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void press();
+
     Options m_options;
     ZunoSVGIcon* m_icon = nullptr;
 };

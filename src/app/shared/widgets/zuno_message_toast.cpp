@@ -1,5 +1,6 @@
 #include "shared/widgets/zuno_message_toast.h"
 
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_close_button.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -35,6 +36,7 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
     : ZunoWidget(parent), m_options(std::move(options)), m_dismissAll(std::move(dismissAll)) {
     setObjectName(QStringLiteral("messageToast"));
     setAttribute(Qt::WA_TranslucentBackground);
+    AccessibleControl::describe(this, QAccessible::AlertMessage);
     const int margin = kOuterMargin + 16;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin, margin, margin, margin);
@@ -46,7 +48,6 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
     ZunoSVGIcon::Options icon;
     icon.size = 24;
     icon.glyph = glyphOf(m_options.type);
-    icon.cursor = Qt::PointingHandCursor;
     m_icon = new ZunoSVGIcon(icon, this);
     header->addWidget(m_icon);
     header->addSpacing(16);
@@ -133,6 +134,8 @@ void ZunoMessageToast::applyTheme() {
     const QColor kind = kindColor();
     m_icon->setColor(kind);
     m_title->setText(messageTypeTitle(m_options.type, context));
+    setAccessibleName(m_options.message ? m_title->text() + QStringLiteral(": ") + *m_options.message
+                                        : m_title->text());
     m_title->setFont(ZunoContextExtension::font(context, ZunoContextExtension::textTheme(context).bodySmall));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(kind)));
     m_title->setFixedWidth(inner - 24 - 16 - 24);

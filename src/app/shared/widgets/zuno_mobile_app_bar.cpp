@@ -26,6 +26,7 @@ ZunoMobileAppBar::ZunoMobileAppBar(QWidget* title, std::function<void()> onBack,
     back.onTap = std::move(onBack);
     m_backIcon = new ZunoSVGIcon(back, backBox);
     m_backIcon->setObjectName(QStringLiteral("appBarBack"));
+    m_backIcon->setAccessibleName(QStringLiteral("Back"));
     backLayout->addWidget(m_backIcon);
     row->addWidget(backBox);
     row->addStretch(1);

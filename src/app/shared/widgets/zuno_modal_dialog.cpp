@@ -1,6 +1,8 @@
 #include "shared/widgets/zuno_modal_dialog.h"
 
 #include "shared/utils/color_contrast.h"
+#include "shared/widgets/accessible_control.h"
+#include "shared/widgets/focus_return.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QKeyEvent>
@@ -10,6 +12,8 @@
 ZunoModalDialog::ZunoModalDialog(QWidget* parent) : ZunoWidget(parent) {
     setAttribute(Qt::WA_StyledBackground, false);
     setFocusPolicy(Qt::StrongFocus);
+    AccessibleControl::describe(this, QAccessible::Dialog);
+    new FocusReturn(this);
 }
 
 void ZunoModalDialog::finish(const QString& actionId) {

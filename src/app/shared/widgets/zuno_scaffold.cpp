@@ -64,10 +64,26 @@ void ZunoScaffold::applyTheme() {
     update();
 }
 
+QColor ZunoScaffold::backgroundColor() const {
+    return m_options.backgroundColor.value_or(ZunoContextExtension::scaffoldBackgroundColor(this));
+}
+
 void ZunoScaffold::paintEvent(QPaintEvent*) {
+    const QColor background = backgroundColor();
+    // A scaffold inside one of the same colour leaves the fill to it: the app's, the tab page's and a
+    // page's scaffold would otherwise fill the same pixels three times for every repaint of a turning
+    // glow or spinner.
+    const QWidget* outer = this;
+    while (!outer->isWindow() && (outer = outer->parentWidget()) != nullptr) {
+        if (const auto* scaffold = qobject_cast<const ZunoScaffold*>(outer)) {
+            if (scaffold->backgroundColor() == background) {
+                return;
+            }
+            break;
+        }
+    }
     QPainter painter(this);
-    painter.fillRect(rect(),
-                     m_options.backgroundColor.value_or(ZunoContextExtension::scaffoldBackgroundColor(this)));
+    painter.fillRect(rect(), background);
 }
 
 void ZunoScaffold::mousePressEvent(QMouseEvent* event) {

@@ -38,6 +38,8 @@ public:
 
     /// The widget shown now: the body, or the secondary body below the breakpoint.
     QWidget* shownContent() const;
+    /// The colour the scaffold stands on: the given one, else the theme's scaffold background.
+    QColor backgroundColor() const;
 
 protected:
     void applyTheme() override;

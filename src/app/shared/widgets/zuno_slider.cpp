@@ -1,5 +1,6 @@
 #include "shared/widgets/zuno_slider.h"
 
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QMouseEvent>
@@ -30,6 +31,7 @@ ZunoSlider::ZunoSlider(Options options, QWidget* parent) : ZunoWidget(parent), m
     m_phase->setLoopCount(-1);
     connect(m_phase, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setCursor(m_options.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    AccessibleControl::describe(this, QAccessible::Slider);
 }
 
 QSize ZunoSlider::sizeHint() const {

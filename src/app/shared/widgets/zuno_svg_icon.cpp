@@ -1,5 +1,7 @@
 #include "shared/widgets/zuno_svg_icon.h"
 
+#include "shared/widgets/accessible_control.h"
+
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFileInfo>
@@ -11,6 +13,9 @@
 ZunoSVGIcon::ZunoSVGIcon(Options options, QWidget* parent)
     : ZunoWidget(parent), m_options(std::move(options)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    if (m_options.onTap) {
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_options.onTap(); });
+    }
     applyGeometry();
 }
 

@@ -1,9 +1,9 @@
 #include "shared/widgets/zuno_text_button.h"
 
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/zuno_context_extension.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +21,7 @@ ZunoTextButton::ZunoTextButton(QString text, std::function<void()> onPressed, QW
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_text);
+    AccessibleControl::describe(this, QAccessible::Button, [this] { press(); }).showsOwnFocus();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -77,14 +78,6 @@ void ZunoTextButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         press();
     }
-}
-
-void ZunoTextButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        press();
-        return;
-    }
-    ZunoWidget::keyPressEvent(event);
 }
 
 void ZunoTextButton::press() {

@@ -65,6 +65,11 @@ private:
     }
 };
 
+/// The hint names the field for a screen reader; a long hint's first line is enough.
+void nameByHint(QWidget* editor, const QString& hint) {
+    editor->setAccessibleName(hint.section(u'\n', 0, 0));
+}
+
 }  // namespace
 
 ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget* parent)
@@ -107,6 +112,7 @@ ZunoTextField::ZunoTextField(Options options, ZunoFocusNode* focusNode, QWidget*
         });
         editorWidget = m_lines;
     }
+    nameByHint(editorWidget, m_options.hintText);
     editorWidget->setAttribute(Qt::WA_MacShowFocusRect, false);
     editorWidget->installEventFilter(this);
     m_row->addWidget(editorWidget, 1);
@@ -133,6 +139,7 @@ void ZunoTextField::setHintText(const QString& hintText) {
     } else {
         m_lines->setPlaceholderText(hintText);
     }
+    nameByHint(editor(), hintText);
 }
 
 QWidget* ZunoTextField::editor() const {

@@ -19,6 +19,7 @@
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/discovery/discovery_screens_world.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -727,30 +729,24 @@ TEST_P(FeaturedStripSizes, ShowsTheCardsTheFailureWithTryAgainOrTheSpinnerForNoP
                            QStringLiteral("featured_strip_scrolled_%1").arg(size), [] {});
     }
 
-    // Before any post is published the strip keeps its 350-high place, with the spinner in it.
+    // Before any post is published the read finds none: the strip gives way and its spinner stops, so
+    // nothing promises posts that are not coming and nothing keeps the window repainting.
     world.community.backend.executeSql(QStringLiteral("update public.community_posts set published = false"));
-    world.community.backend.clearRequests();
     ImagineHost again(world.engine, GetParam());
     FeaturedPostsStrip* strip = again.strip();
     ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(world.waitFor([&world] {
-        for (const RecordedRequest& request : world.community.backend.requests()) {
-            if (request.path.endsWith(QLatin1String("/community_posts"))) {
-                return true;
-            }
-        }
-        return false;
-    }));
-    // The empty answer's way back to the strip.
-    QTest::qWait(100);
-    ::snapInBothThemes(
-        again.root.get(), again.theme, QStringLiteral("featured_strip_empty_%1").arg(size), [strip] {
-            EXPECT_TRUE(strip->showsSpinner());
-            auto* spinner = strip->findChild<QWidget*>(QStringLiteral("featuredPostsSpinner"));
-            ASSERT_NE(spinner, nullptr);
-            EXPECT_TRUE(spinner->isVisibleTo(strip->window()));
-            EXPECT_EQ(strip->height(), FeaturedPostsStrip::kHeight + 2 * FeaturedPostsStrip::kVerticalSpace);
-        });
+    auto* spinner = strip->findChild<ZunoLoading*>(QStringLiteral("featuredPostsSpinner"));
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_TRUE(world.waitFor([strip] { return !strip->isVisibleTo(strip->window()); }))
+        << "the strip waits for posts that are not coming";
+    EXPECT_FALSE(strip->showsSpinner());
+    EXPECT_FALSE(spinner->isVisibleTo(strip->window()));
+    auto* turning = spinner->findChild<QVariantAnimation*>();
+    ASSERT_NE(turning, nullptr);
+    EXPECT_NE(turning->state(), QAbstractAnimation::Running) << "the hidden spinner still turns";
+    settleEvents();
+    ::snapInBothThemes(again.root.get(), again.theme, QStringLiteral("featured_strip_empty_%1").arg(size),
+                       [] {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FeaturedStripSizes, ::testing::Values(QSize(800, 1000), QSize(480, 900)),

@@ -20,6 +20,7 @@
 #include "shared/services/feedback_form.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/url_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
@@ -98,6 +99,7 @@ public:
         : QWidget(parent), m_onTap(std::move(onTap)) {
         if (m_onTap) {
             setCursor(Qt::PointingHandCursor);
+            AccessibleControl::describe(this, QAccessible::Button, [this] { m_onTap(); });
         }
     }
 
@@ -419,6 +421,7 @@ QWidget* AccountPage::buildHeader(QWidget* parent) {
     row->addWidget(title, 1);
     auto* settings = new AccountTapArea([this] { showSettingsSheet(); }, header);
     settings->setObjectName(QStringLiteral("accountSettingsButton"));
+    settings->setAccessibleName(QStringLiteral("Settings"));
     settings->setFixedSize(44, 44);
     settings->setAttribute(Qt::WA_StyledBackground);
     QColor faint = accountColors(this).onSurface;
@@ -488,6 +491,7 @@ QWidget* AccountPage::buildAboutMe(QWidget* parent) {
     row->addLayout(texts, 1);
     auto* edit = new AccountTapArea([this] { showEditProfileSheet(); }, card);
     edit->setObjectName(QStringLiteral("aboutMeEditButton"));
+    edit->setAccessibleName(AppLocalizations::of(this).editProfileTitle());
     edit->setFixedSize(40, 40);
     auto* pencil = new AccountIcon(AccountIcon::Kind::pencil, 20, accountColors(this).onSurface, edit);
     pencil->move(10, 10);

@@ -5,6 +5,7 @@
 #include "features/account/widgets/account_icon.h"
 #include "features/account/widgets/account_label_style.h"
 #include "features/account/widgets/language_sheet.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -31,6 +32,7 @@ SettingsSheet::SettingsSheet(std::shared_ptr<LanguageCubit> language, QWidget* p
     m_languageRow->setObjectName(QStringLiteral("settingsLanguageRow"));
     m_languageRow->setCursor(Qt::PointingHandCursor);
     m_languageRow->setMinimumHeight(48);
+    AccessibleControl::describe(m_languageRow, QAccessible::Button, [this] { openLanguageSheet(); });
     auto* row = new QHBoxLayout(m_languageRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);

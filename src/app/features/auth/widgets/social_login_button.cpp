@@ -1,6 +1,7 @@
 #include "features/auth/widgets/social_login_button.h"
 
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_loading.h"
 
 #include <QEasingCurve>
@@ -16,6 +17,12 @@ SocialLoginButton::SocialLoginButton(Options options, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     // The label is painted, so assistive technologies learn it from here.
     setAccessibleName(m_options.label);
+    AccessibleControl::describe(this, QAccessible::Button, [this] {
+        if (reactsToTaps() && m_options.onPressed) {
+            HapticUtils::lightFeedback();
+            m_options.onPressed();
+        }
+    });
     QFont labelFont = font();
     labelFont.setPixelSize(16);
     labelFont.setWeight(QFont::DemiBold);
@@ -117,10 +124,7 @@ void SocialLoginButton::mouseReleaseEvent(QMouseEvent* event) {
     resetPress();
     if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
         reactsToTaps()) {
-        HapticUtils::lightFeedback();
-        if (m_options.onPressed) {
-            m_options.onPressed();
-        }
+        AccessibleControl::of(this)->press();
     }
 }
 

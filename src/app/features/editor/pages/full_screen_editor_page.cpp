@@ -20,6 +20,7 @@
 #include "platform/time/clock.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
+#include "shared/widgets/focus_return.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_icon_button.h"
@@ -134,6 +135,7 @@ FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* p
     m_sidebar = new BuildingBlocksSidebar(
         m_dependencies.blocks, [this](const QString& text) { insertBlockContent(text); }, m_drawerScrim);
     connect(m_sidebar, &BuildingBlocksSidebar::closeRequested, this, &FullScreenEditorPage::closeDrawer);
+    new FocusReturn(m_drawerScrim, [this] { closeDrawer(); });
 
     setUpDocument();
     connect(m_editor->document(), &QTextDocument::contentsChanged, this,

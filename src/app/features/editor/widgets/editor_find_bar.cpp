@@ -3,6 +3,7 @@
 #include "features/editor/widgets/editor_card.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/widgets/focus_return.h"
 #include "shared/widgets/label_text_color.h"
 #include "start/theme/zuno_context_extension.h"
 #include "start/theme/zuno_text_theme.h"
@@ -74,6 +75,7 @@ EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : ZunoWidget(pa
             search();
         }
     });
+    new FocusReturn(this, [this] { close(); });
     hide();
 }
 
@@ -221,6 +223,8 @@ void EditorFindBar::applyTheme() {
     const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
     m_find->setPlaceholderText(texts.findAndReplaceFind());
     m_replace->setPlaceholderText(texts.findAndReplaceReplace());
+    m_find->setAccessibleName(texts.findAndReplaceFind());
+    m_replace->setAccessibleName(texts.findAndReplaceReplace());
     const QStringList tips{texts.findAndReplacePreviousMatch(), texts.findAndReplaceNextMatch(),
                            texts.findAndReplaceClose(), texts.findAndReplaceReplace(),
                            texts.findAndReplaceReplaceAll()};

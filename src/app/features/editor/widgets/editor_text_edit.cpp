@@ -25,6 +25,7 @@ protected:
 
 EditorTextEdit::EditorTextEdit(QWidget* parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("editorDocument"));
+    setAccessibleName(QStringLiteral("Editor"));
     setDocument(new UnloadingDocument(this));
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(true);

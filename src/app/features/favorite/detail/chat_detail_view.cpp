@@ -88,6 +88,7 @@ ChatDetailView::ChatDetailView(QString chatId, Clock& clock, QWidget* parent)
     auto* share = new QToolButton;
     share->setObjectName(QStringLiteral("publishToCommunityButton"));
     share->setToolTip(texts.publishToCommunity());
+    share->setAccessibleName(texts.publishToCommunity());
     share->setAutoRaise(true);
     share->setIconSize(QSize(20, 20));
     connect(share, &QToolButton::clicked, this, [this] {

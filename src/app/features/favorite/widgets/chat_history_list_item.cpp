@@ -6,6 +6,7 @@
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
@@ -154,6 +155,11 @@ ChatHistoryListItem::ChatHistoryListItem(ChatHistory chat, std::function<void()>
     setObjectName(QStringLiteral("chatHistoryListItem"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    AccessibleControl::describe(this, QAccessible::ListItem, [this] {
+        if (m_onTap) {
+            m_onTap();
+        }
+    });
     // Its height follows its width; a fixed one would take the height of a stale width as its minimum.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -304,6 +310,7 @@ void ChatHistoryListItem::applyTheme() {
     m_name->setFont(ZunoContextExtension::font(this, type.titleSmall.withWeight(colors.nameWeight)));
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(colors.nameColor)));
     m_name->setToolTip(m_fullName);
+    setAccessibleName(m_fullName);
 
     if (m_attachmentIndicator) {
         const AttachmentDisplaySummary summary =
@@ -485,12 +492,6 @@ void ChatHistoryListItem::mouseReleaseEvent(QMouseEvent* event) {
 void ChatHistoryListItem::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         Q_EMIT dismissRequested();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        if (m_onTap) {
-            m_onTap();
-        }
         return;
     }
     ZunoWidget::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/pull_to_refresh.h"
 #include "shared/widgets/zuno_alert_dialog.h"
@@ -40,6 +41,7 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     : ZunoWidget(parent), m_cubit(std::move(cubit)), m_clock(clock) {
     setObjectName(QStringLiteral("chatHistoryView"));
     setFocusPolicy(Qt::ClickFocus);
+    AccessibleControl::describe(this, QAccessible::Pane);
     m_pages = new QStackedLayout(this);
 
     m_loading = new QWidget(this);

@@ -67,6 +67,8 @@ void ChatSearchField::textEdited(const QString& text) {
 void ChatSearchField::applyTheme() {
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
     m_edit->setPlaceholderText(kitTexts(this).searchSavedChats());
+    m_edit->setAccessibleName(m_edit->placeholderText());
+    m_clear->setAccessibleName(kitTexts(this).clear());
     m_edit->setFont(ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyLarge));
     QColor hint = scheme.onSurfaceVariant;
     hint.setAlphaF(0.7f);

@@ -1,10 +1,10 @@
 #include "features/favorite/widgets/history_chip.h"
 
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +14,12 @@ HistoryChip::HistoryChip(Options options, QWidget* parent)
     setObjectName(m_options.objectName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(m_options.label);
+    AccessibleControl::describe(this, QAccessible::Button, [this] {
+        if (m_options.onTap) {
+            m_options.onTap();
+        }
+    }).checkedBy([this] { return m_options.selected; });
     setFixedHeight(32);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
@@ -34,6 +40,7 @@ HistoryChip::HistoryChip(Options options, QWidget* parent)
 
 void HistoryChip::setState(bool selected, Arrow arrow) {
     m_options.selected = selected;
+    AccessibleControl::checkedChanged(this);
     m_options.arrow = arrow;
     m_arrow->setVisible(arrow != Arrow::none);
     m_arrow->setGlyph(arrow == Arrow::up ? ZunoGlyph::arrowUp : ZunoGlyph::arrowDown);
@@ -77,12 +84,4 @@ void HistoryChip::mouseReleaseEvent(QMouseEvent* event) {
         m_options.onTap) {
         m_options.onTap();
     }
-}
-
-void HistoryChip::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && m_options.onTap) {
-        m_options.onTap();
-        return;
-    }
-    ZunoWidget::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -25,6 +26,7 @@ ChatBubbleActionButton::ChatBubbleActionButton(ZunoGlyph glyph, const QString& l
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
 }
 
 void ChatBubbleActionButton::paintEvent(QPaintEvent*) {
@@ -55,6 +57,10 @@ void ChatBubbleActionButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
         return;
     }
+    press();
+}
+
+void ChatBubbleActionButton::press() {
     HapticUtils::lightFeedback();
     if (m_onTap) {
         m_onTap();

@@ -25,6 +25,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void press();
+
     ZunoGlyph m_glyph;
     std::function<void()> m_onTap;
     bool m_hovered = false;

@@ -1,6 +1,7 @@
 #include "features/home/widgets/action_button_widget.h"
 
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -39,6 +40,11 @@ ActionButtonWidget::ActionButtonWidget(Options options, QWidget* parent)
     m_fade->setStartValue(targetPlateAlpha());
     m_fade->setEndValue(targetPlateAlpha());
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    AccessibleControl& accessible =
+        AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
+    if (m_options.toggles) {
+        accessible.checkedBy([this] { return m_options.isActive; });
+    }
     applyTheme();
 }
 
@@ -54,6 +60,7 @@ void ActionButtonWidget::setActive(bool active) {
     m_fade->start();
     m_glyph->setGlyph(shownGlyph());
     m_glyph->setColor(glyphColor());
+    AccessibleControl::checkedChanged(this);
     update();
 }
 
@@ -93,9 +100,15 @@ void ActionButtonWidget::paintEvent(QPaintEvent*) {
 void ActionButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
         m_options.onTap) {
-        HapticUtils::lightFeedback();
-        m_options.onTap();
+        press();
         return;
     }
     ZunoWidget::mouseReleaseEvent(event);
+}
+
+void ActionButtonWidget::press() {
+    if (m_options.onTap) {
+        HapticUtils::lightFeedback();
+        m_options.onTap();
+    }
 }

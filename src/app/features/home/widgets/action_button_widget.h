@@ -27,6 +27,8 @@ public:
         std::optional<ZunoGlyph> activeIcon;
         bool isActive = false;
         std::function<void()> onTap;
+        /// Switches something on and off: a screen reader reads it as a toggle, on while active.
+        bool toggles = false;
     };
 
     explicit ActionButtonWidget(Options options, QWidget* parent = nullptr);
@@ -48,6 +50,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void press();
+
     Options m_options;
     ZunoSVGIcon* m_glyph = nullptr;
     QVariantAnimation* m_fade = nullptr;

@@ -24,6 +24,7 @@
 #include "features/home/widgets/send_button_widget.h"
 #include "features/home/widgets/system_message_preview_widget.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "platform/config/app_config.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
@@ -341,7 +342,7 @@ void AIInput::buildControlRow(QWidget* rowHost) {
     }
 
     m_webSearch = new ActionButtonWidget(
-        {ZunoGlyph::globe, ZunoGlyph::globe, false, [home] { home->toggleWebSearch(); }}, rowHost);
+        {ZunoGlyph::globe, ZunoGlyph::globe, false, [home] { home->toggleWebSearch(); }, true}, rowHost);
     m_webSearch->setObjectName(QStringLiteral("webSearchButton"));
     row->addWidget(m_webSearch);
 
@@ -406,9 +407,20 @@ void AIInput::buildControlRow(QWidget* rowHost) {
     m_clear->setObjectName(QStringLiteral("clearInputButton"));
     row->addWidget(m_clear);
     m_expand = new ActionButtonWidget(
-        {ZunoGlyph::expand, ZunoGlyph::collapse, false, [this] { toggleExpanded(); }}, rowHost);
+        {ZunoGlyph::expand, ZunoGlyph::collapse, false, [this] { toggleExpanded(); }, true}, rowHost);
     m_expand->setObjectName(QStringLiteral("expandInputButton"));
     row->addWidget(m_expand);
+
+    // The icon-only buttons are named by the words the guided tour gives them.
+    new LocalizationWatch(this, [this, attachButton] {
+        const AppLocalizations& texts = AppLocalizations::of(this);
+        m_webSearch->setToolTip(texts.showcaseWebSearch());
+        attachButton->setToolTip(texts.showcaseAttachment());
+        m_parameters->setToolTip(texts.showcaseParameters());
+        m_aiActions->setToolTip(texts.showcaseAIActions());
+        m_clear->setToolTip(texts.showcaseClearInput());
+        m_expand->setToolTip(texts.showcaseExpandInput());
+    });
 }
 
 void AIInput::renderControls(const HomeState& state) {

@@ -3,6 +3,7 @@
 #include "features/home/widgets/scale_fade_effect.h"
 #include "features/home/widgets/transition_controller.h"
 #include "shared/services/overlay_host.h"
+#include "shared/widgets/focus_return.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -180,6 +181,12 @@ void AnchoredPortal::showLayer() {
     m_card->setGraphicsEffect(m_effect);
     applyProgress(m_transition->value());
     watchAnchorChain(true);
+    // Escape dismisses the card as a press outside it does.
+    new FocusReturn(m_layer, [this] {
+        if (m_options.onDismiss) {
+            m_options.onDismiss();
+        }
+    });
     m_layer->show();
     m_layer->raise();
     place();

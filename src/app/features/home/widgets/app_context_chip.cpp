@@ -36,6 +36,7 @@ AppContextChip::AppContextChip(std::shared_ptr<HomeCubit> cubit,
     plain.onTap = [this] { detach(m_cubit->loadCurrentAppContext()); };
     m_plain = new ActionButtonWidget(plain, this);
     m_plain->setObjectName(QStringLiteral("appContextCaptureButton"));
+    m_plain->setAccessibleName(QStringLiteral("App context"));
     row->addWidget(m_plain);
 
     m_icon = new QLabel(this);

@@ -5,12 +5,12 @@
 #include "core/errors/detached_task.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/utils/on_screen_watch.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,6 +50,7 @@ ClearChatHeaderButton::ClearChatHeaderButton(std::shared_ptr<HomeCubit> home, QW
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AccessibleControl::describe(this, QAccessible::Button, [this] { clearChat(); }).showsOwnFocus();
     m_onScreen = new OnScreenWatch(this, [this](bool onScreen) {
         if (onScreen) {
             resumeTicking();
@@ -156,14 +157,6 @@ void ClearChatHeaderButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && buttonRect().contains(event->position())) {
         clearChat();
     }
-}
-
-void ClearChatHeaderButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        clearChat();
-        return;
-    }
-    ZunoWidget::keyPressEvent(event);
 }
 
 void ClearChatHeaderButton::clearChat() {

@@ -18,6 +18,7 @@
 #include "shared/utils/frame_ticker.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/utils/on_screen_watch.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/drag_scroller.h"
 #include "shared/widgets/emoji_picture.h"
@@ -76,6 +77,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
         if (m_glowing) {
             new OnScreenWatch(this, [this](bool onScreen) {
                 if (onScreen) {
@@ -154,14 +156,6 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             press();
         }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter) {
-            press();
-            return;
-        }
-        ZunoWidget::keyPressEvent(event);
     }
 
 private:

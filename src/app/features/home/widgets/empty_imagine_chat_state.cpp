@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/config/config_keys.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/apple_intelligence_glow.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/emoji_picture.h"
@@ -108,6 +109,7 @@ public:
         setObjectName(objectName);
         setMaximumHeight(EmptyImagineChatState::kCardMaxHeight);
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_onTap(); });
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(1, 1, 1, 12);
         column->setSpacing(10);
@@ -148,6 +150,7 @@ protected:
         titleFont.setWeight(QFont::DemiBold);
         m_title->setFont(titleFont);
         m_title->setFullText((texts.*m_titleText)());
+        setAccessibleName((texts.*m_titleText)());
         setLabelTextColor(m_title, theme.colorScheme.onSurface);
         QFont descriptionFont = ZunoContextExtension::font(this, theme.textTheme.bodySmall);
         descriptionFont.setPixelSize(11);

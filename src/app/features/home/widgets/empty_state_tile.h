@@ -22,5 +22,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void press();
+
     std::function<void()> m_onTap;
 };

@@ -211,6 +211,7 @@ protected:
         font.setWeight(QFont::DemiBold);
         m_label->setFont(font);
         m_label->setFullText(m_title(AppLocalizations::of(this)));
+        setAccessibleName(m_label->fullText());
         setLabelTextColor(m_label, theme.colorScheme.onSurface);
         update();
     }

@@ -79,6 +79,17 @@ QString FeaturedPostsStrip::failureText() const {
 
 void FeaturedPostsStrip::render() {
     const FeaturedPostsState& state = m_cubit->state();
+    // A read that found no published post leaves nothing to wait for: the strip gives way, its spinner
+    // stopped, instead of promising posts that are not coming.
+    if (state.status == FeaturedPostsStatus::success && state.posts.isEmpty()) {
+        m_gaveWay = true;
+        hide();
+        return;
+    }
+    if (m_gaveWay) {
+        m_gaveWay = false;
+        show();
+    }
     setFixedHeight(kHeight + 2 * kVerticalSpace);
     setContentsMargins(0, kVerticalSpace, 0, kVerticalSpace);
     if (state.status == FeaturedPostsStatus::failure) {
@@ -86,8 +97,7 @@ void FeaturedPostsStrip::render() {
         m_pages->setCurrentWidget(m_failure);
         return;
     }
-    // Until a post is published the strip keeps its place, with the spinner in it.
-    if (state.status != FeaturedPostsStatus::success || state.posts.isEmpty()) {
+    if (state.status != FeaturedPostsStatus::success) {
         m_pages->setCurrentWidget(m_loading);
         return;
     }

@@ -16,9 +16,9 @@ class SupabaseCommunityRepository;
 class ZunoButton;
 
 /// The strip of featured community posts in the empty Imagine chat: a holder of its own loads them once
-/// and the strip shows a spinner while they load and while there are none, a carousel of post cards when
-/// there are some (each kCardWidth wide, the ones at the ends of the view squeezed down to
-/// kShrunkCardWidth), the failure with a button to load again, and nothing at all without a repository.
+/// and the strip shows a spinner while they load, a carousel of post cards when there are some (each
+/// kCardWidth wide, the ones at the ends of the view squeezed down to kShrunkCardWidth), the failure with
+/// a button to load again, and nothing at all when none is published or without a repository.
 class FeaturedPostsStrip : public ZunoWidget {
     Q_OBJECT
 
@@ -57,4 +57,5 @@ private:
     Carousel* m_carousel = nullptr;
     QList<PostCard*> m_cards;
     QList<CommunityPost> m_shownPosts;
+    bool m_gaveWay = false;
 };

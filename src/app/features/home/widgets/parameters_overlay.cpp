@@ -2,6 +2,7 @@
 
 #include "features/home/widgets/anchored_portal.h"
 #include "l10n/app_localizations.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_slider.h"
 #include "start/theme/color_opacity.h"
@@ -120,6 +121,7 @@ public:
         slider.onChanged = std::move(onChanged);
         m_slider = new ZunoSlider(slider, this);
         m_slider->setObjectName(QStringLiteral("parameterSlider_") + key);
+        m_slider->setAccessibleName(m_title);
         column->addWidget(m_slider);
 
         m_message = new QLabel(invalidMessage(range), this);
@@ -292,7 +294,8 @@ void ParametersOverlay::updateParameters(ModelParameter parameter, double value)
 }
 
 QString ParametersOverlay::titleOf(ModelParameter parameter) const {
-    const AppLocalizations& texts = AppLocalizations::of(this);
+    // The panel floats in its own layer over the window, outside the app's localization scope.
+    const AppLocalizations& texts = kitTexts(this);
     switch (parameter) {
         case ModelParameter::temperature:
             return texts.temperature();

@@ -24,7 +24,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -209,9 +208,7 @@ void PromptsBrowser::applyTheme() {
             icon->setColor(theme.hintColor);
         }
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(m_search->editor())) {
-        edit->setPlaceholderText(texts.searchPrompts());
-    }
+    m_search->setHintText(texts.searchPrompts());
     m_message->setFont(ZunoContextExtension::font(this, theme.textTheme.bodyLarge));
     showMessageText();
     setLabelTextColor(m_message, withOpacity(theme.colorScheme.onSurface, 0.7));

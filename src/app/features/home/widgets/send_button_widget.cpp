@@ -3,6 +3,7 @@
 #include "shared/utils/haptic_utils.h"
 #include "shared/utils/on_screen_watch.h"
 #include "shared/utils/turned_picture.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QMouseEvent>
@@ -38,6 +39,8 @@ SendButtonWidget::SendButtonWidget(std::function<void()> onTap, QWidget* parent)
     setObjectName(QStringLiteral("sendButton"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Send"));
+    AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
     m_showers = loopingAnimation(this, kShowersLoopMs);
     connect(m_showers, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_onScreen = new OnScreenWatch(this, [this](bool onScreen) { playWhileOnScreen(onScreen); });
@@ -146,6 +149,12 @@ void SendButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
         ZunoWidget::mouseReleaseEvent(event);
         return;
     }
-    HapticUtils::lightFeedback();
-    m_onTap();
+    press();
+}
+
+void SendButtonWidget::press() {
+    if (!m_busy) {
+        HapticUtils::lightFeedback();
+        m_onTap();
+    }
 }

@@ -42,6 +42,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void press();
     void playWhileOnScreen(bool onScreen);
     /// The disc and the arrow, which stay still under the turning ring.
     QImage face(qreal ratio, const ZunoColorScheme& colors) const;

@@ -2,6 +2,7 @@
 
 #include "features/tab/widgets/overlay_menu_controller.h"
 #include "features/tab/widgets/web_left_sidebar.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
@@ -27,6 +28,10 @@ public:
         : ZunoWidget(parent), m_controller(controller) {
         setObjectName(QStringLiteral("sidebarMenuButton"));
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Menu"));
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            m_controller->toggle();
+        }).checkedBy([this] { return m_controller->isOpen(); });
         setAttribute(Qt::WA_TranslucentBackground);
         const int side = kIconSize + 2 * kMenuButtonPadding;
         setFixedSize(side + 4, side + 6);
@@ -39,6 +44,7 @@ public:
         connect(m_fade, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& value) { showOpen(value.toDouble()); });
         connect(controller, &OverlayMenuController::changed, this, [this] {
+            AccessibleControl::checkedChanged(this);
             m_fade->stop();
             m_fade->setStartValue(m_openShare);
             m_fade->setEndValue(m_controller->isOpen() ? 1.0 : 0.0);

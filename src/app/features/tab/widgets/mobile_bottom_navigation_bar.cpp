@@ -2,6 +2,8 @@
 
 #include "features/tab/router_helper.h"
 #include "features/tab/widgets/tab_state_binding.h"
+#include "l10n/localization_scope.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
@@ -24,6 +26,9 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         m_icon = ZunoSVGIcon::passive(glyphOf(tab), MobileBottomNavigationBar::kIconSize, this);
         layout->addWidget(m_icon, 0, Qt::AlignCenter);
+        AccessibleControl::describe(this, QAccessible::PageTab, [this] { m_onTap(); }).checkedBy([this] {
+            return m_selected;
+        });
     }
 
     MainTabs tab() const { return m_tab; }
@@ -36,6 +41,10 @@ public:
         tone.setAlphaF(0.2f);
         m_icon->setColors(selected ? scheme.secondary : scheme.onPrimary, tone);
         setProperty("selected", selected);
+        if (LocalizationScope::find(context) != nullptr) {
+            setAccessibleName(getTitle(m_tab, context));
+        }
+        AccessibleControl::checkedChanged(this);
     }
 
 protected:
@@ -61,6 +70,7 @@ MobileBottomNavigationBar::MobileBottomNavigationBar(QWidget* parent) : ZunoWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     setFixedHeight(0);
+    AccessibleControl::describe(this, QAccessible::PageTabList);
     m_binding = new TabStateBinding(this, [this](const TabState& state) { render(state); });
 }
 

@@ -1,6 +1,7 @@
 #include "features/tab/widgets/web_navigation_element.h"
 
 #include "l10n/localization_scope.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -24,6 +25,11 @@ WebNavigationElement::WebNavigationElement(ZunoGlyph icon, std::function<void()>
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon);
     row->addWidget(m_title, 1);
+    AccessibleControl::describe(this, QAccessible::MenuItem, [this] {
+        if (m_onTap) {
+            m_onTap();
+        }
+    });
     applyTheme();
 }
 
@@ -53,6 +59,7 @@ void WebNavigationElement::applyTheme() {
         const QString full = getTitle(m_tab, this);
         m_title->setText(full);
         m_title->setToolTip(full);
+        setAccessibleName(full);
     }
 }
 

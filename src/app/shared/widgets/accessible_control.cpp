@@ -1,0 +1,229 @@
+#include "shared/widgets/accessible_control.h"
+
+#include "start/theme/zuno_context_extension.h"
+
+#include <QAccessibleWidget>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+/// The role, name, state and press of a described control; everything else as for any widget.
+class ControlInterface : public QAccessibleWidget {
+public:
+    ControlInterface(QWidget* widget, const AccessibleControl& control)
+        : QAccessibleWidget(widget, control.role()), m_control(&control) {}
+
+    QString text(QAccessible::Text kind) const override {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !text.isEmpty()) {
+            return text;
+        }
+        if (!widget()->toolTip().isEmpty()) {
+            return widget()->toolTip();
+        }
+        // A row whose caption is made of labels reads as them.
+        QStringList captions;
+        for (const QLabel* label : widget()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(widget()) && !label->text().isEmpty()) {
+                captions.append(label->text());
+            }
+        }
+        return captions.join(u' ');
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!m_control->isCheckable()) {
+            return state;
+        }
+        const bool on = m_control->isChecked();
+        if (m_control->role() == QAccessible::PageTab) {
+            state.selectable = true;
+            state.selected = on;
+        } else {
+            state.checkable = true;
+            state.checked = on;
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (m_control->canPress() && widget()->isEnabled()) {
+            const bool toggles = m_control->isCheckable() && m_control->role() != QAccessible::PageTab;
+            names.prepend(toggles ? toggleAction() : pressAction());
+        }
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == toggleAction()) {
+            m_control->press();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    const AccessibleControl* m_control;
+};
+
+QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
+    const AccessibleControl* control = AccessibleControl::of(object);
+    return control != nullptr ? new ControlInterface(static_cast<QWidget*>(object), *control) : nullptr;
+}
+
+bool isPressKey(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier &&
+           (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+}  // namespace
+
+/// A ring drawn over the control, just inside its edge, that takes no pointer.
+class AccessibleControl::FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* control) : QWidget(control) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ZunoContextExtension::colorScheme(this).primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double radius = std::min(box.height(), box.width()) / 2;
+        painter.drawRoundedRect(box, std::min(radius, 16.0), std::min(radius, 16.0));
+    }
+};
+
+AccessibleControl& AccessibleControl::describe(QWidget* widget, QAccessible::Role role,
+                                               std::function<void()> press) {
+    static const bool installed = [] {
+        QAccessible::installFactory(controlInterfaces);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    auto* control = new AccessibleControl(widget, role, std::move(press));
+    // A name or tooltip set before, with assistive technologies listening, made the widget's plain
+    // interface already; it is dropped so the next question gets the control's.
+    if (QAccessible::isActive()) {
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        if (made != nullptr && dynamic_cast<ControlInterface*>(made) == nullptr) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+    return *control;
+}
+
+AccessibleControl& AccessibleControl::checkedBy(std::function<bool()> checked) {
+    m_checked = std::move(checked);
+    return *this;
+}
+
+AccessibleControl& AccessibleControl::showsOwnFocus() {
+    m_showsOwnFocus = true;
+    return *this;
+}
+
+void AccessibleControl::checkedChanged(QWidget* widget) {
+    const AccessibleControl* control = of(widget);
+    if (control == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessible::State changed;
+    if (control->role() == QAccessible::PageTab) {
+        changed.selected = true;
+    } else {
+        changed.checked = true;
+    }
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+const AccessibleControl* AccessibleControl::of(const QObject* widget) {
+    if (widget == nullptr || !widget->isWidgetType()) {
+        return nullptr;
+    }
+    return widget->findChild<AccessibleControl*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+AccessibleControl::AccessibleControl(QWidget* widget, QAccessible::Role role, std::function<void()> press)
+    : QObject(widget), m_widget(widget), m_role(role), m_press(std::move(press)) {
+    if (m_press && m_widget->focusPolicy() == Qt::NoFocus) {
+        m_widget->setFocusPolicy(Qt::TabFocus);
+    }
+    m_widget->installEventFilter(this);
+}
+
+void AccessibleControl::press() const {
+    if (m_press && m_widget->isEnabled()) {
+        m_press();
+    }
+}
+
+bool AccessibleControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_widget) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::Show:
+            // An alert is read out as it appears.
+            if (m_role == QAccessible::AlertMessage && QAccessible::isActive()) {
+                QAccessibleEvent alert(m_widget, QAccessible::Alert);
+                QAccessible::updateAccessibility(&alert);
+            }
+            break;
+        case QEvent::KeyPress:
+            if (const auto* key = static_cast<QKeyEvent*>(event); m_press && isPressKey(key)) {
+                if (!key->isAutoRepeat()) {
+                    press();
+                }
+                return true;
+            }
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            showRing(m_press && !m_showsOwnFocus &&
+                     (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
+            break;
+        }
+        case QEvent::FocusOut:
+            showRing(false);
+            break;
+        case QEvent::Resize:
+            if (m_ring) {
+                m_ring->setGeometry(m_widget->rect());
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void AccessibleControl::showRing(bool shown) {
+    if (!shown) {
+        if (m_ring) {
+            m_ring->hide();
+        }
+        return;
+    }
+    if (!m_ring) {
+        m_ring = new FocusRing(m_widget);
+    }
+    m_ring->setGeometry(m_widget->rect());
+    m_ring->raise();
+    m_ring->show();
+}

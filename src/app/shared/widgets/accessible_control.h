@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAccessible>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+/// What a control the kit paints itself tells a screen reader, and the keyboard that goes with it.
+/// `describe` gives `widget` its role, lets Space and Enter press it, offers the press (or toggle) to
+/// assistive technologies and draws a focus ring while the keyboard has brought the focus to it. The
+/// name is the widget's accessible name, else its tooltip, so an icon-only control reads as its tooltip,
+/// else the texts of the labels inside it.
+/// A control that takes no focus yet is given Tab focus, so a click leaves the focus where it was.
+/// Call it in the widget's constructor.
+class AccessibleControl : public QObject {
+    Q_OBJECT
+
+public:
+    /// `press` runs on Space, Enter and a screen reader's press; none for what is only read (a tab list,
+    /// a dialog, an alert, which is read out as it shows).
+    static AccessibleControl& describe(QWidget* widget, QAccessible::Role role,
+                                       std::function<void()> press = {});
+    /// Tells assistive technologies that the described `widget` was switched on or off (or selected).
+    static void checkedChanged(QWidget* widget);
+    /// The description given to `widget`, or null.
+    static const AccessibleControl* of(const QObject* widget);
+
+    /// Makes a toggle (a tab, for the tab role) of the control, on (or selected) while `checked` says so.
+    AccessibleControl& checkedBy(std::function<bool()> checked);
+    /// The control shows its focus itself; no ring is drawn over it.
+    AccessibleControl& showsOwnFocus();
+
+    QAccessible::Role role() const { return m_role; }
+    bool canPress() const { return bool(m_press); }
+    /// Whether the control is a toggle (or a tab), and whether it is on.
+    bool isCheckable() const { return bool(m_checked); }
+    bool isChecked() const { return m_checked && m_checked(); }
+    void press() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class FocusRing;
+
+    AccessibleControl(QWidget* widget, QAccessible::Role role, std::function<void()> press);
+    void showRing(bool shown);
+
+    QWidget* m_widget;
+    QAccessible::Role m_role;
+    std::function<void()> m_press;
+    std::function<bool()> m_checked;
+    bool m_showsOwnFocus = false;
+    QPointer<QWidget> m_ring;
+};

@@ -1,0 +1,55 @@
+#include "shared/widgets/focus_return.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+FocusReturn::FocusReturn(QWidget* panel, std::function<void()> onEscape)
+    : QObject(panel), m_panel(panel), m_onEscape(std::move(onEscape)) {
+    m_panel->installEventFilter(this);
+    if (m_panel->isVisible()) {
+        takeFocus();
+    }
+}
+
+bool FocusReturn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_panel) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::Show:
+            takeFocus();
+            break;
+        case QEvent::Hide:
+            giveFocusBack();
+            break;
+        case QEvent::KeyPress:
+            if (m_onEscape && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                m_onEscape();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void FocusReturn::takeFocus() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && (focused == m_panel || m_panel->isAncestorOf(focused))) {
+        return;
+    }
+    m_previous = focused;
+    m_panel->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusReturn::giveFocusBack() {
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInside = focused == nullptr || focused == m_panel || m_panel->isAncestorOf(focused);
+    if (focusInside && m_previous && m_previous->isVisible()) {
+        m_previous->setFocus(Qt::OtherFocusReason);
+    }
+    m_previous = nullptr;
+}

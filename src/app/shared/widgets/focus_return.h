@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+/// The keyboard's way into and out of a dialog, sheet or panel: when `panel` shows it takes the focus
+/// (unless it is already inside), when it hides the focus goes back to the widget that had it
+/// before, and an Escape that nothing inside the panel took runs `onEscape` (when one is given).
+class FocusReturn : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FocusReturn(QWidget* panel, std::function<void()> onEscape = {});
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void takeFocus();
+    void giveFocusBack();
+
+    QWidget* m_panel;
+    std::function<void()> m_onEscape;
+    QPointer<QWidget> m_previous;
+};

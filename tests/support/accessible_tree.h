@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QMetaEnum>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+// What a screen reader finds in the shown windows, read through the same accessibility interfaces Qt
+// hands to the AT-SPI bus.
+
+/// Roles a screen reader announces as something to press, toggle, choose or type into.
+inline bool isControlRole(QAccessible::Role role) {
+    static const QSet<QAccessible::Role> controls{
+        QAccessible::Button,         QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::ComboBox,       QAccessible::PageTab,  QAccessible::MenuItem,
+        QAccessible::EditableText,   QAccessible::Link,     QAccessible::ListItem,
+        QAccessible::Slider,         QAccessible::SpinBox,  QAccessible::ButtonMenu,
+        QAccessible::ButtonDropDown, QAccessible::Cell,     QAccessible::TreeItem};
+    return controls.contains(role);
+}
+
+/// Roles of what takes the keyboard without being one control: a list, a scrolled area, a document.
+inline bool isContainerRole(QAccessible::Role role) {
+    static const QSet<QAccessible::Role> containers{
+        QAccessible::List,   QAccessible::Tree,     QAccessible::Table,     QAccessible::PageTabList,
+        QAccessible::Pane,   QAccessible::Document, QAccessible::ScrollBar, QAccessible::Dialog,
+        QAccessible::Window, QAccessible::MenuBar,  QAccessible::PopupMenu, QAccessible::ToolBar};
+    return containers.contains(role);
+}
+
+/// A widget a pointer presses: it shows the pointing hand itself and takes the pointer.
+inline bool looksPressable(const QWidget* widget) {
+    return widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor &&
+           !widget->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+inline QString describeAccessible(QAccessibleInterface* item) {
+    const QObject* object = item->object();
+    return QStringLiteral("%1 \"%2\" (%3, %4)")
+        .arg(object != nullptr ? QString::fromLatin1(object->metaObject()->className())
+                               : QStringLiteral("item"),
+             object != nullptr ? object->objectName() : QString(),
+             QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(item->role())))
+        .arg(item->text(QAccessible::Name).isEmpty()
+                 ? QStringLiteral("no name")
+                 : QStringLiteral("named \"%1\"").arg(item->text(QAccessible::Name)));
+}
+
+/// Every shown object under `item` that takes the keyboard focus or the pointer's press but would reach
+/// a screen reader without a role that says what it is, or as a control without a name.
+inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePressable,
+                                       QStringList& faults) {
+    if (item == nullptr || !item->isValid() || item->state().invisible) {
+        return;
+    }
+    auto* widget = qobject_cast<QWidget*>(item->object());
+    if (widget != nullptr && !widget->isVisible()) {
+        return;
+    }
+    const QAccessible::Role role = item->role();
+    // Scrolled areas take the focus to scroll by keys, and read-only texts to select by keys: Qt gives
+    // every scrolled area the client role, and a text is read by its content.
+    const bool readByItsContent =
+        (qobject_cast<QAbstractScrollArea*>(widget) != nullptr && !isControlRole(role)) ||
+        role == QAccessible::StaticText;
+    const bool focusable =
+        item->state().focusable && widget != nullptr && widget->isEnabled() && !readByItsContent;
+    const bool pressable = widget != nullptr && !insidePressable && looksPressable(widget);
+    if (pressable || focusable) {
+        const bool named = !item->text(QAccessible::Name).trimmed().isEmpty();
+        if (pressable && !isControlRole(role)) {
+            faults.append(QStringLiteral("pressable without a control's role: ") + describeAccessible(item));
+        } else if (!isControlRole(role) && !isContainerRole(role)) {
+            faults.append(QStringLiteral("focusable without a role: ") + describeAccessible(item));
+        } else if (isControlRole(role) && !named) {
+            faults.append(QStringLiteral("control without a name: ") + describeAccessible(item));
+        }
+    }
+    const bool pressableHere =
+        insidePressable || pressable ||
+        (isControlRole(role) && role != QAccessible::Cell && role != QAccessible::ListItem);
+    for (int index = 0; index < item->childCount(); ++index) {
+        collectUnannouncedControls(item->child(index), pressableHere, faults);
+    }
+}
+
+/// The unannounced controls of every shown top-level window.
+inline QStringList unannouncedControls() {
+    QStringList faults;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            collectUnannouncedControls(QAccessible::queryAccessibleInterface(window), false, faults);
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
