@@ -2,6 +2,7 @@
 
 #include "core/helpers/exception_text.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 
 #include <QPointer>
 
@@ -32,9 +33,17 @@ QCoro::Task<> PostDetailCubit::loadPost() {
         if (!self) {
             co_return;
         }
+        const std::exception_ptr failure = std::current_exception();
+        const std::optional<QString> shown =
+            BackendFailureText::shown(failure, QStringLiteral("Error reading the post"));
+        if (BackendFailureText::isMissingRow(failure)) {
+            // Deleted, unknown or out of the user's sight: there is no post to show, which is no failure.
+            safeEmit(PostDetailState{PostDetailStatus::success, std::nullopt, std::nullopt});
+            co_return;
+        }
         PostDetailState failed = state();
         failed.status = PostDetailStatus::failure;
-        failed.errorMessage = exceptionText(std::current_exception());
+        failed.errorMessage = shown;
         safeEmit(std::move(failed));
     }
 }
