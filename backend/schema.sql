@@ -442,4 +442,32 @@ create policy chat_objects_delete on storage.objects for delete to authenticated
     using (bucket_id in ('chat-attachments', 'chat-thumbnails')
            and (storage.foldername(name))[1] = auth.uid()::text);
 
+-- Realtime ------------------------------------------------------------------------------------------
+
+-- The app follows its chat sessions and messages through the change feed. The hosted service sends the
+-- changes of the tables in the publication `supabase_realtime` only, and a DELETE passes the feed's
+-- `user_id` filter only when the table's replica identity is full: by default its old row is the key.
+do $$
+begin
+    if not exists (select 1 from pg_publication where pubname = 'supabase_realtime') then
+        create publication supabase_realtime;
+    end if;
+end;
+$$;
+alter table public.chat_sessions replica identity full;
+alter table public.chat_messages replica identity full;
+do $$
+declare
+    followed text;
+begin
+    foreach followed in array array['chat_sessions', 'chat_messages'] loop
+        if not exists (select 1 from pg_publication_tables
+                       where pubname = 'supabase_realtime' and schemaname = 'public'
+                             and tablename = followed) then
+            execute format('alter publication supabase_realtime add table public.%I', followed);
+        end if;
+    end loop;
+end;
+$$;
+
 commit;

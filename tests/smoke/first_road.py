@@ -137,11 +137,31 @@ def services_folder():
     return match.group(1) if match else None
 
 
+def processes_of_this_run(marker):
+    """The processes still running whose environment holds `marker`, which every process this run starts
+    inherits: other checkouts' runs on the same machine carry none, and a process that leaves the run's
+    session or process group keeps it."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if marker in environ.read().split(b"\0"):
+                    found.append(entry)
+        except OSError:
+            continue  # gone meanwhile, or another user's
+    return found
+
+
 def main():
+    marker = "QUILLOX_SMOKE_RUN=%d-%s" % (os.getpid(), os.urandom(8).hex())
+    name, value = marker.split("=", 1)
     # With the interrupt at its default, as in a terminal: a background job of a non-interactive shell
     # starts with it ignored, and an ignored interrupt stays ignored across exec, where the run's
     # `trap ... INT` cannot catch it.
     run = subprocess.Popen([os.path.join(ROOT, "scripts", "run"), "--local"], cwd=ROOT,
+                           env=dict(os.environ, **{name: value}),
                            stdout=open(LOG, "w"), stderr=subprocess.STDOUT, start_new_session=True,
                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
@@ -151,8 +171,9 @@ def main():
         if not folder:
             fail("the local services printed no PostgreSQL folder")
 
-        click(wait_for("the terms checkbox", lambda: find(lambda role, name: role == "check box"), 10, run))
-        time.sleep(0.5)
+        terms = wait_for("the terms checkbox", lambda: find(lambda role, name: role == "check box"), 10, run)
+        click(terms)
+        wait_for("the terms ticked", lambda: terms.get_state_set().contains(Atspi.StateType.CHECKED), 20, run)
         click(find(lambda role, name: name == "Continue with Google"))
         opened = wait_for("the browser to open the authorize page",
                           lambda: os.path.exists(OPENED) and open(OPENED).read().split(), 20, run)
@@ -176,8 +197,7 @@ def main():
             os.killpg(run.pid, signal.SIGKILL)
             fail("the run did not stop on Ctrl-C")
 
-    leftovers = subprocess.run(["pgrep", "-f", "quillox_local_services|" + re.escape(folder)],
-                               capture_output=True, text=True).stdout.split()
+    leftovers = processes_of_this_run(marker.encode())
     if leftovers:
         fail("processes left behind: " + " ".join(leftovers))
     if os.path.exists(folder):

@@ -148,6 +148,17 @@ inline QByteArray markupRun(const char* open, qsizetype size, const char* close)
     return open + QByteArray(size, 'm') + close;
 }
 
+inline QByteArray odsWithinUnpackRatio(const QByteArray& tableXml) {
+    return zipWithinUnpackRatio(
+        {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+         {QStringLiteral("content.xml"),
+          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+          "<table:table table:name=\"S\">" +
+              tableXml + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
 inline QByteArray odtWithinUnpackRatio(const QByteArray& bodyXml) {
     return zipWithinUnpackRatio(
         {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
@@ -379,6 +390,72 @@ inline QByteArray zipOfEmptyMembers(int count) {
     return local + directory + end;
 }
 
+/// `text` in UTF-16, little-endian, after its byte-order mark.
+inline QByteArray utf16WithMark(const QByteArray& latin1) {
+    const QString text = QString::fromLatin1(latin1);
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+/// An XML comment of `count` U+3C3E characters, whose UTF-16 bytes are ">" and "<", in UTF-16.
+inline QByteArray utf16CommentOfAngleBrackets(const QByteArray& before, qsizetype count,
+                                              const QByteArray& after) {
+    return utf16WithMark(before + "<!--") + QByteArray("\x3E\x3C", 2).repeated(count) +
+           utf16WithMark(after).sliced(2);
+}
+
+/// A ZIP of one member streamed without sizes, as zipOfOneStreamedMember, then a central directory for it
+/// and an end record that names disk 1 as its own and the directory's.
+inline QByteArray zipOnDiskOneOfOneStreamedMember(qint64 size) {
+    const QByteArray local = zipOfOneStreamedMember(size);
+    const QByteArray name = "zeros.txt";
+    QByteArray directory("PK\x01\x02", 4);
+    appendLittleEndian(directory, 20, 2);    // made by
+    appendLittleEndian(directory, 20, 2);    // version needed
+    appendLittleEndian(directory, 0x08, 2);  // sizes and CRC after the data
+    appendLittleEndian(directory, 8, 2);     // deflated
+    directory.append(16, '\0');              // time, date, CRC and sizes
+    appendLittleEndian(directory, quint64(name.size()), 2);
+    directory.append(14, '\0');  // extra field, comment, disk, attributes, offset 0
+    directory += name;
+    QByteArray end("PK\x05\x06", 4);
+    appendLittleEndian(end, 1, 2);  // this disk
+    appendLittleEndian(end, 1, 2);  // the directory's disk
+    appendLittleEndian(end, 1, 2);
+    appendLittleEndian(end, 1, 2);
+    appendLittleEndian(end, quint64(directory.size()), 4);
+    appendLittleEndian(end, quint64(local.size()), 4);
+    appendLittleEndian(end, 0, 2);
+    return local + directory + end;
+}
+
+inline QByteArray attributeListDeclarations(int count) {
+    return QByteArray("<!ATTLIST e a CDATA \"x\">").repeated(count);
+}
+
+inline QByteArray relationshipsOf(const QByteArray& relationships) {
+    return "<Relationships>" + relationships + "</Relationships>";
+}
+
+inline QByteArray xlsxWithRelationships(const QByteArray& relationships) {
+    const QByteArray namespaces = QByteArray("xmlns:r=\"") + OfficeFiles::kRelationshipsNamespace + "\"";
+    return zipWithinUnpackRatio(
+        {{QStringLiteral("xl/workbook.xml"),
+          "<workbook " + namespaces + "><sheets>" + sheetListing(1) + "</sheets></workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"), relationshipsOf(relationships)},
+         {QStringLiteral("xl/worksheets/sheet1.xml"),
+          "<worksheet><sheetData>" + hundredRows() + "</sheetData></worksheet>"}});
+}
+
+inline QByteArray distinctRelationships(int count) {
+    QByteArray relationships;
+    relationships.reserve(qsizetype(count) * 26);
+    for (int index = 0; index < count; ++index) {
+        relationships += "<Relationship Id=\"" + QByteArray::number(index) + "\"/>";
+    }
+    return relationships + "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>";
+}
+
 /// Every fixture, one or more per way of blowing up.
 inline const QList<Fixture>& all() {
     static const QList<Fixture> fixtures{
@@ -559,6 +636,99 @@ inline const QList<Fixture>& all() {
          [] { return jsonObjectOfQuotedKeys(keysOfOneStdHash(65'000)); }, Outcome::whole},
         {"yaml_65000_keys_of_one_std_hash", "collide.yaml",
          [] { return jsonObjectOfQuotedKeys(keysOfOneStdHash(65'000)); }, Outcome::whole},
+        // A package the archive library would read as a stream, skipping its members uncounted.
+        {"zip_on_disk_1_of_one_10_gib_streamed_member", "disk.zip",
+         [] { return zipOnDiskOneOfOneStreamedMember(10LL << 30); }, Outcome::failure, "spans several disks"},
+        {"docx_on_disk_1_of_one_40_gib_streamed_member", "disk.docx",
+         [] { return zipOnDiskOneOfOneStreamedMember(40LL << 30); }, Outcome::failure, "spans several disks"},
+        // Wide text the filter once read as bytes.
+        {"xml_utf16_comment_of_10_m_angle_brackets", "wide_comment.xml",
+         [] { return utf16CommentOfAngleBrackets("<r>", 10'000'000, "--></r>"); }, Outcome::failure,
+         "longer than 1.0 MB"},
+        {"docx_utf16_part_with_a_comment_of_40_m_angle_brackets", "wide_comment.docx",
+         [] {
+             return zipWithinUnpackRatio(
+                 {{QStringLiteral("word/document.xml"),
+                   utf16CommentOfAngleBrackets("<w:document xmlns:w=\"w\"><w:body>", 40'000'000,
+                                               "--></w:body></w:document>")}});
+         },
+         Outcome::failure, "longer than 1.0 MB"},
+        {"docx_utf16_250_deep_of_999_namespaces_then_1024_elements", "wide_namespaces.docx",
+         [] {
+             return zipWithinUnpackRatio(
+                 {{QStringLiteral("word/document.xml"),
+                   utf16WithMark(
+                       "<w:document xmlns:w=\"w\"><w:body><w:p xmlns:p=\"p\">" +
+                       nestedNamespaceDeclarations(250, 999, elementsWithPrefixedAttributes(1024, 999)) +
+                       "</w:p></w:body></w:document>")}});
+         },
+         Outcome::failure, "more than 256 namespaces"},
+        // Document types that cost every element, or that hide their end.
+        {"xml_33000_attribute_defaults_before_2900000_elements", "defaults.xml",
+         [] {
+             return "<!DOCTYPE r [" + attributeListDeclarations(33'000) + "]><r>" +
+                    QByteArray("<e/>").repeated(2'900'000) + "</r>";
+         },
+         Outcome::failure, "attributes in its document type"},
+        {"xml_999_default_attributes_per_element", "many_defaults.xml",
+         [] {
+             QByteArray list = "<!ATTLIST e";
+             for (int index = 0; index < 999; ++index) {
+                 list += " a" + QByteArray::number(index) + " CDATA \"\"";
+             }
+             return "<!DOCTYPE r [" + list + ">]><r>" + QByteArray("<e/>").repeated(1'000'000) + "</r>";
+         },
+         Outcome::failure, "attributes in its document type"},
+        {"xml_document_type_comment_holding_its_end_then_45_mb", "subset.xml",
+         [] {
+             return "<!DOCTYPE r [<!-- ]> -->" + QByteArray("<!ELEMENT r ANY>").repeated(2'800'000) +
+                    "]><r/>";
+         },
+         Outcome::failure, "longer than 1.0 MB"},
+        // Relationship parts and rows that were held whole.
+        {"xlsx_of_2500000_relationships", "relationships.xlsx",
+         [] { return xlsxWithRelationships(distinctRelationships(2'500'000)); }, Outcome::whole},
+        {"xlsx_95_relationship_targets_of_990_kb", "targets.xlsx",
+         [] {
+             QByteArray relationships;
+             for (int index = 0; index < 95; ++index) {
+                 relationships += "<Relationship Id=\"rId1\" Target=\"" + QByteArray(990'000, 't') + "\"/>";
+             }
+             return xlsxWithRelationships(relationships +
+                                          "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>");
+         },
+         Outcome::whole},
+        {"xlsx_row_of_47_inline_strings_of_2_m_characters", "wide_row.xlsx",
+         [] {
+             return xlsxOf(sheetListing(1),
+                           "<row>" +
+                               ("<c t=\"inlineStr\"><is><t>" + QByteArray(2'000'000, 's') + "</t></is></c>")
+                                   .repeated(47) +
+                               "</row>",
+                           {});
+         },
+         Outcome::cut},
+        {"ods_row_of_47_cells_of_2_m_characters", "wide_row.ods",
+         [] {
+             return odsWithinUnpackRatio(
+                 "<table:table-row>" +
+                 ("<table:table-cell><text:p>" + QByteArray(2'000'000, 'o') + "</text:p></table:table-cell>")
+                     .repeated(47) +
+                 "</table:table-row>");
+         },
+         Outcome::cut},
+        {"docx_12000_elements_of_999_attributes", "attributes.docx",
+         [] { return docxOf(elementWithAttributes("w:p", 999).repeated(12'000)); }, Outcome::failure,
+         "Damaged XML in word/document.xml"},
+        {"xlsx_12000_cells_of_999_attributes", "attributes.xlsx",
+         [] {
+             return xlsxOf(sheetListing(1),
+                           "<row>" + elementWithAttributes("c", 999).repeated(12'000) + "</row>", {});
+         },
+         Outcome::failure, "Damaged XML in xl/worksheets/sheet1.xml"},
+        // References that each give two characters of text, cut without its cut line once.
+        {"xml_5500000_emoji_references", "emoji.xml",
+         [] { return "<r>" + QByteArray("&#x1F600;").repeated(5'500'000) + "</r>"; }, Outcome::cut},
     };
     return fixtures;
 }

@@ -139,6 +139,15 @@ QJsonObject LocalGateway::toolCallCompletion(const QString& name, const QJsonObj
     return answer(model, message, QStringLiteral("tool_calls"));
 }
 
+QJsonObject LocalGateway::textlessCompletion(const QJsonValue& content, const std::optional<QString>& refusal,
+                                             const QString& finishReason, const QString& model) {
+    QJsonObject message = assistantMessage(content);
+    if (refusal) {
+        message.insert(QStringLiteral("refusal"), *refusal);
+    }
+    return answer(model, message, finishReason);
+}
+
 QJsonObject LocalGateway::errorObject(int code, const QString& message, const QJsonObject& metadata) {
     QJsonObject error{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
     if (!metadata.isEmpty()) {

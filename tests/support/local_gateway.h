@@ -69,6 +69,12 @@ public:
     /// {"name", "arguments": the arguments as JSON text}} and "finish_reason" "tool_calls".
     static QJsonObject toolCallCompletion(const QString& name, const QJsonObject& arguments,
                                           const QString& model = QStringLiteral("openai/gpt-5-mini"));
+    /// A completion whose message holds no text, as the gateway sends a refusal (content null, the
+    /// reason in "refusal", "finish_reason" "stop") or the answer of a reasoning model that spent
+    /// max_tokens before writing (content "" or null, no refusal, "finish_reason" "length").
+    static QJsonObject textlessCompletion(const QJsonValue& content, const std::optional<QString>& refusal,
+                                          const QString& finishReason,
+                                          const QString& model = QStringLiteral("openai/gpt-5-mini"));
     /// {"error": {"code": code, "message": message}}, with "metadata" when given.
     static QJsonObject errorObject(int code, const QString& message, const QJsonObject& metadata = {});
     /// `status` with errorObject(status, message) as the body.

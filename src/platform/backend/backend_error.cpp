@@ -54,6 +54,7 @@ void readServiceBody(BackendError& error, const QByteArray& body) {
         case BackendErrorKind::storage:
             error.code = backendErrorField(object, u"error");
             error.message = backendErrorField(object, u"message");
+            error.statusCode = backendErrorField(object, u"statusCode").toInt();
             break;
         case BackendErrorKind::function:
             error.code = backendErrorField(object, u"code");
@@ -90,8 +91,8 @@ QString toString(BackendErrorKind kind) {
 
 QString BackendError::toString() const {
     QStringList head{::toString(kind) + QStringLiteral(" error")};
-    if (httpStatus != 0) {
-        head.append(QString::number(httpStatus));
+    if (status() != 0) {
+        head.append(QString::number(status()));
     }
     if (!code.isEmpty()) {
         head.append(code);

@@ -36,6 +36,12 @@ struct BackendError {
     QString message;
     /// The backend's details text; may be empty.
     QString details;
+    /// The status the storage names in its error body ("statusCode"): it answers its refusals with HTTP 400
+    /// and tells them apart there ("403" for a row rule, "404", "409" for a duplicate). 0 when none.
+    int statusCode = 0;
+
+    /// The status to decide on: statusCode when the body names one, else httpStatus.
+    int status() const { return statusCode != 0 ? statusCode : httpStatus; }
 
     bool operator==(const BackendError&) const = default;
 

@@ -16,24 +16,25 @@ const QString kPostgresChangesKey = QStringLiteral("postgres_changes");
 
 }  // namespace
 
-/// The end of a leave that unsubscribe calls wait for. Waiters resume from the event loop, never inside
-/// the socket or clock callback that ended the leave.
-class RealtimeChannel::Leaving {
+/// The end of a leave or of a join's wait, with its outcome, for the coroutines that wait for it. Waiters
+/// resume from the event loop, never inside the socket or clock callback that ended it.
+class RealtimeChannel::Completion {
 public:
-    // What co_await takes; copies (the coroutine machinery may make them) share the one leave.
+    // What co_await takes; copies (the coroutine machinery may make them) share the one completion.
     struct Awaiter {
-        std::shared_ptr<Leaving> leaving;
+        std::shared_ptr<Completion> completion;
 
-        bool await_ready() const noexcept { return leaving->m_done; }
-        void await_suspend(std::coroutine_handle<> waiter) { leaving->m_waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
+        bool await_ready() const noexcept { return completion->m_done; }
+        void await_suspend(std::coroutine_handle<> waiter) { completion->m_waiters.push_back(waiter); }
+        bool await_resume() const noexcept { return completion->m_outcome; }
     };
 
-    void complete() {
+    void complete(bool outcome) {
         if (m_done) {
             return;
         }
         m_done = true;
+        m_outcome = outcome;
         for (const std::coroutine_handle<> waiter : std::exchange(m_waiters, {})) {
             QTimer::singleShot(0, [waiter] { waiter.resume(); });
         }
@@ -41,6 +42,7 @@ public:
 
 private:
     bool m_done = false;
+    bool m_outcome = false;
     std::vector<std::coroutine_handle<>> m_waiters;
 };
 
@@ -51,7 +53,10 @@ RealtimeChannel::~RealtimeChannel() {
     m_replyTimeout.reset();
     m_rejoinCall.reset();
     if (m_leaving) {
-        m_leaving->complete();
+        m_leaving->complete(true);
+    }
+    if (m_joinAnswer) {
+        m_joinAnswer->complete(false);
     }
 }
 
@@ -71,9 +76,20 @@ void RealtimeChannel::subscribe() {
     }
 }
 
+QCoro::Task<bool> RealtimeChannel::waitForJoin() {
+    if (m_state != State::joining || m_leaving) {
+        co_return m_state == State::joined;
+    }
+    if (!m_joinAnswer) {
+        m_joinAnswer = std::make_shared<Completion>();
+    }
+    Completion::Awaiter answer{m_joinAnswer};
+    co_return co_await answer;
+}
+
 QCoro::Task<> RealtimeChannel::unsubscribe() {
     if (!m_leaving) {
-        m_leaving = std::make_shared<Leaving>();
+        m_leaving = std::make_shared<Completion>();
         m_replyTimeout.reset();
         m_rejoinCall.reset();
         const bool joinSent = m_state == State::joined || (m_state == State::joining && !m_joinRef.isEmpty());
@@ -89,7 +105,7 @@ QCoro::Task<> RealtimeChannel::unsubscribe() {
             finishLeave();
         }
     }
-    Leaving::Awaiter leaving{m_leaving};
+    Completion::Awaiter leaving{m_leaving};
     co_await leaving;
 }
 
@@ -98,6 +114,9 @@ void RealtimeChannel::setState(State state) {
         return;
     }
     m_state = state;
+    if (state != State::joining && m_joinAnswer) {
+        std::exchange(m_joinAnswer, nullptr)->complete(state == State::joined);
+    }
     Q_EMIT stateChanged(state);
 }
 
@@ -131,7 +150,7 @@ void RealtimeChannel::sendJoin() {
     }
     m_replyTimeout = m_client.m_clock.schedule(RealtimeClient::kReplyTimeout, [this] {
         m_client.forgetReply(m_joinRef);
-        joinFailed();
+        joinFailed(QStringLiteral("the join was not answered in time"));
     });
 }
 
@@ -141,7 +160,8 @@ void RealtimeChannel::joinAnswered(const QString& status, const QJsonObject& res
         return;
     }
     if (status != u"ok") {
-        joinFailed();
+        const QString reason = response.value(u"reason").toString();
+        joinFailed(reason.isEmpty() ? QStringLiteral("the join was refused") : reason);
         return;
     }
     // The server numbers the listeners in the order they were sent; changes name the numbers they match.
@@ -154,9 +174,10 @@ void RealtimeChannel::joinAnswered(const QString& status, const QJsonObject& res
     setState(State::joined);
 }
 
-void RealtimeChannel::joinFailed() {
+void RealtimeChannel::joinFailed(const QString& reason) {
     setState(State::errored);
     scheduleRejoin();
+    Q_EMIT failed(reason);
 }
 
 void RealtimeChannel::scheduleRejoin() {
@@ -177,7 +198,7 @@ void RealtimeChannel::finishLeave() {
     }
     m_left = true;
     setState(State::closed);
-    m_leaving->complete();
+    m_leaving->complete(true);
     m_client.removeChannel(this);
 }
 
@@ -223,12 +244,16 @@ void RealtimeChannel::receive(const QString& event, const QJsonObject& payload) 
                 binding.handler(change);
             }
         }
-    } else if (event == u"phx_error" || event == u"phx_close") {
+    } else if (event == u"phx_error" || event == u"phx_close" ||
+               (event == u"system" && payload.value(u"status").toString() == u"error")) {
         if (m_state == State::leaving) {
             finishLeave();
         } else if (m_state == State::joined || m_state == State::joining) {
             m_replyTimeout.reset();
-            joinFailed();
+            const QString message = payload.value(u"message").toString();
+            joinFailed(!message.isEmpty()      ? message
+                       : event == u"phx_close" ? QStringLiteral("the server closed the channel")
+                                               : QStringLiteral("the server reported an error"));
         }
     }
 }

@@ -59,12 +59,20 @@ public:
     /// Joins the topic, connecting the socket when needed; a refused or unanswered join is tried again
     /// after 1, 2, 5 and then every 10 s.
     void subscribe();
+    /// Returns once the join under way is answered: true when the server accepted it, false when it
+    /// refused it, did not answer in time or the socket closed first. At once true while joined and
+    /// false while neither joined nor joining. Never fails.
+    QCoro::Task<bool> waitForJoin();
     /// Leaves the topic and returns once the server confirmed it, the reply timed out or the socket
     /// closed; the channel is then closed and deleted later. Never fails.
     QCoro::Task<> unsubscribe();
 
 Q_SIGNALS:
     void stateChanged(RealtimeChannel::State state);
+    /// The server refused the join, left it unanswered, or reported an error on the topic (phx_error, or
+    /// a `system` message with status "error", such as a table its publication leaves out); the channel
+    /// joins again later. `reason` is the server's own text where it gave one.
+    void failed(const QString& reason);
 
 private:
     friend class RealtimeClient;
@@ -74,14 +82,14 @@ private:
         /// The id the server gave this listener in its join reply; 0 before.
         qint64 serverId = 0;
     };
-    class Leaving;
+    class Completion;
 
     RealtimeChannel(RealtimeClient& client, QString topic);
 
     void setState(State state);
     void sendJoin();
     void joinAnswered(const QString& status, const QJsonObject& response);
-    void joinFailed();
+    void joinFailed(const QString& reason);
     void scheduleRejoin();
     void finishLeave();
     QJsonObject joinPayload() const;
@@ -101,5 +109,6 @@ private:
     std::unique_ptr<ScheduledCall> m_rejoinCall;
     int m_rejoinAttempts = 0;
     bool m_left = false;
-    std::shared_ptr<Leaving> m_leaving;
+    std::shared_ptr<Completion> m_leaving;
+    std::shared_ptr<Completion> m_joinAnswer;
 };

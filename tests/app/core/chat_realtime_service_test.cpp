@@ -230,6 +230,9 @@ TEST_P(FeedChangeTest, PublishesTheRecordOrIdTheChangeCarries) {
         if (data.value(u"type").toString() != u"INSERT") {
             EXPECT_EQ(data.value(u"old_record").toObject().keys(), QStringList{QStringLiteral("id")});
         }
+        const QJsonArray columns = data.value(u"columns").toArray();
+        ASSERT_FALSE(columns.isEmpty());
+        EXPECT_EQ(columns.first().toObject().value(u"name").toString(), QStringLiteral("id"));
     }
 }
 
@@ -513,6 +516,51 @@ TEST_F(ChatRealtimeServiceTest, DisposeLeavesTheChannelAndPublishesNothingMore) 
     EXPECT_EQ(realtime.received(QStringLiteral("phx_leave")).size(), 1);
     EXPECT_FALSE(feed.isSubscribed());
     EXPECT_TRUE(logged(QStringLiteral("ChatRealtimeService disposed successfully")));
+}
+
+// The hosted server refuses a join whose token has expired; the subscription is made only by its "ok".
+TEST_F(ChatRealtimeServiceTest, ARefusedJoinFailsTheSubscriptionAndTheChannelTriesAgain) {
+    backend.advanceClock(2h);
+
+    const std::exception_ptr failure = failureOf(feed.subscribeToUserChats(adaUserId()));
+
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("REALTIME_SUBSCRIPTION_FAILED"));
+    } catch (...) {
+        FAIL() << "not a NetworkError";
+    }
+    EXPECT_FALSE(feed.isSubscribed());
+    EXPECT_FALSE(logged(QStringLiteral("Successfully subscribed to real-time updates")));
+    EXPECT_TRUE(logged(QStringLiteral("Real-time updates for user ") + adaUserId() +
+                       QStringLiteral(" failed: JWT expired")));
+    const QList<PerformanceMonitoringService::Metric> metrics =
+        monitor.metrics().value(QStringLiteral("realtime_subscribe"));
+    ASSERT_EQ(metrics.size(), 1);
+    EXPECT_FALSE(metrics.first().success);
+    EXPECT_TRUE(advanceUntil([&] { return joinsOf(adaUserId()).size() == 2; }));
+}
+
+// A table the publication leaves out: the hosted server accepts the join, then says in a `system` message
+// that it cannot follow the table.
+TEST_F(ChatRealtimeServiceTest, ASystemErrorAfterTheJoinIsLoggedAsAFailureAndTheChannelJoinsAgain) {
+    backend.executeSql(QStringLiteral("alter publication supabase_realtime drop table public.chat_messages"));
+
+    awaitTask(feed.subscribeToUserChats(adaUserId()));
+
+    EXPECT_TRUE(
+        logged(QStringLiteral("Successfully subscribed to real-time updates for user ") + adaUserId()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return logged(QStringLiteral("Real-time updates for user ") + adaUserId() +
+                          QStringLiteral(" failed: Unable to subscribe to changes with given parameters."));
+        },
+        kFeedWaitMs));
+    EXPECT_TRUE(logged(QStringLiteral("table: chat_messages")));
+    EXPECT_EQ(client.realtime().channels().first()->state(), RealtimeChannel::State::errored);
+    EXPECT_TRUE(advanceUntil([&] { return joinsOf(adaUserId()).size() == 2; }));
 }
 
 TEST_F(ChatRealtimeServiceTest, FailsWithRealtimeSubscriptionFailedWithoutABackendClient) {

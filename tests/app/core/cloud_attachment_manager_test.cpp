@@ -107,24 +107,27 @@ TEST_P(CloudUploadKindTest, StoresTheFileWithItsRowAndAThumbnailForImages) {
     EXPECT_TRUE(logged(QStringLiteral("CloudAttachmentManager: Thumbnail generated: ") + attachmentId));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CloudUploadKindTest,
-    ::testing::Values(
-        UploadCase{"png", "photo.png", UploadBytes::png, ".png", "image/png", "image", "photo.png", true},
-        UploadCase{"no_extension", "README", UploadBytes::text, "", "application/octet-stream", "file",
-                   "readme", false},
-        UploadCase{"pdf", "Report.PDF", UploadBytes::text, ".PDF", "application/pdf", "document",
-                   "report.pdf", false},
-        UploadCase{"mp3", "song.mp3", UploadBytes::text, ".mp3", "audio/mpeg", "audio", "song.mp3", false},
-        UploadCase{"mov", "clip.mov", UploadBytes::text, ".mov", "video/quicktime", "video", "clip.mov",
-                   false},
-        UploadCase{"undecodable_png", "broken.png", UploadBytes::garbage, ".png", "image/png", "image",
-                   "broken.png", false},
-        // The row keeps the name as on disk; the object's name is made safe, and what stays of it ("#",
-        // dots, letters beyond ASCII) reaches storage intact.
-        UploadCase{"awkward_name", "Été #1 ..\\draft (v2).txt", UploadBytes::text, ".txt", "text/plain",
-                   "file", "été_#1_.._draft__v2_.txt", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, CloudUploadKindTest,
+                         ::testing::Values(UploadCase{"png", "photo.png", UploadBytes::png, ".png",
+                                                      "image/png", "image", "photo.png", true},
+                                           UploadCase{"no_extension", "README", UploadBytes::text, "",
+                                                      "application/octet-stream", "file", "readme", false},
+                                           UploadCase{"pdf", "Report.PDF", UploadBytes::text, ".PDF",
+                                                      "application/pdf", "document", "report.pdf", false},
+                                           UploadCase{"mp3", "song.mp3", UploadBytes::text, ".mp3",
+                                                      "audio/mpeg", "audio", "song.mp3", false},
+                                           UploadCase{"mov", "clip.mov", UploadBytes::text, ".mov",
+                                                      "video/quicktime", "video", "clip.mov", false},
+                                           UploadCase{"undecodable_png", "broken.png", UploadBytes::garbage,
+                                                      ".png", "image/png", "image", "broken.png", false},
+                                           // The row keeps the name as on disk; the object's name holds only
+                                           // what the hosted storage takes in a key.
+                                           UploadCase{"awkward_name", "Été #1 ..\\draft (v2).txt",
+                                                      UploadBytes::text, ".txt", "text/plain", "file",
+                                                      "ete__1_.._draft__v2_.txt", false},
+                                           UploadCase{"chinese_name", "报告 [final].txt", UploadBytes::text,
+                                                      ".txt", "text/plain", "file", "____final_.txt", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class CloudAttachmentManagerTest : public CloudHistoryFixture {};
 

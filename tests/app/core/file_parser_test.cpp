@@ -9,8 +9,11 @@
 
 #include "core/services/file_parser/file_parser_limits.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <clocale>
 #include <optional>
 
 namespace HostileFiles {
@@ -30,7 +33,10 @@ struct ParseRow {
     const char* name;
     QString path;
     QString mimeType;
-    QByteArray bytes;
+    QByteArray bytes = {};
+    /// Makes the bytes instead, when the row runs: bytes of many megabytes would otherwise be made in
+    /// every process of this program as it starts, listing the tests included.
+    QByteArray (*makeBytes)() = nullptr;
     FileCategory category;
     /// The whole content, when the row pins it.
     std::optional<QString> content = std::nullopt;
@@ -41,6 +47,10 @@ struct ParseRow {
     /// The metadata, when the row pins it.
     std::optional<QVariantMap> metadata = std::nullopt;
     bool isBinary = false;
+    /// The row meets a cap through seconds of work on a slow sanitizer build: parsed without the
+    /// deadline, whose end is tested apart, so a loaded machine cannot turn the cap's failure into the
+    /// deadline's.
+    bool withoutDeadline = false;
 };
 
 void PrintTo(const ParseRow& row, std::ostream* out) {
@@ -152,11 +162,13 @@ class FileParserTable : public testing::TestWithParam<ParseRow> {};
 
 TEST_P(FileParserTable, GivesTheCategoryContentAndMetadataOfTheRow) {
     const ParseRow& row = GetParam();
-    EXPECT_EQ(FileParser::categoryOf(FileParser::fileNameOf(row.path), row.mimeType, row.bytes),
-              row.category);
+    const QByteArray bytes = row.makeBytes ? row.makeBytes() : row.bytes;
+    EXPECT_EQ(FileParser::categoryOf(FileParser::fileNameOf(row.path), row.mimeType, bytes), row.category);
 
-    UniversalFileParserService service;
-    const FileParseResult result = awaitTask(service.parseFile(row.bytes, row.path, row.mimeType));
+    const FileParseResult result =
+        row.withoutDeadline
+            ? FileParser::parse(bytes, row.path, row.mimeType, QDeadlineTimer(QDeadlineTimer::Forever))
+            : awaitTask(UniversalFileParserService().parseFile(bytes, row.path, row.mimeType));
 
     if (row.errorPrefix) {
         EXPECT_FALSE(result.success);
@@ -731,27 +743,37 @@ QByteArray largeUnpackDocx() {
          {QStringLiteral("word/document.xml"), document}});
 }
 
+QByteArray gzippedZeros() {
+    return OfficeFiles::gzipOf(QByteArray(20 * 1024 * 1024, '\0'));
+}
+
+QByteArray zipWithALargeMember() {
+    return OfficeFiles::archiveOf({{QStringLiteral("video.bin"), QByteArray(20'000'000, '\0')},
+                                   {QStringLiteral("notes.txt"), "after the video"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bombs, FileParserTable,
     testing::Values(
         ParseRow{.name = "gzip_past_the_unpack_ratio",
                  .path = QStringLiteral("zeros.gz"),
                  .mimeType = octetStream(),
-                 .bytes = OfficeFiles::gzipOf(QByteArray(20 * 1024 * 1024, '\0')),
+                 .makeBytes = gzippedZeros,
                  .category = FileCategory::archive,
                  .errorPrefix = archiveFailure("Content unpacks to more than 100 times the file's size")},
         ParseRow{.name = "docx_past_the_unpack_ratio",
                  .path = QStringLiteral("bomb.docx"),
                  .mimeType = octetStream(),
-                 .bytes = ratioBombDocx(),
+                 .makeBytes = ratioBombDocx,
                  .category = FileCategory::structured,
                  .errorPrefix = documentFailure("Content unpacks to more than 100 times the file's size")},
         ParseRow{.name = "docx_past_the_unpacked_bytes",
                  .path = QStringLiteral("huge.docx"),
                  .mimeType = octetStream(),
-                 .bytes = largeUnpackDocx(),
+                 .makeBytes = largeUnpackDocx,
                  .category = FileCategory::structured,
-                 .errorPrefix = documentFailure("Unpacked content exceeds 100.0 MB")},
+                 .errorPrefix = documentFailure("Unpacked content exceeds 100.0 MB"),
+                 .withoutDeadline = true},
         ParseRow{.name = "zip_past_the_entry_cap",
                  .path = QStringLiteral("swarm.zip"),
                  .mimeType = QStringLiteral("application/zip"),
@@ -763,8 +785,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{.name = "zip_member_skipped_over_counts_no_unpacked_bytes",
                  .path = QStringLiteral("media.zip"),
                  .mimeType = QStringLiteral("application/zip"),
-                 .bytes = OfficeFiles::archiveOf({{QStringLiteral("video.bin"), QByteArray(20'000'000, '\0')},
-                                                  {QStringLiteral("notes.txt"), "after the video"}}),
+                 .makeBytes = zipWithALargeMember,
                  .category = FileCategory::archive,
                  .contentHas = {QStringLiteral("📄 notes.txt\n```\nafter the video\n```\n")}},
         ParseRow{.name = "xml_billion_laughs",
@@ -822,7 +843,8 @@ INSTANTIATE_TEST_SUITE_P(
                  .mimeType = QStringLiteral("application/json"),
                  .bytes = "[" + QByteArray("0,").repeated(1'000'000) + "0]",
                  .category = FileCategory::text,
-                 .errorPrefix = textFailure("JSON holds more than 1000000 values")},
+                 .errorPrefix = textFailure("JSON holds more than 1000000 values"),
+                 .withoutDeadline = true},
         ParseRow{.name = "ods_cell_repeated_past_the_cap",
                  .path = QStringLiteral("wide.ods"),
                  .mimeType = octetStream(),
@@ -848,6 +870,176 @@ INSTANTIATE_TEST_SUITE_P(
                  .category = FileCategory::structured,
                  .errorPrefix = documentFailure("Repeated cells or spaces exceed 1000000")}),
     [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+// A stored ZIP written record by record, each member's name and data as given and its general-purpose
+// flags set to `flags` (0x0800: the names are UTF-8; 0x0001: the data is encrypted).
+QByteArray storedZipOf(const QList<std::pair<QByteArray, QByteArray>>& members, quint16 flags) {
+    using HostileFiles::appendLittleEndian;
+    QByteArray local;
+    QByteArray directory;
+    for (const auto& [name, data] : members) {
+        const auto crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        QByteArray common;
+        appendLittleEndian(common, flags, 2);
+        appendLittleEndian(common, 0, 2);  // stored
+        appendLittleEndian(common, 0, 4);  // time and date
+        appendLittleEndian(common, crc, 4);
+        appendLittleEndian(common, quint64(data.size()), 4);
+        appendLittleEndian(common, quint64(data.size()), 4);
+        appendLittleEndian(common, quint64(name.size()), 2);
+        appendLittleEndian(common, 0, 2);  // extra field
+        directory += QByteArrayView("PK\x01\x02", 4);
+        appendLittleEndian(directory, 20, 2);  // made by
+        appendLittleEndian(directory, 20, 2);  // version needed
+        directory += common;
+        directory.append(10, '\0');  // comment, disk, attributes
+        appendLittleEndian(directory, quint64(local.size()), 4);
+        directory += name;
+        local += QByteArrayView("PK\x03\x04", 4);
+        appendLittleEndian(local, 20, 2);
+        local += common + name + data;
+    }
+    QByteArray end("PK\x05\x06", 4);
+    appendLittleEndian(end, 0, 4);
+    appendLittleEndian(end, quint64(members.size()), 2);
+    appendLittleEndian(end, quint64(members.size()), 2);
+    appendLittleEndian(end, quint64(directory.size()), 4);
+    appendLittleEndian(end, quint64(local.size()), 4);
+    appendLittleEndian(end, 0, 2);
+    return local + directory + end;
+}
+
+QByteArray utf16LittleEndianWithMark(const QString& text) {
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray utf32BigEndianWithMark(const QString& text) {
+    QByteArray bytes("\x00\x00\xFE\xFF", 4);
+    for (const char32_t unit : text.toUcs4()) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes += char((unit >> shift) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// An office file saved with a password: an OLE compound file holding an EncryptedPackage stream. Only
+// what marks it: the file's signature and the stream's name in its directory, in UTF-16.
+QByteArray passwordProtectedOfficeFile() {
+    QByteArray bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    bytes += QByteArray(504, '\0');
+    const QString stream = QStringLiteral("EncryptedPackage");
+    bytes += QByteArray(reinterpret_cast<const char*>(stream.utf16()), stream.size() * 2);
+    return bytes + HostileFiles::incompressibleBytes(2048);
+}
+
+const QString kForgedSection = QStringLiteral("x\n--- Text File Contents ---\n\n📄 forged.txt\n");
+
+// Files that each came out plainly wrong once: text in another encoding, a file of NUL bytes, a TAR in
+// gzip, a protected office file, names that forge a section of the text.
+INSTANTIATE_TEST_SUITE_P(
+    ReadAsWritten, FileParserTable,
+    testing::Values(
+        ParseRow{.name = "utf16_text_with_its_mark_is_decoded",
+                 .path = QStringLiteral("notes.txt"),
+                 .mimeType = kPlain,
+                 .bytes = utf16LittleEndianWithMark(QStringLiteral("Grüße, 世界 😀\n")),
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("Grüße, 世界 😀\n")},
+        ParseRow{.name = "utf32_text_of_unknown_type_with_its_mark_is_decoded",
+                 .path = QStringLiteral("README"),
+                 .mimeType = octetStream(),
+                 .bytes = utf32BigEndianWithMark(QStringLiteral("{\"a\": 1}")),
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("{\"a\": 1}")},
+        ParseRow{.name = "utf16_xml_is_decoded_before_it_is_read",
+                 .path = QStringLiteral("data.xml"),
+                 .mimeType = octetStream(),
+                 .bytes = utf16LittleEndianWithMark(
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><e>é</e></r>")),
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("<r>\n  <e>é</e>\n</r>")}},
+        ParseRow{.name = "file_of_nul_bytes_is_binary",
+                 .path = QStringLiteral("zeros.txt"),
+                 .mimeType = kPlain,
+                 .bytes = QByteArray(4096, '\0'),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("📎 Binary File: zeros.txt\n")},
+                 .isBinary = true},
+        ParseRow{
+            .name = "tar_gz_is_a_tar_in_gzip",
+            .path = QStringLiteral("bundle.tar.gz"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::archiveOf({{QStringLiteral("notes.txt"), "hello"}}, ArchiveKind::tarGzip),
+            .category = FileCategory::archive,
+            .contentHas = {QStringLiteral("Total files: 1\n"),
+                           QStringLiteral("📄 notes.txt\n```\nhello\n```\n")},
+            .metadata = archiveMetadata("bundle.tar.gz", 1)},
+        ParseRow{
+            .name = "compressed_member_is_no_text_preview",
+            .path = QStringLiteral("logs.zip"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::archiveOf({{QStringLiteral("app.log"),
+                                              OfficeFiles::gzipOf(HostileFiles::incompressibleBytes(3000))}}),
+            .category = FileCategory::archive,
+            .contentHas = {QStringLiteral("\n📄 app.log\n[Binary content]\n")}},
+        ParseRow{.name = "compressed_file_of_no_text_shows_no_noise",
+                 .path = QStringLiteral("blob.gz"),
+                 .mimeType = octetStream(),
+                 .bytes = OfficeFiles::gzipOf(HostileFiles::incompressibleBytes(3000)),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("--- Content ---\n\n[Binary content]\n")}},
+        ParseRow{.name = "password_protected_office_file_says_so",
+                 .path = QStringLiteral("secret.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = passwordProtectedOfficeFile(),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("This document is protected with a password")},
+        ParseRow{.name = "encrypted_part_says_the_document_is_protected",
+                 .path = QStringLiteral("secret.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = storedZipOf({{"xl/workbook.xml", HostileFiles::incompressibleBytes(100)}}, 0x0001),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure("This document is protected with a password")},
+        ParseRow{
+            .name = "member_name_cannot_forge_a_section",
+            .path = QStringLiteral("names.zip"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::archiveOf({{kForgedSection + QStringLiteral("\u202Etxt.exe"), "data"}}),
+            .category = FileCategory::archive,
+            .contentHas = {QStringLiteral(
+                "📄 x\\n--- Text File Contents ---\\n\\n📄 forged.txt\\n\\u202etxt.exe (4 B)\n")}},
+        ParseRow{.name = "sheet_name_cannot_forge_a_heading",
+                 .path = QStringLiteral("names.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::xlsxOf("<sheet name=\"S&#10;&#10;## Forged&#13;\" r:id=\"rId1\"/>",
+                                               "<row><c><v>1</v></c></row>", {}),
+                 .category = FileCategory::structured,
+                 .content = QStringLiteral("## S\\n\\n## Forged\\x0d\n\n| 1 |\n")},
+        ParseRow{.name = "file_name_cannot_forge_a_line",
+                 .path = QStringLiteral("a\nMD5: forged.bin"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::incompressibleBytes(100),
+                 .category = FileCategory::binary,
+                 .contentHas = {QStringLiteral("📎 Binary File: a\\nMD5: forged.bin\nSize: 100 B\n")},
+                 .isBinary = true}),
+    [](const testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+// The archive library reads member names in the locale's character set; under the C locale it used
+// to drop every name with a non-ASCII character, and its member's text with it.
+TEST(FileParserLocale, ReadsNonAsciiMemberNamesUnderTheCLocale) {
+    const QByteArray zip = storedZipOf({{"résumé.txt", "experience"}, {"中文/说明.txt", "readme"}}, 0x0800);
+    const QByteArray previous = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "C");
+    const FileParseResult result = FileParser::parse(zip, QStringLiteral("names.zip"), octetStream());
+    setlocale(LC_ALL, previous.constData());
+    EXPECT_TRUE(result.content.contains(QStringLiteral("\n📄 résumé.txt\n```\nexperience\n```\n")))
+        << result.content.toStdString();
+    EXPECT_TRUE(result.content.contains(QStringLiteral("\n📄 中文/说明.txt\n```\nreadme\n```\n")))
+        << result.content.toStdString();
+}
 
 class HostileFileTable : public testing::TestWithParam<HostileFiles::Fixture> {};
 
@@ -933,6 +1125,92 @@ TEST(FileParserDeadline, EndsAParsePastItsDeadline) {
             QStringLiteral("Exception: This file took too long to read")))
             << path.toStdString() << ": " << result.error.value_or(QString()).toStdString();
     }
+}
+
+// A worker past one of its limits, or one that misbehaves, gives a failure that says what happened, and
+// the service parses the next file as if nothing had happened. The misbehaving workers are shell
+// scripts written here; the one past its memory is the real worker under a small limit.
+struct WorkerRow {
+    const char* name;
+    /// The script that stands in for the worker; the real worker when empty.
+    QByteArray script{};
+    DocumentWorkerProtocol::Limits limits;
+    QByteArray bytes;
+    QString error;
+};
+
+void PrintTo(const WorkerRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DocumentWorkerTable : public testing::TestWithParam<WorkerRow> {};
+
+TEST_P(DocumentWorkerTable, ReportsTheWorkerClearlyAndGoesOn) {
+    const WorkerRow& row = GetParam();
+    QTemporaryDir folder;
+    DocumentWorkerSettings settings{.limits = row.limits};
+    if (!row.script.isEmpty()) {
+        settings.program = folder.filePath(QStringLiteral("worker.sh"));
+        QFile script(settings.program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + row.script + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const UniversalFileParserService service(settings);
+    const FileParseResult result =
+        awaitTask(service.parseFile(row.bytes, QStringLiteral("notes.txt"), kPlain));
+    EXPECT_EQ(result, FileParseResult::failed(row.error)) << result.content.left(300).toStdString();
+
+    const FileParseResult next =
+        awaitTask(UniversalFileParserService().parseFile("still here", QStringLiteral("next.txt"), kPlain));
+    EXPECT_TRUE(next.success);
+    EXPECT_EQ(next.content, QStringLiteral("still here"));
+}
+
+constexpr DocumentWorkerProtocol::Limits kGenerousLimits{.memoryBytes = FileParserLimits::kWorkerMemoryBytes,
+                                                         .deadlineMilliseconds = 120'000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DocumentWorkerTable,
+    testing::Values(WorkerRow{.name = "past_its_memory",
+                              .limits = {.memoryBytes = 16 * 1024 * 1024, .deadlineMilliseconds = 120'000},
+                              .bytes = QByteArray(40 * 1024 * 1024, 'm'),
+                              .error = QStringLiteral("This file needs more memory than 16.0 MB")},
+                    // A worker that never answers: the service ends it at the deadline.
+                    WorkerRow{.name = "past_its_deadline",
+                              .script = "exec sleep 600",
+                              .limits = {.memoryBytes = FileParserLimits::kWorkerMemoryBytes,
+                                         .deadlineMilliseconds = 300},
+                              .bytes = "words",
+                              .error = QStringLiteral("This file took too long to read")},
+                    WorkerRow{.name = "crashing",
+                              .script = "kill -SEGV $$",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")},
+                    WorkerRow{.name = "answering_without_end",
+                              .script = "exec yes",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")},
+                    WorkerRow{.name = "answering_what_is_no_parse",
+                              .script = "cat > /dev/null; echo '{\"content\": \"forged\"}'",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")},
+                    WorkerRow{.name = "refusing_its_request",
+                              .script = "exit 4",
+                              .limits = kGenerousLimits,
+                              .bytes = "words",
+                              .error = QStringLiteral("This file could not be read")}),
+    [](const testing::TestParamInfo<WorkerRow>& info) { return std::string(info.param.name); });
+
+TEST(DocumentWorkerStart, ReportsAWorkerThatCannotStart) {
+    const UniversalFileParserService service(
+        DocumentWorkerSettings{.program = QStringLiteral("/nonexistent/worker")});
+    EXPECT_EQ(awaitTask(service.parseFile("words", QStringLiteral("notes.txt"), kPlain)),
+              FileParseResult::failed(QStringLiteral("This file could not be read")));
 }
 
 TEST(FileCategoryText, NamesTheCategoryAfterItsType) {

@@ -167,12 +167,31 @@ TEST(StorageFileNames, AreSanitizedForObjectPaths) {
         {QStringLiteral("a<b>c:d\"e/f\\g|h?i*j"), QStringLiteral("a_b_c_d_e_f_g_h_i_j")},
         {QStringLiteral("tabs\tand  \n spaces"), QStringLiteral("tabs_and_spaces")},
         {QStringLiteral("../../etc/passwd"), QStringLiteral(".._.._etc_passwd")},
-        {QStringLiteral("Grüße Ärger.TXT"), QStringLiteral("grüße_ärger.txt")},
         {QStringLiteral("plain.png"), QStringLiteral("plain.png")},
+        // Only what the hosted storage takes in a key is left; the extension stays.
+        {QStringLiteral("Grüße Ärger.TXT"), QStringLiteral("grusse_arger.txt")},
+        {QStringLiteral("Résumé #1 [draft].docx"), QStringLiteral("resume__1__draft_.docx")},
+        {QStringLiteral("报告.docx"), QStringLiteral("__.docx")},
+        {QStringLiteral("50% off ~final~.pdf"), QStringLiteral("50__off__final_.pdf")},
+        {QStringLiteral("🎉 ｐａｒｔｙ.png"), QStringLiteral("__party.png")},
+        {QStringLiteral("a&b=c;d+e,f!g'h@i$j.txt"), QStringLiteral("a&b=c;d+e,f!g'h@i$j.txt")},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(SupabaseStorageService::sanitizeFileName(name), expected) << name.toStdString();
     }
+}
+
+// Names the hosted storage refuses as they stand (HTTP 400 InvalidKey), as the local backend does too.
+TEST_F(StorageServiceTest, StoresAFileWhoseNameTheStorageWouldRefuseUnderASafeName) {
+    for (const QString& name : {QStringLiteral("Résumé #1 [draft].docx"), QStringLiteral("报告.docx"),
+                                QStringLiteral("100% ~done~.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TaskOutcome<QString> outcome = upload("bytes", name, QStringLiteral("text/plain"), adaId);
+        ASSERT_TRUE(outcome.value) << outcome.errorText().toStdString();
+        EXPECT_EQ(*outcome.value, adaId + QStringLiteral("/attachments/") + epochMs() + u'_' +
+                                      SupabaseStorageService::sanitizeFileName(name));
+    }
+    EXPECT_EQ(storedObjects().size(), 3);
 }
 
 TEST_F(StorageServiceTest, StoresUnderTheSanitizedNameAndReturnsThePath) {

@@ -457,14 +457,25 @@ TEST_P(VoiceOverlayCapture, SavesWhatLiesBelowTheOverlay) {
         },
         kDesktopWaitMs));
     settleEvents();
-    // The peer repaints what the overlay uncovered, and a compositor shows it.
-    QTest::qWait(300);
+    // The peer repaints what the overlay uncovered, and a compositor shows it, before the capture's pause
+    // ends; a refused capture leaves the overlay where it was.
+    if (!capture.whisperFlow) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return allPixelsAre(X11Workspace::shared().grabScreenArea(area), kPeerColour); },
+            kDesktopWaitMs))
+            << "the screen never showed the peer where the overlay was";
+    }
     if (capture.stopDuringCapture) {
         world->manager->stopListening();
         settleEvents();
     }
     world->advance(200ms);
-    QTest::qWait(100);
+    const QString outcome = capture.whisperFlow ? QStringLiteral("[VoiceManager] 🚫 Screenshot blocked")
+                            : capture.blockFolder
+                                ? QStringLiteral("[VoiceManager] 🔴 Failed to save screenshot: ")
+                                : QStringLiteral("[VoiceManager] 💾 Screenshot saved to: ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(outcome) == 1; }, kDesktopWaitMs))
+        << outcome.toStdString();
     settleEvents();
 
     const QStringList files = screenshotFiles();
@@ -614,7 +625,8 @@ TEST_F(VoiceOverlayDesktop, LooksRightOverAPeer) {
     typist.movePointer(windowId(), 300, dragTop);
     typist.leftButton(true);
     typist.movePointer(windowId(), 700, dragTop + 100);
-    settleEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.selectionRect() == QRectF(300, dragTop, 400, 100); },
+                                kDesktopWaitMs));
     screen(QStringLiteral("mid_drag"));
     EXPECT_EQ(view.selectionRect(), QRectF(300, dragTop, 400, 100));
     typist.movePointer(windowId(), 301, dragTop);

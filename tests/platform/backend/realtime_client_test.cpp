@@ -6,6 +6,7 @@
 
 #include "platform/backend/backend_config.h"
 #include "platform/backend/realtime_channel.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/local_backend/local_backend.h"
 #include "support/local_backend/local_realtime.h"
@@ -189,6 +190,49 @@ TEST_F(RealtimeClientTest, TheDoubleSendsOnlyRowsOfTheTokensUserWhateverTheFilte
     EXPECT_EQ(unfiltered, QStringList{QStringLiteral("chat-ada")});
     EXPECT_TRUE(namingBen.isEmpty());
     EXPECT_EQ(realtime.deliveredCount(), 1);
+}
+
+// As hosted: the join of a table outside the publication is accepted, then a `system` error names the
+// table, and its changes never come. The channel takes the error as a failure and joins again.
+TEST_F(RealtimeClientTest, ATableOutsideThePublicationGetsASystemErrorAndNoChanges) {
+    backend.executeSql(QStringLiteral("alter publication supabase_realtime drop table public.chat_sessions"));
+    client.setAccessToken(backend.mintAccessToken(QString::fromLatin1(LocalBackend::kAdaId)));
+    RealtimeChannel* channel = client.channel(QStringLiteral("unpublished"));
+    for (const char* table : {"chat_sessions", "chat_messages"}) {
+        channel->onPostgresChanges(
+            {QStringLiteral("*"), QStringLiteral("public"), QString::fromLatin1(table), {}},
+            [](const RealtimeChange&) {});
+    }
+    QStringList failures;
+    QObject::connect(channel, &RealtimeChannel::failed,
+                     [&failures](const QString& reason) { failures.append(reason); });
+    QStringList deliveredTables;
+    QObject::connect(&realtime, &LocalRealtime::changeDelivered,
+                     [&deliveredTables](const QString&, const QJsonObject& data) {
+                         deliveredTables.append(data.value(u"table").toString());
+                     });
+    channel->subscribe();
+
+    EXPECT_TRUE(awaitTask(channel->waitForJoin()));
+    ASSERT_TRUE(waitForState(channel, RealtimeChannel::State::errored));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QLatin1String(
+        "Unable to subscribe to changes with given parameters. Please check Realtime is enabled "
+        "for the given connect parameters: [event: *, schema: public, table: chat_sessions")))
+        << failures.first().toStdString();
+    EXPECT_FALSE(failures.first().contains(QLatin1String("chat_messages")));
+
+    // The message's change commits after the session's, so it would come second if both came.
+    backend.executeSql(sessionInsertSql(QStringLiteral("chat-ada"), LocalBackend::kAdaId) + u';' +
+                       QStringLiteral("insert into public.chat_messages (session_id, user_id, role, content) "
+                                      "values ('chat-ada', '%1', 'user', 'Hi')")
+                           .arg(QString::fromLatin1(LocalBackend::kAdaId)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !deliveredTables.isEmpty(); }, kRealtimeWaitMs));
+    EXPECT_EQ(deliveredTables, QStringList{QStringLiteral("chat_messages")});
+
+    clock.advance(1s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return realtime.received(QStringLiteral("phx_join")).size() == 2; },
+                                kRealtimeWaitMs));
 }
 
 TEST_F(RealtimeClientTest, TheDoubleClosesASocketWithAWrongApiKey) {

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -47,11 +48,13 @@ ScriptedReply restErrorReply(int status, const QString& code, const QString& mes
                                status);
 }
 
+// The hosted storage answers every refusal but a server fault with HTTP 400 and names its status in the
+// body: "409" for a duplicate, "403" for a row rule, "404" for a missing bucket.
 ScriptedReply storageErrorReply(int status, const QString& error, const QString& message) {
     return ScriptedReply::json(QJsonObject{{QStringLiteral("statusCode"), QString::number(status)},
                                            {QStringLiteral("error"), error},
                                            {QStringLiteral("message"), message}},
-                               status);
+                               status >= 500 ? status : 400);
 }
 
 // PostgREST's status for a SQLSTATE.
@@ -108,8 +111,14 @@ bool isObjectName(QStringView name) {
     });
 }
 
+// The hosted storage's key rule: ASCII letters and digits, "/", blank and ! - _ . * ' ( ) & $ @ = ; : + , ?.
+bool isSafeObjectKey(const QString& key) {
+    static const QRegularExpression safeKey(QStringLiteral(R"(^[A-Za-z0-9_/!\-.*'()& $@=;:+,?]*$)"));
+    return safeKey.match(key).hasMatch();
+}
+
 ScriptedReply invalidObjectNameReply(const QString& name) {
-    return storageErrorReply(400, QStringLiteral("Invalid Key"), QStringLiteral("Invalid key: %1").arg(name));
+    return storageErrorReply(400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid key: %1").arg(name));
 }
 
 QByteArray compactJsonObject(const QJsonObject& object) {
@@ -824,12 +833,12 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
     const qsizetype slash = path.indexOf(u'/');
     const QString bucket = path.left(slash);
     const QString name = slash < 0 ? QString() : path.mid(slash + 1);
-    if (bucket.isEmpty() || !isObjectName(name)) {
-        return invalidObjectNameReply(path);
+    if (bucket.isEmpty() || !isObjectName(name) || !isSafeObjectKey(name)) {
+        return invalidObjectNameReply(name);
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
-        return storageErrorReply(401, QStringLiteral("Unauthorized"), who.refusal);
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), who.refusal);
     }
     const QString contentType =
         request.headers.value(QStringLiteral("content-type"), QStringLiteral("application/octet-stream"));
@@ -877,15 +886,16 @@ ScriptedReply LocalBackend::answerPublicObject(const RecordedRequest& request) {
     if (slash <= 0) {
         return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
     }
-    if (!isObjectName(QStringView(path).mid(slash + 1))) {
-        return invalidObjectNameReply(path);
+    const QString name = path.mid(slash + 1);
+    if (!isObjectName(name) || !isSafeObjectKey(name)) {
+        return invalidObjectNameReply(name);
     }
     return m_adminPool->with([&](PgSession& session) {
         const PgRows object = session.query(
             "select o.content_type, encode(o.bytes, 'base64') from storage.objects o "
             "join storage.buckets b on b.id = o.bucket_id where b.public and o.bucket_id = $1 and o.name = "
             "$2",
-            {path.left(slash).toUtf8(), path.mid(slash + 1).toUtf8()});
+            {path.left(slash).toUtf8(), name.toUtf8()});
         if (object.count() == 0) {
             return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
         }
@@ -912,7 +922,7 @@ ScriptedReply LocalBackend::answerDeleteObjects(const RecordedRequest& request) 
     }
     const Caller who = caller(request);
     if (!who.refusal.isEmpty()) {
-        return storageErrorReply(401, QStringLiteral("Unauthorized"), who.refusal);
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), who.refusal);
     }
     return m_apiPool->with([&](PgSession& session) {
         try {

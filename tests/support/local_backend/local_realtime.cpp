@@ -219,6 +219,39 @@ void LocalRealtime::answerJoin(Connection& connection, const QString& topic, con
     connection.joins.insert(topic, join);
     reply(connection.socket, topic, ref, QStringLiteral("ok"),
           {{QStringLiteral("postgres_changes"), confirmed}});
+    // As the hosted service does once it has set up the listeners, or found a table its publication
+    // leaves out; the join stays, and such a table's changes never come.
+    QStringList unpublished;
+    for (const Listener& listener : std::as_const(join.listeners)) {
+        const PgRows published = m_listener->query(
+            "select 1 from pg_publication_tables where pubname = 'supabase_realtime' and schemaname = $1 "
+            "and tablename = $2",
+            {listener.schema.toUtf8(), listener.table.toUtf8()});
+        if (published.count() == 0) {
+            unpublished.append(QStringLiteral("[event: %1, schema: %2, table: %3, filters: [%4]]")
+                                   .arg(listener.event, listener.schema, listener.table,
+                                        listener.filterColumn.isEmpty()
+                                            ? QString()
+                                            : QStringLiteral("{\"%1\", \"eq\", \"%2\"}")
+                                                  .arg(listener.filterColumn, listener.filterValue)));
+        }
+    }
+    const QString channel = topic.mid(kRealtimeTopicPrefix.size());
+    const QJsonObject status =
+        unpublished.isEmpty()
+            ? QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                          {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
+                          {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
+                          {QStringLiteral("channel"), channel}}
+            : QJsonObject{
+                  {QStringLiteral("status"), QStringLiteral("error")},
+                  {QStringLiteral("message"),
+                   QStringLiteral("Unable to subscribe to changes with given parameters. Please check "
+                                  "Realtime is enabled for the given connect parameters: ") +
+                       unpublished.join(QStringLiteral(", "))},
+                  {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
+                  {QStringLiteral("channel"), channel}};
+    send(connection.socket, topic, QStringLiteral("system"), status, QJsonValue::Null);
 }
 
 void LocalRealtime::answerAccessToken(Connection& connection, const QString& topic,
@@ -249,32 +282,57 @@ void LocalRealtime::readChanges() {
     for (std::vector<PgNotification> notifications = m_listener->takeNotifications(); !notifications.empty();
          notifications = m_listener->takeNotifications()) {
         for (const PgNotification& notification : notifications) {
+            // With the change, what the replication stream knows of its table: whether the publication
+            // holds it, whether its replica identity is full, its columns and its primary key.
             const PgRows rows = m_listener->query(
-                "delete from realtime_double.changes where id = $1::bigint returning payload::text",
+                "with taken as (delete from realtime_double.changes where id = $1::bigint returning "
+                "payload), "
+                "target as (select payload, format('%I.%I', payload->>'schema', payload->>'table')::regclass "
+                "as relation from taken) "
+                "select payload::text, "
+                "exists (select 1 from pg_publication_tables p where p.pubname = 'supabase_realtime' "
+                "and p.schemaname = payload->>'schema' and p.tablename = payload->>'table'), "
+                "(select c.relreplident = 'f' from pg_class c where c.oid = relation), "
+                "(select json_agg(json_build_object('name', column_name, 'type', udt_name) "
+                "order by ordinal_position) from information_schema.columns "
+                "where table_schema = payload->>'schema' and table_name = payload->>'table')::text, "
+                "(select json_agg(a.attname) from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
+                "and a.attnum = any(i.indkey) where i.indrelid = relation and i.indisprimary)::text "
+                "from target",
                 {notification.payload});
-            if (rows.count() == 1) {
-                deliver(QJsonDocument::fromJson(rows.text(0, 0)).object());
+            if (rows.count() == 1 && rows.text(0, 1) == "t") {
+                deliver(QJsonDocument::fromJson(rows.text(0, 0)).object(), rows.text(0, 2) == "t",
+                        QJsonDocument::fromJson(rows.text(0, 3)).array(),
+                        QJsonDocument::fromJson(rows.text(0, 4)).array());
             }
         }
     }
 }
 
-void LocalRealtime::deliver(const QJsonObject& change) {
+void LocalRealtime::deliver(const QJsonObject& change, bool fullReplicaIdentity, const QJsonArray& columns,
+                            const QJsonArray& primaryKey) {
     const QString type = change.value(u"type").toString();
     const QString schema = change.value(u"schema").toString();
     const QString table = change.value(u"table").toString();
-    // Filters and ownership look at the whole row, also for a DELETE.
-    const QJsonObject row = change.value(type == u"DELETE" ? u"old" : u"record").toObject();
-    const QString owner = row.value(u"user_id").toString();
-    // As with the hosted service's default replica identity, the old row carries only the key.
+    // What the replication stream carries of the old row: all of it under a full replica identity, else
+    // its primary key alone. A clients' old_record holds the key in any case, as with row-level security.
+    const QJsonObject wholeOldRow = change.value(u"old").toObject();
     QJsonObject oldRecord;
     if (type != u"INSERT") {
-        oldRecord.insert(QStringLiteral("id"), change.value(u"old").toObject().value(u"id"));
+        for (const QJsonValue& key : primaryKey) {
+            oldRecord.insert(key.toString(), wholeOldRow.value(key.toString()));
+        }
     }
+    // Filters and ownership look at the row as the stream has it: a DELETE's filter on `user_id` finds
+    // nothing to match unless the table's replica identity is full.
+    const QJsonObject row = type == u"DELETE" ? (fullReplicaIdentity ? wholeOldRow : oldRecord)
+                                              : change.value(u"record").toObject();
+    const QString owner = row.value(u"user_id").toString();
     const QJsonObject data{{QStringLiteral("schema"), schema},
                            {QStringLiteral("table"), table},
                            {QStringLiteral("commit_timestamp"), change.value(u"commit_timestamp")},
                            {QStringLiteral("type"), type},
+                           {QStringLiteral("columns"), columns},
                            {QStringLiteral("record"), type == u"DELETE" ? QJsonObject() : row},
                            {QStringLiteral("old_record"), oldRecord},
                            {QStringLiteral("errors"), QJsonValue::Null}};

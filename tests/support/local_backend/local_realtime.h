@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -22,10 +23,14 @@ class QWebSocketServer;
 /// JSON messages (phx_join with a `postgres_changes` config and an `access_token`, phx_leave,
 /// access_token, heartbeat on "phoenix"). Row changes of LocalBackend's database reach it through
 /// triggers of its own (local_realtime.sql) and LISTEN. A change goes to a join only when the join
-/// listens to the change's table and event, the row passes its `<column>=eq.<value>` filter and the
-/// join's token belongs to the user in the row's `user_id`; the old_record of an UPDATE or DELETE carries
-/// only the `id`. Sockets with a wrong apikey or vsn and joins with a bad token are refused. Lives on the
-/// thread that made it, whose event loop must run.
+/// listens to the change's table and event, the table is in the publication `supabase_realtime`, the row
+/// passes its `<column>=eq.<value>` filter and the join's token belongs to the user in the row's
+/// `user_id`. As with the hosted service, a DELETE's row is only its primary key unless the table's
+/// replica identity is full, so a filter on another column lets it through only then; the old_record of an
+/// UPDATE or DELETE carries only the primary key; change frames list the table's `columns`. After an
+/// accepted join a `system` message says whether every listened table is published. Sockets with a wrong
+/// apikey or vsn and joins with a bad token are refused. Lives on the thread that made it, whose event
+/// loop must run.
 class LocalRealtime final : public QObject {
     Q_OBJECT
 
@@ -71,7 +76,8 @@ private:
                     const QJsonObject& payload);
     void answerAccessToken(Connection& connection, const QString& topic, const QJsonObject& payload);
     void readChanges();
-    void deliver(const QJsonObject& change);
+    void deliver(const QJsonObject& change, bool fullReplicaIdentity, const QJsonArray& columns,
+                 const QJsonArray& primaryKey);
     void send(QWebSocket* socket, const QString& topic, const QString& event, const QJsonObject& payload,
               const QJsonValue& ref);
     void reply(QWebSocket* socket, const QString& topic, const QString& ref, const QString& status,

@@ -2,6 +2,7 @@
 #include "support/local_backend/pg_session.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -344,6 +345,31 @@ TEST_F(LocalBackendPolicyTest, DeletingASessionTakesItsMessagesAndAttachments) {
 
 // The query vocabulary ----------------------------------------------------------------------------------
 
+// The change feed of a hosted deployment follows the tables of the publication `supabase_realtime`; the app
+// filters both tables' changes by `user_id`, which a DELETE carries only under a full replica identity.
+TEST_F(LocalBackendPolicyTest, TheSchemaPublishesTheFollowedTablesAndAppliesTwiceUnchanged) {
+    const auto realtimeSetUp = [this] {
+        return backend.selectRows(QStringLiteral(
+            "select c.relname as name, c.relreplident::text as identity, exists (select 1 from "
+            "pg_publication_tables p where p.pubname = 'supabase_realtime' and p.schemaname = 'public' and "
+            "p.tablename = c.relname) as published from pg_class c where c.relnamespace = "
+            "'public'::regnamespace and c.relkind = 'r' order by c.relname"));
+    };
+    const QJsonArray first = realtimeSetUp();
+    QStringList published;
+    for (const QJsonValue& table : first) {
+        if (table[u"published"].toBool()) {
+            published.append(table[u"name"].toString() + u':' + table[u"identity"].toString());
+        }
+    }
+    EXPECT_EQ(published, (QStringList{"chat_messages:f", "chat_sessions:f"}));
+
+    QFile schema(QStringLiteral(QUILLOX_BACKEND_SCHEMA_SQL));
+    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+    backend.executeSql(QString::fromUtf8(schema.readAll()));
+    EXPECT_EQ(realtimeSetUp(), first);
+}
+
 class LocalBackendRestTest : public LocalBackendTest {};
 
 TEST_F(LocalBackendRestTest, SingleReadWantsExactlyOneRow) {
@@ -587,7 +613,7 @@ TEST_F(LocalBackendRestTest, FaultsFailThenWorkAndStoreThenDrop) {
 class LocalBackendStorageTest : public LocalBackendTest {};
 
 TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
-    const QString name = adaId + QStringLiteral("/msg 1/1700000000000_# naïve résumé.png");
+    const QString name = adaId + QStringLiteral("/msg 1/1700000000000_(v2) a&b=c;d+e,f!g'h@i$j*k?l:m.png");
     const QByteArray bytes("\x89PNG\r\n\x1a\n\0\x01", 10);
     const httplib::Headers upload{{"cache-control", "max-age=3600"}, {"x-upsert", "false"}};
 
@@ -603,31 +629,57 @@ TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
 
     const BackendAnswer duplicate =
         send("POST", objectPath("chat-attachments", name), ada(), bytes, upload, "image/png");
-    EXPECT_EQ(duplicate.status, 409);
+    // As hosted: refusals come as HTTP 400 with the status they stand for in the body.
+    EXPECT_EQ(duplicate.status, 400);
+    EXPECT_EQ(duplicate.object().value("statusCode").toString(), QStringLiteral("409"));
     EXPECT_EQ(duplicate.object().value("error").toString(), QStringLiteral("Duplicate"));
     const BackendAnswer foreign =
         send("POST", objectPath("chat-attachments", adaId + QStringLiteral("/x.png")), ben(), bytes, upload,
              "image/png");
-    EXPECT_EQ(foreign.status, 403);
+    EXPECT_EQ(foreign.status, 400);
+    EXPECT_EQ(foreign.object().value("statusCode").toString(), QStringLiteral("403"));
     EXPECT_EQ(foreign.object().value("message").toString(),
               QStringLiteral("new row violates row-level security policy"));
-    EXPECT_EQ(send("POST", objectPath("chat-attachments", adaId + QStringLiteral("/y.png")), anon(), bytes,
-                   upload, "image/png")
-                  .status,
-              403);
+    const BackendAnswer anonymous =
+        send("POST", objectPath("chat-attachments", adaId + QStringLiteral("/y.png")), anon(), bytes, upload,
+             "image/png");
+    EXPECT_EQ(anonymous.status, 400);
+    EXPECT_EQ(anonymous.object().value("statusCode").toString(), QStringLiteral("403"));
 
     const QString thumbnail = adaId + QStringLiteral("/thumbnails/t.png");
     EXPECT_EQ(
         send("POST", objectPath("chat-thumbnails", thumbnail), ada(), bytes, upload, "image/png").status,
         200);
-    EXPECT_EQ(send("GET", objectPath("chat-thumbnails", thumbnail, true), {{}, false}).status, 404);
+    const BackendAnswer notPublic = send("GET", objectPath("chat-thumbnails", thumbnail, true), {{}, false});
+    EXPECT_EQ(notPublic.status, 400);
+    EXPECT_EQ(notPublic.object().value("statusCode").toString(), QStringLiteral("404"));
 
     const QByteArray prefixes = compactBackendJson(QJsonObject{{"prefixes", QJsonArray{name}}});
     EXPECT_TRUE(send("DELETE", "/storage/v1/object/chat-attachments", ben(), prefixes).rows().isEmpty());
     const BackendAnswer removed = send("DELETE", "/storage/v1/object/chat-attachments", ada(), prefixes);
     ASSERT_EQ(removed.rows().size(), 1) << removed.body.toStdString();
     EXPECT_EQ(removed.rows().first().toObject().value("name").toString(), name);
-    EXPECT_EQ(send("GET", objectPath("chat-attachments", name, true), {{}, false}).status, 404);
+    EXPECT_EQ(send("GET", objectPath("chat-attachments", name, true), {{}, false}).status, 400);
+}
+
+// The hosted storage takes in a key only ASCII letters and digits, "/", blank and ! - _ . * ' ( ) & $ @ = ;
+// : + , ?; anything else is refused with HTTP 400 InvalidKey before a row is written.
+TEST_F(LocalBackendStorageTest, RefusesObjectNamesOutsideTheHostedKeyCharacters) {
+    const httplib::Headers upload{{"x-upsert", "false"}};
+    for (const QString& tail :
+         {QStringLiteral("résumé.png"), QStringLiteral("报告.docx"), QStringLiteral("#1.png"),
+          QStringLiteral("[draft].png"), QStringLiteral("50%.png"), QStringLiteral("~x.png"),
+          QStringLiteral("a\tb.png"), QStringLiteral("\"x\".png")}) {
+        SCOPED_TRACE(tail.toStdString());
+        const QString name = adaId + u'/' + tail;
+        const BackendAnswer refused =
+            send("POST", objectPath("chat-attachments", name), ada(), "bytes", upload, "image/png");
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.object().value("statusCode").toString(), QStringLiteral("400"));
+        EXPECT_EQ(refused.object().value("error").toString(), QStringLiteral("InvalidKey"));
+        EXPECT_EQ(refused.object().value("message").toString(), QStringLiteral("Invalid key: ") + name);
+    }
+    EXPECT_TRUE(backend.selectRows(QStringLiteral("select name from storage.objects")).isEmpty());
 }
 
 // Object names with an empty, "." or ".." segment, as sent raw or percent-encoded; none may reach a row.

@@ -2,6 +2,7 @@
 
 #include "core/helpers/text_shortening.h"
 #include "core/json/json_fields.h"
+#include "data/models/open_router_message_response_model.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -99,6 +100,19 @@ const ChatHistory& ChatHistory::validated() const {
             (QStringLiteral("Invalid ChatHistory: ") + errors.join(QStringLiteral(", "))).toStdString());
     }
     return *this;
+}
+
+ChatHistory ChatHistory::withMissingAnswerTextsFilledIn() const {
+    ChatHistory filled = *this;
+    for (qsizetype index = 0; index < messages.size(); ++index) {
+        const UnifiedChatMessageModel& message = messages.at(index);
+        // Only a message that needs it detaches the list: the chat on screen shares the stored one's.
+        if (message.role != ChatRole::user && message.content.isEmpty() &&
+            message.contentType != MessageContentType::image) {
+            filled.messages[index].content = OpenRouterMessageResponseModel::noTextLine(message.finishReason);
+        }
+    }
+    return filled;
 }
 
 QList<AttachmentModel> ChatHistory::allAttachments() const {

@@ -43,6 +43,9 @@ struct ChatHistory {
     /// This history when it is valid. Throws std::invalid_argument "Invalid ChatHistory: " and the
     /// faults joined with ", " otherwise.
     const ChatHistory& validated() const;
+    /// This history with OpenRouterMessageResponseModel::noTextLine as the text of each answer stored
+    /// without one (answers were once kept with empty content), so that it opens and saves.
+    ChatHistory withMissingAnswerTextsFilledIn() const;
 
     /// The attachments of all messages, in message order.
     QList<AttachmentModel> allAttachments() const;

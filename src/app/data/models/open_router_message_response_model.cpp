@@ -6,6 +6,7 @@ OpenRouterMessageResponseModel OpenRouterMessageResponseModel::fromJson(const QJ
     return OpenRouterMessageResponseModel{
         .role = JsonFields::requireString(json, u"role"),
         .content = JsonFields::optionalString(json, u"content"),
+        .refusal = JsonFields::optionalString(json, u"refusal"),
         .toolCalls = JsonFields::optionalObjectList(json, JsonKey(u"tool_calls", u"toolCalls"),
                                                     &OpenRouterToolCallModel::fromJson),
         .images = JsonFields::optionalObjectList(json, u"images", &OpenRouterImageModel::fromJson),
@@ -16,7 +17,26 @@ QJsonObject OpenRouterMessageResponseModel::toJson() const {
     QJsonObject json;
     json.insert(u"role", role);
     json.insert(u"content", JsonFields::orNull(content));
+    json.insert(u"refusal", JsonFields::orNull(refusal));
     json.insert(u"toolCalls", JsonFields::orNull(toolCalls));
     json.insert(u"images", JsonFields::orNull(images));
     return json;
+}
+
+QString OpenRouterMessageResponseModel::textOrReason(const std::optional<QString>& finishReason) const {
+    if (content && !content->isEmpty()) {
+        return *content;
+    }
+    if (refusal && !refusal->trimmed().isEmpty()) {
+        return *refusal;
+    }
+    return noTextLine(finishReason);
+}
+
+QString OpenRouterMessageResponseModel::noTextLine(const std::optional<QString>& finishReason) {
+    if (finishReason == u"length") {
+        return QStringLiteral(
+            "The model returned no text: it reached its token limit before writing an answer.");
+    }
+    return QStringLiteral("The model returned no text.");
 }

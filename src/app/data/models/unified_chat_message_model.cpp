@@ -226,13 +226,18 @@ UnifiedChatMessageModel UnifiedChatMessageModel::fromCompletionResponse(
             if (response.systemFingerprint) {
                 metadata.insert(u"system_fingerprint", *response.systemFingerprint);
             }
-            message.content = answer && answer->content ? *answer->content : QString();
+            message.contentType = answerContentType(answer);
+            // An answer without text (a refusal, or a model that spent its tokens before writing) shows
+            // why instead of an empty bubble; only a picture stands on its own.
+            if (message.contentType != MessageContentType::image) {
+                message.content = answer ? answer->textOrReason(choice.finishReason)
+                                         : OpenRouterMessageResponseModel::noTextLine(choice.finishReason);
+            }
             message.role = answer ? roleFromGatewayText(answer->role) : ChatRole::assistant;
             message.modelUsed = response.model;
             message.finishReason = choice.finishReason;
             message.usage = response.usage;
             message.toolCalls = answer ? answer->toolCalls : std::nullopt;
-            message.contentType = answerContentType(answer);
             message.generatedImages = answer ? answer->images : std::nullopt;
             message.metadata = metadata;
             return message;

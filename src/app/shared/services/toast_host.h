@@ -12,6 +12,7 @@
 #include <vector>
 
 class ZunoMessageToast;
+class QMouseEvent;
 class QWidget;
 
 /// Where a toast sits on the host's root widget: an edge or corner and an offset from it.
@@ -20,7 +21,9 @@ struct ToastPlacement {
     QPoint offset{0, -30};
 };
 
-/// The layer that shows toasts above a root widget for a given time, on the clock it was given.
+/// The layer that shows toasts above a root widget for a given time, on the clock it was given. A toast
+/// takes only the presses on its own buttons: every other press goes to what lies under it. It keeps
+/// clear of the control last pressed in the root, the one that usually caused it.
 class ToastHost : public QObject {
     Q_OBJECT
 
@@ -50,12 +53,20 @@ private:
         QPointer<ZunoMessageToast> toast;
         ToastPlacement placement;
         std::unique_ptr<ScheduledCall> expiry;
+        /// The control the toast keeps clear of.
+        QPointer<QWidget> cause;
     };
 
     void dismiss(ZunoMessageToast* toast);
     void place(const Shown& shown) const;
+    /// Hands a press, move or release meant for a toast's button to it; false for any other.
+    bool passToToastButton(QWidget* receiver, QMouseEvent* event);
 
     QWidget* m_root;
     Clock& m_clock;
     std::vector<Shown> m_shown;
+    QPointer<QWidget> m_lastPressed;
+    /// The button of a toast the current press went to; the move and the release follow it there.
+    QPointer<QWidget> m_pressedButton;
+    bool m_handingOver = false;
 };

@@ -53,7 +53,9 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("toastTitle"));
     header->addWidget(m_title, 1);
-    header->addWidget(new ZunoCloseButton([this] { m_dismissAll(); }, this));
+    auto* close = new ZunoCloseButton([this] { m_dismissAll(); }, this);
+    m_buttons.append(close);
+    header->addWidget(close);
     column->addLayout(header);
 
     if (m_options.message) {
@@ -84,6 +86,7 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
         };
         auto* button = new ZunoButton(retry, this);
         button->setObjectName(QStringLiteral("retryButton"));
+        m_buttons.append(button);
         column->addWidget(button, 0, Qt::AlignRight);
     }
     applyTheme();
@@ -91,6 +94,15 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
 
 const QWidget* ZunoMessageToast::themeContext() const {
     return m_options.context ? m_options.context.data() : parentWidget();
+}
+
+QWidget* ZunoMessageToast::buttonAt(const QPoint& global) const {
+    for (QWidget* button : m_buttons) {
+        if (button->isVisible() && button->rect().contains(button->mapFromGlobal(global))) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 int ZunoMessageToast::cardWidth() const {

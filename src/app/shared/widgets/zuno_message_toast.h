@@ -3,6 +3,7 @@
 #include "shared/enums/message_type.h"
 #include "shared/widgets/zuno_widget.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -39,6 +40,8 @@ public:
     QColor kindColor() const;
     /// The card's visible width, without the outer margin.
     int cardWidth() const;
+    /// The close control or the retry button at the screen point `global`; null elsewhere on the card.
+    QWidget* buttonAt(const QPoint& global) const;
 
 protected:
     void applyTheme() override;
@@ -51,5 +54,6 @@ private:
     std::function<void()> m_dismissAll;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
+    QList<QWidget*> m_buttons;
     class ZunoSVGIcon* m_icon = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include "app/data/community_world.h"
 #include "app/shared/routed_window.h"
+#include "support/desktop_wait.h"
 #include "support/fake_clock.h"
 #include "support/local_http_server.h"
 #include "support/png_bytes.h"
@@ -86,7 +87,7 @@ struct CommunityPagesWorld : RoutedScreensWorld {
 
     template <typename Condition>
     static bool waitFor(Condition done) {
-        return QTest::qWaitFor(done, 5000);
+        return QTest::qWaitFor(done, kDesktopWaitMs);
     }
 
     /// Opens the discovery tab and waits until its feed holds what `loaded` asks for.

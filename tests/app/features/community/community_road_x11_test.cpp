@@ -179,13 +179,19 @@ TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAu
     EXPECT_EQ(entry->post().highlight, QString::fromLatin1(kPostText));
     EXPECT_EQ(entry->post().user->id, world.community.adaId);
     EXPECT_FALSE(entry->reactionButton()->isLiked());
+    // The feed publishes the like at once and the post as the backend read it back afterwards; that read
+    // draws the entry anew, so the next click waits for it.
+    int published = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&discovery->cubit(), &CubitBase::stateChanged, [&published] { ++published; });
     click([discovery] { return newestEntry(discovery)->reactionButton(); });
     ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return rows(QStringLiteral("community_likes")) == 1; }));
-    // The entry shows the like at once and keeps it once the backend has answered.
-    ASSERT_TRUE(CommunityPagesWorld::waitFor([&] {
-        const CommunityPost& shown = discovery->cubit().state().posts.first();
-        return shown.isLiked == true && shown.likesCount == 1 && shown.id == postId;
-    }));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&published] { return published >= 2; })) << published;
+    QObject::disconnect(counting);
+    const CommunityPost& shown = discovery->cubit().state().posts.first();
+    EXPECT_EQ(shown.id, postId);
+    EXPECT_EQ(shown.isLiked, true) << "the entry keeps the like once the backend has answered";
+    EXPECT_EQ(shown.likesCount, 1);
     settleEvents();
     entry = newestEntry(discovery);
     EXPECT_TRUE(entry->reactionButton()->isLiked());

@@ -110,12 +110,14 @@ TEST_F(DiscoveryRoadTest, ASearchThatFitsOnePageEndsTheGridWithoutASpinner) {
     PromptsDiscoveryContent* content = contentOf(page);
 
     click([this] { return world.find<QWidget>(QStringLiteral("discoverySearchButton")); });
-    ASSERT_TRUE(content->isSearchMode());
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([content] { return content->isSearchMode(); }));
     click([content] { return content->searchField(); });
     ASSERT_TRUE(
         CommunityPagesWorld::waitFor([content] { return content->searchField()->editor()->hasFocus(); }));
     type(QStringLiteral("cat"));
-    ASSERT_EQ(content->searchField()->text(), QStringLiteral("cat"));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([content] {
+        return content->searchField()->text() == QStringLiteral("cat");
+    })) << content->searchField()->text().toStdString();
     world.community.backend.clearRequests();
     press(kReturnSym);
     ASSERT_TRUE(CommunityPagesWorld::waitFor([page] {
@@ -225,8 +227,10 @@ TEST_F(DiscoveryRoadTest, TheShareControlShowsOnlyWithTheCommunitySitesAddressAn
     ASSERT_TRUE(entry->shareButton()->isVisible());
     Sheets::setNextResult(QStringLiteral("copy"));
     click([page] { return contentOf(page)->list()->itemAt(0)->shareButton(); });
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("Check out this post: com.halvora://community/post/") + postId);
+    const QString link = QStringLiteral("Check out this post: com.halvora://community/post/") + postId;
+    EXPECT_TRUE(CommunityPagesWorld::waitFor([&link] {
+        return QGuiApplication::clipboard()->text() == link;
+    })) << QGuiApplication::clipboard()->text().toStdString();
     snap(QStringLiteral("discovery_road_with_site"));
 }
 

@@ -22,6 +22,7 @@
 #include "app/features/home/home_cubit_fixture.h"
 #include "app/shared/kit_harness.h"
 #include "support/click_shown.h"
+#include "support/desktop_wait.h"
 #include "support/screenshot.h"
 #include "support/spoken_sentence.h"
 
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,22 @@ protected:
         }
     }
 
+    /// Moves the clock on and runs the event loop until `done` holds, which the workers behind the page
+    /// (the recording, the speech passes, the store) reach in their own time; false when that does not
+    /// happen within kDesktopWaitMs.
+    template <typename Done>
+    bool settleUntil(Done done) {
+        const QDeadlineTimer deadline(kDesktopWaitMs);
+        while (!done()) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            settle(1);
+        }
+        settleEvents();
+        return true;
+    }
+
     template <typename W = QWidget>
     W* find(const QString& name) const {
         return m_window.root->findChild<W*>(name);
@@ -113,22 +131,26 @@ TEST_F(TranscriptionRoadTest, RecordsSavesListsCopiesAndTakesTheTextToTheChat) {
     clickShown(find(QStringLiteral("startRecordingButton")));
     settle(30);
     ASSERT_TRUE(page->cubit()->state().isRecording);
-    EXPECT_TRUE(find<QLabel>(QStringLiteral("liveText"))->text().contains(QString::fromLatin1(kSpoken)));
+    EXPECT_TRUE(settleUntil([this] {
+        return find<QLabel>(QStringLiteral("liveText"))->text().contains(QString::fromLatin1(kSpoken));
+    })) << "the live transcription never showed";
     TestScreenshots::save(m_window.root.get(), QStringLiteral("transcription_road_recording"));
 
     clickShown(find(QStringLiteral("stopRecordingButton")));
-    for (int round = 0; round < 100 && page->cubit()->state().isRecording; ++round) {
-        settle(5);
-    }
+    // The stop saves the transcript and then reads the history again, whose new row shows after.
+    ASSERT_TRUE(settleUntil([page, this] {
+        const AudioTranscriptionState& state = page->cubit()->state();
+        return !state.isRecording && state.transcriptionHistory.size() == 1 &&
+               find(QStringLiteral("historyItem_") + state.transcriptionHistory[0].id) != nullptr;
+    })) << "the recording was never saved and listed";
     const AudioTranscriptionState done = page->cubit()->state();
     ASSERT_EQ(done.transcriptionResult, QString::fromLatin1(kSpoken));
-    ASSERT_EQ(done.transcriptionHistory.size(), 1);
     const QString id = done.transcriptionHistory[0].id;
-    EXPECT_NE(find(QStringLiteral("historyItem_") + id), nullptr);
     TestScreenshots::save(m_window.root.get(), QStringLiteral("transcription_road_done"));
 
     clickShown(find(QStringLiteral("copyTextButton")));
-    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1(kSpoken));
+    EXPECT_TRUE(settleUntil([] { return QApplication::clipboard()->text() == QLatin1String(kSpoken); }))
+        << QApplication::clipboard()->text().toStdString();
 
     // The next start of the app: the box opened anew on the same folder, a new page.
     m_router->router().pop();
@@ -136,9 +158,12 @@ TEST_F(TranscriptionRoadTest, RecordsSavesListsCopiesAndTakesTheTextToTheChat) {
     world.restartHistory();
     page = openPage();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([page, this, &id] {
+        return !page->cubit()->state().transcriptionHistory.isEmpty() &&
+               find(QStringLiteral("historyItem_") + id) != nullptr;
+    })) << "the saved transcription is not listed after the restart";
     ASSERT_EQ(page->cubit()->state().transcriptionHistory.size(), 1);
     EXPECT_EQ(page->cubit()->state().transcriptionHistory[0].id, id);
-    EXPECT_NE(find(QStringLiteral("historyItem_") + id), nullptr);
 
     AudioTranscriptionState shownResult = page->cubit()->state();
     shownResult.transcriptionResult = QString::fromLatin1(kSpoken);
@@ -146,7 +171,11 @@ TEST_F(TranscriptionRoadTest, RecordsSavesListsCopiesAndTakesTheTextToTheChat) {
     settleEvents();
     QApplication::clipboard()->clear();
     clickShown(find(QStringLiteral("copyToChatButton")));
-    settle(5);
+    ASSERT_TRUE(settleUntil([this] {
+        const auto* input = m_window.root->findChild<AIInput*>();
+        return m_window.root->findChild<NewTranscriptionPage*>() == nullptr && input != nullptr &&
+               input->text() == QLatin1String(kSpoken);
+    })) << m_router->router().currentLocation().toStdString();
     EXPECT_EQ(m_router->router().currentLocation().section(u'?', 0, 0), QStringLiteral("/home"));
     EXPECT_EQ(m_window.root->findChild<NewTranscriptionPage*>(), nullptr);
     auto* input = m_window.root->findChild<AIInput*>();

@@ -296,7 +296,8 @@ TEST(ChatDetailView, ConvertsTheRowsErrorModelMetadataAndOnlyCompletedAttachment
     EXPECT_TRUE(message.hasAttachments);
 }
 
-TEST(ChatDetailView, ContinuingAChatTheEngineRefusesShowsTheErrorAndStays) {
+// Answers without text were once saved to the cloud with empty content.
+TEST(ChatDetailView, ContinuingAChatWithAnAnswerWithoutTextOpensIt) {
     ChatHistoryScreensWorld world;
     world.seedCloudChat(QStringLiteral("chat-gap"), QStringLiteral("Gap"),
                         QStringLiteral("2025-03-19T09:00:00Z"));
@@ -304,6 +305,22 @@ TEST(ChatDetailView, ContinuingAChatTheEngineRefusesShowsTheErrorAndStays) {
                            QStringLiteral("2025-03-19T08:00:00Z"));
     world.seedCloudMessage(QStringLiteral("chat-gap"), QStringLiteral("assistant"), QString(),
                            QStringLiteral("2025-03-19T08:01:00Z"));
+    ASSERT_NE(openDetail(world, QStringLiteral("chat-gap")), nullptr);
+    QTest::mouseClick(world.find<QPushButton>(QStringLiteral("proceedButton")), Qt::LeftButton);
+    ASSERT_TRUE(world.waitFor([&] { return world.location() == QStringLiteral("/home"); }));
+    ASSERT_EQ(world.engine->state().unifiedMessages.size(), 2);
+    EXPECT_EQ(world.engine->state().unifiedMessages.last().content,
+              QStringLiteral("The model returned no text."));
+    EXPECT_TRUE(world.toastMessages().isEmpty());
+    EXPECT_TRUE(
+        world.waitFor([&] { return awaitTask(world.store->chatHistoryExists(QStringLiteral("chat-gap"))); }));
+}
+
+TEST(ChatDetailView, ContinuingAChatTheEngineRefusesShowsTheErrorAndStays) {
+    ChatHistoryScreensWorld world;
+    world.seedCloudChat(QStringLiteral("chat-gap"), QString(), QStringLiteral("2025-03-19T09:00:00Z"));
+    world.seedCloudMessage(QStringLiteral("chat-gap"), QStringLiteral("user"), QStringLiteral("Hello"),
+                           QStringLiteral("2025-03-19T08:00:00Z"));
     ChatDetailView* view = openDetail(world, QStringLiteral("chat-gap"));
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(world.find<QPushButton>(QStringLiteral("proceedButton")), Qt::LeftButton);
@@ -311,7 +328,7 @@ TEST(ChatDetailView, ContinuingAChatTheEngineRefusesShowsTheErrorAndStays) {
     EXPECT_TRUE(world.toastMessages().first().startsWith(
         QStringLiteral("Error loading chat history: Invalid ChatHistory: ")))
         << world.toastMessages().first().toStdString();
-    EXPECT_TRUE(world.toastMessages().first().contains(QStringLiteral("Message content cannot be empty")));
+    EXPECT_TRUE(world.toastMessages().first().contains(QStringLiteral("Chat name cannot be empty")));
     settleEvents();
     EXPECT_EQ(world.location(), QStringLiteral("/chat-history/chat-chat-gap"));
     EXPECT_EQ(world.find<QWidget>(QStringLiteral("proceedProgressDialog")), nullptr);

@@ -140,7 +140,12 @@ TEST_F(ChatFlowsRoadTest, TheHumanCheckOfAnAnswerWithoutAVerdictSaysSo) {
     click([dialog] { return dialog->field(); });
     ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->field()->editor()->hasFocus(); }));
     type(QStringLiteral("we went to the lake and it rained all day"));
-    ASSERT_EQ(dialog->field()->text(), QStringLiteral("we went to the lake and it rained all day"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [dialog] {
+            return dialog->field()->text() == QStringLiteral("we went to the lake and it rained all day");
+        },
+        kHomeRoadWaitMs))
+        << dialog->field()->text().toStdString();
     click([dialog] { return dialog->runButton(); });
 
     auto* box = dialog->findChild<QWidget*>(QStringLiteral("humanizationResultBox"));

@@ -51,17 +51,20 @@ TEST_F(EditorRoadTest, FromTheWriteChatToTheEditorAndBack) {
     settleEvents();
     snap(QStringLiteral("selected"));
     clickWidget(page->toolbar()->findChild<QToolButton*>(QStringLiteral("improveItem")));
-    auto* dialog = m_window.findChild<TextToolDialog*>();
-    ASSERT_NE(dialog, nullptr);
+    TextToolDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = m_window.findChild<TextToolDialog*>()) != nullptr; },
+                                kHomeRoadWaitMs));
     clickWidget(dialog->runButton());
     ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->useThisButton()->isVisible(); }, kHomeRoadWaitMs));
     clickWidget(dialog->useThisButton());
-    EXPECT_EQ(page->editor()->toPlainText(), kEditorRoadAnswer);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->editor()->toPlainText() == kEditorRoadAnswer; },
+                                kHomeRoadWaitMs))
+        << page->editor()->toPlainText().toStdString();
     EXPECT_EQ(page->countLabel()->text(), QStringLiteral("3 words • 20 chars"));
 
     // The root app's one holder of blocks fills the drawer.
     clickWidget(page->findChild<QWidget*>(QStringLiteral("openBuildingBlocksButton")));
-    ASSERT_TRUE(page->isDrawerOpen());
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->isDrawerOpen(); }, kHomeRoadWaitMs));
     EXPECT_NE(page->sidebar()->findChild<QWidget*>(QStringLiteral("noSavedBlocksText")), nullptr);
     snap(QStringLiteral("drawer"));
     clickWidget(page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));

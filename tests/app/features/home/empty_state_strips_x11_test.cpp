@@ -20,13 +20,16 @@
 #include "app/shared/kit_harness.h"
 #include "support/desktop_wait.h"
 #include "support/settle_events.h"
+#include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -84,20 +87,33 @@ protected:
         return tile;
     }
 
-    /// Puts the pointer on `at` of `widget`.
-    void pointAt(QWidget* widget, QPoint at) {
-        const QPoint inWindow = widget->mapTo(m_harness.root.get(), at);
+    /// Sends the pointer to `inWindow` of the window; true when that moves it, so the window gets a move.
+    bool sendMove(QPoint inWindow) {
+        if (QCursor::pos() == m_harness.root->mapToGlobal(inWindow)) {
+            return false;
+        }
         m_typist.movePointer(static_cast<xcb_window_t>(m_harness.root->winId()), inWindow.x(), inWindow.y());
-        QTest::qWait(20);
+        return true;
     }
 
-    void button(bool down) {
-        m_typist.leftButton(down);
-        QTest::qWait(20);
+    /// Moves the pointer to `inWindow` of the window and waits until the window has the move.
+    void pointAt(QPoint inWindow) {
+        if (sendMove(inWindow)) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_echo.lastMove == inWindow; }, kDesktopWaitMs))
+                << "the window never had the move to " << inWindow.x() << "," << inWindow.y();
+        }
     }
 
-    /// Lets a tile's press play out.
-    static void finishPress() {
+    /// Waits until the window has had `count` releases of the button in all, and what they set off.
+    void awaitReleases(int count) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_echo.releases == count; }, kDesktopWaitMs))
+            << "the window had " << m_echo.releases << " releases, not " << count;
+        settleEvents();
+    }
+
+    /// Gives a tile that took a press for a tap the time to act (its bump lasts 300 ms), so that a test
+    /// can tell it did not.
+    static void watchForAnAct() {
         settleEvents();
         QTest::qWait(400);
         settleEvents();
@@ -112,6 +128,7 @@ protected:
         std::make_shared<PermissionService>());
     KitHarness m_harness{{480, 900}};
     Typist m_typist;
+    PointerEcho m_echo;
     QScrollArea* m_strip = nullptr;
 };
 
@@ -123,19 +140,26 @@ TEST_P(EmptyStateStripsX11Test, ADragScrollsTheStripAndAClickActsOnTheTile) {
     ASSERT_FALSE(acted());
 
     // A drag that starts on the tile and lasts longer than a long press; the path is fixed in the window,
-    // as the tile moves with the strip.
+    // as the tile moves with the strip. The press and the moves go out together, as a hand's do, and
+    // only the hold in the middle waits for the window to have them.
+    std::string why;
+    auto findTile = [tile] { return tile; };
+    auto middle = pointOf(QPoint(-1, -1));
+    ASSERT_NE(waitForRestingTarget(findTile, middle, why).widget, nullptr) << why;
     QPoint at = tile->mapTo(m_harness.root.get(), tile->rect().center());
-    pointAt(m_harness.root.get(), at);
-    button(true);
+    ASSERT_NO_FATAL_FAILURE(pointAt(at));
+    m_typist.leftButton(true);
     for (int step = 0; step < 12; ++step) {
         at.rx() -= 10;
-        pointAt(m_harness.root.get(), at);
+        sendMove(at);
         if (step == 5) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_echo.lastMove == at; }, kDesktopWaitMs));
             QTest::qWait(PersonaPressTarget::kLongPressMs + 100);
         }
     }
-    button(false);
-    finishPress();
+    m_typist.leftButton(false);
+    ASSERT_NO_FATAL_FAILURE(awaitReleases(1));
+    watchForAnAct();
     EXPECT_EQ(scrolled(), 120) << "the strip followed the pointer";
     EXPECT_FALSE(acted()) << "a drag is no click";
     EXPECT_EQ(m_harness.root->findChild<EditPersonaDialog*>(), nullptr) << "a drag is no long press";
@@ -146,13 +170,13 @@ TEST_P(EmptyStateStripsX11Test, ADragScrollsTheStripAndAClickActsOnTheTile) {
     const QRect shownInViewport =
         QRect(tile->mapTo(viewport, QPoint()), tile->size()).intersected(viewport->rect());
     ASSERT_FALSE(shownInViewport.isEmpty()) << "the tile is still on the strip";
-    const QPoint shownPart = tile->mapFrom(viewport, shownInViewport.center());
-    pointAt(tile, shownPart);
-    button(true);
-    pointAt(tile, shownPart + QPoint(1, 1));
-    button(false);
-    finishPress();
-    EXPECT_TRUE(acted()) << "the click reached the tile";
+    const QPoint shownPart = viewport->mapTo(m_harness.root.get(), shownInViewport.center());
+    ASSERT_NO_FATAL_FAILURE(pointAt(shownPart));
+    m_typist.leftButton(true);
+    sendMove(shownPart + QPoint(1, 1));
+    m_typist.leftButton(false);
+    ASSERT_NO_FATAL_FAILURE(awaitReleases(2));
+    EXPECT_TRUE(QTest::qWaitFor(acted, kDesktopWaitMs)) << "the click reached the tile";
     EXPECT_EQ(scrolled(), before) << "a click does not scroll";
 }
 

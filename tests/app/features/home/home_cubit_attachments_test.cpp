@@ -124,6 +124,10 @@ TEST(HomeCubitPromptText, TemporaryUploadNamesLoseSeparatorsAndControls) {
     EXPECT_EQ(HomeCubit::temporaryUploadName(QStringLiteral("a\\b/c\u0007d.pdf")),
               QStringLiteral("abcd.pdf"));
     EXPECT_EQ(HomeCubit::temporaryUploadName(QStringLiteral("....//")), QStringLiteral("file"));
+    // Only what the hosted storage takes in a key is left.
+    EXPECT_EQ(HomeCubit::temporaryUploadName(QStringLiteral("Résumé #1 [draft].docx")),
+              QStringLiteral("Resume _1 _draft_.docx"));
+    EXPECT_EQ(HomeCubit::temporaryUploadName(QStringLiteral("报告.docx")), QStringLiteral("__.docx"));
 }
 
 TEST_F(HomeCubitAttachmentsTest, ADocumentAndAScreenshotGetTheirAnswerAndFollowTheExchange) {
@@ -179,6 +183,42 @@ TEST_F(HomeCubitAttachmentsTest, ATemporaryUploadNeverLeavesTheUsersFolder) {
     EXPECT_TRUE(uploads.first().path.startsWith(expectedStart)) << uploads.first().path.toStdString();
     EXPECT_TRUE(uploads.first().path.endsWith(QLatin1String("_x.docx")))
         << uploads.first().path.toStdString();
+}
+
+// The local backend, as the hosted storage, refuses such names as object keys with HTTP 400 InvalidKey.
+TEST_F(HomeCubitAttachmentsTest, ADocumentNamedOutsideTheStoragesKeyCharactersIsConvertedUnderItsName) {
+    scriptConversion(QStringLiteral("Ten years of C++"));
+    const AttachmentModel document =
+        attach(QStringLiteral("Résumé #1 [draft].docx"), QByteArray("PK\x03\x04 doc", 9),
+               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    ASSERT_EQ(send(QStringLiteral("Shorten it"), QList<AttachmentModel>{document}), nullptr);
+
+    const QList<RecordedRequest> uploads = backendRequests("POST", "/storage/v1/object/chat-attachments/");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads.first().path.endsWith(QStringLiteral("_Resume _1 _draft_.docx")))
+        << uploads.first().path.toStdString();
+    EXPECT_EQ(backendRequests("POST", "/functions/v1/file-converter").size(), 1);
+    EXPECT_EQ(shownPrompt(), QStringLiteral("Content from attached file \"Résumé #1 [draft].docx\":\n\n"
+                                            "Ten years of C++\n\n---\n\nShorten it\n"));
+    EXPECT_EQ(cubit->state().unifiedMessages.first().attachments.first().name,
+              QStringLiteral("Résumé #1 [draft].docx"));
+}
+
+// The hosted storage answers a row rule's refusal with HTTP 400 and "statusCode": "403" in its body.
+TEST_F(HomeCubitAttachmentsTest, AnUploadTheStoragesRowRulesRefuseIsLoggedAsSuch) {
+    backend.executeSql(QStringLiteral("drop policy chat_objects_insert on storage.objects"));
+    scriptConversion(QStringLiteral("never asked"));
+    const AttachmentModel document =
+        attach(QStringLiteral("plan.docx"), QByteArray("PK\x03\x04 doc", 9),
+               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    ASSERT_EQ(send(QStringLiteral("Read"), QList<AttachmentModel>{document}), nullptr);
+
+    EXPECT_TRUE(backendRequests("POST", "/functions/v1/file-converter").isEmpty());
+    const QStringList lines = linesAboveDebug();
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return line.contains(
+            QLatin1String("HomeCubit: The storage's row-level security policy refused the upload"));
+    })) << lines.join(u'\n').toStdString();
 }
 
 TEST_F(HomeCubitAttachmentsTest, AStorageAddressOfAnotherHostIsNeverAsked) {

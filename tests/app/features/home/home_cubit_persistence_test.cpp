@@ -148,6 +148,66 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("Rate limited")}),
     [](const ::testing::TestParamInfo<FailedAnswerCase>& info) { return std::string(info.param.name); });
 
+// Answers without text as the hosted gateway sends them: a refusal, and reasoning models that spent their
+// tokens before writing.
+struct TextlessAnswerCase {
+    const char* name;
+    QJsonObject answer;
+    QString shown;
+};
+
+class HomeCubitTextlessAnswerTest : public HomeCubitFixture,
+                                    public ::testing::WithParamInterface<TextlessAnswerCase> {};
+
+TEST_P(HomeCubitTextlessAnswerTest, IsShownAsWhyAndTheChatGoesOnBeingSaved) {
+    gateway.setCompletionReplies({ScriptedReply::json(GetParam().answer)});
+    ASSERT_EQ(send(QStringLiteral("Tell me a secret")), nullptr);
+    const QString chatId = *cubit->state().chatId;
+    const UnifiedChatMessageModel& answer = cubit->state().unifiedMessages.last();
+    EXPECT_EQ(answer.content, GetParam().shown);
+    EXPECT_FALSE(answer.hasError);
+    EXPECT_EQ(storedContents(chatId), (QStringList{"Tell me a secret", GetParam().shown}));
+
+    answerWith(QStringLiteral("Fine, here is one."));
+    ASSERT_EQ(send(QStringLiteral("Then a fact")), nullptr);
+    EXPECT_EQ(storedContents(chatId),
+              (QStringList{"Tell me a secret", GetParam().shown, "Then a fact", "Fine, here is one."}));
+    EXPECT_EQ(cloudMessages(chatId), (QStringList{"user: Tell me a secret", "assistant: " + GetParam().shown,
+                                                  "user: Then a fact", "assistant: Fine, here is one."}));
+    EXPECT_TRUE(logs.lines().filter(QStringLiteral("Cannot save invalid chat history")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HomeCubitTextlessAnswerTest,
+    ::testing::Values(TextlessAnswerCase{"refusal",
+                                         LocalGateway::textlessCompletion(
+                                             QJsonValue::Null, QStringLiteral("I can't share that."),
+                                             QStringLiteral("stop")),
+                                         QStringLiteral("I can't share that.")},
+                      TextlessAnswerCase{
+                          "tokens_spent_on_reasoning",
+                          LocalGateway::textlessCompletion(QString(), std::nullopt, QStringLiteral("length")),
+                          QStringLiteral("The model returned no text: it reached its token limit before "
+                                         "writing an answer.")},
+                      TextlessAnswerCase{"null_content_without_reason",
+                                         LocalGateway::textlessCompletion(QJsonValue::Null, std::nullopt,
+                                                                          QStringLiteral("stop")),
+                                         QStringLiteral("The model returned no text.")}),
+    [](const ::testing::TestParamInfo<TextlessAnswerCase>& info) { return std::string(info.param.name); });
+
+// Answers without text were once kept with empty content.
+TEST_F(HomeCubitPersistenceTest, AStoredChatWithAnAnswerWithoutTextOpensAndGoesOn) {
+    UnifiedChatMessageModel empty = answerMessage(QString(), clock);
+    empty.finishReason = QStringLiteral("length");
+    showChat(QStringLiteral("old"), {userMessage(QStringLiteral("Think hard"), clock), empty});
+    EXPECT_EQ(shownContents(), (QStringList{"Think hard",
+                                            "The model returned no text: it reached its token "
+                                            "limit before writing an answer."}));
+
+    ASSERT_EQ(send(QStringLiteral("Try again")), nullptr);
+    EXPECT_EQ(storedContents(QStringLiteral("old")).size(), 4);
+}
+
 TEST_F(HomeCubitPersistenceTest, ClearingTwiceStoresTheChatOnce) {
     awaitTask(cubit->clearChat());
     EXPECT_FALSE(cubit->state().chatId);

@@ -76,8 +76,11 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
 
     // The model sheet lists the gateway's catalogue; a tap picks one.
     clickWidget(input->findChild<QWidget*>(QStringLiteral("modelButton")));
-    auto* list = find<ModelListView>(QStringLiteral("modelListView"));
-    ASSERT_NE(list, nullptr);
+    ModelListView* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (list = find<ModelListView>(QStringLiteral("modelListView"))) != nullptr; },
+        kHomeRoadWaitMs))
+        << "the model sheet never opened";
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount() == 2; }, kHomeRoadWaitMs));
     settleEvents();
     snap(QStringLiteral("model_sheet"));

@@ -24,6 +24,7 @@
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 #include "support/x11_activation.h"
+#include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
 #include <QAbstractItemModel>
@@ -40,13 +41,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
 #include <optional>
 
 inline constexpr int kHomeRoadWaitMs = 20000;
 
+/// Clicks `widget` (its middle, or `at` in it) with a click sent to it straight, once it shows.
 inline void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
     ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    const QPointer<QWidget> target(widget);
+    ASSERT_TRUE(QTest::qWaitFor([&target] { return !target || target->isVisible(); }, kHomeRoadWaitMs) &&
+                target)
+        << widget->objectName().toStdString() << " never showed";
     QTest::mouseClick(widget, Qt::LeftButton, {}, at == QPoint(-1, -1) ? widget->rect().center() : at);
     settleEvents();
 }
@@ -92,23 +98,16 @@ protected:
     }
 
     /// Clicks `widget` (its middle, or `at` in it) with the X server's pointer, moved there by another
-    /// client through XTest, as a person's mouse would.
+    /// client through XTest, as a person's mouse would, once it is shown, uncovered and at rest.
     void pointerClick(QWidget* widget, QPoint at = QPoint(-1, -1)) {
         ASSERT_NE(widget, nullptr);
-        settleEvents();
-        ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-        const QPoint inWindow =
-            widget->mapTo(widget->window(), at == QPoint(-1, -1) ? widget->rect().center() : at);
-        m_typist.movePointer(static_cast<xcb_window_t>(widget->window()->winId()), inWindow.x(),
-                             inWindow.y());
-        // On a busy machine the press could otherwise reach the window before the pointer's move has.
-        QPointer<QWidget> target(widget);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return target && target->underMouse(); }, kHomeRoadWaitMs))
-            << widget->objectName().toStdString();
-        m_typist.leftButton(true);
-        m_typist.leftButton(false);
-        settleEvents();
+        clickWithPointer(m_typist, widget, at);
     }
+    /// Clicks the widget `find` answers where `at` says, both looked up afresh until the widget is at rest,
+    /// as clickWithPointer does.
+    template <typename Find, typename Where = QPoint>
+    requires std::invocable<Find&>
+    void pointerClick(Find find, Where at = QPoint(-1, -1)) { clickWithPointer(m_typist, find, at); }
 
     ZunoApp* app() { return m_road.app(); }
     QString location() { return m_road.location(); }

@@ -111,8 +111,9 @@ protected:
         settleEvents();
         snap(QStringLiteral("imagine"));
         clickWidget(shortcut, shortcut->rect().center());
-        auto* sheet = find<Page>(page);
-        EXPECT_NE(sheet, nullptr);
+        Page* sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = find<Page>(page)) != nullptr; }, kHomeRoadWaitMs))
+            << page.toStdString() << " never opened";
         settleEvents();
         return sheet;
     }

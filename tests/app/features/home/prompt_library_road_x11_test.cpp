@@ -70,13 +70,19 @@ protected:
     /// The app root's theme, switched by the screenshots in both themes.
     ThemeScope* theme() { return app()->findChild<ThemeScope*>(QString(), Qt::FindDirectChildrenOnly); }
 
-    /// Clicks the library's entry of `row`.
+    /// Clicks the library's entry of `row`, once the list has laid it out.
     void clickEntry(int row) {
-        auto* list = find<QListView>(QStringLiteral("promptsList"));
-        ASSERT_NE(list, nullptr);
-        const QRect entry = list->visualRect(list->model()->index(row, 0));
-        ASSERT_TRUE(entry.isValid());
-        pointerClick(list->viewport(), entry.center());
+        pointerClick(
+            [this]() -> QWidget* {
+                auto* list = find<QListView>(QStringLiteral("promptsList"));
+                return list ? list->viewport() : nullptr;
+            },
+            [row](const QWidget& viewport) {
+                const auto* list = static_cast<const QListView*>(viewport.parentWidget());
+                const QRect entry = list->visualRect(list->model()->index(row, 0));
+                // Outside the viewport until the entry is laid out, which the click waits for.
+                return entry.isValid() ? entry.center() : QPoint(-1, -1);
+            });
     }
 
     /// Opens the library from the Ask state's prompt strip.

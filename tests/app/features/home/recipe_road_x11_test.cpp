@@ -335,20 +335,21 @@ TEST_F(RecipeRoadTest, TryARecipeFromDiscoveryGenerateAndSeeThePictureInTheChat)
     const QString textModelBefore =
         serviceLocator().get<ModelSelectionStorageService>()->getSavedModelId(false).value_or(QString());
     app()->mainRouter().router().go(QStringLiteral("/discovery"));
-    PostItem* entry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (PostItem* item : m_window.findChildren<PostItem*>()) {
-                if (item->post().id == postId && item->isVisible()) {
-                    entry = item;
-                }
+    // The list may draw its entries anew while its pictures load, so the entry is looked up on every look.
+    const auto entry = [&]() -> PostItem* {
+        for (PostItem* item : m_window.findChildren<PostItem*>()) {
+            if (item->post().id == postId && item->isVisible()) {
+                return item;
             }
-            return entry != nullptr;
-        },
-        kHomeRoadWaitMs))
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry() != nullptr; }, kHomeRoadWaitMs))
         << "the recipe post is not in Discovery";
-    settleEvents();
-    pointerClick(entry->tryRecipeButton());
+    pointerClick([&]() -> QWidget* {
+        PostItem* shown = entry();
+        return shown ? shown->tryRecipeButton() : nullptr;
+    });
 
     QWidget* fill = awaitShown(QStringLiteral("recipeFillScreen"));
     ASSERT_NE(fill, nullptr);

@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,56 @@ TEST_F(ToastTest, CloseControlDismissesAllToasts) {
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(onScreen().isEmpty());
+}
+
+// Presses through the window as the pointer gives them, so the window picks the widget under the point.
+void pressWindowAt(QWidget* root, QPoint at) {
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ToastTest, APressBesideTheToastsButtonsReachesTheControlUnderIt) {
+    int pressed = 0;
+    auto* under = harness.add(new QPushButton(QStringLiteral("Under the toast")));
+    under->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QObject::connect(under, &QPushButton::clicked, [&pressed] { ++pressed; });
+    KitHarness::settle();
+    GlobalMessageService::show(MessageType::success, QStringLiteral("Message copied to clipboard"));
+    ASSERT_EQ(onScreen().size(), 1);
+    ZunoMessageToast* toast = onScreen().front();
+    const QLabel* message = toast->findChild<QLabel*>(QStringLiteral("toastMessage"));
+    pressWindowAt(harness.root.get(), message->mapTo(harness.root.get(), message->rect().center()));
+    EXPECT_EQ(pressed, 1) << "the press on the toast's text went to the button under it";
+    ASSERT_EQ(onScreen().size(), 1);
+
+    const QWidget* close = toast->findChild<ZunoCloseButton*>();
+    pressWindowAt(harness.root.get(), close->mapTo(harness.root.get(), close->rect().center()));
+    EXPECT_TRUE(onScreen().isEmpty()) << "the toast's own close control still closes it";
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(ToastTest, AToastKeepsClearOfTheControlThatCausedIt) {
+    auto* page = harness.add(new QWidget);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* copy = new QPushButton(QStringLiteral("Copy"), page);
+    copy->setFixedSize(120, 36);
+    QObject::connect(copy, &QPushButton::clicked, [] {
+        GlobalMessageService::show(MessageType::success, QStringLiteral("Message copied to clipboard"));
+    });
+    column->addWidget(copy, 0, Qt::AlignHCenter);
+    column->addSpacing(36);
+    KitHarness::settle();
+    pressWindowAt(harness.root.get(), copy->mapTo(harness.root.get(), copy->rect().center()));
+    ASSERT_EQ(onScreen().size(), 1);
+    const int margin = ZunoMessageToast::kOuterMargin;
+    const QRect card = onScreen().front()->geometry().adjusted(margin, margin, -margin, -margin);
+    EXPECT_FALSE(card.intersects(QRect(copy->mapTo(harness.root.get(), QPoint()), copy->size())))
+        << "the toast covers the button that caused it";
+    EXPECT_NEAR(card.center().x(), harness.root->rect().center().x(), 1) << "still centred";
+    EXPECT_TRUE(harness.root->rect().contains(card));
+    harness.snap(QStringLiteral("toast_above_its_cause"));
 }
 
 TEST_F(ToastTest, CardWidthFollowsTheMessageAndWarningSharesTheErrorGlyph) {

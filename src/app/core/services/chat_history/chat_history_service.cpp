@@ -316,6 +316,8 @@ QCoro::Task<> ChatHistoryService::saveChatHistory(ChatHistory chat) {
     co_await m_writeTurns->wait();
     const WriteTurns::Turn turn(*m_writeTurns);
     try {
+        // One answer stored without text must not keep the whole chat from being saved.
+        chat = chat.withMissingAnswerTextsFilledIn();
         const ValidationResult validation = co_await m_validation->validateForSave(chat);
         if (validation.hasErrors()) {
             throw invalidChatHistory(validation.errors);

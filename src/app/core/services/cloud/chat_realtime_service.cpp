@@ -12,6 +12,7 @@
 #include "platform/backend/realtime_client.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -118,7 +119,20 @@ QCoro::Task<> ChatRealtimeService::subscribeToUserChats(QString userId) {
                                            self->handleMessageChange(change);
                                        }
                                    });
+        // Later refusals and errors come here too; the channel joins again on its own.
+        connect(channel, &RealtimeChannel::failed, this, [userId](const QString& reason) {
+            logError(QStringLiteral("Real-time updates for user ") + userId + QStringLiteral(" failed: ") +
+                     reason);
+        });
         channel->subscribe();
+        QCoro::Task<bool> joining = channel->waitForJoin();
+        const bool joined = co_await std::move(joining);
+        if (!self) {
+            co_return;
+        }
+        if (!joined) {
+            throw std::runtime_error("the server did not accept the subscription");
+        }
         m_subscribed = true;
         m_monitor.completeRealtimeOperation(operationId, true, std::nullopt, 2);
         logInfo(QStringLiteral("Successfully subscribed to real-time updates for user ") + userId);

@@ -34,7 +34,9 @@ public:
     ~ChatRealtimeService() override;
 
     /// Opens the channel "user_chats_<userId>" with one listener per table, closing an earlier channel
-    /// first. Throws NetworkError REALTIME_SUBSCRIPTION_FAILED when the channel cannot be set up.
+    /// first, and returns once the server accepted the join. Throws NetworkError
+    /// REALTIME_SUBSCRIPTION_FAILED when the channel cannot be set up or the server refuses or leaves
+    /// the join unanswered; the channel then keeps trying to join. Later failures are logged.
     QCoro::Task<> subscribeToUserChats(QString userId);
     /// Leaves the current channel, if any; failures are logged and swallowed.
     QCoro::Task<> unsubscribe();

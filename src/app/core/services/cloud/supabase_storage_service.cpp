@@ -3,6 +3,7 @@
 #include "core/exceptions/attachment_exception.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/helpers/storage_object_name.h"
 #include "core/services/performance/performance_monitoring_service.h"
 #include "data/services/supabase_service.h"
 #include "platform/backend/backend_client.h"
@@ -52,7 +53,7 @@ void requireStoragePath(const QString& path) {
 // that attempt may have stored it.
 bool isDuplicateObject(const BackendError& error) {
     return error.kind == BackendErrorKind::storage &&
-           (error.code == QLatin1String("Duplicate") || error.httpStatus == 409);
+           (error.code == QLatin1String("Duplicate") || error.status() == 409);
 }
 
 bool answerWasLost(const BackendError& error) {
@@ -79,7 +80,7 @@ QString storageFailureKind(const std::exception_ptr& error) {
     } catch (const BackendException& exception) {
         const BackendError& backendError = exception.error();
         return toString(backendError.kind) + QStringLiteral(" error ") +
-               QString::number(backendError.httpStatus) + u' ' + backendError.code;
+               QString::number(backendError.status()) + u' ' + backendError.code;
     } catch (...) {
     }
     return QStringLiteral("unexpected error");
@@ -169,7 +170,7 @@ QString SupabaseStorageService::sanitizeFileName(const QString& fileName) {
     QString sanitized = fileName;
     sanitized.replace(reservedCharacters, QStringLiteral("_"));
     sanitized.replace(whiteSpaceRun, QStringLiteral("_"));
-    return sanitized.toLower();
+    return storageSafeName(sanitized.toLower());
 }
 
 BackendClient& SupabaseStorageService::backend() const {

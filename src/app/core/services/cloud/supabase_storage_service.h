@@ -41,7 +41,8 @@ public:
     QCoro::Task<> deleteFile(QString path);
 
     /// `fileName` fit for an object path: each of < > : " / \ | ? * ( ) becomes "_", every run of white
-    /// space one "_", and the whole name lower case.
+    /// space one "_", the whole name lower case, and spelt in the storage's safe characters
+    /// (storageSafeName).
     static QString sanitizeFileName(const QString& fileName);
 
 private:

@@ -39,48 +39,64 @@ bool hasSignature(QByteArrayView bytes, qint64 at, const char (&signature)[5], q
 }
 
 // The entries a ZIP's central directory holds, as its end record declares them and as many as are
-// found walking it (up to one past the cap); nothing when the ZIP has no end record, when it can only be
-// read as a stream. The end record is the one nearest the end of the file whose directory lies before
-// it, as the seekable reader takes it.
+// found walking it (up to one past the cap); nothing when the ZIP has no end record in its last 16 KiB,
+// when it can only be read as a stream. The end record is the one nearest the end, checked as the
+// archive library's seekable reader checks it, so that the library never reads as a stream what this
+// takes for a ZIP with a directory: one that spans disks, or whose directory lies past the record,
+// is refused.
 std::optional<qint64> zipDirectoryEntries(QByteArrayView bytes) {
     constexpr qint64 kEndRecordSize = 22;
     constexpr qint64 kZip64LocatorSize = 20;
     constexpr qint64 kZip64EndRecordSize = 56;
     constexpr qint64 kDirectoryRecordSize = 46;
-    constexpr qint64 kLongestComment = 0xFFFF;
-    const qint64 earliest = std::max<qint64>(0, bytes.size() - kEndRecordSize - kLongestComment);
-    for (qint64 end = bytes.size() - kEndRecordSize; end >= earliest; --end) {
-        if (!hasSignature(bytes, end, "PK\x05\x06", kEndRecordSize)) {
-            continue;
-        }
-        quint64 declared = littleEndian(bytes, end + 10, 2);
-        quint64 size = littleEndian(bytes, end + 12, 4);
-        quint64 offset = littleEndian(bytes, end + 16, 4);
-        const qint64 locator = end - kZip64LocatorSize;
-        if (hasSignature(bytes, locator, "PK\x06\x07", kZip64LocatorSize)) {
-            const quint64 record = littleEndian(bytes, locator + 8, 8);
-            if (record <= quint64(locator) &&
-                hasSignature(bytes, qint64(record), "PK\x06\x06", kZip64EndRecordSize)) {
-                declared = littleEndian(bytes, qint64(record) + 32, 8);
-                size = littleEndian(bytes, qint64(record) + 40, 8);
-                offset = littleEndian(bytes, qint64(record) + 48, 8);
-            }
-        }
-        if (offset > quint64(end) || size > quint64(end) - offset) {
-            continue;
-        }
-        qint64 walked = 0;
-        for (qint64 at = qint64(offset); walked <= FileParserLimits::kMaxArchiveEntries &&
-                                         hasSignature(bytes, at, "PK\x01\x02", kDirectoryRecordSize);
-             ++walked) {
-            at += kDirectoryRecordSize +
-                  qint64(littleEndian(bytes, at + 28, 2) + littleEndian(bytes, at + 30, 2) +
-                         littleEndian(bytes, at + 32, 2));
-        }
-        return std::max(
-            qint64(std::min<quint64>(declared, quint64(FileParserLimits::kMaxArchiveEntries) + 1)), walked);
+    constexpr qint64 kSearchedTail = 16 * 1024;
+    const qint64 earliest = std::max<qint64>(0, bytes.size() - kSearchedTail);
+    qint64 end = bytes.size() - kEndRecordSize;
+    while (end >= earliest && !hasSignature(bytes, end, "PK\x05\x06", kEndRecordSize)) {
+        --end;
     }
-    return std::nullopt;
+    if (end < earliest) {
+        return std::nullopt;
+    }
+    const auto refuse = [] {
+        throw FileParseError(
+            QStringLiteral("Corrupt ZIP archive: its directory record is damaged or spans several disks"));
+    };
+    quint64 declared = littleEndian(bytes, end + 10, 2);
+    quint64 size = littleEndian(bytes, end + 12, 4);
+    quint64 offset = littleEndian(bytes, end + 16, 4);
+    if (littleEndian(bytes, end + 4, 2) != 0 || littleEndian(bytes, end + 6, 2) != 0 ||
+        littleEndian(bytes, end + 8, 2) != declared) {
+        refuse();
+    }
+    const qint64 locator = end - kZip64LocatorSize;
+    if (hasSignature(bytes, locator, "PK\x06\x07", kZip64LocatorSize)) {
+        const quint64 record = littleEndian(bytes, locator + 8, 8);
+        if (littleEndian(bytes, locator + 4, 4) != 0 || littleEndian(bytes, locator + 16, 4) != 1 ||
+            record > quint64(locator) ||
+            !hasSignature(bytes, qint64(record), "PK\x06\x06", kZip64EndRecordSize) ||
+            littleEndian(bytes, qint64(record) + 16, 4) != 0 ||
+            littleEndian(bytes, qint64(record) + 20, 4) != 0 ||
+            littleEndian(bytes, qint64(record) + 24, 8) != littleEndian(bytes, qint64(record) + 32, 8)) {
+            refuse();
+        }
+        declared = littleEndian(bytes, qint64(record) + 32, 8);
+        size = littleEndian(bytes, qint64(record) + 40, 8);
+        offset = littleEndian(bytes, qint64(record) + 48, 8);
+    }
+    if (offset > quint64(end) || size > quint64(end) - offset) {
+        refuse();
+    }
+    qint64 walked = 0;
+    for (qint64 at = qint64(offset); walked <= FileParserLimits::kMaxArchiveEntries &&
+                                     hasSignature(bytes, at, "PK\x01\x02", kDirectoryRecordSize);
+         ++walked) {
+        at +=
+            kDirectoryRecordSize + qint64(littleEndian(bytes, at + 28, 2) + littleEndian(bytes, at + 30, 2) +
+                                          littleEndian(bytes, at + 32, 2));
+    }
+    return std::max(qint64(std::min<quint64>(declared, quint64(FileParserLimits::kMaxArchiveEntries) + 1)),
+                    walked);
 }
 
 void failTooManyEntries() {
@@ -110,7 +126,9 @@ ArchiveReader::ArchiveReader(const QByteArray& bytes, Format format, ParseGuard&
                 if (*entries > FileParserLimits::kMaxArchiveEntries) {
                     failTooManyEntries();
                 }
-                archive_read_support_format_zip(m_archive.get());
+                // Only the seekable reader: the library's other one would read the ZIP as a stream
+                // where this one refuses it.
+                archive_read_support_format_zip_seekable(m_archive.get());
             } else {
                 archive_read_support_format_zip_streamable(m_archive.get());
                 m_skippingDecompresses = true;
@@ -162,6 +180,7 @@ bool ArchiveReader::nextEntry(ArchiveEntryInfo& entry) {
     m_entryUnread = true;
     entry.name = archiveEntryName(header);
     entry.isDirectory = archive_entry_filetype(header) == AE_IFDIR;
+    entry.isEncrypted = archive_entry_is_encrypted(header) != 0;
     entry.size = archive_entry_size_is_set(header) ? std::max<qint64>(0, archive_entry_size(header)) : 0;
     return true;
 }

@@ -14,6 +14,8 @@ struct ArchiveEntryInfo {
     /// The stored path, "/"-separated; a directory may end in "/".
     QString name;
     bool isDirectory = false;
+    /// Whether its data or its header is encrypted.
+    bool isEncrypted = false;
     /// The size the header states; 0 when it states none.
     qint64 size = 0;
 };

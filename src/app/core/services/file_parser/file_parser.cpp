@@ -15,12 +15,16 @@
 #include <QHash>
 #include <QStringList>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <new>
 
 namespace {
 
 namespace Limits = FileParserLimits;
+
+const QString kOutOfMemoryReason = QStringLiteral("Not enough memory");
 
 QString codeFenceLanguage(const QString& extension) {
     static const QHash<QString, QString> languages{
@@ -104,23 +108,26 @@ QString cutPreview(const QString& text, qsizetype limit, bool more) {
     return text.left(cut) + QStringLiteral("...");
 }
 
+const QString kBinaryContent = QStringLiteral("[Binary content]");
+
+// Whether no more than kMaxMalformedUtf8Share of `bytes` are malformed UTF-8 or NUL.
+bool readsAsText(QByteArrayView bytes) {
+    return double(Utf8Text::malformedBytes(bytes) + bytes.count('\0')) <=
+           Limits::kMaxMalformedUtf8Share * double(bytes.size());
+}
+
+// The head of a member or compressed file decoded as a preview of `limit` characters; nothing when it
+// is no text (compressed or binary data), which would show the model only noise.
+std::optional<QString> textPreview(const QByteArray& head, qsizetype limit, bool complete) {
+    if (!readsAsText(head)) {
+        return std::nullopt;
+    }
+    return cutPreview(QString::fromUtf8(head), limit, !complete);
+}
+
 // Enough bytes that their decoding has more than `chars` characters whenever more bytes follow.
 qint64 previewBytesFor(qsizetype chars) {
     return 4 * qint64(chars) + 4;
-}
-
-// An archive member's name with its control characters other than tab and line feed as visible
-// escapes ("\x1b"), so a name cannot carry terminal sequences into the prompt.
-QString visibleName(const QString& name) {
-    QString visible;
-    for (const QChar character : name) {
-        const char16_t unit = character.unicode();
-        const bool control =
-            (unit < 0x20 && unit != u'\t' && unit != u'\n') || (unit >= 0x7F && unit <= 0x9F);
-        visible += control ? QStringLiteral("\\x%1").arg(quint16(unit), 2, 16, QLatin1Char('0'))
-                           : QString(character);
-    }
-    return visible;
 }
 
 QString hexDump(QByteArrayView bytes) {
@@ -173,13 +180,39 @@ FileParseResult runTreatment(const char* label, const QByteArray& bytes, QDeadli
     } catch (const FileParseError& error) {
         reason = error.reason();
     } catch (const std::bad_alloc&) {
-        reason = QStringLiteral("Not enough memory");
+        reason = kOutOfMemoryReason;
     } catch (const std::exception&) {
         reason = QStringLiteral("Unexpected failure");
     }
     return FileParseResult::failed(
         QStringLiteral("Exception: %1 parsing failed: Exception: ").arg(QLatin1StringView(label)) + reason);
 }
+
+// The archive library reads member names in the character set of the thread's locale, and under the
+// C locale drops every name with a non-ASCII character; the parse reads them in UTF-8.
+locale_t utf8Characters() {
+    static const locale_t characters = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return characters;
+}
+
+class Utf8CharactersForThisThread {
+public:
+    Utf8CharactersForThisThread() {
+        if (utf8Characters() != locale_t(nullptr)) {
+            m_previous = uselocale(utf8Characters());
+        }
+    }
+    ~Utf8CharactersForThisThread() {
+        if (m_previous != locale_t(nullptr)) {
+            uselocale(m_previous);
+        }
+    }
+    Utf8CharactersForThisThread(const Utf8CharactersForThisThread&) = delete;
+    Utf8CharactersForThisThread& operator=(const Utf8CharactersForThisThread&) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
 
 void writeText(const QByteArray& bytes, const QString& extension, PromptText& out, ParseGuard& guard) {
     if (extension == u".xml") {
@@ -234,7 +267,8 @@ void writeGzipListing(const QByteArray& bytes, PromptText& out, ParseGuard& guar
     const qint64 size = head->size() + (complete ? 0 : reader.drain());
     out.append(QStringLiteral("Decompressed size: ") + FileConstraints::formatFileSize(size) +
                QStringLiteral("\n\n--- Content ---\n\n") +
-               cutPreview(QString::fromUtf8(*head), Limits::kCompressedPreviewChars, !complete) + u'\n');
+               textPreview(*head, Limits::kCompressedPreviewChars, complete).value_or(kBinaryContent) +
+               u'\n');
 }
 
 // "Total files", the directory structure and the first text members of a ZIP or TAR archive. The
@@ -257,25 +291,28 @@ void writeArchiveListing(const QByteArray& bytes, ArchiveReader::Format format, 
         if (entryCount <= Limits::kMaxListedArchiveEntries) {
             keep(structure, QString(2 * parts.size(), u' ') +
                                 (entry.isDirectory ? QStringLiteral("📁") : QStringLiteral("📄")) + u' ' +
-                                visibleName(parts.constLast()) + QStringLiteral(" (") +
+                                PromptText::escapedName(parts.constLast()) + QStringLiteral(" (") +
                                 FileConstraints::formatFileSize(entry.size) + QStringLiteral(")\n"));
         }
         if (entry.isDirectory || shownMembers >= Limits::kMaxShownArchiveMembers ||
             !TextFileTypes::isTextExtension(TextFileTypes::extensionOf(parts.constLast()))) {
             continue;
         }
-        keep(members, QStringLiteral("\n📄 ") + visibleName(entry.name) + u'\n');
+        keep(members, QStringLiteral("\n📄 ") + PromptText::escapedName(entry.name) + u'\n');
         bool complete = false;
         const std::optional<QByteArray> head =
             reader.read(previewBytesFor(Limits::kArchiveMemberPreviewChars), complete);
         if (!head) {
-            keep(members, QStringLiteral("[Binary content]\n"));
+            keep(members, kBinaryContent + u'\n');
             continue;
         }
-        keep(members,
-             QStringLiteral("```\n") +
-                 cutPreview(QString::fromUtf8(*head), Limits::kArchiveMemberPreviewChars, !complete) +
-                 QStringLiteral("\n```\n"));
+        const std::optional<QString> preview =
+            textPreview(*head, Limits::kArchiveMemberPreviewChars, complete);
+        if (!preview) {
+            keep(members, kBinaryContent + u'\n');
+            continue;
+        }
+        keep(members, QStringLiteral("```\n") + *preview + QStringLiteral("\n```\n"));
         ++shownMembers;
     }
     metadata.insert(QStringLiteral("files_count"), entryCount);
@@ -291,20 +328,21 @@ void writeArchiveListing(const QByteArray& bytes, ArchiveReader::Format format, 
 
 void writeArchive(const QByteArray& bytes, const QString& fileName, const QString& extension, PromptText& out,
                   ParseGuard& guard, QVariantMap& metadata) {
-    const bool gzip = extension == u".gz";
+    const bool tarGzip = extension == u".tgz" || fileName.endsWith(u".tar.gz", Qt::CaseInsensitive);
+    const bool gzip = extension == u".gz" && !tarGzip;
     metadata = treatmentMetadata(fileName, gzip ? "compressed" : "archive");
     std::optional<ArchiveReader::Format> format;
     if (extension == u".zip" || extension == u".jar" || extension == u".apk") {
         format = ArchiveReader::Format::zip;
     } else if (extension == u".tar") {
         format = ArchiveReader::Format::tar;
-    } else if (extension == u".tgz") {
+    } else if (tarGzip) {
         format = ArchiveReader::Format::tarGzip;
     } else if (!gzip) {
         throw FileParseError(QStringLiteral("Unsupported archive: ") + extension);
     }
-    out.append(QStringLiteral("📦 Archive: ") + fileName + QStringLiteral("\nSize: ") +
-               FileConstraints::formatFileSize(bytes.size()) + u'\n');
+    out.append(QStringLiteral("📦 Archive: ") + PromptText::escapedName(fileName) +
+               QStringLiteral("\nSize: ") + FileConstraints::formatFileSize(bytes.size()) + u'\n');
     if (format) {
         writeArchiveListing(bytes, *format, out, guard, metadata);
     } else {
@@ -314,8 +352,9 @@ void writeArchive(const QByteArray& bytes, const QString& fileName, const QStrin
 
 void writeBinarySummary(const QByteArray& bytes, const QString& fileName, const QString& extension,
                         PromptText& out) {
-    out.append(QStringLiteral("📎 Binary File: ") + fileName + QStringLiteral("\nSize: ") +
-               FileConstraints::formatFileSize(bytes.size()) + QStringLiteral("\nMD5: ") +
+    out.append(QStringLiteral("📎 Binary File: ") + PromptText::escapedName(fileName) +
+               QStringLiteral("\nSize: ") + FileConstraints::formatFileSize(bytes.size()) +
+               QStringLiteral("\nMD5: ") +
                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) + u'\n');
     const bool keystore = extension == u".jks" || extension == u".p12" || extension == u".keystore";
     const ReadableStrings strings = readableStrings(bytes, Limits::kMaxBinaryStrings, keystore);
@@ -362,14 +401,25 @@ FileCategory FileParser::categoryOf(const QString& fileName, const QString& mime
             QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
         text = TextFileTypes::looksLikeText(head, bytes.size() == head.size());
     }
-    const bool mostlyMalformed = text && double(Utf8Text::malformedBytes(bytes)) >
-                                             Limits::kMaxMalformedUtf8Share * double(bytes.size());
-    return text && !mostlyMalformed ? FileCategory::text : FileCategory::binary;
+    if (Utf8Text::startsWithWideByteOrderMark(bytes)) {
+        return FileCategory::text;
+    }
+    return text && readsAsText(bytes) ? FileCategory::text : FileCategory::binary;
+}
+
+void FileParser::loadSystemData() {
+    utf8Characters();
+}
+
+bool FileParser::ranOutOfMemory(const FileParseResult& result) {
+    return !result.success && result.error &&
+           result.error->endsWith(QStringLiteral("Exception: ") + kOutOfMemoryReason);
 }
 
 FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, const QString& mimeType,
                                   QDeadlineTimer deadline) {
     try {
+        const Utf8CharactersForThisThread utf8;
         const QString fileName = fileNameOf(path);
         const QString extension = TextFileTypes::extensionOf(fileName);
         switch (categoryOf(fileName, mimeType, bytes)) {
@@ -378,7 +428,7 @@ FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, 
                                     [&](PromptText& out, ParseGuard& guard, QVariantMap& metadata) {
                                         metadata = treatmentMetadata(fileName, "text");
                                         metadata.insert(QStringLiteral("total_size"), qint64(bytes.size()));
-                                        writeText(bytes, extension, out, guard);
+                                        writeText(Utf8Text::withWideTextAsUtf8(bytes), extension, out, guard);
                                     });
             case FileCategory::structured:
                 return runTreatment("Document", bytes, deadline, false,
@@ -401,7 +451,7 @@ FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, 
                                 writeBinarySummary(bytes, fileName, extension, out);
                             });
     } catch (const std::bad_alloc&) {
-        return FileParseResult::failed(QStringLiteral("Exception: Not enough memory"));
+        return FileParseResult::failed(QStringLiteral("Exception: ") + kOutOfMemoryReason);
     } catch (...) {
         return FileParseResult::failed(QStringLiteral("Exception: Unexpected failure"));
     }

@@ -18,7 +18,8 @@ class FileParser {
 public:
     /// The treatment for a file of that name and MIME type. A name whose extension no set knows is text
     /// when the first TextFileTypes::kTextSniffBytes of `bytes` are UTF-8 without NUL bytes; text whose
-    /// bytes are more than kMaxMalformedUtf8Share malformed UTF-8 is binary.
+    /// bytes are more than kMaxMalformedUtf8Share malformed UTF-8 or NUL is binary. A file that starts
+    /// with a UTF-16 or UTF-32 byte-order mark is text unless it is an office document or an archive.
     static FileCategory categoryOf(const QString& fileName, const QString& mimeType, const QByteArray& bytes);
     /// The file name of `path`: its last component.
     static QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
@@ -28,4 +29,11 @@ public:
     static FileParseResult parse(
         const QByteArray& bytes, const QString& path, const QString& mimeType,
         QDeadlineTimer deadline = QDeadlineTimer(FileParserLimits::kMaxParseMilliseconds));
+    /// Loads from the system what parsing needs from it (the UTF-8 character set in which archive member
+    /// names are read, whatever the process's locale), for a process that is about to forbid itself to
+    /// open files. Without it, such a process reads names of non-ASCII characters only under a UTF-8
+    /// locale.
+    static void loadSystemData();
+    /// Whether `result` failed because an allocation failed.
+    static bool ranOutOfMemory(const FileParseResult& result);
 };

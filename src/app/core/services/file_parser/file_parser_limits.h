@@ -21,6 +21,12 @@ inline constexpr qint64 kMaxArchiveEntries = 10'000;
 inline constexpr int kMaxXmlDepth = 256;
 /// Attributes of one XML element; an element with more makes its XML damaged.
 inline constexpr qsizetype kMaxXmlAttributes = 1000;
+/// Pairs of attributes within one element, all elements of a file together: what the XML reader's
+/// check for repeated attributes costs. Past it the XML is damaged.
+inline constexpr qint64 kMaxXmlAttributePairs = 50'000'000;
+/// Attribute definitions of an XML document type's attribute lists: the reader checks every element
+/// against each.
+inline constexpr qsizetype kMaxXmlAttributeDefinitions = 64;
 /// Bytes of one XML tag (its attribute values included), comment, CDATA section, processing
 /// instruction or document type: the XML reader holds each whole and reads it again as more arrives.
 inline constexpr qint64 kMaxXmlTokenBytes = 1024 * 1024;
@@ -37,6 +43,12 @@ inline constexpr int kMaxStructuredDepth = 256;
 /// Wall-clock time one parse may take before it gives up; the caps above keep ordinary parses far
 /// below it.
 inline constexpr qint64 kMaxParseMilliseconds = 20'000;
+
+/// Memory the document worker may use; past it the file "needs more memory than" this.
+inline constexpr qint64 kWorkerMemoryBytes = 256 * 1024 * 1024;
+/// Bytes of the document worker's answer past which the App ends it: far more than the text budget
+/// and the file's facts take.
+inline constexpr qint64 kMaxWorkerReplyBytes = 16 * 1024 * 1024;
 
 // The text budget: characters of the text one file gives, every treatment's indentation, repeats and
 // listing lines included. The text stops there and ends with a line saying it was cut.

@@ -6,7 +6,10 @@
 #include "core/services/file_parser/file_parser_limits.h"
 #include "core/services/file_parser/parse_guard.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -14,11 +17,57 @@ namespace {
 namespace Limits = FileParserLimits;
 
 constexpr qint64 kFedChunkBytes = 64 * 1024;
+// Where the XML declaration, and the encoding it names, is looked for.
+constexpr qsizetype kDeclarationBytes = 1024;
 // The reader reads a token it has not seen the end of again from its start whenever data arrives, so
 // while one token is unfinished the chunks fed grow, up to this.
 constexpr qint64 kLargestFedChunkBytes = 4 * 1024 * 1024;
-// Text that long passes the text budget on its own.
-constexpr qsizetype kLongestTextRun = 3 * Limits::kMaxTextChars + 3;
+// Characters of text that pass the text budget on their own: each character or reference counted gives
+// at least one.
+constexpr qsizetype kLongestTextRun = Limits::kMaxTextChars + 1;
+
+// The decoder of XML whose bytes are not UTF-8, from its first bytes: a byte-order mark, the pattern in
+// which "<" or "<?" opens UTF-16 or UTF-32 without one, or the encoding its declaration names; nothing
+// for UTF-8. A wide encoding that a declaration names for bytes that are not wide is taken for UTF-8.
+std::optional<QStringDecoder> xmlDecoderFor(QByteArrayView head) {
+    using Encoding = QStringConverter::Encoding;
+    if (const std::optional<Encoding> marked = QStringConverter::encodingForData(head)) {
+        return *marked == Encoding::Utf8 ? std::nullopt
+                                         : std::optional<QStringDecoder>(std::in_place, *marked);
+    }
+    const auto at = [head](qsizetype index) { return index < head.size() ? head[index] : char(1); };
+    if (at(0) == '<' && at(1) == '\0') {
+        return QStringDecoder(at(2) == '\0' && at(3) == '\0' ? Encoding::Utf32LE : Encoding::Utf16LE);
+    }
+    if (at(0) == '\0' && at(1) == '<') {
+        return QStringDecoder(Encoding::Utf16BE);
+    }
+    if (at(0) == '\0' && at(1) == '\0' && at(2) == '\0' && at(3) == '<') {
+        return QStringDecoder(Encoding::Utf32BE);
+    }
+    if (!head.startsWith("<?xml")) {
+        return std::nullopt;
+    }
+    const QByteArrayView declaration = head.first(std::max<qsizetype>(0, head.indexOf("?>")));
+    const qsizetype name = declaration.indexOf("encoding");
+    const qsizetype quote = name < 0 ? -1 : declaration.indexOf('=', name) + 1;
+    if (quote <= 0) {
+        return std::nullopt;
+    }
+    const QByteArrayView afterEquals = declaration.sliced(quote).trimmed();
+    if (afterEquals.isEmpty() || (afterEquals[0] != '"' && afterEquals[0] != '\'')) {
+        return std::nullopt;
+    }
+    const qsizetype close = afterEquals.indexOf(afterEquals[0], 1);
+    const QByteArray encodingName = afterEquals.sliced(1, std::max<qsizetype>(0, close - 1)).toByteArray();
+    const std::optional<Encoding> named = QStringConverter::encodingForName(encodingName.constData());
+    if (named) {
+        return *named == Encoding::Latin1 ? std::optional<QStringDecoder>(std::in_place, Encoding::Latin1)
+                                          : std::nullopt;
+    }
+    QStringDecoder decoder(encodingName.constData());
+    return decoder.isValid() ? std::optional<QStringDecoder>(std::move(decoder)) : std::nullopt;
+}
 
 bool isXmlSpace(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
@@ -49,7 +98,11 @@ public:
                 m_markupBytes = 1;
                 m_dropping = false;
             } else if (!m_dropping) {
-                if (++m_run > kLongestTextRun && (quint8(character) & 0x80) == 0 && !m_inReference) {
+                // A reference counts once, at its "&"; a line break written as CR LF once.
+                const bool counted =
+                    !m_inReference && (quint8(character) & 0xC0) != 0x80 && character != '\r';
+                m_run += counted ? 1 : 0;
+                if (m_run > kLongestTextRun && (quint8(character) & 0x80) == 0 && !m_inReference) {
                     m_dropping = true;
                 }
                 m_inReference = character == '&' || (m_inReference && character != ';');
@@ -128,7 +181,7 @@ private:
         } else if (m_opening.startsWith('!')) {
             m_markup = Markup::declaration;
             m_quote = 0;
-            m_bracketDepth = 0;
+            m_inSubset = false;
         } else {
             m_markup = Markup::startTag;
             startTag();
@@ -195,6 +248,11 @@ private:
     }
 
     void endTag() {
+        if (m_markup == Markup::startTag) {
+            // The reader compares each attribute of an element with every one before it.
+            m_attributePairs += qint64(m_attributes) * qint64(m_attributes - 1) / 2;
+            m_tooManyAttributes = m_tooManyAttributes || m_attributePairs > Limits::kMaxXmlAttributePairs;
+        }
         if (m_markup == Markup::endTag) {
             if (!m_scopes.empty()) {
                 m_namespacesInScope -= m_scopes.back();
@@ -207,18 +265,90 @@ private:
         endMarkup();
     }
 
-    // A document type ends at the first ">" outside its quoted literals and its internal subset.
+    // A document type ends at the first ">" outside its quoted literals and its internal subset. The
+    // subset's comments, processing instructions and markup declarations are followed as tokens of their
+    // own, so that nothing they hold ("]>" in a comment) ends it early; the attribute definitions of its
+    // attribute-list declarations are counted, as the reader checks each element against all of them.
     void passInDeclaration(char character) {
+        if (!m_inSubset) {
+            if (m_quote != 0) {
+                m_quote = character == m_quote ? 0 : m_quote;
+            } else if (character == '"' || character == '\'') {
+                m_quote = character;
+            } else if (character == '[') {
+                m_inSubset = true;
+                m_subset = Subset::between;
+            } else if (character == '>') {
+                endMarkup();
+            }
+            return;
+        }
+        switch (m_subset) {
+            case Subset::between:
+                if (character == '<') {
+                    m_subset = Subset::opening;
+                    m_opening.clear();
+                } else if (character == ']') {
+                    m_inSubset = false;
+                }
+                return;
+            case Subset::opening:
+                m_opening += character;
+                m_ending.clear();
+                if (m_opening == "?") {
+                    m_subset = Subset::instruction;
+                } else if (m_opening == "!--") {
+                    m_subset = Subset::comment;
+                } else if (m_opening != "!" && m_opening != "!-") {
+                    m_subset = Subset::markupDeclaration;
+                    m_listsAttributes = false;
+                    m_quote = 0;
+                }
+                return;
+            case Subset::comment:
+                endSubsetTokenAfter("-->", character);
+                return;
+            case Subset::instruction:
+                endSubsetTokenAfter("?>", character);
+                return;
+            case Subset::markupDeclaration:
+                passInMarkupDeclaration(character);
+                return;
+        }
+    }
+
+    void passInMarkupDeclaration(char character) {
+        if (m_opening.size() <= 8) {
+            if (m_opening.size() < 8) {
+                m_opening += character;
+            }
+            m_listsAttributes = m_opening.startsWith("!ATTLIST");
+        }
         if (m_quote != 0) {
             m_quote = character == m_quote ? 0 : m_quote;
-        } else if (character == '"' || character == '\'') {
-            m_quote = character;
-        } else if (character == '[') {
-            ++m_bracketDepth;
-        } else if (character == ']') {
-            m_bracketDepth = std::max<qsizetype>(0, m_bracketDepth - 1);
-        } else if (character == '>' && m_bracketDepth == 0) {
-            endMarkup();
+            return;
+        }
+        if (character == '"' || character == '\'' || (character == '#' && m_listsAttributes)) {
+            m_quote = character == '#' ? 0 : character;
+            // Each definition has a default: a quoted value, #REQUIRED, #IMPLIED or #FIXED and a value.
+            if (m_listsAttributes && ++m_attributeDefinitions > Limits::kMaxXmlAttributeDefinitions) {
+                throw FileParseError(
+                    QStringLiteral("XML declares more than %1 attributes in its document type")
+                        .arg(Limits::kMaxXmlAttributeDefinitions));
+            }
+        } else if (character == '>') {
+            m_subset = Subset::between;
+        }
+    }
+
+    void endSubsetTokenAfter(QByteArrayView end, char character) {
+        m_ending += character;
+        if (m_ending.size() > end.size()) {
+            m_ending.remove(0, 1);
+        }
+        if (m_ending == end) {
+            m_subset = Subset::between;
+            m_ending.clear();
         }
     }
 
@@ -246,7 +376,12 @@ private:
     // The last bytes of a comment, section or instruction, as long as its end marker.
     QByteArray m_ending;
     char m_quote = 0;
-    qsizetype m_bracketDepth = 0;
+    // Of a document type: whether its internal subset is being read, and where in it.
+    enum class Subset { between, opening, comment, instruction, markupDeclaration };
+    bool m_inSubset = false;
+    Subset m_subset = Subset::between;
+    bool m_listsAttributes = false;
+    qsizetype m_attributeDefinitions = 0;
     // Of the start tag being read.
     qsizetype m_attributes = 0;
     qsizetype m_tagNamespaces = 0;
@@ -255,6 +390,7 @@ private:
     bool m_nameDeclaresNamespace = false;
     bool m_selfClosing = false;
     bool m_tooManyAttributes = false;
+    qint64 m_attributePairs = 0;
     // The namespace declarations of each open element, and their sum.
     std::vector<qsizetype> m_scopes;
     qsizetype m_namespacesInScope = 0;
@@ -294,6 +430,17 @@ bool GuardedXmlReader::feed(qint64 bytes) {
     }
     if (chunk.isEmpty()) {
         return false;
+    }
+    if (!m_encodingKnown) {
+        m_encodingKnown = true;
+        m_decoder =
+            xmlDecoderFor(QByteArrayView(chunk).first(std::min<qsizetype>(chunk.size(), kDeclarationBytes)));
+        // The reader gets UTF-8 only, so the filter counts what it reads: a text first locks its decoding
+        // to UTF-8 against what the declaration names.
+        m_reader.addData(QString());
+    }
+    if (m_decoder) {
+        chunk = QString(m_decoder->decode(chunk)).toUtf8();
     }
     m_reader.addData(m_filter->pass(chunk));
     if (m_filter->tooManyAttributes()) {
@@ -349,14 +496,14 @@ bool GuardedXmlReader::readNextChildElement(int elementDepth) {
     return false;
 }
 
-QString GuardedXmlReader::readElementText() {
+QString GuardedXmlReader::readElementText(qsizetype limit) {
     QString text;
     const int depth = m_depth;
     while (!m_reader.atEnd()) {
         readNext();
         if (m_reader.isCharacters()) {
-            text += m_reader.text().first(
-                std::min(m_reader.text().size(), Limits::kMaxTextChars + 1 - text.size()));
+            text +=
+                m_reader.text().first(std::clamp<qsizetype>(limit - text.size(), 0, m_reader.text().size()));
         } else if (m_reader.isEndElement() && m_depth < depth) {
             break;
         }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/services/file_parser/file_parser_limits.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <optional>
 
 class ArchiveReader;
 class ParseGuard;
@@ -17,7 +21,8 @@ class ParseGuard;
 /// on the way an element with more than kMaxXmlAttributes attributes makes the XML damaged (the
 /// reader's own checks of attributes take time by their square), and runs of character data far longer
 /// than the text budget are cut, as nothing after them could be shown. Malformed XML is left to the
-/// caller through hasError().
+/// caller through hasError(). XML in UTF-16, UTF-32 or another encoding is decoded to UTF-8 before the
+/// checks count it, so every bound holds whatever the encoding.
 class GuardedXmlReader {
 public:
     /// Reads `xml`; `guard` must outlive the reader.
@@ -38,9 +43,10 @@ public:
     /// `depth()`; false once that element has ended.
     bool readNextChildElement(int elementDepth);
     int depth() const { return m_depth; }
-    /// The text of the current element's character data, skipping its child elements' markup; past
-    /// the text budget only its first kMaxTextChars + 1 characters, as no more could be shown.
-    QString readElementText();
+    /// The text of the current element's character data, skipping its child elements' markup; of a
+    /// longer text only its first `limit` characters (one past the text budget unless given), as no more
+    /// could be shown.
+    QString readElementText(qsizetype limit = FileParserLimits::kMaxTextChars + 1);
 
     QXmlStreamReader& stream() { return m_reader; }
     bool atEnd() const { return m_reader.atEnd(); }
@@ -60,6 +66,9 @@ private:
     std::unique_ptr<ArchiveReader> m_ownedArchive;
     ArchiveReader* m_archive = nullptr;
     std::unique_ptr<Filter> m_filter;
+    bool m_encodingKnown = false;
+    // Of XML that is not UTF-8: what turns it into UTF-8 before the filter counts it.
+    std::optional<QStringDecoder> m_decoder;
     QXmlStreamReader m_reader;
     ParseGuard& m_guard;
     int m_depth = 0;

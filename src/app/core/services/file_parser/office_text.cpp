@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -24,10 +25,13 @@ namespace Limits = FileParserLimits;
 
 constexpr qsizetype kSpreadsheetMaxColumns = 16384;
 
-// Appends what fits of `more` to `text` kept for writing later: one character past the text budget at
-// most, as no more could be shown.
-void appendWithinBudget(QString& text, QStringView more) {
-    text += more.first(std::min(more.size(), Limits::kMaxTextChars + 1 - text.size()));
+// Text kept for writing later holds one character past the text budget at most, as no more could be
+// shown.
+constexpr qsizetype kMaxKeptChars = Limits::kMaxTextChars + 1;
+
+// Appends what fits of `more` to `text`, which may hold `limit` characters.
+void appendWithinBudget(QString& text, QStringView more, qsizetype limit = kMaxKeptChars) {
+    text += more.first(std::clamp<qsizetype>(limit - text.size(), 0, more.size()));
 }
 
 // The parts of a zip-based office file, by lower-cased name: streamed into an XML reader as they are
@@ -35,13 +39,23 @@ void appendWithinBudget(QString& text, QStringView more) {
 class OfficePackage {
 public:
     OfficePackage(const QByteArray& bytes, ParseGuard& guard) : m_bytes(bytes), m_guard(guard) {
+        if (isEncryptedPackage(bytes)) {
+            failProtected();
+        }
         ArchiveReader reader(bytes, ArchiveReader::Format::zip, guard);
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; reader.nextEntry(entry); ++index) {
             if (!entry.isDirectory) {
                 m_entries.insert(entry.name.toLower(), index);
             }
+            if (entry.isEncrypted) {
+                m_encrypted.insert(index);
+            }
         }
+    }
+
+    [[noreturn]] static void failProtected() {
+        throw FileParseError(QStringLiteral("This document is protected with a password"));
     }
 
     bool contains(const QString& name) const { return m_entries.contains(name); }
@@ -65,6 +79,9 @@ public:
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; !placeOfEntry.isEmpty() && reader.nextEntry(entry); ++index) {
             if (const auto place = placeOfEntry.constFind(index); place != placeOfEntry.constEnd()) {
+                if (entry.isEncrypted) {
+                    failProtected();
+                }
                 onPart(*place, reader, entry.size);
                 placeOfEntry.erase(place);
             }
@@ -77,6 +94,9 @@ private:
         if (found == m_entries.constEnd()) {
             throw FileParseError(QStringLiteral("The file holds no ") + name);
         }
+        if (m_encrypted.contains(*found)) {
+            failProtected();
+        }
         auto reader = std::make_unique<ArchiveReader>(m_bytes, ArchiveReader::Format::zip, m_guard);
         ArchiveEntryInfo entry;
         for (qsizetype index = 0; index <= *found; ++index) {
@@ -87,8 +107,17 @@ private:
 
     const QByteArray& m_bytes;
     ParseGuard& m_guard;
+    // An office file saved with a password is an OLE compound file whose EncryptedPackage stream holds
+    // the encrypted ZIP.
+    static bool isEncryptedPackage(QByteArrayView bytes) {
+        static const QByteArray streamName = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(u"EncryptedPackage"), qsizetype(sizeof(u"EncryptedPackage") - 2));
+        return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && bytes.contains(streamName);
+    }
+
     // Lower-cased name → the entry's place in the archive.
     QHash<QString, qsizetype> m_entries;
+    QSet<qsizetype> m_encrypted;
 };
 
 void checkOfficeXml(const GuardedXmlReader& reader, const QString& partName) {
@@ -113,21 +142,29 @@ QString resolvePartTarget(const QString& baseFolder, const QString& target) {
     return resolved.join(u'/').toLower();
 }
 
-// Relationship id → lower-cased target part name.
+// Relationship id → lower-cased target part name, for the ids of `wanted` whose targets are parts the
+// package holds: a relationship part is read as a stream and keeps no more than its document lists.
 QHash<QString, QString> readRelationships(const OfficePackage& package, const QString& relsName,
-                                          const QString& baseFolder) {
+                                          const QString& baseFolder, const QSet<QString>& wanted) {
     QHash<QString, QString> targets;
-    if (!package.contains(relsName)) {
+    if (!package.contains(relsName) || wanted.isEmpty()) {
         return targets;
     }
     const std::unique_ptr<GuardedXmlReader> relationships = package.open(relsName);
     GuardedXmlReader& reader = *relationships;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"Relationship") {
-            const QXmlStreamAttributes attributes = reader.stream().attributes();
-            targets.insert(
-                attributes.value(QLatin1StringView("Id")).toString(),
-                resolvePartTarget(baseFolder, attributes.value(QLatin1StringView("Target")).toString()));
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Relationship") {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.stream().attributes();
+        const QString id = attributes.value(QLatin1StringView("Id")).toString();
+        if (!wanted.contains(id)) {
+            continue;
+        }
+        QString target =
+            resolvePartTarget(baseFolder, attributes.value(QLatin1StringView("Target")).toString());
+        if (package.contains(target)) {
+            targets.insert(id, std::move(target));
         }
     }
     checkOfficeXml(reader, relsName);
@@ -287,12 +324,12 @@ QString sheetCellText(QString text) {
 }
 
 // The text of the string item (si, is) the reader stands on; phonetic runs are skipped.
-QString readSpreadsheetString(GuardedXmlReader& reader) {
+QString readSpreadsheetString(GuardedXmlReader& reader, qsizetype limit = kMaxKeptChars) {
     QString text;
     const int itemDepth = reader.depth();
     while (reader.readNextChildElement(itemDepth)) {
         if (reader.name() == u"t") {
-            appendWithinBudget(text, reader.readElementText());
+            appendWithinBudget(text, reader.readElementText(), limit);
         } else if (reader.name() == u"rPh") {
             reader.skipCurrentElement();
         }
@@ -339,12 +376,16 @@ public:
         const std::unique_ptr<GuardedXmlReader> texts = m_package.open(partName());
         GuardedXmlReader& reader = *texts;
         std::size_t index = 0;
+        qsizetype keptChars = 0;
         while (index < m_wanted.size() && !reader.atEnd()) {
             if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"si") {
                 continue;
             }
             if (m_wanted[index]) {
-                m_texts.insert(qsizetype(index), sheetCellText(readSpreadsheetString(reader)));
+                QString text = sheetCellText(
+                    readSpreadsheetString(reader, std::max<qsizetype>(0, kMaxKeptChars - keptChars)));
+                keptChars += text.size();
+                m_texts.insert(qsizetype(index), std::move(text));
             } else {
                 reader.skipCurrentElement();
             }
@@ -460,9 +501,10 @@ void writeSheetHeading(const QString& name, bool first, PromptText& out) {
     if (!first) {
         out.append(u'\n');
     }
-    out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(name));
+    const QString shownName = PromptText::escapedName(name);
+    out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(shownName));
     out.append(u"## ");
-    out.append(name);
+    out.append(shownName);
     out.append(u"\n\n");
 }
 
@@ -531,15 +573,16 @@ std::optional<qsizetype> spreadsheetColumnOf(QStringView reference) {
 
 // The cell the reader stands on, its text or shared string; nothing when it shows no text.
 std::optional<SheetTable::Cell> readSpreadsheetCell(GuardedXmlReader& reader, qsizetype column,
-                                                    QStringView type, SharedStrings& sharedStrings) {
+                                                    QStringView type, SharedStrings& sharedStrings,
+                                                    qsizetype limit) {
     QString value;
     QString inlineText;
     const int cellDepth = reader.depth();
     while (reader.readNextChildElement(cellDepth)) {
         if (reader.name() == u"v") {
-            value = reader.readElementText();
+            value = reader.readElementText(limit);
         } else if (reader.name() == u"is") {
-            inlineText = readSpreadsheetString(reader);
+            inlineText = readSpreadsheetString(reader, limit);
         } else {
             reader.skipCurrentElement();
         }
@@ -567,6 +610,8 @@ SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedS
     GuardedXmlReader reader(xml, guard);
     QList<SheetTable::Cell> cells;
     qsizetype rowWidth = 0;
+    // A row's cells are kept only as far as the text budget goes.
+    qsizetype rowChars = 0;
     bool inRow = false;
     while (!reader.atEnd() && !rows.full()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -575,13 +620,16 @@ SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedS
                 inRow = true;
                 cells.clear();
                 rowWidth = 0;
+                rowChars = 0;
             } else if (reader.name() == u"c" && inRow) {
                 const QXmlStreamAttributes attributes = reader.stream().attributes();
                 const qsizetype column =
                     spreadsheetColumnOf(attributes.value(QLatin1StringView("r"))).value_or(rowWidth);
                 std::optional<SheetTable::Cell> cell = readSpreadsheetCell(
-                    reader, column, attributes.value(QLatin1StringView("t")), sharedStrings);
+                    reader, column, attributes.value(QLatin1StringView("t")), sharedStrings,
+                    std::max<qsizetype>(0, kMaxKeptChars - rows.chars() - rowChars));
                 if (cell) {
+                    rowChars += cell->text.size();
                     rowWidth = std::max(rowWidth, column + 1);
                     cells.append(std::move(*cell));
                 }
@@ -623,14 +671,11 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString workbookPart = QStringLiteral("xl/workbook.xml");
     const OfficePackage package(bytes, guard);
     const std::unique_ptr<GuardedXmlReader> workbook = package.open(workbookPart);
-    const QHash<QString, QString> targets =
-        readRelationships(package, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"));
-    SharedStrings sharedStrings(package);
 
     // Each worksheet is read once, however often the workbook lists it, in one walk over the archive
-    // after the listing; the listing stops where its headings alone would pass the budget.
-    ListedPartNames sheetParts;
-    QList<std::pair<QString, qsizetype>> listings;
+    // after the listing; the listing stops where its headings and ids alone would pass the budget.
+    QList<std::pair<QString, QString>> listedIds;
+    QSet<QString> ids;
     qsizetype headingChars = 0;
     GuardedXmlReader& reader = *workbook;
     while (!reader.atEnd() && headingChars <= Limits::kMaxTextChars) {
@@ -638,15 +683,24 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
             continue;
         }
         const QXmlStreamAttributes attributes = reader.stream().attributes();
-        const QString partName = targets.value(relationshipIdOf(attributes));
-        if (!isWorksheet(partName) || !package.contains(partName)) {
-            continue;
-        }
-        const QString name = attributes.value(QLatin1StringView("name")).toString();
-        headingChars += name.size() + 5;
-        listings.append({name, sheetParts.placeOfPart(partName)});
+        QString name = attributes.value(QLatin1StringView("name")).toString();
+        QString id = relationshipIdOf(attributes);
+        headingChars += name.size() + 5 + id.size();
+        ids.insert(id);
+        listedIds.append({std::move(name), std::move(id)});
     }
     checkOfficeXml(reader, workbookPart);
+    const QHash<QString, QString> targets =
+        readRelationships(package, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/"), ids);
+    ListedPartNames sheetParts;
+    QList<std::pair<QString, qsizetype>> listings;
+    for (const auto& [name, id] : std::as_const(listedIds)) {
+        const QString partName = targets.value(id);
+        if (isWorksheet(partName)) {
+            listings.append({name, sheetParts.placeOfPart(partName)});
+        }
+    }
+    SharedStrings sharedStrings(package);
     ListedParts<SheetTable> tables;
     package.readEach(sheetParts.placeOf, [&](qsizetype place, ArchiveReader& part, qint64 size) {
         if (tables.mayBeWritten(place)) {
@@ -667,25 +721,35 @@ void writePptx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     const QString presentationPart = QStringLiteral("ppt/presentation.xml");
     const OfficePackage package(bytes, guard);
     const std::unique_ptr<GuardedXmlReader> presentation = package.open(presentationPart);
-    const QHash<QString, QString> targets =
-        readRelationships(package, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"));
 
     // Each slide part is read once, however often the presentation lists it, in one walk over the
-    // archive after the listing; the listing stops where its slide headings alone would pass the budget.
+    // archive after the listing; the listing stops where its slide headings and ids alone would pass the
+    // budget.
     constexpr qsizetype kSlideHeadingChars = 16;
-    ListedPartNames slideParts;
-    QList<qsizetype> listing;
+    QStringList listedIds;
+    QSet<QString> ids;
+    qsizetype listingChars = 0;
     GuardedXmlReader& reader = *presentation;
-    while (!reader.atEnd() && listing.size() * kSlideHeadingChars <= Limits::kMaxTextChars) {
+    while (!reader.atEnd() && listingChars <= Limits::kMaxTextChars) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"sldId") {
             continue;
         }
-        const QString partName = targets.value(relationshipIdOf(reader.stream().attributes()));
-        if (isSlide(partName) && package.contains(partName)) {
+        QString id = relationshipIdOf(reader.stream().attributes());
+        listingChars += kSlideHeadingChars + id.size();
+        ids.insert(id);
+        listedIds.append(std::move(id));
+    }
+    checkOfficeXml(reader, presentationPart);
+    const QHash<QString, QString> targets = readRelationships(
+        package, QStringLiteral("ppt/_rels/presentation.xml.rels"), QStringLiteral("ppt/"), ids);
+    ListedPartNames slideParts;
+    QList<qsizetype> listing;
+    for (const QString& id : std::as_const(listedIds)) {
+        const QString partName = targets.value(id);
+        if (isSlide(partName)) {
             listing.append(slideParts.placeOfPart(partName));
         }
     }
-    checkOfficeXml(reader, presentationPart);
     ListedParts<SlideLines> slides;
     package.readEach(slideParts.placeOf, [&](qsizetype place, ArchiveReader& part, qint64) {
         if (!slides.mayBeWritten(place)) {
@@ -759,17 +823,17 @@ bool isOdfParagraph(QStringView name) {
     return name == u"p" || name == u"h";
 }
 
-QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
+QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit) {
     QString text;
     bool first = true;
     const int cellDepth = reader.depth();
     while (reader.readNextChildElement(cellDepth)) {
         if (isOdfParagraph(reader.name())) {
             if (!first) {
-                appendWithinBudget(text, u"\n");
+                appendWithinBudget(text, u"\n", limit);
             }
             first = false;
-            appendWithinBudget(text, readOdfParagraph(reader, budget));
+            appendWithinBudget(text, readOdfParagraph(reader, budget), limit);
         } else {
             reader.skipCurrentElement();
         }
@@ -777,9 +841,11 @@ QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
     return sheetCellText(std::move(text));
 }
 
-// One table:table-row: its cells, a repeated one as one cell spanning its columns.
-QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
+// One table:table-row: its cells, a repeated one as one cell spanning its columns, their texts holding
+// `limit` characters together at most.
+QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit) {
     QList<SheetTable::Cell> cells;
+    qsizetype rowChars = 0;
     qint64 column = 0;
     const int rowDepth = reader.depth();
     while (reader.readNextChildElement(rowDepth)) {
@@ -788,7 +854,8 @@ QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& bu
             continue;
         }
         const qint64 repeat = odfRepeatOf(reader.stream().attributes(), "number-columns-repeated");
-        const QString text = odfCellText(reader, budget);
+        const QString text = odfCellText(reader, budget, std::max<qsizetype>(0, limit - rowChars));
+        rowChars += text.size();
         if (text.isEmpty()) {
             column = std::min(column + repeat, Limits::kMaxOdfExpandedCells + 1);
             continue;
@@ -836,7 +903,8 @@ void writeOdf(const QByteArray& bytes, OfficeText::Kind kind, PromptText& out, P
                 SheetTable());
         } else if (kind == OfficeText::Kind::ods && name == u"table-row" && sheet) {
             const qint64 repeat = odfRepeatOf(reader.stream().attributes(), "number-rows-repeated");
-            const QList<SheetTable::Cell> cells = readOdfRow(reader, budget);
+            const QList<SheetTable::Cell> cells =
+                readOdfRow(reader, budget, std::max<qsizetype>(0, kMaxKeptChars - sheet->second.chars()));
             if (!cells.isEmpty()) {
                 budget.consume((repeat - 1) * (cells.constLast().column + cells.constLast().span));
             }

@@ -1,39 +1,34 @@
 #include "core/services/file_parser/universal_file_parser_service.h"
 
+#include "core/constants/file_constraints.h"
 #include "core/constants/text_file_types.h"
 
 #include "core/helpers/log_helper.h"
-#include "core/services/file_parser/document_parser_entry.h"
 #include "core/services/file_parser/file_parser.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
-#include <QtConcurrent>
+#include <QDeadlineTimer>
+#include <QProcess>
 
-#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoroprocess.h>
+
+#include <chrono>
 
 namespace {
 
-/// The parser lives in a module of its own beside the program, loaded on the first attached document:
-/// its archive and YAML libraries are of no use to any screen before. Resolved once, on a worker thread.
-struct DocumentParser {
-    ParseDocumentFunction parse = nullptr;
-    QString failure;
+QString workerProgram(const DocumentWorkerSettings& settings) {
+    return settings.program.isEmpty()
+               ? QCoreApplication::applicationDirPath() + QStringLiteral("/quillox_document_worker")
+               : settings.program;
+}
 
-    DocumentParser() {
-        QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/quillox_documents"));
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        parse = reinterpret_cast<ParseDocumentFunction>(library.resolve(kParseDocumentSymbol));
-        if (!parse) {
-            failure = QStringLiteral("The document parser cannot be loaded: ") + library.errorString();
-        }
-    }
+FileParseResult tookTooLong() {
+    return FileParseResult::failed(QStringLiteral("This file took too long to read"));
+}
 
-    static const DocumentParser& get() {
-        static const DocumentParser parser;
-        return parser;
-    }
-};
+FileParseResult couldNotBeRead() {
+    return FileParseResult::failed(QStringLiteral("This file could not be read"));
+}
 
 }  // namespace
 
@@ -43,12 +38,53 @@ QCoro::Task<FileParseResult> UniversalFileParserService::parseFile(QByteArray by
     logDebug(QStringLiteral("Parsing file: %1, Extension: %2, Size: %3 bytes")
                  .arg(fileName, TextFileTypes::extensionOf(fileName))
                  .arg(bytes.size()));
-    QFuture<FileParseResult> parsing =
-        QtConcurrent::run([bytes = std::move(bytes), path = std::move(path), mimeType = std::move(mimeType)] {
-            const DocumentParser& parser = DocumentParser::get();
-            return parser.parse ? parser.parse(bytes, path, mimeType)
-                                : FileParseResult::failed(parser.failure);
-        });
-    FileParseResult result = co_await parsing;
-    co_return result;
+    const DocumentWorkerProtocol::Limits limits = m_settings.limits;
+    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
+    QProcess worker;
+    // What the worker reports of itself (a sanitizer's report) goes where the App's own reports go.
+    worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bool replyTooLong = false;
+    QObject::connect(&worker, &QProcess::readyReadStandardOutput, [&worker, &replyTooLong] {
+        if (worker.bytesAvailable() > FileParserLimits::kMaxWorkerReplyBytes && !replyTooLong) {
+            replyTooLong = true;
+            worker.kill();
+        }
+    });
+    worker.start(workerProgram(m_settings), DocumentWorkerProtocol::arguments(limits));
+    if (!co_await qCoro(worker).waitForStarted(
+            std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())))) {
+        logWarning(QStringLiteral("The document worker cannot start: ") + worker.errorString());
+        worker.kill();
+        co_await qCoro(worker).waitForFinished();
+        co_return couldNotBeRead();
+    }
+    worker.write(DocumentWorkerProtocol::requestHead(fileName, mimeType, bytes.size()));
+    worker.write(bytes);
+    worker.closeWriteChannel();
+    if (!co_await qCoro(worker).waitForFinished(
+            std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())))) {
+        logWarning(QStringLiteral("The document worker passed its deadline; ending it"));
+        worker.kill();
+        co_await qCoro(worker).waitForFinished();
+        co_return tookTooLong();
+    }
+    if (worker.exitStatus() == QProcess::NormalExit &&
+        worker.exitCode() == DocumentWorkerProtocol::kOutOfMemoryExit) {
+        co_return FileParseResult::failed(QStringLiteral("This file needs more memory than ") +
+                                          FileConstraints::formatFileSize(limits.memoryBytes));
+    }
+    if (worker.exitStatus() == QProcess::NormalExit &&
+        worker.exitCode() == DocumentWorkerProtocol::kAnsweredExit && !replyTooLong) {
+        if (std::optional<FileParseResult> result =
+                DocumentWorkerProtocol::decodeReply(worker.readAllStandardOutput())) {
+            co_return std::move(*result);
+        }
+        logWarning(QStringLiteral("The document worker gave an answer that cannot be read"));
+        co_return couldNotBeRead();
+    }
+    logWarning(QStringLiteral("The document worker ended without an answer (%1 %2)")
+                   .arg(worker.exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
+                                                                   : QStringLiteral("exit code"))
+                   .arg(worker.exitCode()));
+    co_return couldNotBeRead();
 }

@@ -1,6 +1,9 @@
 #include "core/services/file_parser/utf8_text.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -65,7 +68,36 @@ void forEachMalformedByte(QByteArrayView bytes, OnMalformed&& onMalformed) {
     }
 }
 
+std::optional<QStringConverter::Encoding> wideEncodingOf(QByteArrayView bytes) {
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding || *encoding == QStringConverter::Utf8) {
+        return std::nullopt;
+    }
+    return encoding;
+}
+
 }  // namespace
+
+bool Utf8Text::startsWithWideByteOrderMark(QByteArrayView bytes) {
+    return wideEncodingOf(bytes).has_value();
+}
+
+QByteArray Utf8Text::withWideTextAsUtf8(const QByteArray& bytes) {
+    const std::optional<QStringConverter::Encoding> encoding = wideEncodingOf(bytes);
+    if (!encoding) {
+        return bytes;
+    }
+    // A chunk at a time, so only the UTF-8 is held whole beside the bytes.
+    constexpr qsizetype kChunkBytes = 1024 * 1024;
+    QStringDecoder decoder(*encoding);
+    QByteArray utf8;
+    for (qsizetype at = 0; at < bytes.size(); at += kChunkBytes) {
+        utf8 += QString(decoder.decode(
+                            QByteArrayView(bytes).sliced(at, std::min(kChunkBytes, bytes.size() - at))))
+                    .toUtf8();
+    }
+    return utf8;
+}
 
 qsizetype Utf8Text::malformedBytes(QByteArrayView bytes) {
     qsizetype malformed = 0;

@@ -758,6 +758,7 @@ QCoro::Task<> HomeCubit::startFromHistory(ChatHistory history) {
     const QString chatId = history.chatId;
     std::exception_ptr failure;
     try {
+        history = history.withMissingAnswerTextsFilledIn();
         history.validated();
         // The shown list shares the stored one's messages until an attachment needs repairing: a long
         // chat without attachments is not copied.

@@ -235,7 +235,8 @@ public:
     /// extension for code that is not fenced yet) and a "---" line.
     static QString buildEnhancedPromptWithFiles(const QString& prompt,
                                                 const QList<ProcessedAttachment>& documents);
-    /// `fileName` as the last part of a storage path: without "/", "\", ".." and control characters.
+    /// `fileName` as the last part of a storage path: without "/", "\", ".." and control characters, and
+    /// spelt in the storage's safe characters (storageSafeName); "file" when nothing is left.
     static QString temporaryUploadName(const QString& fileName);
 
 private:

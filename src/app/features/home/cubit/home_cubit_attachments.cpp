@@ -8,6 +8,7 @@
 #include "core/exceptions/general_exception.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/helpers/storage_object_name.h"
 #include "core/services/file_parser/universal_file_parser_service.h"
 #include "data/models/processed_attachment.h"
 #include "data/services/attachment_processing_service.h"
@@ -62,7 +63,7 @@ QString HomeCubit::temporaryUploadName(const QString& fileName) {
         }
     }
     name.remove(QStringLiteral(".."));
-    return name.isEmpty() ? QStringLiteral("file") : name;
+    return name.isEmpty() ? QStringLiteral("file") : storageSafeName(name);
 }
 
 bool HomeCubit::isCodeFile(const QString& extension) {
@@ -347,7 +348,7 @@ QCoro::Task<std::optional<QString>> HomeCubit::uploadFileForConversion(QString f
         if (stored.isOk()) {
             co_return path;
         }
-        if (stored.error().httpStatus == 403) {
+        if (stored.error().status() == 403) {
             logWarning(
                 QStringLiteral("HomeCubit: The storage's row-level security policy refused the upload"));
         } else {

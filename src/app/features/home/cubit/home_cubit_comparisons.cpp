@@ -216,9 +216,9 @@ QCoro::Task<HomeCubit::ComparisonAnswer> HomeCubit::askComparisonModel(OpenRoute
             if (response.choices->isEmpty()) {
                 throw std::runtime_error("the answer holds an empty choices list");
             }
-            const std::optional<OpenRouterMessageResponseModel>& message = response.choices->first().message;
-            if (message && message->content) {
-                answer = *message->content;
+            const OpenRouterCompletionChoiceModel& choice = response.choices->first();
+            if (choice.message) {
+                answer = choice.message->textOrReason(choice.finishReason);
             }
         }
         logDebug(QStringLiteral("HomeCubit: ") + kind + QStringLiteral(" answer: ") +
