@@ -394,9 +394,10 @@ drop policy if exists community_reports_insert on public.community_reports;
 create policy community_reports_insert on public.community_reports for insert to authenticated
     with check (user_id = auth.uid() and exists (select 1 from public.community_posts p where p.id = post_id));
 
+-- A user blocks others, never themselves.
 drop policy if exists community_blocks_own on public.community_blocks;
 create policy community_blocks_own on public.community_blocks for all to authenticated
-    using (user_id = auth.uid()) with check (user_id = auth.uid());
+    using (user_id = auth.uid()) with check (user_id = auth.uid() and blocked_user_id <> auth.uid());
 drop policy if exists community_hidden_posts_own on public.community_hidden_posts;
 create policy community_hidden_posts_own on public.community_hidden_posts for all to authenticated
     using (user_id = auth.uid())

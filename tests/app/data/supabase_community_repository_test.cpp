@@ -13,6 +13,7 @@
 #include "support/task_outcome.h"
 
 #include <QColor>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -623,6 +624,17 @@ TEST_F(CommunityRepositoryTest, BlocksAndHidesChangeOnlyTheirOwnersFeeds) {
     EXPECT_TRUE(failureOf(world.benRepository->hidePost(privatePost)) != nullptr);
     EXPECT_EQ(exceptionText(failureOf(world.signedOutRepository->blockUser(world.adaId))),
               QStringLiteral("Exception: User not authenticated"));
+}
+
+TEST_F(CommunityRepositoryTest, NobodyBlocksThemselves) {
+    seedFeed();
+    QSignalSpy blocked(&world.adaRepository->changes(), &CommunityChanges::authorBlocked);
+    EXPECT_NE(failureOf(world.adaRepository->blockUser(world.adaId)), nullptr);
+    EXPECT_EQ(world.countRows(QStringLiteral("select count(*) from community_blocks")), 0);
+    EXPECT_TRUE(blocked.isEmpty()) << "a refused block changes no list";
+    EXPECT_TRUE(highlightsOf(awaitTask(world.adaRepository->getFeaturedPosts()))
+                    .contains(QStringLiteral("Sunset over the sea")))
+        << "her own posts stay in her feed";
 }
 
 }  // namespace

@@ -133,6 +133,11 @@ QString SupabaseCommunityRepository::requireUserId() const {
     return *userId;
 }
 
+bool SupabaseCommunityRepository::isOwnPost(const CommunityPost& post) const {
+    const std::optional<QString> userId = signedInUserId();
+    return userId && post.user && post.user->id == userId;
+}
+
 std::optional<BackendUser> SupabaseCommunityRepository::currentUser() const {
     const std::optional<BackendSession>& session = backend().currentSession();
     return session ? std::optional(session->user) : std::nullopt;
@@ -495,9 +500,11 @@ QCoro::Task<> SupabaseCommunityRepository::storeOwnRow(QString table, QString ke
 QCoro::Task<> SupabaseCommunityRepository::blockUser(QString userId) {
     QCoro::Task<> storing = storeOwnRow(text(kBlocksTable), QStringLiteral("blocked_user_id"), userId);
     co_await storing;
+    Q_EMIT m_changes.authorBlocked(userId);
 }
 
 QCoro::Task<> SupabaseCommunityRepository::hidePost(QString postId) {
     QCoro::Task<> storing = storeOwnRow(text(kHiddenPostsTable), QStringLiteral("post_id"), postId);
     co_await storing;
+    Q_EMIT m_changes.postHidden(postId);
 }

@@ -2,6 +2,7 @@
 
 #include "data/models/community_comment.h"
 #include "data/models/community_post.h"
+#include "data/repositories/community_changes.h"
 #include "data/repositories/community_feed_query.h"
 #include "data/repositories/community_post_draft.h"
 #include "platform/backend/backend_auth_types.h"
@@ -62,6 +63,8 @@ public:
     QCoro::Task<QStringList> getTrendingHashtags();
     /// The user of the client's current session; nothing while signed out.
     std::optional<BackendUser> currentUser() const;
+    /// Whether a user is signed in and wrote `post`.
+    bool isOwnPost(const CommunityPost& post) const;
 
     /// Stores a post of the signed-in user; a mix post without ingredients fails with "Ingredients are
     /// required for recipe posts" before the sign-in is looked at.
@@ -79,10 +82,13 @@ public:
     QCoro::Task<CommunityPost> toggleReaction(QString postId);
     QCoro::Task<> toggleCommentLike(QString commentId);
     QCoro::Task<> reportCommunityPost(QString reason, QString postId);
-    /// Keeps the author's posts out of the user's reads from now on.
+    /// Keeps the author's posts out of the user's reads from now on; the backend refuses the user
+    /// themselves. Once stored, `changes()` tells every open list.
     QCoro::Task<> blockUser(QString userId);
-    /// Keeps the post out of the user's reads from now on.
+    /// Keeps the post out of the user's reads from now on; once stored, `changes()` tells every open list.
     QCoro::Task<> hidePost(QString postId);
+
+    CommunityChanges& changes() { return m_changes; }
 
 private:
     BackendClient& backend() const;
@@ -98,4 +104,5 @@ private:
 
     BackendClient* m_client = nullptr;
     Clock& m_clock;
+    CommunityChanges m_changes;
 };

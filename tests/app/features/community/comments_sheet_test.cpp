@@ -135,7 +135,8 @@ TEST_F(CommentsSheetTest, DeleteShowsOnOwnCommentsOnlyAndRemovesThem) {
     EXPECT_EQ(storedComments(), 1);
 }
 
-// The backend lets no one signed out read posts, so the sheet shows the read failure and no Delete.
+// The backend lets no one signed out read posts, so the sheet shows the read failure in its own words and
+// no Delete.
 TEST_F(CommentsSheetTest, SignedOutNoCommentOffersDelete) {
     world.community.seedComment(post, world.community.adaId, QStringLiteral("Mine"));
     world.repository = world.community.signedOutRepository;
@@ -148,7 +149,7 @@ TEST_F(CommentsSheetTest, SignedOutNoCommentOffersDelete) {
     settleEvents();
     const auto* message = content->findChild<QLabel*>(QStringLiteral("commentsMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), *content->cubit().state().errorMessage);
+    EXPECT_EQ(message->text(), QStringLiteral("Error loading comments"));
     EXPECT_TRUE(content->findChildren<CommentItem*>().isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "features/community/ui/widgets/comments_sheet.h"
 #include "features/community/ui/widgets/post_card.h"
 #include "features/community/ui/widgets/post_item.h"
+#include "features/community/ui/widgets/post_user_header.h"
 #include "features/community/ui/widgets/reaction_button.h"
 #include "features/discovery/page/discovery_page.h"
 #include "features/discovery/widgets/discovery_content.h"
@@ -30,6 +31,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,6 +44,9 @@ namespace {
 
 constexpr char kPostText[] = "a lighthouse at dusk";
 constexpr char kCommentText[] = "so calm";
+constexpr std::uint32_t kEnterSym = 0xff0d;
+constexpr std::uint32_t kControlSym = 0xffe3;
+constexpr std::uint32_t kEndSym = 0xff57;
 
 class CommunityRoadTest : public ::testing::Test {
 protected:
@@ -89,6 +94,13 @@ protected:
         for (const QChar letter : text) {
             typist.typeLetter(letter.toLatin1());
         }
+        settleEvents();
+    }
+
+    void press(std::uint32_t keysym) {
+        typist.key(keysym, true);
+        typist.key(keysym, false);
+        typist.sync();
         settleEvents();
     }
 
@@ -270,6 +282,137 @@ TEST_F(CommunityRoadTest, ANewUserCommentsRightAfterSigningIn) {
         EXPECT_EQ(author->displayName, QStringLiteral("Cleo Park")) << "the profile takes the sign-in's name";
     }
     snap(QStringLiteral("community_road_new_user_commented"));
+}
+
+TEST_F(CommunityRoadTest, TheUsersOwnPostsOfferNoReportHideOrBlock) {
+    world.community.seedPost({.userId = world.community.adaId, .highlight = QStringLiteral("Ada's own")});
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    PostListView* list = discovery->content()->content()->list();
+    ASSERT_EQ(list->posts().size(), 2);
+    ASSERT_EQ(list->posts().first().user->id, world.community.adaId);
+    EXPECT_FALSE(list->itemAt(0)->header()->moreOptionsButton()->isVisible()) << "her own post";
+    EXPECT_TRUE(list->itemAt(1)->header()->moreOptionsButton()->isVisible()) << "Ben's post";
+    snap(QStringLiteral("community_road_own_post_in_feed"));
+
+    click([list] { return list->itemAt(0)->card(); });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [this] { return world.location().startsWith(QStringLiteral("/discovery/detail/")); }));
+    auto* detail = world.find<PostDetailPage>(QStringLiteral("postDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([detail] { return detail->findChild<PostItem*>() != nullptr; }));
+    settleEvents();
+    EXPECT_FALSE(detail->findChild<PostItem*>()->header()->moreOptionsButton()->isVisible());
+    snap(QStringLiteral("community_road_own_post_page"));
+}
+
+TEST_F(CommunityRoadTest, ThePostPageRefusesACommentOfBlanksAsTheSheetDoes) {
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    click([discovery] { return newestEntry(discovery)->card(); });
+    auto* detail = world.find<PostDetailPage>(QStringLiteral("postDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [detail] { return detail->cubit().state().status == PostDetailStatus::success; }));
+    auto* field = detail->findChild<QLineEdit*>(QStringLiteral("commentField"));
+    click([field] { return field; });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
+    type(QStringLiteral("   "));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->text() == QStringLiteral("   "); }));
+    press(kEnterSym);
+    click([detail] { return detail->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
+    EXPECT_EQ(field->text(), QStringLiteral("   ")) << "the field keeps what was refused";
+
+    // What follows the blanks is sent, so a blank comment sent before it would be stored first.
+    click([field] { return field; });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
+    typist.key(kEndSym, true);
+    typist.key(kEndSym, false);
+    type(QStringLiteral("ok"));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->text() == QStringLiteral("   ok"); }));
+    press(kEnterSym);
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([detail] { return detail->findChildren<CommentItem*>().size() == 1; }));
+    const QJsonArray stored =
+        world.community.backend.selectRows(QStringLiteral("select content from public.community_comments"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().toObject().value(u"content").toString(), QStringLiteral("   ok"));
+    snap(QStringLiteral("community_road_blank_comment_refused"));
+}
+
+TEST_F(CommunityRoadTest, APostSharedFromAChatShowsWhatItsAuthorWrote) {
+    openDiscovery();
+    CommunityPost chat;
+    chat.userPrompt = QStringLiteral("Name three rivers");
+    chat.aiResponse = QStringLiteral("The Nile, the Amazon and the Danube.");
+    chat.modelName = QStringLiteral("GPT-5 Mini");
+    chat.mode = ChatMode::ask;
+    world.router->router().pushNamed(QStringLiteral("community_create"), {}, {}, chat.toJson());
+    settleEvents();
+    auto* composer = world.find<CreatePostPage>(QStringLiteral("createPostPage"));
+    ASSERT_NE(composer, nullptr);
+    auto* text = composer->findChild<QPlainTextEdit*>(QStringLiteral("createPostText"));
+    ASSERT_EQ(text->toPlainText(), *chat.userPrompt) << "the composer starts from the chat's prompt";
+    click([text] { return text; });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([text] { return text->hasFocus(); }));
+    typist.chord(kControlSym, 'a');
+    type(QString::fromLatin1(kPostText));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([text] {
+        return text->toPlainText() == QLatin1String(kPostText);
+    })) << text->toPlainText().toStdString();
+    click([composer] { return composer->findChild<QPushButton*>(QStringLiteral("postButton")); });
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([&] { return world.location() == QStringLiteral("/discovery"); }));
+
+    startAs(world.community.benRepository);
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    PostItem* entry = newestEntry(discovery);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->post().userPrompt, chat.userPrompt) << "the post keeps the chat it shares";
+    auto* shown = qobject_cast<QLabel*>(entry->card()->promptBlock());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QString::fromLatin1(kPostText));
+    snap(QStringLiteral("community_road_shared_chat_in_feed"));
+
+    click([discovery] { return newestEntry(discovery)->card(); });
+    auto* detail = world.find<PostDetailPage>(QStringLiteral("postDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([detail] { return detail->findChild<PostItem*>() != nullptr; }));
+    shown = qobject_cast<QLabel*>(detail->findChild<PostItem*>()->card()->promptBlock());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QString::fromLatin1(kPostText));
+}
+
+TEST_F(CommunityRoadTest, BlockingAnAuthorOnAPostsPageEmptiesTheFeedOfTheirPostsAtOnce) {
+    world.community.seedPost(
+        {.userId = world.community.adaId, .highlight = QStringLiteral("Ada's first"), .ageMinutes = 2});
+    world.community.seedPost(
+        {.userId = world.community.adaId, .highlight = QStringLiteral("Ada's second"), .ageMinutes = 3});
+    startAs(world.community.benRepository);
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_EQ(discovery->cubit().state().posts.size(), 3);
+    ASSERT_EQ(newestEntry(discovery)->post().user->id, world.community.adaId);
+
+    click([discovery] { return newestEntry(discovery)->card(); });
+    auto* detail = world.find<PostDetailPage>(QStringLiteral("postDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([detail] { return detail->findChild<PostItem*>() != nullptr; }));
+    click([detail] { return detail->findChild<PostItem*>()->header()->moreOptionsButton(); });
+    ASSERT_TRUE(CommunityPagesWorld::waitFor(
+        [this] { return world.find<QWidget>(QStringLiteral("moreOptions_block")) != nullptr; }));
+    click([this] { return world.find<QWidget>(QStringLiteral("moreOptions_block")); });
+    ASSERT_TRUE(
+        CommunityPagesWorld::waitFor([this] { return world.location() == QStringLiteral("/discovery"); }));
+    settleEvents();
+    EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("User blocked")});
+    QStringList left;
+    for (const CommunityPost& post : discovery->content()->content()->list()->posts()) {
+        left.append(post.highlight.value_or(QString()));
+    }
+    EXPECT_EQ(left, QStringList{QStringLiteral("An older post")}) << "Ada's posts are gone from the list";
+    snap(QStringLiteral("community_road_blocked_author_gone"));
 }
 
 // The empty Imagine chat's featured row under a real wheel: an upright turn scrolls the chat's page

@@ -150,7 +150,7 @@ TEST(CreatePostPage, TypingAfterRemovingThePictureEnablesPostAgain) {
     EXPECT_TRUE(composer.post->isEnabled());
 }
 
-TEST(CreatePostPage, AFailureKeepsTextPictureAndPrivacyAndShowsItsText) {
+TEST(CreatePostPage, AFailureKeepsTextPictureAndPrivacyAndSaysSoInPlainWords) {
     CommunityPagesWorld world;
     Composer composer = openComposer(world);
     composer.text->setPlainText(QStringLiteral("Try this"));
@@ -164,7 +164,7 @@ TEST(CreatePostPage, AFailureKeepsTextPictureAndPrivacyAndShowsItsText) {
     settleEvents();
     EXPECT_EQ(world.location(), QStringLiteral("/discovery/create"));
     ASSERT_EQ(world.toastMessages().size(), 1);
-    EXPECT_EQ(world.toastMessages().first(), *composer.page->cubit().state().errorMessage);
+    EXPECT_EQ(world.toastMessages().first(), QStringLiteral("Something went wrong, please try again"));
     EXPECT_EQ(composer.text->toPlainText(), QStringLiteral("Try this"));
     EXPECT_EQ(composer.privacy->currentText(), QStringLiteral("Buddies"));
     EXPECT_NE(composer.page->findChild<ZunoImage*>(QStringLiteral("createPostPicture")), nullptr);

@@ -85,7 +85,7 @@ TEST_F(FeedCubitTest, AFailedNextPageKeepsThePostsAndAsksForTheSamePageAgain) {
                            {.status = 500, .times = 1});
     awaitTask(cubit.loadPosts());
     EXPECT_EQ(cubit.state().status, FeedStatus::failure);
-    EXPECT_FALSE(cubit.state().errorMessage.value_or(QString()).isEmpty());
+    EXPECT_EQ(cubit.state().errorMessage, std::nullopt) << "the backend's words are for the log";
     EXPECT_EQ(cubit.state().posts.size(), 10);
     EXPECT_EQ(cubit.state().page, 2);
 
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LikeCountCase{"like_past_the_cap_is_not_clamped", false, 999'999, 1'000'000}),
     [](const ::testing::TestParamInfo<LikeCountCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FeedCubitTest, BlocksAndHidesAreStoredSoANewHolderLeavesThePostsOutToo) {
+TEST_F(FeedCubitTest, BlocksAndHidesAreStoredAndLeaveThePostsOutOfEveryList) {
     const QStringList ids = seedPosts(6);
     const auto shownToANewHolder = [](const std::shared_ptr<SupabaseCommunityRepository>& repository) {
         FeedCubit fresh(repository);
@@ -235,16 +235,21 @@ TEST_F(FeedCubitTest, BlocksAndHidesAreStoredSoANewHolderLeavesThePostsOutToo) {
     };
     FeedCubit cubit(world.benRepository);
     awaitTask(cubit.loadPosts());
+    // Another list open meanwhile, as the feed under a post's page is.
+    FeedCubit other(world.benRepository);
+    awaitTask(other.loadPosts());
     awaitTask(cubit.hidePost(ids.at(2)));
     const QStringList withoutTheHidden{QStringLiteral("Post 0"), QStringLiteral("Post 1"),
                                        QStringLiteral("Post 3"), QStringLiteral("Post 4"),
                                        QStringLiteral("Post 5")};
     EXPECT_EQ(highlightsOf(cubit.state().posts), withoutTheHidden);
+    EXPECT_EQ(highlightsOf(other.state().posts), withoutTheHidden);
     EXPECT_EQ(shownToANewHolder(world.benRepository), withoutTheHidden);
 
     awaitTask(cubit.blockUser(world.adaId));
     const QStringList bensOwn{QStringLiteral("Post 1"), QStringLiteral("Post 3"), QStringLiteral("Post 5")};
     EXPECT_EQ(highlightsOf(cubit.state().posts), bensOwn);
+    EXPECT_EQ(highlightsOf(other.state().posts), bensOwn);
     EXPECT_EQ(shownToANewHolder(world.benRepository), bensOwn);
     EXPECT_EQ(shownToANewHolder(world.adaRepository).size(), 6) << "Ben's choices are his own";
 }

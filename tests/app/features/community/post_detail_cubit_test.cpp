@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -27,20 +29,66 @@ protected:
     QString comment;
 };
 
-TEST_F(PostDetailCubitTest, LoadsThePostOrTheFailureOfAnUnknownOne) {
+TEST_F(PostDetailCubitTest, LoadsThePost) {
     PostDetailCubit cubit(post, world.adaRepository);
     awaitTask(cubit.loadPost());
     EXPECT_EQ(cubit.state().status, PostDetailStatus::success);
     EXPECT_EQ(cubit.state().post->highlight, QStringLiteral("Ben's robot"));
     EXPECT_EQ(cubit.state().post->commentsCount, 1);
-
-    PostDetailCubit unknown(QStringLiteral("00000000-0000-4000-8000-000000000000"), world.adaRepository);
-    awaitTask(unknown.loadPost());
-    EXPECT_EQ(unknown.state().status, PostDetailStatus::failure);
-    EXPECT_TRUE(unknown.state().errorMessage->contains(QStringLiteral("PGRST116")))
-        << unknown.state().errorMessage->toStdString();
-    EXPECT_EQ(unknown.state().post, std::nullopt);
 }
+
+// A post the user cannot read is no failure of the read but a post that is not there; a refusal of the
+// backend leaves its words out of the state, which a screen shows.
+struct UnreadableCase {
+    const char* name;
+    std::function<QString(CommunityWorld&, const QString& post)> idToRead;
+    PostDetailStatus status;
+};
+
+class PostDetailUnreadable : public PostDetailCubitTest,
+                             public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(PostDetailUnreadable, KeepsTheBackendsWordsOutOfTheState) {
+    PostDetailCubit cubit(GetParam().idToRead(world, post), world.adaRepository);
+    awaitTask(cubit.loadPost());
+    EXPECT_EQ(cubit.state().status, GetParam().status);
+    EXPECT_EQ(cubit.state().post, std::nullopt);
+    EXPECT_EQ(cubit.state().errorMessage, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PostDetailUnreadable,
+    ::testing::Values(
+        UnreadableCase{"unknown_id",
+                       [](CommunityWorld&, const QString&) {
+                           return QStringLiteral("00000000-0000-4000-8000-000000000000");
+                       },
+                       PostDetailStatus::success},
+        UnreadableCase{"not_an_id", [](CommunityWorld&, const QString&) { return QStringLiteral("abc"); },
+                       PostDetailStatus::success},
+        UnreadableCase{
+            "deleted",
+            [](CommunityWorld& world, const QString& post) {
+                world.backend.executeSql(
+                    QStringLiteral("delete from public.community_posts where id = '%1'").arg(post));
+                return post;
+            },
+            PostDetailStatus::success},
+        UnreadableCase{"author_blocked",
+                       [](CommunityWorld& world, const QString& post) {
+                           awaitTask(world.adaRepository->blockUser(world.benId));
+                           return post;
+                       },
+                       PostDetailStatus::success},
+        UnreadableCase{"backend_failing",
+                       [](CommunityWorld& world, const QString& post) {
+                           world.backend.setFault(QStringLiteral("GET"),
+                                                  QStringLiteral("/rest/v1/community_posts"),
+                                                  {.status = 500});
+                           return post;
+                       },
+                       PostDetailStatus::failure}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CommentCase {
     const char* name;
@@ -100,7 +148,7 @@ TEST_F(PostDetailCubitTest, SignedOutALikeChangesNothingAndAReportFailsToTheCall
     awaitTask(signedIn.loadPost());
     PostDetailCubit cubit(post, world.signedOutRepository);
     awaitTask(cubit.loadPost());
-    ASSERT_EQ(cubit.state().status, PostDetailStatus::failure) << "signed out nothing is readable";
+    ASSERT_EQ(cubit.state().post, std::nullopt) << "signed out nothing is readable";
 
     QSignalSpy changes(&cubit, &CubitBase::stateChanged);
     awaitTask(cubit.toggleReaction());
@@ -161,11 +209,7 @@ TEST_F(FeaturedPostsCubitTest, AFailureAfterASuccessKeepsThePostsAndEveryStateIs
     awaitTask(cubit.loadFeaturedPosts());
     EXPECT_EQ(cubit.state().status, FeaturedPostsStatus::failure);
     EXPECT_EQ(cubit.state().posts.size(), 1);
-    EXPECT_FALSE(cubit.state().errorMessage.value_or(QString()).isEmpty());
-
-    world.backend.clearFaults();
-    awaitTask(cubit.loadFeaturedPosts());
-    EXPECT_EQ(cubit.state().errorMessage, std::nullopt) << "cleared by the next load";
+    EXPECT_EQ(cubit.state().errorMessage, std::nullopt) << "the backend's words are for the log";
 }
 
 TEST_F(FeaturedPostsCubitTest, NoPostsIsASuccessWithAnEmptyList) {

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,31 +95,58 @@ protected:
     QString post;
 };
 
+// A post the page cannot show, opened as a shared link would open it: the page says so in its own words,
+// never in the backend's.
 struct MissingCase {
     const char* name;
     const char* location;
     const char* id;
+    const char* shown;
+    std::function<void(CommunityWorld&)> before = {};
 };
 
 class DetailMissing : public PostDetailPageTest, public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(DetailMissing, ShowsTheReadFailure) {
-    PostDetailPage* page = openDetail(QString::fromUtf8(GetParam().location));
+TEST_P(DetailMissing, SaysSoInPlainWords) {
+    if (GetParam().before) {
+        GetParam().before(world.community);
+    }
+    const QString location = QString::fromUtf8(GetParam().location).replace(QStringLiteral("{post}"), post);
+    PostDetailPage* page = openDetail(location);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->cubit().postId(), QString::fromUtf8(GetParam().id));
-    EXPECT_EQ(page->cubit().state().status, PostDetailStatus::failure);
+    EXPECT_EQ(page->cubit().postId(),
+              QString::fromUtf8(GetParam().id).replace(QStringLiteral("{post}"), post));
+    EXPECT_EQ(page->cubit().state().post, std::nullopt);
     const auto* message = page->findChild<QLabel*>(QStringLiteral("postDetailMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), *page->cubit().state().errorMessage);
+    EXPECT_EQ(message->text(), QString::fromUtf8(GetParam().shown));
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        for (const char* word : {"PGRST", "22P02", "database", "uuid", "rows"}) {
+            EXPECT_FALSE(label->text().contains(QLatin1String(word))) << label->text().toStdString();
+        }
+    }
     EXPECT_NE(page->findChild<QLineEdit*>(QStringLiteral("commentField")), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetailMissing,
-    ::testing::Values(MissingCase{"unknown_id", "/discovery/detail/00000000-0000-4000-8000-000000000000",
-                                  "00000000-0000-4000-8000-000000000000"},
-                      MissingCase{"empty_id", "/discovery/detail/", ""},
-                      MissingCase{"without_id", "/discovery/detail", ""}),
+    ::testing::Values(
+        MissingCase{"unknown_id", "/discovery/detail/00000000-0000-4000-8000-000000000000",
+                    "00000000-0000-4000-8000-000000000000", "Post not found"},
+        MissingCase{"not_an_id", "/discovery/detail/abc", "abc", "Post not found"},
+        MissingCase{"empty_id", "/discovery/detail/", "", "Post not found"},
+        MissingCase{"without_id", "/discovery/detail", "", "Post not found"},
+        MissingCase{"deleted", "/discovery/detail/{post}", "{post}", "Post not found",
+                    [](CommunityWorld& world) {
+                        world.backend.executeSql(QStringLiteral("delete from public.community_posts"));
+                    }},
+        MissingCase{"author_blocked", "/discovery/detail/{post}", "{post}", "Post not found",
+                    [](CommunityWorld& world) { awaitTask(world.adaRepository->blockUser(world.benId)); }},
+        MissingCase{"backend_failing", "/discovery/detail/{post}", "{post}", "Error loading post",
+                    [](CommunityWorld& world) {
+                        world.backend.setFault(QStringLiteral("GET"),
+                                               QStringLiteral("/rest/v1/community_posts"), {.status = 500});
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PostDetailPageTest, OwnCommentsOfferDeleteAndDeletingLowersTheCount) {
@@ -138,18 +167,17 @@ TEST_F(PostDetailPageTest, OwnCommentsOfferDeleteAndDeletingLowersTheCount) {
     EXPECT_EQ(rows(QStringLiteral("community_comments")), 1);
 }
 
-TEST_F(PostDetailPageTest, ACommentOfBlanksGoesAsTyped) {
+TEST_F(PostDetailPageTest, ACommentOfBlanksIsRefusedAndOneWithBlanksAroundGoesAsTyped) {
     PostDetailPage* page = openPost();
     send(page, QStringLiteral("   "));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("commentField"))->text(), QStringLiteral("   "));
+    send(page, QStringLiteral(" hi "));
     ASSERT_TRUE(
         CommunityPagesWorld::waitFor([&] { return heading(page) == QStringLiteral("Comments (1)"); }));
-    EXPECT_EQ(
-        world.community.backend.selectRows(QStringLiteral("select content from public.community_comments"))
-            .first()
-            .toObject()
-            .value(u"content")
-            .toString(),
-        QStringLiteral("   "));
+    const QJsonArray stored =
+        world.community.backend.selectRows(QStringLiteral("select content from public.community_comments"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().toObject().value(u"content").toString(), QStringLiteral(" hi "));
     EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("commentField"))->text(), QString());
 }
 
@@ -363,12 +391,12 @@ TEST_F(PostDetailPageTest, ShotsWithCommentsFailureNotFoundAndSharing) {
                                          {.status = 500, .times = 1});
         page = openDetail(QStringLiteral("/discovery/detail/") + post);
         world.snapInBothThemes(prefix + QStringLiteral("failure"), [&] {
-            expectMessageWhole(page, *page->cubit().state().errorMessage);
+            expectMessageWhole(page, QStringLiteral("Error loading post"));
             expectCommentBarWhole(world.root.get(), page);
         });
         page = openDetail(QStringLiteral("/discovery/detail/00000000-0000-4000-8000-000000000000"));
         world.snapInBothThemes(prefix + QStringLiteral("unknown"),
-                               [&] { expectMessageWhole(page, *page->cubit().state().errorMessage); });
+                               [&] { expectMessageWhole(page, QStringLiteral("Post not found")); });
 
         // The content of a holder that has no post and no failure, as the page shows it before its read.
         auto unread = std::make_shared<PostDetailCubit>(post, world.repository);

@@ -81,12 +81,12 @@ TEST(ProfileFeedPage, BookmarksShowNoPostsFound) {
     EXPECT_EQ(feedMessage(page), QStringLiteral("No posts found"));
 }
 
-TEST(ProfileFeedPage, AFailedLoadShowsItsText) {
+TEST(ProfileFeedPage, AFailedLoadSaysSoInPlainWords) {
     CommunityPagesWorld world;
     world.community.backend.setFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/community_posts"),
                                      {.status = 500});
     ProfileFeedPage* page = openFeed(world);
-    EXPECT_EQ(feedMessage(page), QStringLiteral("Error: ") + *page->cubit().state().errorMessage);
+    EXPECT_EQ(feedMessage(page), QStringLiteral("Something went wrong, please try again"));
 }
 
 TEST(ProfileFeedPage, ALikeRollsBackWhenItFails) {

@@ -15,6 +15,7 @@
 #include "features/discovery/widgets/prompts_discovery_content.h"
 #include "features/home/widgets/empty_imagine_chat_state.h"
 #include "features/home/widgets/featured_posts_strip.h"
+#include "shared/services/dialogs.h"
 #include "shared/widgets/carousel.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
@@ -218,8 +219,7 @@ TEST_P(DiscoveryPageSizes, ShowsTheErrorOnlyWithoutPostsAndTheToolbarAloneForAnE
                                      {.status = 500, .times = 2});
     DiscoveryPage* page = world.openTab();
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(contentOf(page)->errorText().startsWith(QStringLiteral("Error: ")))
-        << contentOf(page)->errorText().toStdString();
+    EXPECT_EQ(contentOf(page)->errorText(), QStringLiteral("Something went wrong, please try again"));
     world.snapInBothThemes(QStringLiteral("discovery_error_%1").arg(size), [] {});
 
     contentOf(page)->setSearchMode(true);
@@ -523,6 +523,28 @@ TEST(DiscoveryMoreOptions, BlockingAPostWithoutAuthorShowsNothingAndAFailedBlock
     signedOut->close();
 }
 
+// What the backend refuses is told in plain words; its own words stay in the log.
+TEST(DiscoveryMoreOptions, RefusalsOfTheBackendAreToldInPlainWords) {
+    DiscoveryScreensWorld world;
+    DiscoveryPage* page = world.openTab();
+    auto feed = std::make_shared<FeedCubit>(world.community.adaRepository);
+    CommunityPost unknown;
+    unknown.id = QStringLiteral("00000000-0000-4000-8000-000000000000");
+    unknown.user = CommunityUser{.id = world.community.benId};
+    Sheets::setNextResult(QStringLiteral("hide"));
+    awaitTask(DiscoveryOverlays::showMoreOptions(page, unknown, feed));
+    settleEvents();
+    ASSERT_FALSE(world.toastMessages().isEmpty());
+    EXPECT_EQ(world.toastMessages().last(), QStringLiteral("Something went wrong, please try again"));
+    Sheets::setNextResult(QStringLiteral("report"));
+    Dialogs::setNextAnswer(QStringLiteral("spam"));
+    awaitTask(DiscoveryOverlays::showMoreOptions(page, unknown, feed));
+    settleEvents();
+    EXPECT_EQ(world.toastMessages().last(), QStringLiteral("Failed to submit report"));
+    EXPECT_EQ(world.community.countRows(QStringLiteral("select count(*) from community_reports")), 0);
+    feed->close();
+}
+
 TEST(DiscoveryReportDialogs, FilesAFixedOrAWrittenReasonTrimmedAndRefusesABlankOne) {
     DiscoveryScreensWorld world;
     world.community.seedPost(
@@ -710,7 +732,7 @@ TEST_P(FeaturedStripSizes, ShowsTheCardsTheFailureWithTryAgainOrTheSpinnerForNoP
         FeaturedPostsStrip* strip = host.strip();
         ASSERT_NE(strip, nullptr);
         ASSERT_TRUE(world.waitFor([strip] { return !strip->failureText().isEmpty(); }));
-        EXPECT_TRUE(strip->failureText().startsWith(QStringLiteral("Error: ")));
+        EXPECT_EQ(strip->failureText(), QStringLiteral("Something went wrong, please try again"));
         ::snapInBothThemes(host.root.get(), host.theme, QStringLiteral("featured_strip_failed_%1").arg(size),
                            [] {});
 

@@ -20,8 +20,10 @@
 #include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,48 @@ TEST_F(DiscoveryRoadTest, ASearchThatFitsOnePageEndsTheGridWithoutASpinner) {
     QTest::qWait(300);
     EXPECT_EQ(feedReads(), 1) << "one read, no further page asked for";
     snap(QStringLiteral("discovery_road_search_one_page"));
+}
+
+TEST_F(DiscoveryRoadTest, TheGridAsksForNoPagePastTheFeedsEnd) {
+    for (int n = 0; n < 12; ++n) {
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("Picture %1").arg(n),
+                                  .ageMinutes = n,
+                                  .image = world.placeholderUrl()});
+    }
+    DiscoveryPage* page = openDiscovery();
+    ASSERT_NE(page, nullptr);
+    PromptsDiscoveryContent* content = contentOf(page);
+    click([this] { return world.find<QWidget>(QStringLiteral("discoverySearchButton")); });
+    ASSERT_TRUE(content->isSearchMode());
+    QAbstractScrollArea* grid = content->grid()->grid();
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([grid] { return grid->verticalScrollBar()->maximum() > 0; }));
+    QScrollBar* bar = grid->verticalScrollBar();
+    const QPoint middle = grid->viewport()->mapTo(world.root.get(), grid->viewport()->rect().center());
+    typist.movePointer(static_cast<xcb_window_t>(world.root->winId()), middle.x(), middle.y());
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([grid] { return grid->viewport()->underMouse(); }));
+    // One notch of the wheel, once the grid has moved for it and any page it asked for is read.
+    const auto turn = [&](std::uint8_t button) {
+        const int before = bar->value();
+        typist.wheel(button);
+        ASSERT_TRUE(CommunityPagesWorld::waitFor([&] { return bar->value() != before; }))
+            << "the wheel did not move the grid from " << before;
+        ASSERT_TRUE(CommunityPagesWorld::waitFor(
+            [page] { return page->cubit().state().status != FeedStatus::loading; }));
+        settleEvents();
+    };
+    while (!page->cubit().state().hasReachedMax || bar->value() < bar->maximum()) {
+        ASSERT_NO_FATAL_FAILURE(turn(5));
+    }
+    ASSERT_EQ(page->cubit().state().posts.size(), 12);
+    world.community.backend.clearRequests();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NO_FATAL_FAILURE(turn(4));
+        ASSERT_NO_FATAL_FAILURE(turn(5));
+    }
+    EXPECT_EQ(feedReads(), 0) << "pages asked for after the feed's end";
+    EXPECT_EQ(page->cubit().state().page, 3);
+    snap(QStringLiteral("discovery_road_grid_at_its_end"));
 }
 
 TEST_F(DiscoveryRoadTest, F5RefreshesTheFeedRightAfterComingBackFromAPost) {

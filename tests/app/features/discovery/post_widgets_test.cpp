@@ -136,11 +136,19 @@ TEST_P(PostCardBlocks, ShowsTheBlocksThePostGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Posts, PostCardBlocks,
-    ::testing::Values(CardCase{"no_image_starts_with_the_prompt",
+    ::testing::Values(CardCase{"no_image_starts_with_the_authors_words",
                                [] {
                                    CommunityPost shown = post(QStringLiteral("p1"));
-                                   shown.userPrompt = QStringLiteral("Only words");
+                                   shown.userPrompt = QStringLiteral("The shared chat's prompt");
                                    shown.ingredients = QList<Ingredient>{};
+                                   return shown;
+                               },
+                               std::nullopt, true, false, "A highlight", 0},
+                      CardCase{"a_blank_highlight_shows_the_prompt",
+                               [] {
+                                   CommunityPost shown = post(QStringLiteral("p1"));
+                                   shown.highlight = QStringLiteral("  ");
+                                   shown.userPrompt = QStringLiteral("Only words");
                                    return shown;
                                },
                                std::nullopt, true, false, "Only words", 0},

@@ -4,6 +4,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/auth/auth_service.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 
 #include <QPointer>
 
@@ -33,7 +34,8 @@ QCoro::Task<> AccountCubit::init() {
         }
         AccountState failed = state();
         failed.status = AccountStatus::failure;
-        failed.errorMessage = exceptionText(std::current_exception());
+        failed.errorMessage =
+            BackendFailureText::shown(std::current_exception(), QStringLiteral("Error loading the account"));
         safeEmit(failed);
     }
 }

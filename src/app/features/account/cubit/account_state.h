@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 enum class AccountStatus { initial, loading, success, failure };
 
 /// "AccountStatus." followed by the name.
@@ -13,7 +15,8 @@ QString toString(AccountStatus status);
 /// The account page's community data: the user's mixables and the counts of its lists.
 struct AccountState {
     AccountStatus status = AccountStatus::initial;
-    QString errorMessage;
+    /// The failure's text when it is one the user may read.
+    std::optional<QString> errorMessage;
     QList<CommunityPost> mixables;
     int postsCount = 0;
     int recipesCount = 0;

@@ -19,6 +19,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/feedback_form.h"
 #include "shared/services/global_message_service.h"
+#include "shared/utils/failure_sentence.h"
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/elided_label.h"
@@ -356,8 +357,7 @@ void AccountPage::render() {
             m_views->setCurrentIndex(0);
             return;
         case AccountStatus::failure:
-            m_failure->setText(AppLocalizations::of(this).error() + QStringLiteral(": ") +
-                               state.errorMessage);
+            m_failure->setText(failureSentence(AppLocalizations::of(this), state.errorMessage));
             m_views->setCurrentIndex(1);
             return;
         case AccountStatus::initial:

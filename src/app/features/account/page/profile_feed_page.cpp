@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
+#include "shared/utils/failure_sentence.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/zuno_header.h"
 #include "shared/widgets/zuno_loading.h"
@@ -107,7 +108,7 @@ void ProfileFeedPage::render() {
             spinner->setObjectName(QStringLiteral("profileFeedSpinner"));
             m_feed->addWidget(spinner, 1, Qt::AlignCenter);
         } else if (state.status == FeedStatus::failure) {
-            message(texts.errorMessage(state.errorMessage.value_or(QString())));
+            message(failureSentence(texts, state.errorMessage));
         } else {
             message(texts.noPostsFound());
         }

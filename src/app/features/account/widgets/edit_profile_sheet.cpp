@@ -2,11 +2,11 @@
 
 #include "core/di/service_locator.h"
 #include "core/errors/detached_task.h"
-#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/cloud/supabase_storage_service.h"
 #include "core/services/file_picker.h"
+#include "data/services/backend_failure_text.h"
 #include "features/account/widgets/account_icon.h"
 #include "features/account/widgets/account_label_style.h"
 #include "l10n/app_localizations.h"
@@ -215,6 +215,7 @@ QCoro::Task<> EditProfileSheet::saveProfile() {
     const QString failedUpload = l10n.failedToUploadImage(QStringLiteral("%1"));
     const QString failedUpdate = l10n.failedToUpdateProfile();
     const QString otherFailure = l10n.errorMessage(QStringLiteral("%1"));
+    const QString plainFailure = l10n.somethingWentWrong();
     setSaving(true);
     try {
         ServiceLocator& locator = serviceLocator();
@@ -226,9 +227,11 @@ QCoro::Task<> EditProfileSheet::saveProfile() {
                 QCoro::Task<QString> uploading = storage->uploadProfilePhoto(m_pickedPhoto, m_user.id);
                 photoUrl = co_await uploading;
             } catch (...) {
-                const QString reason = exceptionText(std::current_exception());
+                const std::optional<QString> reason = BackendFailureText::shown(
+                    std::current_exception(), QStringLiteral("Error uploading the profile photo"));
                 if (self) {
-                    GlobalMessageService::show(MessageType::error, failedUpload.arg(reason));
+                    GlobalMessageService::show(MessageType::error,
+                                               failedUpload.arg(reason.value_or(plainFailure)));
                     setSaving(false);
                 }
                 co_return;
@@ -250,9 +253,10 @@ QCoro::Task<> EditProfileSheet::saveProfile() {
         }
         GlobalMessageService::show(MessageType::error, result.error.value_or(failedUpdate));
     } catch (...) {
-        const QString reason = exceptionText(std::current_exception());
+        const std::optional<QString> reason =
+            BackendFailureText::shown(std::current_exception(), QStringLiteral("Error saving the profile"));
         if (self) {
-            GlobalMessageService::show(MessageType::error, otherFailure.arg(reason));
+            GlobalMessageService::show(MessageType::error, reason ? otherFailure.arg(*reason) : plainFailure);
         }
     }
     if (self) {

@@ -1,8 +1,8 @@
 #include "features/community/logic/create_post_cubit.h"
 
-#include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 
 #include <QPointer>
 
@@ -73,8 +73,11 @@ QCoro::Task<> CreatePostCubit::submit(QString text) {
             safeEmit(std::move(done));
         }
     } catch (...) {
-        const QString failure = exceptionText(std::current_exception());
-        logError(QStringLiteral("Error submitting post: ") + failure);
+        const QString logged = QStringLiteral("Error submitting post");
+        const std::optional<QString> failure = BackendFailureText::shown(std::current_exception(), logged);
+        if (failure) {
+            logError(logged + QStringLiteral(": ") + *failure);
+        }
         if (self) {
             CreatePostState failed = state();
             failed.status = CreatePostStatus::failure;

@@ -1,7 +1,7 @@
 #include "features/community/logic/featured_posts_cubit.h"
 
-#include "core/helpers/exception_text.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 
 #include <QPointer>
 
@@ -24,8 +24,10 @@ QCoro::Task<> FeaturedPostsCubit::loadFeaturedPosts() {
         }
     } catch (...) {
         if (self) {
-            safeEmit(FeaturedPostsState{FeaturedPostsStatus::failure, state().posts,
-                                        exceptionText(std::current_exception())});
+            safeEmit(FeaturedPostsState{
+                FeaturedPostsStatus::failure, state().posts,
+                BackendFailureText::shown(std::current_exception(),
+                                          QStringLiteral("Error reading the featured posts"))});
         }
     }
 }

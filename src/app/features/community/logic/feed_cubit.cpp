@@ -4,6 +4,7 @@
 #include "core/helpers/console_print.h"
 #include "core/helpers/exception_text.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 
 #include <QPointer>
 
@@ -20,7 +21,15 @@ qsizetype indexOfPost(const QList<CommunityPost>& posts, const QString& postId) 
 }  // namespace
 
 FeedCubit::FeedCubit(std::shared_ptr<SupabaseCommunityRepository> repository, QObject* parent)
-    : Cubit(FeedState{}, parent), m_repository(std::move(repository)) {}
+    : Cubit(FeedState{}, parent), m_repository(std::move(repository)) {
+    CommunityChanges* changes = &m_repository->changes();
+    connect(changes, &CommunityChanges::authorBlocked, this, [this](const QString& authorId) {
+        keepPosts([&authorId](const CommunityPost& post) { return !post.user || post.user->id != authorId; });
+    });
+    connect(changes, &CommunityChanges::postHidden, this, [this](const QString& postId) {
+        keepPosts([&postId](const CommunityPost& post) { return post.id != postId; });
+    });
+}
 
 QCoro::Task<> FeedCubit::loadPosts(bool refresh) {
     if (state().status == FeedStatus::loading) {
@@ -51,12 +60,13 @@ QCoro::Task<> FeedCubit::loadPosts(bool refresh) {
         .userId = loading.userId,
     };
     std::optional<QList<CommunityPost>> fetched;
-    QString failure;
+    std::optional<QString> failure;
     try {
         QCoro::Task<QList<CommunityPost>> reading = repository->getCommunityFeedList(query);
         fetched = co_await reading;
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure =
+            BackendFailureText::shown(std::current_exception(), QStringLiteral("Error reading the feed"));
     }
     if (!self || generation != m_generation) {
         co_return;
@@ -177,23 +187,19 @@ void FeedCubit::keepPosts(Keep keep) {
 }
 
 QCoro::Task<> FeedCubit::blockUser(QString authorId) {
-    QPointer<FeedCubit> self(this);
     std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
     QCoro::Task<> blocking = repository->blockUser(authorId);
     co_await blocking;
-    if (self) {
-        keepPosts([&authorId](const CommunityPost& post) { return !post.user || post.user->id != authorId; });
-    }
 }
 
 QCoro::Task<> FeedCubit::hidePost(QString postId) {
-    QPointer<FeedCubit> self(this);
     std::shared_ptr<SupabaseCommunityRepository> repository = m_repository;
     QCoro::Task<> hiding = repository->hidePost(postId);
     co_await hiding;
-    if (self) {
-        keepPosts([&postId](const CommunityPost& post) { return post.id != postId; });
-    }
+}
+
+bool FeedCubit::isOwnPost(const CommunityPost& post) const {
+    return m_repository->isOwnPost(post);
 }
 
 QCoro::Task<> FeedCubit::reportPost(QString postId, QString reason) {

@@ -37,12 +37,15 @@ public:
     /// Flips the post's like at once, then takes the stored post, or puts the post back as it was when
     /// the toggle fails. Never throws.
     QCoro::Task<> toggleReaction(QString postId);
-    /// Stores the block, then drops every post of the author; a failure reaches the caller.
+    /// Stores the block; this list, as every open one, then drops every post of the author. A failure
+    /// reaches the caller.
     QCoro::Task<> blockUser(QString authorId);
-    /// Stores the hide, then drops the post; a failure reaches the caller.
+    /// Stores the hide; this list, as every open one, then drops the post. A failure reaches the caller.
     QCoro::Task<> hidePost(QString postId);
     /// Files the report, then drops the post; a failure reaches the caller.
     QCoro::Task<> reportPost(QString postId, QString reason);
+    /// Whether the signed-in user wrote `post`: they neither report, hide nor block it.
+    bool isOwnPost(const CommunityPost& post) const;
 
 private:
     /// Publishes `next` emptied back to its first page and starts a fresh load.

@@ -1,7 +1,9 @@
 #include "features/community/logic/post_detail_cubit.h"
 
 #include "core/helpers/exception_text.h"
+#include "core/helpers/log_helper.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 
 #include <QPointer>
 
@@ -32,9 +34,17 @@ QCoro::Task<> PostDetailCubit::loadPost() {
         if (!self) {
             co_return;
         }
+        const std::exception_ptr failure = std::current_exception();
+        if (BackendFailureText::isMissingRow(failure)) {
+            // Deleted, unknown or out of the user's sight: there is no post to show, which is no failure.
+            logInfo(QStringLiteral("No post to show for ") + m_postId + QStringLiteral(": ") +
+                    exceptionText(failure));
+            safeEmit(PostDetailState{PostDetailStatus::success, std::nullopt, std::nullopt});
+            co_return;
+        }
         PostDetailState failed = state();
         failed.status = PostDetailStatus::failure;
-        failed.errorMessage = exceptionText(std::current_exception());
+        failed.errorMessage = BackendFailureText::shown(failure, QStringLiteral("Error reading the post"));
         safeEmit(std::move(failed));
     }
 }

@@ -4,6 +4,8 @@
 #include "features/community/logic/feed_cubit.h"
 #include "l10n/app_localizations.h"
 #include "shared/services/network_image_loader.h"
+#include "shared/utils/failure_sentence.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_loading.h"
@@ -35,8 +37,10 @@ public:
         m_progress = new ZunoLoading(14, viewport());
         m_progress->setObjectName(QStringLiteral("gridProgressCell"));
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            // Every change near the end asks; the feed ignores the ask while it loads.
-            if (value >= DiscoveryGridView::kNextPageAt * verticalScrollBar()->maximum()) {
+            // Every change near the end asks until the feed has met its end, as the list does; the feed
+            // ignores the ask while it loads.
+            if (!m_feed.state().hasReachedMax &&
+                value >= DiscoveryGridView::kNextPageAt * verticalScrollBar()->maximum()) {
                 detach(m_feed.loadPosts());
             }
         });
@@ -219,7 +223,7 @@ void DiscoveryGridView::render() {
     if (state.status == FeedStatus::loading && state.posts.isEmpty()) {
         m_pages->setCurrentWidget(m_loading);
     } else if (state.status == FeedStatus::failure && state.posts.isEmpty()) {
-        m_message->setText(QStringLiteral("Error: ") + state.errorMessage.value_or(QString()));
+        m_message->setText(failureSentence(kitTexts(this), state.errorMessage));
         m_pages->setCurrentWidget(m_message);
     } else if (state.status == FeedStatus::success && state.posts.isEmpty()) {
         m_message->setText(QStringLiteral("No results found"));

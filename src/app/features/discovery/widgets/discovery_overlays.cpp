@@ -1,6 +1,6 @@
 #include "features/discovery/widgets/discovery_overlays.h"
 
-#include "core/helpers/exception_text.h"
+#include "data/services/backend_failure_text.h"
 #include "features/community/logic/feed_cubit.h"
 #include "l10n/app_localizations.h"
 #include "shared/constants/discovery_category.h"
@@ -284,8 +284,11 @@ private:
     QPointer<ZunoModalDialog> m_dialog;
 };
 
-void showFailure(const DiscoveryOverlays::Texts& texts, std::exception_ptr failure) {
-    GlobalMessageService::show(MessageType::error, texts.errorMessage(exceptionText(failure)));
+void showFailure(const DiscoveryOverlays::Texts& texts, const std::exception_ptr& failure) {
+    const std::optional<QString> shown =
+        BackendFailureText::shown(failure, QStringLiteral("Error changing the feed"));
+    GlobalMessageService::show(MessageType::error,
+                               shown ? texts.errorMessage(*shown) : texts.somethingWentWrong);
 }
 
 }  // namespace
@@ -317,6 +320,7 @@ DiscoveryOverlayTexts DiscoveryOverlayTexts::localized(const AppLocalizations& t
     shown.submit = texts.submitButton();
     shown.reportSubmitted = texts.reportSubmittedSuccess();
     shown.reportFailed = texts.reportSubmitFailed();
+    shown.somethingWentWrong = texts.somethingWentWrong();
     shown.errorMessage = [pattern = texts.errorMessage(QStringLiteral("%1"))](const QString& text) {
         return pattern.arg(text);
     };
@@ -460,7 +464,10 @@ QCoro::Task<> DiscoveryOverlays::submitReport(CommunityPost post, QString reason
         co_await actions.report(*post.id, reason);
         GlobalMessageService::show(MessageType::success, texts.reportSubmitted);
     } catch (...) {
-        GlobalMessageService::show(MessageType::error, texts.reportFailed + QStringLiteral(": ") +
-                                                           exceptionText(std::current_exception()));
+        const std::optional<QString> shown =
+            BackendFailureText::shown(std::current_exception(), QStringLiteral("Error submitting report"));
+        GlobalMessageService::show(
+            MessageType::error,
+            shown ? texts.reportFailed + QStringLiteral(": ") + *shown : texts.reportFailed);
     }
 }

@@ -34,6 +34,7 @@ struct DiscoveryOverlayTexts {
     QString submit = QStringLiteral("Submit");
     QString reportSubmitted = QStringLiteral("Report submitted");
     QString reportFailed = QStringLiteral("Failed to submit report");
+    QString somethingWentWrong = QStringLiteral("Something went wrong, please try again");
     /// The toast of a hide or block that failed, given the failure's text.
     std::function<QString(const QString&)> errorMessage = [](const QString& text) {
         return QStringLiteral("Error: ") + text;

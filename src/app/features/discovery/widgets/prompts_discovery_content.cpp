@@ -5,6 +5,8 @@
 #include "features/community/ui/widgets/post_item.h"
 #include "features/discovery/widgets/discovery_grid_view.h"
 #include "features/discovery/widgets/post_list_view.h"
+#include "shared/utils/failure_sentence.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/pull_to_refresh.h"
 #include "shared/widgets/zuno_icon_button.h"
@@ -71,9 +73,11 @@ PromptsDiscoveryContent::PromptsDiscoveryContent(std::shared_ptr<FeedCubit> feed
                 router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *id}});
             }
         };
-        options.onMoreOptions = [this, post] {
-            detach(DiscoveryOverlays::showMoreOptions(this, post, m_feed, m_texts));
-        };
+        if (!m_feed->isOwnPost(post)) {
+            options.onMoreOptions = [this, post] {
+                detach(DiscoveryOverlays::showMoreOptions(this, post, m_feed, m_texts));
+            };
+        }
         return options;
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -209,7 +213,7 @@ void PromptsDiscoveryContent::render() {
     if (state.status == FeedStatus::loading && state.posts.isEmpty()) {
         m_pages->setCurrentWidget(m_loading);
     } else if (state.status == FeedStatus::failure && state.posts.isEmpty()) {
-        m_error->setText(QStringLiteral("Error: ") + state.errorMessage.value_or(QString()));
+        m_error->setText(failureSentence(kitTexts(this), state.errorMessage));
         m_pages->setCurrentWidget(m_error);
     } else {
         m_list->setPosts(state.posts);

@@ -5,6 +5,7 @@
 #include "features/community/ui/widgets/post_card.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "shared/utils/failure_sentence.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/carousel.h"
 #include "shared/widgets/label_text_color.h"
@@ -93,7 +94,7 @@ void FeaturedPostsStrip::render() {
     setFixedHeight(kHeight + 2 * kVerticalSpace);
     setContentsMargins(0, kVerticalSpace, 0, kVerticalSpace);
     if (state.status == FeaturedPostsStatus::failure) {
-        m_failureText->setText(kitTexts(this).errorMessage(state.errorMessage.value_or(QString())));
+        m_failureText->setText(failureSentence(kitTexts(this), state.errorMessage));
         m_pages->setCurrentWidget(m_failure);
         return;
     }
@@ -112,6 +113,7 @@ void FeaturedPostsStrip::render() {
         options.height = kHeight;
         options.showPrompt = false;
         options.showTags = false;
+        options.pictureOpensViewer = false;
         options.pictureWidth = kCardWidth;
         options.onTap = [this, id = post.id] {
             ZunoRouter* router = ZunoRouter::of(this);

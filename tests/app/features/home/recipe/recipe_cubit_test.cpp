@@ -455,7 +455,7 @@ TEST_F(RecipeCubitTest, APostDeletedMeanwhileIsPublishedAnewForTheWorld) {
         << "the ingredient pictures are uploaded again";
 }
 
-TEST_F(RecipeCubitTest, AFailedCreationRecordsItsTextAndASecondPublicationWhileOneRunsIsIgnored) {
+TEST_F(RecipeCubitTest, AFailedCreationSaysSoInPlainWordsAndASecondPublicationWhileOneRunsIsIgnored) {
     recipes->setStructure(photoRecipe());
     answerWithPictures({QStringLiteral("https://pictures.test/result.png")});
     generate();
@@ -472,7 +472,8 @@ TEST_F(RecipeCubitTest, AFailedCreationRecordsItsTextAndASecondPublicationWhileO
     EXPECT_FALSE(awaitTask(recipes->publishPost())) << "ignored while the first runs";
     EXPECT_FALSE(awaitTask(std::move(first)));
     EXPECT_EQ(recipes->state().publishStatus, RecipePublishStatus::failure);
-    EXPECT_TRUE(recipes->state().errorMessage->startsWith(u"Failed to publish post: "));
+    EXPECT_EQ(recipes->state().errorMessage, QStringLiteral("Failed to publish post"))
+        << "the backend's words are for the log";
     EXPECT_TRUE(postRows().isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/config/config_keys.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
+#include "shared/utils/failure_sentence.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_icon_button.h"
@@ -194,7 +195,7 @@ private:
                 }
             } else if (state.status == CreatePostStatus::failure) {
                 GlobalMessageService::show(MessageType::error,
-                                           state.errorMessage.value_or(kitTexts(this).error()));
+                                           failureSentence(kitTexts(this), state.errorMessage));
             }
         }
     }

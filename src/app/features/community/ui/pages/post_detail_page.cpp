@@ -134,7 +134,9 @@ void PostDetailView::showPost(const CommunityPost& post, int scrolled) {
     PostItem::Options options;
     options.showTags = true;
     options.onReaction = [this](const QString&) { detach(m_cubit->toggleReaction()); };
-    options.onMoreOptions = [this, post] { showMoreOptions(post); };
+    if (!m_repository->isOwnPost(post)) {
+        options.onMoreOptions = [this, post] { showMoreOptions(post); };
+    }
     rows->addWidget(new PostItem(post, options, list));
     auto* divider = new QFrame(list);
     divider->setObjectName(QStringLiteral("postDetailDivider"));

@@ -95,8 +95,9 @@ void CommentBar::applyTheme() {
 }
 
 void CommentBar::sendComment() {
+    // The post page sends a comment as typed and the sheet trimmed; both refuse one of blanks alone.
     const QString text = m_line ? this->text() : this->text().trimmed();
-    if (text.isEmpty() || m_sending) {
+    if (text.trimmed().isEmpty() || m_sending) {
         return;
     }
     detach(send(text));

@@ -110,6 +110,10 @@ private:
             showMessage(state.errorMessage.value_or(texts.errorLoadingComments()), false);
             return;
         }
+        if (state.status == PostDetailStatus::success && !state.post) {
+            showMessage(texts.postNotFound(), false);
+            return;
+        }
         const QList<CommunityComment> comments =
             state.post ? state.post->comments.value_or(QList<CommunityComment>()) : QList<CommunityComment>();
         if (comments.isEmpty()) {

@@ -93,7 +93,13 @@ PostCard::PostCard(CommunityPost post, Options options, QWidget* parent)
         // Decoded at the size the picture shows in a card of that width, it needs no scaling to fit.
         picture.decodeBound =
             QSize(m_options.pictureWidth - 2 * kInset, m_options.height.value_or(kPictureHeight));
-        picture.onTap = [this] { openViewer(); };
+        picture.onTap = [this] {
+            if (m_options.pictureOpensViewer) {
+                openViewer();
+            } else if (m_options.onTap) {
+                m_options.onTap();
+            }
+        };
         m_picture = new PostPicture(picture, this);
         m_picture->installEventFilter(this);
         if (m_options.height) {
@@ -112,9 +118,11 @@ PostCard::PostCard(CommunityPost post, Options options, QWidget* parent)
         if (!ingredients.isEmpty()) {
             m_prompt = new RecipeSentence(m_post.userPrompt.value_or(QString()), ingredients, this);
         } else {
-            // A composed post has no prompt of its own: its text is the highlight.
-            const QString prompt = m_post.userPrompt.value_or(QString());
-            m_promptText = new QLabel(prompt.isEmpty() ? *m_post.highlight : prompt, this);
+            // What the author wrote in the composer stands before the prompt of the chat it shares.
+            const QString written = m_post.highlight->trimmed().isEmpty()
+                                        ? m_post.userPrompt.value_or(QString())
+                                        : *m_post.highlight;
+            m_promptText = new QLabel(written, this);
             m_promptText->setWordWrap(true);
             m_promptText->setTextFormat(Qt::PlainText);
             m_prompt = m_promptText;

@@ -31,6 +31,8 @@ public:
         std::optional<int> height;
         bool showPrompt = true;
         bool showTags = true;
+        /// A tap on the picture opens the image viewer; otherwise it is a tap on the card.
+        bool pictureOpensViewer = true;
         /// The card's width the picture is decoded for.
         int pictureWidth = 700;
     };

@@ -79,6 +79,8 @@ PostUserHeader::PostUserHeader(CommunityPost post, Author author, std::function<
             }
         },
         this);
+    // Without an action, as on the user's own posts, there is nothing to offer.
+    m_more->setVisible(static_cast<bool>(m_onMoreOptions));
     nameRow->addWidget(m_more);
     column->addLayout(nameRow);
     m_chips = new QWidget(this);

@@ -5,6 +5,7 @@
 #include "core/helpers/console_print.h"
 #include "core/helpers/exception_text.h"
 #include "data/repositories/supabase_community_repository.h"
+#include "data/services/backend_failure_text.h"
 #include "data/services/open_router_service.h"
 #include "data/services/supabase_service.h"
 #include "features/home/cubit/home_cubit.h"
@@ -193,8 +194,10 @@ QCoro::Task<> RecipeCubit::runGeneration(std::optional<OpenRouterModelModel> mod
             detach(home->saveRecipeInteraction(run.prompt, run.attachments, *imageUrl));
         }
     } catch (...) {
+        const std::optional<QString> shown = BackendFailureText::shown(
+            std::current_exception(), QStringLiteral("Error making the recipe's picture"));
         if (self) {
-            publishFailure(exceptionText(std::current_exception()));
+            publishFailure(shown);
         }
     }
 }
@@ -397,15 +400,18 @@ QCoro::Task<bool> RecipeCubit::runPublication() {
         publishSucceeded();
         co_return true;
     } catch (...) {
+        const std::optional<QString> shown = BackendFailureText::shown(
+            std::current_exception(), QStringLiteral("Error publishing the recipe"));
         if (self) {
-            publishStatus(RecipePublishStatus::failure, QStringLiteral("Failed to publish post: ") +
-                                                            exceptionText(std::current_exception()));
+            const QString failed = QStringLiteral("Failed to publish post");
+            publishStatus(RecipePublishStatus::failure,
+                          shown ? failed + QStringLiteral(": ") + *shown : failed);
         }
     }
     co_return false;
 }
 
-void RecipeCubit::publishFailure(const QString& errorMessage) {
+void RecipeCubit::publishFailure(const std::optional<QString>& errorMessage) {
     RecipeState failed = state();
     failed.status = RecipeStatus::failure;
     failed.errorMessage = errorMessage;

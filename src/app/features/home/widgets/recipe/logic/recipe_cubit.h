@@ -95,7 +95,7 @@ private:
     /// The recipe's ingredients with each picture held as bytes uploaded and given as its address.
     QCoro::Task<QList<Ingredient>> prepareIngredientsForPublishing();
     QCoro::Task<bool> runPublication();
-    void publishFailure(const QString& errorMessage);
+    void publishFailure(const std::optional<QString>& errorMessage);
     /// `status`, and `errorMessage` when given.
     void publishStatus(RecipePublishStatus status, const std::optional<QString>& errorMessage = std::nullopt);
     /// The success toast and the status.
