@@ -9,6 +9,7 @@
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -64,6 +66,17 @@ QString elideToLines(const QString& text, const QFont& font, int width, int line
     }
     layout.endLayout();
     return shown;
+}
+
+// Whether `text` shows in `font`, with its fallbacks, without a missing-glyph box.
+bool drawsEveryGlyph(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return std::none_of(runs.begin(), runs.end(),
+                        [](const QGlyphRun& run) { return run.glyphIndexes().contains(0); });
 }
 
 }  // namespace
@@ -336,6 +349,8 @@ void ChatHistoryListItem::applyTheme() {
     m_lastActivity->setText(activity.value_or(QString()));
     QFont italic = ZunoContextExtension::font(this, type.labelSmall);
     italic.setItalic(true);
+    // No installed italic face has Arabic or Hebrew letters; the upright face's fallbacks do.
+    italic.setItalic(drawsEveryGlyph(m_lastActivity->text(), italic));
     m_lastActivity->setFont(italic);
     m_lastActivity->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(scheme.onSurfaceVariant)));
 
