@@ -349,7 +349,7 @@ void ChatHistoryListItem::applyTheme() {
     m_lastActivity->setText(activity.value_or(QString()));
     QFont italic = ZunoContextExtension::font(this, type.labelSmall);
     italic.setItalic(true);
-    // No installed italic face has Arabic or Hebrew letters; the upright face's fallbacks do.
+    // Where no italic face has the date's letters (Arabic, Hebrew), the upright face's fallbacks draw them.
     italic.setItalic(drawsEveryGlyph(m_lastActivity->text(), italic));
     m_lastActivity->setFont(italic);
     m_lastActivity->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(scheme.onSurfaceVariant)));
