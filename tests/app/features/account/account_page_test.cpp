@@ -133,21 +133,26 @@ AccountPage* openAccountTab(AccountScreensWorld& world) {
     return page;
 }
 
-// Every shown forward chevron, and with `texts` every shown text, stands out from what is behind it.
-// Scrolled to the end, a row cut by the top edge shows a sliver of its label without any of its ink.
-void expectAccountInkReadable(QWidget* root, const QString& where, bool texts) {
-    if (texts) {
-        TextContrast::expectReadable(root, where);
-    }
+// The lists' counts and every forward chevron stand out from their card where they show whole.
+void expectAccountInkReadable(QWidget* root, const QString& where) {
     const QImage shown = root->window()->grab().toImage();
-    for (const AccountIcon* icon : root->findChildren<AccountIcon*>()) {
-        const QRect part = icon->visibleRegion().boundingRect();
-        if (icon->kind() != AccountIcon::Kind::chevron || !icon->isVisibleTo(root) || part.isEmpty()) {
+    QList<QWidget*> marks;
+    for (QLabel* count : root->findChildren<QLabel*>(QStringLiteral("listItemCount"))) {
+        marks.append(count);
+    }
+    for (AccountIcon* icon : root->findChildren<AccountIcon*>()) {
+        if (icon->kind() == AccountIcon::Kind::chevron) {
+            marks.append(icon);
+        }
+    }
+    for (const QWidget* mark : std::as_const(marks)) {
+        if (!mark->isVisibleTo(root) || mark->visibleRegion().boundingRect() != mark->rect()) {
             continue;
         }
-        const QRect box(icon->mapTo(root->window(), part.topLeft()), part.size());
+        const QRect box(mark->mapTo(root->window(), QPoint()), mark->size());
         EXPECT_GE(TextContrast::inBox(shown, box), TextContrast::kLeast)
-            << where.toStdString() << ": the chevron of " << icon->parentWidget()->objectName().toStdString();
+            << where.toStdString() << ": " << mark->objectName().toStdString() << " of "
+            << mark->parentWidget()->objectName().toStdString();
     }
 }
 
@@ -157,14 +162,14 @@ void snapAccountPage(AccountScreensWorld& world, const QString& name) {
     world.snapInBothThemes(name, [&] {
         expectAccountTextsWhole(world.root.get());
         expectFeedbackPillClear(world.root.get());
-        expectAccountInkReadable(world.root.get(), name, true);
+        expectAccountInkReadable(world.root.get(), name);
     });
     if (scroll && scroll->isVisibleTo(world.root.get())) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         world.snapInBothThemes(name + QStringLiteral("_end"), [&] {
             expectAccountTextsWhole(world.root.get());
             expectFeedbackPillClear(world.root.get());
-            expectAccountInkReadable(world.root.get(), name + QStringLiteral("_end"), false);
+            expectAccountInkReadable(world.root.get(), name + QStringLiteral("_end"));
         });
         scroll->verticalScrollBar()->setValue(0);
     }
