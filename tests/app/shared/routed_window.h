@@ -45,6 +45,14 @@ inline ToastHost* showRoutedWindow(QWidget* root, MainRouter& router, Clock& clo
     return toasts;
 }
 
+/// Shows `root`'s screens in the language of `tag`, as the root app does on the user's choice.
+inline void switchLanguage(QWidget* root, const QString& tag) {
+    root->findChild<LocalizationScope*>(QString(), Qt::FindDirectChildrenOnly)
+        ->setLocale(AppLocale::fromTag(tag));
+    ThemeScope::notifyTree(root);
+    settleEvents();
+}
+
 /// The routed window of a screens world and what its tests read off it. The world frames and shows it
 /// with the two steps above and closes it first when it goes, before its own holders.
 struct RoutedScreensWorld {

@@ -51,6 +51,11 @@ bool ZunoHeader::hasPicture() const {
     return !m_picture->isHidden();
 }
 
+void ZunoHeader::setTitle(const QString& title) {
+    m_options.title = title;
+    elideTitle();
+}
+
 void ZunoHeader::attachTo(QAbstractScrollArea* area) {
     m_area = area;
     QScrollBar* bar = area->verticalScrollBar();

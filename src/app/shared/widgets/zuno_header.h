@@ -42,6 +42,7 @@ public:
     /// How much of the header shows, from 0 to the expanded height.
     int visibleExtent() const { return m_extent; }
     QLabel* titleLabel() const { return m_title; }
+    void setTitle(const QString& title);
     /// Whether the picture arrived and is shown.
     bool hasPicture() const;
 

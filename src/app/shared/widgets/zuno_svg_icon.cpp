@@ -93,6 +93,12 @@ void ZunoSVGIcon::paintEvent(QPaintEvent*) {
     const QColor color = m_options.color.value_or(ZunoContextExtension::theme(this).iconColor);
     const QString svg = drawnSvgPath();
     if (svg.isEmpty()) {
+        // Back and forward point the way the reading goes.
+        if ((m_options.glyph == ZunoGlyph::back || m_options.glyph == ZunoGlyph::forward) &&
+            isRightToLeft()) {
+            painter.translate(width(), 0);
+            painter.scale(-1, 1);
+        }
         ZunoGlyphs::paint(painter, m_options.glyph, rect(), color, m_options.secondTone);
         return;
     }

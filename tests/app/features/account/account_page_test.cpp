@@ -2,6 +2,7 @@
 
 #include "features/account/cubit/account_cubit.h"
 #include "features/account/page/profile_feed_page.h"
+#include "features/account/widgets/account_icon.h"
 #include "features/account/widgets/language_sheet.h"
 #include "features/account/widgets/settings_sheet.h"
 #include "features/auth/page/splash_screen.h"
@@ -13,6 +14,7 @@
 #include "start/feedback_sheet.h"
 
 #include "app/features/account/account_screens_world.h"
+#include "support/text_contrast.h"
 
 #include <QGlyphRun>
 #include <QLabel>
@@ -131,18 +133,43 @@ AccountPage* openAccountTab(AccountScreensWorld& world) {
     return page;
 }
 
+// The lists' counts and every forward chevron stand out from their card where they show whole.
+void expectAccountInkReadable(QWidget* root, const QString& where) {
+    const QImage shown = root->window()->grab().toImage();
+    QList<QWidget*> marks;
+    for (QLabel* count : root->findChildren<QLabel*>(QStringLiteral("listItemCount"))) {
+        marks.append(count);
+    }
+    for (AccountIcon* icon : root->findChildren<AccountIcon*>()) {
+        if (icon->kind() == AccountIcon::Kind::chevron) {
+            marks.append(icon);
+        }
+    }
+    for (const QWidget* mark : std::as_const(marks)) {
+        if (!mark->isVisibleTo(root) || mark->visibleRegion().boundingRect() != mark->rect()) {
+            continue;
+        }
+        const QRect box(mark->mapTo(root->window(), QPoint()), mark->size());
+        EXPECT_GE(TextContrast::inBox(shown, box), TextContrast::kLeast)
+            << where.toStdString() << ": " << mark->objectName().toStdString() << " of "
+            << mark->parentWidget()->objectName().toStdString();
+    }
+}
+
 // Takes the two shots of a state, scrolled to the top and to the end, in both themes.
 void snapAccountPage(AccountScreensWorld& world, const QString& name) {
     auto* scroll = world.find<QScrollArea>(QStringLiteral("accountScroll"));
     world.snapInBothThemes(name, [&] {
         expectAccountTextsWhole(world.root.get());
         expectFeedbackPillClear(world.root.get());
+        expectAccountInkReadable(world.root.get(), name);
     });
     if (scroll && scroll->isVisibleTo(world.root.get())) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         world.snapInBothThemes(name + QStringLiteral("_end"), [&] {
             expectAccountTextsWhole(world.root.get());
             expectFeedbackPillClear(world.root.get());
+            expectAccountInkReadable(world.root.get(), name + QStringLiteral("_end"));
         });
         scroll->verticalScrollBar()->setValue(0);
     }
@@ -184,6 +211,47 @@ INSTANTIATE_TEST_SUITE_P(Windows, AccountPageSizes,
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());
                          });
+
+// In Arabic the page is mirrored and its forward chevrons point to the left.
+TEST(AccountPageArabic, TheChevronsPointTheWayTheReadingGoes) {
+    AccountScreensWorld world;
+    seedAdasCommunity(world.backend);
+    AccountPage* page = openAccountTab(world);
+    ASSERT_NE(page, nullptr);
+    const auto chevron = [page] {
+        for (AccountIcon* icon : page->findChildren<AccountIcon*>()) {
+            if (icon->kind() == AccountIcon::Kind::chevron && icon->isVisible()) {
+                return icon->grab().toImage();
+            }
+        }
+        return QImage();
+    };
+    const QImage leftToRight = chevron();
+    ASSERT_FALSE(leftToRight.isNull());
+    switchLanguage(world.root.get(), QStringLiteral("ar"));
+    EXPECT_EQ(page->layoutDirection(), Qt::RightToLeft);
+    const QImage rightToLeft = chevron();
+    // The largest difference of a channel between two pictures of one size.
+    const auto difference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor one = a.pixelColor(x, y);
+                const QColor other = b.pixelColor(x, y);
+                largest =
+                    std::max({largest, std::abs(one.red() - other.red()),
+                              std::abs(one.green() - other.green()), std::abs(one.blue() - other.blue())});
+            }
+        }
+        return largest;
+    };
+    ASSERT_EQ(rightToLeft.size(), leftToRight.size());
+    const int mirroredDifference = difference(rightToLeft, leftToRight.mirrored(true, false));
+    EXPECT_LE(mirroredDifference, 24) << "the chevron is not mirrored";
+    EXPECT_LT(mirroredDifference, difference(rightToLeft, leftToRight));
+    snapAccountPage(world, QStringLiteral("account_signed_in_arabic"));
+    switchLanguage(world.root.get(), QStringLiteral("en"));
+}
 
 struct FeedRowCase {
     const char* row;

@@ -5,10 +5,13 @@
 #include "shared/widgets/confetti_widget.h"
 
 #include "app/features/account/account_screens_world.h"
+#include "support/text_contrast.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,13 @@ void expectSplashShownWhole(AccountScreensWorld& world) {
     const auto* terms = world.find<QLabel>(QStringLiteral("termsText"));
     EXPECT_LE(std::abs(box->mapTo(root, QPoint(0, 0)).y() - terms->mapTo(root, QPoint(0, 0)).y()), 6)
         << "the agreement's text starts beside its checkbox";
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect around(box->mapTo(root->window(), indicator.topLeft()) - QPoint(3, 3),
+                       indicator.size() + QSize(6, 6));
+    EXPECT_GE(TextContrast::inBox(root->window()->grab().toImage(), around), TextContrast::kLeast)
+        << "the agreement's checkbox stands out from the screen";
     const auto* google = world.find<SocialLoginButton>(QStringLiteral("googleSignInButton"));
     ASSERT_NE(google, nullptr);
     EXPECT_GE(google->width(), google->sizeHint().width() - 40) << "the button's label is cut";

@@ -15,11 +15,13 @@
 #include "features/discovery/widgets/prompts_discovery_content.h"
 #include "features/home/widgets/empty_imagine_chat_state.h"
 #include "features/home/widgets/featured_posts_strip.h"
+#include "l10n/app_localizations.h"
 #include "shared/services/dialogs.h"
 #include "shared/widgets/carousel.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_header.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_text_field.h"
 
@@ -288,6 +290,20 @@ TEST(DiscoveryPageFeed, PagesUntilTheEndAndAsksNoFurther) {
     settleEvents();
     EXPECT_EQ(feedReads(world), 0);
     EXPECT_LE(list->itemCount(), 8) << "only the entries near the viewport exist";
+}
+
+TEST(DiscoveryPageFeed, TheTitleFollowsEveryChangeOfLanguage) {
+    DiscoveryScreensWorld world;
+    DiscoveryPage* page = world.openTab();
+    const auto* header = page->findChild<ZunoHeader*>(QStringLiteral("discoveryHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Discovery"));
+    for (const char* tag : {"de", "ar", "fr", "en"}) {
+        switchLanguage(world.root.get(), QString::fromLatin1(tag));
+        EXPECT_EQ(header->titleLabel()->text(),
+                  lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(tag)))->discovery())
+            << tag;
+    }
 }
 
 TEST(DiscoveryPageFeed, ARefreshKeepsThePostsUntilTheNewFirstPageReplacesThem) {

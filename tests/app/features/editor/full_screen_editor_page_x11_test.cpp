@@ -127,14 +127,10 @@ protected:
             EXPECT_GE(inkContrast(m_page->editor()->viewport(), region), 4.5)
                 << shot.toStdString() << ": the text has no contrast with its background";
         }
-        const QTextCursor selection = m_page->editor()->textCursor();
-        if (m_page->findBar()->isVisible() && selection.hasSelection()) {
-            QTextCursor start = selection;
-            start.setPosition(selection.selectionStart());
-            QTextCursor end = selection;
-            end.setPosition(selection.selectionEnd());
+        const QTextCursor current = m_page->findBar()->currentMatch();
+        if (m_page->findBar()->isVisible() && !current.isNull()) {
             QWidget* viewport = m_page->editor()->viewport();
-            const QRect match = m_page->editor()->cursorRect(start).united(m_page->editor()->cursorRect(end));
+            const QRect match = matchBox(current);
             EXPECT_GE(inkContrast(viewport, match), TextContrast::kLeast)
                 << shot.toStdString() << ": the current match is hard to read";
             const QRect matchInPage(viewport->mapTo(m_page, match.topLeft()), match.size());
@@ -149,6 +145,20 @@ protected:
                     << shot.toStdString() << ": the selection menu covers the find bar";
             }
         }
+    }
+
+    /// Where `match` shows in the editor's viewport.
+    QRect matchBox(const QTextCursor& match) const {
+        QTextCursor start = match;
+        start.setPosition(match.selectionStart());
+        QTextCursor end = match;
+        end.setPosition(match.selectionEnd());
+        return m_page->editor()->cursorRect(start).united(m_page->editor()->cursorRect(end));
+    }
+
+    /// The ground a match's text is drawn on, as the user sees it.
+    QColor matchGround(const QTextCursor& match) const {
+        return TextContrast::ground(m_page->editor()->viewport()->grab().toImage(), matchBox(match));
     }
 
     /// Saves the window in both themes at 800 × 1000 and 480 wide, checking each.
@@ -454,6 +464,107 @@ TEST_F(FullScreenEditorTest, FindsStepsAndReplacesAndSaysWhenThereIsNoResult) {
     settleEvents();
     EXPECT_EQ(bar->resultText(), QStringLiteral("No result"));
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("findResult"))->text(), QStringLiteral("No result"));
+}
+
+// With two matches the current one is the bright one, Replace changes it, and a find text without a
+// match leaves no mark behind.
+TEST_F(FullScreenEditorTest, TheCurrentMatchIsTheBrightOneAndReplaceChangesIt) {
+    type(QStringLiteral("The lazy dog and the lazy cat"));
+    QTest::keyClick(m_page->editor(), Qt::Key_H, Qt::ControlModifier);
+    settleEvents();
+    EditorFindBar* bar = m_page->findBar();
+    QTest::keyClicks(bar->findField(), QStringLiteral("lazy"));
+    bar->nextMatch();
+    settleEvents();
+    ASSERT_EQ(bar->matchCount(), 2);
+    EXPECT_EQ(bar->resultText(), QStringLiteral("2/2"));
+    const QTextCursor current = bar->currentMatch();
+    ASSERT_FALSE(current.isNull());
+    EXPECT_EQ(current.selectionStart(), positionOf(QStringLiteral("lazy cat")));
+    const QTextCursor other = document().find(QStringLiteral("lazy"));
+    m_harness.inEachTheme([&](const QString& theme) {
+        const QColor ground = TextContrast::ground(m_page->editor()->viewport()->grab().toImage(),
+                                                   m_page->editor()->viewport()->rect());
+        EXPECT_GT(TextContrast::ratio(matchGround(current), ground),
+                  TextContrast::ratio(matchGround(other), ground))
+            << "the current match stands out more than the other" << theme.toStdString();
+        EXPECT_GE(inkContrast(m_page->editor()->viewport(), matchBox(current)), TextContrast::kLeast);
+        EXPECT_GE(inkContrast(m_page->editor()->viewport(), matchBox(other)), TextContrast::kLeast);
+    });
+    snapEverywhere(QStringLiteral("editor_two_matches"));
+
+    bar->replaceField()->setText(QStringLiteral("busy"));
+    clickShown(bar->findChild<QToolButton*>(QStringLiteral("replaceButton")));
+    EXPECT_EQ(document().toPlainText(), QStringLiteral("The lazy dog and the busy cat"));
+
+    bar->findField()->setText(QStringLiteral("z"));
+    settleEvents();
+    EXPECT_EQ(bar->matchCount(), 1);
+    bar->findField()->setText(QStringLiteral("zebra"));
+    settleEvents();
+    EXPECT_EQ(bar->resultText(), QStringLiteral("No result"));
+    EXPECT_TRUE(m_page->editor()->extraSelections().isEmpty());
+    EXPECT_FALSE(m_page->editor()->textCursor().hasSelection()) << "a mark stays on the old match";
+    const QTextCursor z = document().find(QStringLiteral("z"));
+    const QColor zGround = matchGround(z);
+    EXPECT_EQ(zGround, TextContrast::ground(m_page->editor()->viewport()->grab().toImage(),
+                                            m_page->editor()->viewport()->rect()))
+        << "the z of lazy is drawn on a mark";
+
+    clickShown(bar->findChild<QToolButton*>(QStringLiteral("closeFindButton")));
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// A triple click takes the paragraph without its line break, so Use This keeps the paragraphs apart.
+TEST_F(FullScreenEditorTest, ATripleClickTakesTheParagraphWithoutItsBreak) {
+    type(QStringLiteral("A blunt first paragraph."));
+    m_page->editor()->textCursor().insertBlock();
+    type(QStringLiteral("The second one."));
+    QWidget* viewport = m_page->editor()->viewport();
+    const QPoint inFirst =
+        m_page->editor()->cursorRect(QTextCursor(document().firstBlock())).center() + QPoint(20, 0);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, inFirst);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, inFirst);
+    settleEvents();
+    EXPECT_EQ(m_page->getSelectedText(), QStringLiteral("A blunt first paragraph."));
+    EXPECT_EQ(m_page->editor()->textCursor().selectionEnd(),
+              document().firstBlock().position() + document().firstBlock().length() - 1);
+
+    answerWith(QStringLiteral("A sharper first paragraph."));
+    clickShown(m_page->toolbar()->findChild<QToolButton*>(QStringLiteral("improveItem")));
+    TextToolDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    clickShown(dialog->runButton());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !cubit->state().isTextEnhancementLoading; }, 10000));
+    settleEvents();
+    clickShown(dialog->useThisButton());
+    QStringList blocks;
+    for (QTextBlock block = document().begin(); block.isValid(); block = block.next()) {
+        blocks.append(block.text());
+    }
+    EXPECT_EQ(blocks,
+              (QStringList{QStringLiteral("A sharper first paragraph."), QStringLiteral("The second one.")}));
+}
+
+// A tool pressed with only a caret says why nothing opens, in a toast clear of the item pressed.
+TEST_F(FullScreenEditorTest, AToolWithNothingSelectedSaysWhy) {
+    type(QStringLiteral("Words but no selection"));
+    QToolButton* improve = m_page->toolbar()->findChild<QToolButton*>(QStringLiteral("improveItem"));
+    ASSERT_TRUE(improve->isVisible());
+    QTest::mouseClick(m_harness.root->windowHandle(), Qt::LeftButton, {},
+                      improve->mapTo(m_harness.root.get(), improve->rect().center()));
+    settleEvents();
+    EXPECT_EQ(shownDialog(), nullptr);
+    ASSERT_TRUE(m_toasts->current());
+    EXPECT_EQ(m_toasts->current()->message, QStringLiteral("Select the text for this tool first"));
+    const ZunoMessageToast* toast = m_harness.root->findChild<ZunoMessageToast*>();
+    ASSERT_NE(toast, nullptr);
+    const int margin = ZunoMessageToast::kOuterMargin;
+    EXPECT_FALSE(toast->geometry()
+                     .adjusted(margin, margin, -margin, -margin)
+                     .intersects(QRect(improve->mapTo(m_harness.root.get(), QPoint()), improve->size())))
+        << "the toast covers the item that was pressed";
+    TestScreenshots::save(m_harness.root.get(), QStringLiteral("editor_tool_without_selection"));
 }
 
 TEST_F(FullScreenEditorTest, ALinkShowsOneHoverMenuThatGoesAHundredMillisecondsAfterThePointer) {

@@ -8,6 +8,7 @@
 #include "features/favorite/widgets/chat_history_view.h"
 #include "features/favorite/widgets/chat_search_field.h"
 #include "features/favorite/widgets/history_chip.h"
+#include "l10n/app_localizations.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/empty_state_widget.h"
@@ -19,9 +20,11 @@
 
 #include "app/features/favorite/chat_history_screens_world.h"
 
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 
 namespace {
 
@@ -334,6 +337,51 @@ TEST_P(ChatHistoryPageSizes, ShowsTheDevicesChatsWithThumbnailsPrivacyAndActiveF
 
     EXPECT_LE(world.find<QWidget>(QStringLiteral("pinnedHeader"))->height(),
               ChatHistoryView::kPinnedMaxExtent);
+}
+
+// A change of language reaches the whole tab at once: the header, the chips and the cards; in Arabic the
+// card's date is drawn in a face that has its letters.
+TEST(ChatHistoryPage, TheHeaderChipsAndCardsFollowAChangeOfLanguage) {
+    ChatHistoryScreensWorld world;
+    world.storeLocally(
+        world.localChat(QStringLiteral("local-diary"), QStringLiteral("My diary"), true, 2, world.ago(3h)));
+    ChatHistoryPage* page = world.openHistoryTab();
+    ASSERT_NE(page, nullptr);
+    QWidget* viewport = page->view()->scrollArea()->viewport();
+    ChatHistoryScreensWorld::drag(viewport, QPoint(viewport->width() / 2, 30), QPoint(0, 120));
+    ASSERT_TRUE(world.waitFor([page] { return page->cubit().state().savedChatHistories.size() == 1; }));
+    settleEvents();
+    ASSERT_EQ(page->view()->cards().size(), 1);
+    const auto shownTexts = [&] {
+        return QStringList{
+            world.find<ZunoHeader>(QStringLiteral("chatHistoryHeader"))->titleLabel()->text(),
+            shownText(chip(world, "privateChip"), QStringLiteral("chipLabel")),
+            shownText(chip(world, "sortChip_name"), QStringLiteral("chipLabel")),
+            shownText(page->view()->cards().value(0), QStringLiteral("privacyIndicatorText")),
+            shownText(page->view()->cards().value(0), QStringLiteral("lastActivityLabel")),
+        };
+    };
+    for (const char* tag : {"de", "ar", "fr", "en"}) {
+        switchLanguage(world.root.get(), QString::fromLatin1(tag));
+        const std::unique_ptr<AppLocalizations> texts =
+            lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(tag)));
+        EXPECT_EQ(shownTexts(), (QStringList{texts->chatHistory(), texts->privateKey(), texts->nameLabel(),
+                                             texts->privateKey(), texts->today()}))
+            << tag;
+    }
+    switchLanguage(world.root.get(), QStringLiteral("ar"));
+    const auto* date =
+        page->view()->cards().value(0)->findChild<QLabel*>(QStringLiteral("lastActivityLabel"));
+    ASSERT_NE(date, nullptr);
+    QTextLayout layout(date->text(), date->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        EXPECT_FALSE(run.glyphIndexes().contains(0)) << "a letter of the date shows as a box";
+    }
+    world.snapInBothThemes(QStringLiteral("chat_history_arabic"), [] {});
+    switchLanguage(world.root.get(), QStringLiteral("en"));
 }
 
 TEST(ChatHistoryPage, PinsTheFiltersAtTheTopWhileALongListScrolls) {

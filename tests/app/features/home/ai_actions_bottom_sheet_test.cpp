@@ -11,13 +11,16 @@
 #include "core/errors/detached_task.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"
+#include "shared/widgets/zuno_svg_icon.h"
 #include "start/router/multiplatform_page.h"
 #include "start/router/zuno_router.h"
+#include "support/qt_warnings.h"
 
 #include "input_bar_fixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 
 namespace {
@@ -104,6 +107,17 @@ TEST_F(AIActionsBottomSheetTest, TheBattleTutorialFollowsOnlyTheFirstToggle) {
     EXPECT_FALSE(sheetOpen());
     const auto* second = harness.root->findChild<VotingTutorialDialog*>();
     EXPECT_TRUE(second == nullptr || !second->isVisible()) << "the tutorial shows once";
+}
+
+TEST_F(AIActionsBottomSheetTest, TheBattleCardDrawsItsSwordsFromTheAppsOwnPicture) {
+    QtWarnings warnings;
+    AIActionsBottomSheet* shown = open();
+    ASSERT_NE(shown, nullptr);
+    auto* swords = child("battleCard")->findChild<ZunoSVGIcon*>();
+    ASSERT_NE(swords, nullptr);
+    EXPECT_TRUE(QFile::exists(swords->drawnSvgPath())) << swords->drawnSvgPath().toStdString();
+    shown->grab();
+    EXPECT_EQ(warnings.lines(), QStringList()) << "drawing the sheet reads no missing file";
 }
 
 TEST_F(AIActionsBottomSheetTest, TheSystemMessageSwitchOpensTheEditorOrClearsTheMessage) {

@@ -636,6 +636,19 @@ TEST_F(AIInputTest, SnippetChipsCutAtFiftyCharactersAndSkipDeletedSnippets) {
     EXPECT_EQ(cubit->state().selectedSavedContextIds, QStringList{QStringLiteral("gone")});
 }
 
+TEST_F(AIInputTest, AChipShowsEveryLineOfItsSnippetOnOneLineInsideItsEdge) {
+    makeBar();
+    cubit->addSavedContextIds({saveSnippet(QStringLiteral("Dear team,\nthe launch moves to Friday."))});
+    settleEvents();
+    auto* chip = bar->findChild<QWidget*>(QStringLiteral("savedSnippetChip"));
+    ASSERT_NE(chip, nullptr);
+    const auto* label = chip->findChild<QLabel*>(QStringLiteral("savedSnippetChipText"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Dear team, the launch moves to Friday."));
+    EXPECT_LE(label->sizeHint().height(), chip->height() - 2) << "the text runs into the chip's edge";
+    harness.snap(QStringLiteral("ai_input_snippet_chip"));
+}
+
 TEST_F(AIInputTest, TheSendButtonRestsWhileTheAnswerLoads) {
     makeBar(QStringLiteral("Slow one"));
     EXPECT_TRUE(bar->sendButton()->isRotateLoopPlaying());

@@ -15,6 +15,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/png_bytes.h"
+#include "support/qt_warnings.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 
@@ -348,27 +349,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        },
                                        ImagePreviewCard::Content::placeholder, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Qt's warnings while a test step runs.
-class QtWarnings {
-public:
-    QtWarnings() {
-        s_lines.clear();
-        m_previous =
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-                // The offscreen platform's notice about size hints is none of the strip's doing.
-                if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(u"propagateSizeHints")) {
-                    s_lines.append(text);
-                }
-            });
-    }
-    ~QtWarnings() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 
 // A screenshot of a dictation arrives in the strip while the window is on screen, or while it is hidden
 // and shown again (the panel slides in at the stop); either way the card shows the picture while the

@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
+#include "support/text_contrast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -212,15 +213,20 @@ TEST_P(ComparisonBannerLooks, BannersAndTheirDialogShowUncut) {
         }
         TestScreenshots::save(window.root.get(), QStringLiteral("comparison_banners_") + width + suffix);
     });
-    QWidget* dialog = openDialog(battle);
-    ASSERT_NE(dialog, nullptr);
-    window.inEachTheme([&](const QString& suffix) {
-        const QWidget* card = dialog->findChild<QWidget*>(QStringLiteral("modeInfoCard"));
-        EXPECT_TRUE(dialog->rect().contains(QRect(card->mapTo(dialog, QPoint()), card->size())));
-        expectLabelsFit(card, QStringLiteral("mode dialog"));
-        TestScreenshots::save(window.root.get(), QStringLiteral("battle_mode_info_dialog_") + width + suffix);
-    });
-    click(dialog, "modeInfoGotIt");
+    for (BattleModeSection* banner : {battle, sideBySide}) {
+        QWidget* dialog = openDialog(banner);
+        ASSERT_NE(dialog, nullptr);
+        const QString name = QLatin1String(banner == battle ? "battle" : "side_by_side") +
+                             QStringLiteral("_mode_info_dialog_") + width;
+        window.inEachTheme([&](const QString& suffix) {
+            QWidget* card = dialog->findChild<QWidget*>(QStringLiteral("modeInfoCard"));
+            EXPECT_TRUE(dialog->rect().contains(QRect(card->mapTo(dialog, QPoint()), card->size())));
+            expectLabelsFit(card, QStringLiteral("mode dialog"));
+            TextContrast::expectReadable(card, name + suffix);
+            TestScreenshots::save(window.root.get(), name + suffix);
+        });
+        click(dialog, "modeInfoGotIt");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ComparisonBannerLooks, ::testing::Values(800, 480),

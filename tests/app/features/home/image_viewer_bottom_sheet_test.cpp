@@ -312,6 +312,35 @@ TEST_P(ImageViewerScreenshot, CounterPictureAndButtonsInEachTheme) {
     EXPECT_TRUE(closed);
 }
 
+// The toast of a copy, pressed as the pointer presses, leaves both buttons in view and pressable.
+TEST_F(ImageViewerTest, TheCopyToastCoversNeitherSaveNorCopy) {
+    bool closed = false;
+    ZunoBottomSheet* sheet = openSecondOfThree(closed);
+    ASSERT_NE(sheet, nullptr);
+    QWidget* save = sheet->findChild<ZunoButton*>(QStringLiteral("imageViewerSave"));
+    QWidget* copy = sheet->findChild<ZunoButton*>(QStringLiteral("imageViewerCopy"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(harness.root->windowHandle(), Qt::LeftButton, {},
+                      copy->mapTo(harness.root.get(), copy->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toasts.current().has_value(); }, 10000));
+    EXPECT_EQ(toast().message, QStringLiteral("Image copied to clipboard"));
+    const ZunoMessageToast* shown = nullptr;
+    for (const ZunoMessageToast* candidate : harness.root->findChildren<ZunoMessageToast*>()) {
+        shown = candidate->isVisible() ? candidate : shown;
+    }
+    ASSERT_NE(shown, nullptr);
+    const int margin = ZunoMessageToast::kOuterMargin;
+    const QRect card = shown->geometry().adjusted(margin, margin, -margin, -margin);
+    for (const QWidget* button : {save, copy}) {
+        EXPECT_FALSE(card.intersects(QRect(button->mapTo(harness.root.get(), QPoint()), button->size())))
+            << button->objectName().toStdString() << " lies under the toast";
+    }
+    TestScreenshots::save(harness.root.get(), QStringLiteral("image_viewer_copied"));
+    sheet->finish(false);
+    settleEvents();
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, ImageViewerScreenshot, ::testing::Values(800, 480),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "w" + std::to_string(info.param);

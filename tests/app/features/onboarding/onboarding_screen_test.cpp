@@ -202,6 +202,49 @@ TEST_F(Onboarding, TheDrawingPlaysOnceWhenItsPageIsFirstShown) {
     EXPECT_FALSE(sketch()->isPlaying());
 }
 
+struct FeaturesFitCase {
+    const char* name;
+    QSize window;
+    bool shrinks;
+};
+
+class OnboardingFeaturesFit : public Onboarding, public ::testing::WithParamInterface<FeaturesFitCase> {};
+
+// The features page's heading and text keep 28 and 18 where they fit and shrink, not below 20 and 14,
+// where they would not, so both show whole below the drawing.
+TEST_P(OnboardingFeaturesFit, TheHeadingAndTextShrinkToFitButNotBelowTheirLeast) {
+    const FeaturesFitCase& row = GetParam();
+    m_root->resize(row.window);
+    press("onboardingMainButton");
+    advance(300ms + 3s);
+    const auto* heading = m_screen->findChild<QLabel*>(QStringLiteral("onboardingFeaturesHeading"));
+    const auto* text = m_screen->findChild<QLabel*>(QStringLiteral("onboardingFeaturesText"));
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(text, nullptr);
+    const int headingSize = heading->font().pixelSize();
+    const int textSize = text->font().pixelSize();
+    if (row.shrinks) {
+        EXPECT_LT(headingSize, OnboardingScreen::kFeaturesHeadingSize);
+    } else {
+        EXPECT_EQ(headingSize, OnboardingScreen::kFeaturesHeadingSize);
+        EXPECT_EQ(textSize, OnboardingScreen::kFeaturesTextSize);
+    }
+    EXPECT_GE(headingSize, OnboardingScreen::kFeaturesHeadingLeast);
+    EXPECT_GE(textSize, OnboardingScreen::kFeaturesTextLeast);
+    for (const QLabel* label : {heading, text}) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << label->objectName().toStdString() << " is cut";
+    }
+    EXPECT_GE(sketch()->height(), m_screen->height() / 4);
+    snap(QStringLiteral("features_") + QLatin1String(row.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, OnboardingFeaturesFit,
+                         ::testing::Values(FeaturesFitCase{"phone", {420, 860}, false},
+                                           FeaturesFitCase{"short", {360, 460}, true},
+                                           FeaturesFitCase{"shorter", {340, 420}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Onboarding, TheTileTiltsTowardsThePointerAndSettlesBackWhenItLeaves) {
     OnboardingLogoTile* logo = tile();
     const QRectF face = logo->tileRect();

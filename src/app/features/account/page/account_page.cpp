@@ -31,7 +31,6 @@
 #include "shared/widgets/zuno_scaffold.h"
 #include "start/router/main_route_name.h"
 #include "start/router/zuno_router.h"
-#include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFontMetricsF>
@@ -72,9 +71,10 @@ const ZunoTextTheme& accountTexts(const QWidget* context) {
     return ZunoContextExtension::textTheme(context);
 }
 
+// The quiet ink of counts, chevrons and subtitles: the colour extension's grey reads at 2.6:1 on the
+// cards, the scheme's variant ink at 4.5:1 or more on every account surface of both themes.
 QColor accountGrey(const QWidget* context) {
-    const ColorsExtension* extra = ZunoContextExtension::colorExtension(context);
-    return extra ? extra->grey : accountColors(context).onSurfaceVariant;
+    return accountColors(context).onSurfaceVariant;
 }
 
 QLabel* accountLabel(const QString& text, const QString& name, QWidget* parent) {

@@ -20,6 +20,11 @@ void AccountIcon::setColor(const QColor& color) {
 void AccountIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A forward chevron points the way the reading goes.
+    if (m_kind == Kind::chevron && isRightToLeft()) {
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+    }
     // Every icon is drawn on a 24 × 24 grid.
     const double unit = width() / 24.0;
     painter.scale(unit, unit);

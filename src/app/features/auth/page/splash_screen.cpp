@@ -367,6 +367,13 @@ void SplashScreen::applyTheme() {
                  l10n.termsOfUseEula().toHtmlEscaped(), l10n.and_().toHtmlEscaped(),
                  QLatin1String(kPrivacyLink), linkColor, l10n.privacyPolicy().toHtmlEscaped()));
     m_termsText->setFont(ZunoContextExtension::font(this, texts.bodySmall));
+    // The style draws the box's edge a shade darker than the window colour, which on the dark screen
+    // would leave it black on black.
+    QPalette box = m_terms->palette();
+    box.setColor(QPalette::Window, colors.onSurface);
+    box.setColor(QPalette::Base, colors.surface);
+    box.setColor(QPalette::Text, colors.onSurface);
+    m_terms->setPalette(box);
     m_terms->setAccessibleName(
         QStringList{l10n.iAgreeToThe(), l10n.termsOfUseEula(), l10n.and_(), l10n.privacyPolicy()}.join(u' '));
 

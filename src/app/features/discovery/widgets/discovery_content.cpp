@@ -3,9 +3,9 @@
 #include "features/discovery/widgets/post_list_view.h"
 #include "features/discovery/widgets/prompts_discovery_content.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
-#include "shared/utils/kit_texts.h"
 #include "shared/utils/offset_notifier.h"
 #include "shared/widgets/dot_background.h"
 #include "shared/widgets/zuno_header.h"
@@ -21,10 +21,10 @@ DiscoveryContent::DiscoveryContent(std::shared_ptr<FeedCubit> feed, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ZunoHeader::Options header;
-    header.title = kitTexts(this).discovery();
     header.imageUrl = AppConfig::current().value(ConfigKeys::kDiscoveryEmojiUrl);
     m_header = new ZunoHeader(header, column);
     m_header->setObjectName(QStringLiteral("discoveryHeader"));
+    new LocalizationWatch(m_header, [this] { m_header->setTitle(AppLocalizations::of(this).discovery()); });
     layout->addWidget(m_header);
     m_content = new PromptsDiscoveryContent(std::move(feed), column);
     layout->addWidget(m_content, 1);

@@ -231,7 +231,11 @@ void FullScreenEditorPage::insertBlockContent(const QString& text) {
 
 void FullScreenEditorPage::openTool(EditorToolbar::Tool tool) {
     const QString text = getSelectedText();
-    if (text.isEmpty() || !m_dependencies.home) {
+    if (!m_dependencies.home) {
+        return;
+    }
+    if (text.isEmpty()) {
+        GlobalMessageService::show(MessageType::info, QStringLiteral("Select the text for this tool first"));
         return;
     }
     QPointer<FullScreenEditorPage> self(this);
@@ -440,7 +444,7 @@ void FullScreenEditorPage::placeImageButtons() {
 
 void FullScreenEditorPage::placeSelectionMenu() {
     const QTextCursor cursor = m_editor->textCursor();
-    // While finding, the selection is the current match the user reads, not text to copy or cut.
+    // While finding, the menu would sit over the matches the user reads.
     if (!cursor.hasSelection() || m_findBar->isVisible()) {
         m_selectionMenu->hide();
         return;

@@ -18,9 +18,11 @@
 
 namespace {
 
-// Marked matches read dark on amber in either theme.
-constexpr QColor kMatchColor{255, 213, 79};
-constexpr QColor kMatchInk{0, 0, 0};
+// The current match reads dark on bright orange in either theme; the others keep the text's own ink on a
+// faint amber.
+constexpr QColor kCurrentMatchColor{255, 152, 0};
+constexpr QColor kCurrentMatchInk{0, 0, 0};
+constexpr QColor kOtherMatchColor{255, 213, 79, 90};
 
 }  // namespace
 
@@ -100,10 +102,18 @@ void EditorFindBar::open(bool replacing) {
 
 void EditorFindBar::close() {
     hide();
+    // The match the user stopped at stays selected.
+    if (m_current >= 0 && m_current < m_matches.size()) {
+        m_editor->setTextCursor(m_matches.at(m_current));
+    }
     m_matches.clear();
     m_current = -1;
     m_editor->setExtraSelections({});
     m_editor->setFocus();
+}
+
+QTextCursor EditorFindBar::currentMatch() const {
+    return m_current >= 0 && m_current < m_matches.size() ? m_matches.at(m_current) : QTextCursor();
 }
 
 QString EditorFindBar::resultText() const {
@@ -145,16 +155,14 @@ void EditorFindBar::search() {
 void EditorFindBar::markMatches() {
     QList<QTextEdit::ExtraSelection> marks;
     for (qsizetype i = 0; i < m_matches.size(); ++i) {
-        // The current match is the editor's selection, drawn over any mark: a mark beneath would tint the
-        // selection's ground and leave its light text unreadable.
-        if (i == m_current) {
-            continue;
-        }
-        const QTextCursor& match = m_matches.at(i);
         QTextEdit::ExtraSelection mark;
-        mark.cursor = match;
-        mark.format.setBackground(kMatchColor);
-        mark.format.setForeground(kMatchInk);
+        mark.cursor = m_matches.at(i);
+        if (i == m_current) {
+            mark.format.setBackground(kCurrentMatchColor);
+            mark.format.setForeground(kCurrentMatchInk);
+        } else {
+            mark.format.setBackground(kOtherMatchColor);
+        }
         marks.append(mark);
     }
     m_editor->setExtraSelections(marks);
@@ -163,8 +171,12 @@ void EditorFindBar::markMatches() {
 
 void EditorFindBar::selectCurrent() {
     markMatches();
+    // The caret waits at the current match without selecting it: the editor's selection would be drawn
+    // over the match's mark, in the dim grey of an editor without focus.
     if (m_current >= 0 && m_current < m_matches.size()) {
-        m_editor->setTextCursor(m_matches.at(m_current));
+        QTextCursor caret = m_matches.at(m_current);
+        caret.setPosition(caret.selectionStart());
+        m_editor->setTextCursor(caret);
         m_editor->ensureCursorVisible();
     }
     m_result->setText(resultText());

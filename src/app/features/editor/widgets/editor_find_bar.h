@@ -11,9 +11,9 @@ class QTextEdit;
 class QToolButton;
 class QWidget;
 
-/// Find and replace over the editor's document: the matches of the find text (any case) are marked,
-/// the current one is selected in the editor; "No result" stands in place of the count when there are
-/// none. The replace row shows when opened for replacing.
+/// Find and replace over the editor's document: the matches of the find text (any case) are marked, the
+/// current one brightest with the editor's caret at its start; "No result" stands in place of the count when
+/// there are none. The replace row shows when opened for replacing.
 class EditorFindBar : public ZunoWidget {
     Q_OBJECT
 
@@ -29,6 +29,8 @@ public:
     /// "2/5", or "No result" when the find text has no match; empty without a find text.
     QString resultText() const;
     int matchCount() const { return static_cast<int>(m_matches.size()); }
+    /// The match Replace changes, marked brighter than the others; a null cursor without one.
+    QTextCursor currentMatch() const;
 
     void nextMatch();
     void previousMatch();

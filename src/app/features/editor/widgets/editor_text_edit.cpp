@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -62,8 +63,24 @@ void EditorTextEdit::resizeEvent(QResizeEvent* event) {
 }
 
 void EditorTextEdit::mousePressEvent(QMouseEvent* event) {
+    const bool tripleClick = m_afterDoubleClick;
+    m_afterDoubleClick = false;
     QTextEdit::mousePressEvent(event);
+    QTextCursor cursor = textCursor();
+    // The text view's triple click takes the paragraph with the break after it, so a tool's result that
+    // replaces the selection would join the paragraph to the next one.
+    if (tripleClick && cursor.hasSelection() && cursor.selectionEnd() == cursor.block().position() &&
+        cursor.block().previous().position() == cursor.selectionStart()) {
+        cursor.setPosition(cursor.selectionStart());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
     Q_EMIT caretPlaced();
+}
+
+void EditorTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTextEdit::mouseDoubleClickEvent(event);
+    m_afterDoubleClick = true;
 }
 
 void EditorTextEdit::mouseMoveEvent(QMouseEvent* event) {

@@ -3,7 +3,8 @@
 #include <QTextEdit>
 
 /// The editor's text view: pastes text, formatting and pictures but never loads a resource by address,
-/// keeps its content at most `kMaxContentWidth` wide, and reports where the pointer is over the text.
+/// keeps its content at most `kMaxContentWidth` wide, selects a paragraph without its line break on a
+/// triple click, and reports where the pointer is over the text.
 class EditorTextEdit : public QTextEdit {
     Q_OBJECT
 
@@ -25,10 +26,12 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
     int m_pastedPictures = 0;
+    bool m_afterDoubleClick = false;
 };

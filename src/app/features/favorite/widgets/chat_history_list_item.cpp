@@ -11,6 +11,7 @@
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -67,6 +69,17 @@ QString elideToLines(const QString& text, const QFont& font, int width, int line
     }
     layout.endLayout();
     return shown;
+}
+
+// Whether `text` shows in `font`, with its fallbacks, without a missing-glyph box.
+bool drawsEveryGlyph(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return std::none_of(runs.begin(), runs.end(),
+                        [](const QGlyphRun& run) { return run.glyphIndexes().contains(0); });
 }
 
 }  // namespace
@@ -352,6 +365,8 @@ void ChatHistoryListItem::applyTheme() {
     m_lastActivity->setText(activity.value_or(QString()));
     QFont italic = ZunoContextExtension::font(this, type.labelSmall);
     italic.setItalic(true);
+    // Where no italic face has the date's letters (Arabic, Hebrew), the upright face's fallbacks draw them.
+    italic.setItalic(drawsEveryGlyph(m_lastActivity->text(), italic));
     m_lastActivity->setFont(italic);
     m_lastActivity->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(scheme.onSurfaceVariant)));
 

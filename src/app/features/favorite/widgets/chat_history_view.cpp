@@ -7,6 +7,7 @@
 #include "features/favorite/widgets/chat_search_field.h"
 #include "features/favorite/widgets/filter_and_sort_controls.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 #include "shared/enums/message_type.h"
@@ -57,10 +58,10 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
     ZunoHeader::Options header;
-    header.title = kitTexts(this).chatHistory();
     header.imageUrl = AppConfig::current().value(ConfigKeys::kChatHistoryEmojiUrl);
     m_header = new ZunoHeader(header, m_main);
     m_header->setObjectName(QStringLiteral("chatHistoryHeader"));
+    new LocalizationWatch(m_header, [this] { m_header->setTitle(AppLocalizations::of(this).chatHistory()); });
 
     m_scroll = new QScrollArea(m_main);
     m_scroll->setObjectName(QStringLiteral("chatHistoryScroll"));

@@ -4,7 +4,7 @@
 #include "features/favorite/widgets/history_chip.h"
 #include "features/favorite/widgets/sort_chip.h"
 #include "l10n/app_localizations.h"
-#include "shared/utils/kit_texts.h"
+#include "l10n/localization_watch.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -28,6 +28,20 @@ const QList<std::pair<ChatHistoryDateFilter, const char*>>& dateChipLabels() {
         {ChatHistoryDateFilter::older, "Older"},
     };
     return labels;
+}
+
+QString sortChipLabel(ChatHistorySortCriteria criteria, const AppLocalizations& texts) {
+    switch (criteria) {
+        case ChatHistorySortCriteria::name:
+            return texts.nameLabel();
+        case ChatHistorySortCriteria::updatedAt:
+            return texts.updatedLabel();
+        case ChatHistorySortCriteria::createdAt:
+            return texts.createdLabel();
+        case ChatHistorySortCriteria::messageCount:
+            return texts.messagesLabel();
+    }
+    return {};
 }
 
 // A row of chips that scrolls sideways, also under a vertical wheel.
@@ -73,7 +87,6 @@ private:
 FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> cubit, QWidget* parent)
     : ZunoWidget(parent), m_cubit(std::move(cubit)) {
     setObjectName(QStringLiteral("filterAndSortControls"));
-    const AppLocalizations& texts = kitTexts(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -97,7 +110,6 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     caption(ZunoGlyph::filter, "Privacy:", privacyRow);
     HistoryChip::Options privateChip;
     privateChip.objectName = QStringLiteral("privateChip");
-    privateChip.label = texts.privateKey();
     privateChip.icon = ZunoGlyph::lock;
     privateChip.onTap = [this] {
         const ChatHistoryState& state = m_cubit->state();
@@ -106,7 +118,6 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     m_privateChip = new HistoryChip(privateChip, filters);
     HistoryChip::Options publicChip;
     publicChip.objectName = QStringLiteral("publicChip");
-    publicChip.label = texts.publicKey();
     publicChip.icon = ZunoGlyph::lockOpen;
     publicChip.onTap = [this] {
         const ChatHistoryState& state = m_cubit->state();
@@ -149,14 +160,10 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     auto* sorts = new ChipStrip(sorting);
     sorts->setObjectName(QStringLiteral("sortChips"));
     const ChatHistoryState& state = m_cubit->state();
-    const QList<std::pair<ChatHistorySortCriteria, QString>> sortLabels = {
-        {ChatHistorySortCriteria::name, texts.nameLabel()},
-        {ChatHistorySortCriteria::updatedAt, texts.updatedLabel()},
-        {ChatHistorySortCriteria::createdAt, texts.createdLabel()},
-        {ChatHistorySortCriteria::messageCount, texts.messagesLabel()},
-    };
-    for (const auto& [criteria, label] : sortLabels) {
-        auto* chip = new SortChip(label, criteria, state.sortCriteria, state.sortAscending,
+    for (const ChatHistorySortCriteria criteria :
+         {ChatHistorySortCriteria::name, ChatHistorySortCriteria::updatedAt,
+          ChatHistorySortCriteria::createdAt, ChatHistorySortCriteria::messageCount}) {
+        auto* chip = new SortChip(QString(), criteria, state.sortCriteria, state.sortAscending,
                                   [this](ChatHistorySortCriteria chosen, bool ascending) {
                                       m_cubit->sortChatHistories(chosen, ascending);
                                   });
@@ -167,15 +174,25 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     sortRow->addWidget(sorts, 1);
     HistoryChip::Options reset;
     reset.objectName = QStringLiteral("resetFiltersButton");
-    reset.label = texts.resetButton();
     reset.icon = ZunoGlyph::clearAll;
     reset.onTap = [this] { m_cubit->clearAllFilters(); };
     m_reset = new HistoryChip(reset, sorting);
     sortRow->addWidget(m_reset);
     column->addWidget(box(sorting));
 
+    new LocalizationWatch(this, [this] { retranslate(); });
     render();
     applyTheme();
+}
+
+void FilterAndSortControls::retranslate() {
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    m_privateChip->setLabel(texts.privateKey());
+    m_publicChip->setLabel(texts.publicKey());
+    for (SortChip* chip : m_sortChips) {
+        chip->setLabel(sortChipLabel(chip->criteria(), texts));
+    }
+    m_reset->setLabel(texts.resetButton());
 }
 
 QWidget* FilterAndSortControls::box(QWidget* content) {

@@ -27,6 +27,7 @@ protected:
 
 private:
     QWidget* box(QWidget* content);
+    void retranslate();
 
     std::shared_ptr<ChatHistoryCubit> m_cubit;
     HistoryChip* m_privateChip = nullptr;

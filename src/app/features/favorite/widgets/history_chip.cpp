@@ -38,6 +38,11 @@ HistoryChip::HistoryChip(Options options, QWidget* parent)
     setState(m_options.selected, m_options.arrow);
 }
 
+void HistoryChip::setLabel(const QString& label) {
+    m_options.label = label;
+    m_label->setText(label);
+}
+
 void HistoryChip::setState(bool selected, Arrow arrow) {
     m_options.selected = selected;
     AccessibleControl::checkedChanged(this);

@@ -33,6 +33,7 @@ public:
     bool isSelected() const { return m_options.selected; }
     Arrow arrow() const { return m_options.arrow; }
     void setState(bool selected, Arrow arrow = Arrow::none);
+    void setLabel(const QString& label);
     void setTapHandler(std::function<void()> onTap) { m_options.onTap = std::move(onTap); }
 
 protected:

@@ -193,7 +193,7 @@ AIActionsBottomSheet::AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWi
     cards->setContentsMargins(0, 8, 0, 8);
     cards->setSpacing(12);
     auto* battle = new MediaCard(
-        QStringLiteral("assets/svg/icons/swor_fight.svg"), ZunoGlyph::swords,
+        QStringLiteral(":/assets/svg/icons/swor_fight.svg"), ZunoGlyph::swords,
         [this] { detach(toggleBattle()); }, m_cards);
     battle->setObjectName(QStringLiteral("battleCard"));
     m_battleLabel = battle->label;

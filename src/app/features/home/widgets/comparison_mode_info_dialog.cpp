@@ -1,5 +1,6 @@
 #include "features/home/widgets/comparison_mode_info_dialog.h"
 
+#include "shared/utils/color_contrast.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/label_text_color.h"
 #include "start/theme/color_opacity.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr int kModeInfoCardWidth = 400;
 constexpr double kModeInfoCardRadius = 20;
+constexpr double kPanelTint = 0.3;
+// Every text of the card reads at 4.5:1 on what it is drawn on, also where its small type's edges blur.
+constexpr double kReadableContrast = 5.5;
 
 struct ModeTexts {
     QString title;
@@ -143,15 +147,17 @@ void ComparisonModeInfoDialog::applyTheme() {
     setLabelTextColor(m_title, colors.onSurface);
     m_description->setFont(ZunoContextExtension::font(this, text.bodyMedium));
     setLabelTextColor(m_description, colors.onSurface);
+    const QColor card = cardColor();
+    const QColor panel = ColorContrast::blended(card, withOpacity(colors.primaryContainer, kPanelTint));
     m_howItWorks->setFont(ZunoContextExtension::font(this, text.bodyMedium.withWeight(600)));
-    setLabelTextColor(m_howItWorks, colors.primary);
+    setLabelTextColor(m_howItWorks, ColorContrast::readableOn(colors.primary, panel, kReadableContrast));
     m_steps->setFont(ZunoContextExtension::font(this, text.bodySmall));
-    setLabelTextColor(m_steps, withOpacity(colors.onSurface, 0.8));
+    setLabelTextColor(m_steps, ColorContrast::readableOn(colors.onSurface, panel, kReadableContrast));
     const QFont action = ZunoContextExtension::font(this, text.labelLarge.withWeight(600));
     m_exit->setFont(action);
-    setLabelTextColor(m_exit, colors.error);
+    setLabelTextColor(m_exit, ColorContrast::readableOn(colors.error, card, kReadableContrast));
     m_gotIt->setFont(action);
-    setLabelTextColor(m_gotIt, colors.primary);
+    setLabelTextColor(m_gotIt, ColorContrast::readableOn(colors.primary, card, kReadableContrast));
     ZunoModalDialog::applyTheme();
 }
 
@@ -161,7 +167,7 @@ void ComparisonModeInfoDialog::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(withOpacity(colors.primary, 0.5), 1));
-    painter.setBrush(withOpacity(colors.primaryContainer, 0.3));
+    painter.setBrush(withOpacity(colors.primaryContainer, kPanelTint));
     const QRectF panel(m_panel->mapTo(this, QPoint(0, 0)), m_panel->size());
     painter.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }

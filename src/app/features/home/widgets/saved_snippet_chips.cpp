@@ -56,7 +56,8 @@ public:
         const QFontMetrics metrics(font);
         const int fixed = 10 + 16 + 6 + 6 + 14 + 8;
         const int room = qMax(20, maxWidth - fixed);
-        const QString shown = metrics.elidedText(m_text, Qt::ElideRight, room);
+        // One line in the chip's height: the snippet's line breaks become blanks.
+        const QString shown = metrics.elidedText(m_text.simplified(), Qt::ElideRight, room);
         m_label->setText(shown);
         m_label->setFixedWidth(metrics.horizontalAdvance(shown) + 1);
         setFixedWidth(fixed + m_label->width());

@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -166,19 +167,59 @@ QWidget* OnboardingScreen::buildFeaturesPage() {
     m_sketch =
         new SketchIllustrationSection(m_clock, QString::fromLatin1(SketchIllustrationSection::kAsset), page);
     column->addWidget(m_sketch, 2);
-    auto* heading = text(QStringLiteral("AI makes your imagination the only limit"), 28, 700, page);
-    heading->setObjectName(QStringLiteral("onboardingFeaturesHeading"));
-    column->addWidget(heading);
+    m_featuresHeading =
+        text(QStringLiteral("AI makes your imagination the only limit"), kFeaturesHeadingSize, 700, page);
+    m_featuresHeading->setObjectName(QStringLiteral("onboardingFeaturesHeading"));
+    column->addWidget(m_featuresHeading);
     auto* divider = new QFrame(page);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: #bdbdbd;"));
     column->addWidget(divider);
-    column->addWidget(
+    m_featuresDivider = divider;
+    m_featuresText =
         text(QStringLiteral("A ton of features, right at your fingertips. Switch between models, browse "
                             "and save prompts, and search the internet instantly—all from your phone."),
-             18, 400, page));
+             kFeaturesTextSize, 400, page);
+    m_featuresText->setObjectName(QStringLiteral("onboardingFeaturesText"));
+    column->addWidget(m_featuresText);
     column->addStretch(1);
     return page;
+}
+
+// The heading and the text take the largest sizes, down to their least, at which both fit whole below the
+// drawing's least height and no word is wider than the page.
+void OnboardingScreen::fitFeatureTexts() {
+    const QSize size = m_viewport->size();
+    const int width = size.width() - 2 * kEdge;
+    if (width <= 0) {
+        return;
+    }
+    const int spacing = m_pages.at(1)->layout()->spacing();
+    // Below the drawing at its least height, a quarter of the screen's.
+    const int room = size.height() - height() / 4 - m_featuresDivider->sizeHint().height() - 3 * spacing;
+    const auto wordsFit = [width](const QLabel* label) {
+        const QFontMetrics metrics(label->font());
+        const QStringList words = label->text().split(u' ', Qt::SkipEmptyParts);
+        return std::all_of(words.begin(), words.end(),
+                           [&](const QString& word) { return metrics.horizontalAdvance(word) <= width; });
+    };
+    const auto setSize = [](QLabel* label, int pixels) {
+        QFont font = label->font();
+        font.setPixelSize(pixels);
+        label->setFont(font);
+    };
+    for (int step = 0;; ++step) {
+        const int heading = std::max(kFeaturesHeadingLeast, kFeaturesHeadingSize - step);
+        const int body = std::max(kFeaturesTextLeast, kFeaturesTextSize - step / 2);
+        setSize(m_featuresHeading, heading);
+        setSize(m_featuresText, body);
+        const bool fits =
+            wordsFit(m_featuresHeading) && wordsFit(m_featuresText) &&
+            m_featuresHeading->heightForWidth(width) + m_featuresText->heightForWidth(width) <= room;
+        if (fits || (heading == kFeaturesHeadingLeast && body == kFeaturesTextLeast)) {
+            return;
+        }
+    }
 }
 
 QWidget* OnboardingScreen::buildStartPage() {
@@ -318,6 +359,7 @@ void OnboardingScreen::renderFooter() {
 bool OnboardingScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_viewport && event->type() == QEvent::Resize) {
         layOutPages();
+        fitFeatureTexts();
     }
     return QWidget::eventFilter(watched, event);
 }

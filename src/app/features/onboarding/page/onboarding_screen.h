@@ -23,6 +23,10 @@ public:
     static constexpr std::chrono::milliseconds kTypewriterStep{60};
     static constexpr std::chrono::milliseconds kPageChange{300};
     static constexpr std::chrono::milliseconds kHeaderFade{500};
+    static constexpr int kFeaturesHeadingSize = 28;
+    static constexpr int kFeaturesHeadingLeast = 20;
+    static constexpr int kFeaturesTextSize = 18;
+    static constexpr int kFeaturesTextLeast = 14;
 
     explicit OnboardingScreen(Clock& clock, QWidget* parent = nullptr);
 
@@ -53,6 +57,7 @@ private:
     QWidget* buildFooter();
     void slideTo(int page);
     void layOutPages();
+    void fitFeatureTexts();
     void renderFooter();
     void typeUpTo(std::chrono::milliseconds elapsed);
     QCoro::Task<> completeOnboarding();
@@ -64,6 +69,9 @@ private:
     QList<QWidget*> m_pages;
     SketchIllustrationSection* m_sketch = nullptr;
     QLabel* m_headline = nullptr;
+    QLabel* m_featuresHeading = nullptr;
+    QWidget* m_featuresDivider = nullptr;
+    QLabel* m_featuresText = nullptr;
     int m_typed = 0;
     QPixmap m_background;
     QPixmap m_header;
