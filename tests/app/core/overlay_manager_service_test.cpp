@@ -106,237 +106,242 @@ TEST_P(OverlayModeTest, movesToTheNextModeWithTheseHostCalls) {
     EXPECT_EQ(d.host.takeCalls(), c.calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Triggers, OverlayModeTest,
-    ::testing::Values(
-        Case{"overlayKeyInNormal",
-             nothing,
-             AppMode::normal,
-             [](Desktop& d) { d.press('b'); },
-             AppMode::overlay,
-             {kShow}},
-        Case{"overlayKeyInOverlay",
-             toOverlay,
-             AppMode::overlay,
-             [](Desktop& d) { d.press('b'); },
-             AppMode::tray,
-             {kHide}},
-        Case{"trayLeftClickInTray",
-             toTray,
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.tray.leftClick();
-                 ScriptedHost::settle();
-             },
-             AppMode::overlay,
-             {kShow}},
-        Case{"voiceKeyInOverlayEndsInTrayAfterTheHideReport",
-             toOverlay,
-             AppMode::overlay,
-             [](Desktop& d) { d.press('v'); },
-             AppMode::tray,
-             {kStart, kHide, kHide}},
-        Case{"voiceKeyBeforeAnyPanelStaysVoice",
-             nothing,
-             AppMode::normal,
-             [](Desktop& d) { d.press('v'); },
-             AppMode::voice,
-             {kStart, kHide, kHide}},
-        Case{"voiceKeyInVoiceStopsDictationAndShowsThePrompt",
-             toVoiceWithoutPanel,
-             AppMode::voice,
-             [](Desktop& d) { d.press('v'); },
-             AppMode::overlay,
-             {kStop, kHide, kShow}},
-        Case{"whisperFlowKeyKeepsTheMode",
-             nothing,
-             AppMode::normal,
-             [](Desktop& d) { d.press('w'); },
-             AppMode::normal,
-             {kStart + QStringLiteral("(whisperFlow)")}},
-        Case{"hideOverlayEntry",
-             toOverlay,
-             AppMode::overlay,
-             [](Desktop& d) {
-                 d.tray.click(QStringLiteral("hide_overlay"));
-                 ScriptedHost::settle();
-             },
-             AppMode::tray,
-             {kHide}},
-        Case{"showOverlayEntryWaitsForTheReport",
-             toTray,
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.tray.click(QStringLiteral("show_overlay"));
-                 ScriptedHost::settle();
-             },
-             AppMode::overlay,
-             {kShow}},
-        Case{"startVoiceEntry",
-             toOverlay,
-             AppMode::overlay,
-             [](Desktop& d) {
-                 d.tray.click(QStringLiteral("start_voice"));
-                 ScriptedHost::settle();
-             },
-             AppMode::tray,
-             {kStart, kHide, kHide}},
-        Case{"minimizeEntry",
-             nothing,
-             AppMode::normal,
-             [](Desktop& d) {
-                 d.tray.click(QStringLiteral("minimize_to_tray"));
-                 ScriptedHost::settle();
-             },
-             AppMode::tray,
-             {QStringLiteral("overlay:minimizeToTray")}},
-        Case{"closeButtonWithATray",
-             nothing,
-             AppMode::normal,
-             [](Desktop& d) {
-                 d.window.pressClose();
-                 ScriptedHost::settle();
-             },
-             AppMode::tray,
-             {QStringLiteral("overlay:minimizeToTray")}},
-        Case{"closeButtonWithoutATrayMinimises",
-             [](Desktop& d) { d.tray.available = false; },
-             AppMode::normal,
-             [](Desktop& d) {
-                 d.window.pressClose();
-                 ScriptedHost::settle();
-                 EXPECT_EQ(d.window.actions.last(), QStringLiteral("minimize"));
-             },
-             AppMode::normal,
-             {}},
-        Case{"showWindowEntryAfterOneSecond",
-             toTray,
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.tray.click(QStringLiteral("show_window"));
-                 ScriptedHost::settle();
-                 EXPECT_EQ(d.mode(), AppMode::tray);
-                 d.clock.advance(std::chrono::milliseconds(1000));
-                 ScriptedHost::settle();
-                 EXPECT_TRUE(d.window.actions.contains(QStringLiteral("size 800x1000")));
-             },
-             AppMode::normal,
-             {QStringLiteral("overlay:showNormalWindow")}},
-        Case{"showWindowWithoutAHostHandler",
-             [](Desktop& d) {
-                 toTray(d);
-                 d.host.unhandled.insert(QStringLiteral("showNormalWindow"));
-             },
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.window.actions.clear();
-                 d.tray.click(QStringLiteral("show_window"));
-                 ScriptedHost::settle();
-                 EXPECT_EQ(d.window.actions, (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
-             },
-             AppMode::tray,
-             {QStringLiteral("overlay:showNormalWindow")}},
-        Case{"reportTrueInLoadingKeepsLoading",
-             toLoading,
-             AppMode::loading,
-             [](Desktop& d) { d.report(isOverlay(true)); },
-             AppMode::loading,
-             {}},
-        Case{"reportFalseInVoice",
-             toVoiceWithoutPanel,
-             AppMode::voice,
-             [](Desktop& d) { d.report(isOverlay(false)); },
-             AppMode::tray,
-             {}},
-        Case{"reportWithANonBooleanIsRefused",
-             toOverlay,
-             AppMode::overlay,
-             [](Desktop& d) {
-                 d.report(QVariantMap{{QStringLiteral("isOverlay"), QStringLiteral("yes")}});
-             },
-             AppMode::overlay,
-             {}},
-        Case{"reportWithoutTheKeyDoesNothing",
-             toOverlay,
-             AppMode::overlay,
-             [](Desktop& d) { d.report(QVariantMap{}); },
-             AppMode::overlay,
-             {}},
-        Case{"stoppedStatusInTrayShowsThePanel",
-             toTray,
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.host.sendStatus(QStringLiteral("stopped"));
-                 ScriptedHost::settle();
-             },
-             AppMode::overlay,
-             {kShow}},
-        Case{"modelLoadingShowsTheLoadingPanel",
-             nothing,
-             AppMode::normal,
-             [](Desktop& d) {
-                 d.host.model = ScriptedHost::Model::loading;
-                 d.press('v');
-             },
-             AppMode::loading,
-             {kStart, kHide, kShowWithoutFocus}},
-        Case{"overlayKeyWhileLoadingHidesAtOnce",
-             toLoading,
-             AppMode::loading,
-             [](Desktop& d) { d.press('b'); },
-             AppMode::tray,
-             {kHide}},
-        Case{"modelLoadedStartsOnceAndHides",
-             toLoading,
-             AppMode::loading,
-             [](Desktop& d) {
-                 d.host.finishModelLoad(true);
-                 ScriptedHost::settle();
-                 EXPECT_EQ(d.host.recordingStarts, 1);
-             },
-             AppMode::tray,
-             {kHide, kHide}},
-        Case{"everyHoldWhileTheModelLoadsShowsTheLoadingPanel",
-             heldAndReleasedWhileLoading,
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.host.sendStatus(QStringLiteral("loading_model"));
-                 ScriptedHost::settle();
-             },
-             AppMode::loading,
-             {kShowWithoutFocus}},
-        Case{"modelErrorAfterTheStartWasLeftKeepsTheFocusWhereItIs",
-             [](Desktop& d) {
-                 toLoading(d);
-                 awaitTask(d.voice.stopListening());
-                 ScriptedHost::settle();
-                 d.press('b');
-             },
-             AppMode::tray,
-             [](Desktop& d) {
-                 d.host.finishModelLoad(false);
-                 ScriptedHost::settle();
-                 EXPECT_EQ(d.tray.messages,
-                           QStringList{QStringLiteral("Quillox: ") + ScriptedHost::kLoadFailure});
-                 ASSERT_TRUE(d.voice.loadFailure());
-                 EXPECT_FALSE(d.voice.loadFailure()->awaited);
-             },
-             AppMode::tray,
-             {}},
-        Case{"modelErrorShowsThePanelAndWaits",
-             toLoading,
-             AppMode::loading,
-             [](Desktop& d) {
-                 d.host.finishModelLoad(false);
-                 ScriptedHost::settle();
-                 EXPECT_EQ(d.host.recordingStarts, 0);
-                 EXPECT_FALSE(d.voice.isLoading());
-                 EXPECT_TRUE(d.tray.messages.isEmpty()) << "the panel tells the waiting user";
-                 EXPECT_EQ(d.voice.loadFailure(), (ModelLoadFailure{ScriptedHost::kLoadFailure, true}));
-             },
-             AppMode::overlay,
-             {kShowWithoutFocus}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Triggers, OverlayModeTest,
+                         ::testing::Values(
+                             Case{"overlayKeyInNormal",
+                                  nothing,
+                                  AppMode::normal,
+                                  [](Desktop& d) { d.press('b'); },
+                                  AppMode::overlay,
+                                  {kShow}},
+                             Case{"overlayKeyInOverlay",
+                                  toOverlay,
+                                  AppMode::overlay,
+                                  [](Desktop& d) { d.press('b'); },
+                                  AppMode::tray,
+                                  {kHide}},
+                             Case{"trayLeftClickInTray",
+                                  toTray,
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.tray.leftClick();
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::overlay,
+                                  {kShow}},
+                             Case{"voiceKeyInOverlayEndsInTrayAfterTheHideReport",
+                                  toOverlay,
+                                  AppMode::overlay,
+                                  [](Desktop& d) { d.press('v'); },
+                                  AppMode::tray,
+                                  {kStart, kHide, kHide}},
+                             Case{"voiceKeyBeforeAnyPanelStaysVoice",
+                                  nothing,
+                                  AppMode::normal,
+                                  [](Desktop& d) { d.press('v'); },
+                                  AppMode::voice,
+                                  {kStart, kHide, kHide}},
+                             Case{"voiceKeyInVoiceStopsDictationAndShowsThePrompt",
+                                  toVoiceWithoutPanel,
+                                  AppMode::voice,
+                                  [](Desktop& d) { d.press('v'); },
+                                  AppMode::overlay,
+                                  {kStop, kHide, kShow}},
+                             Case{"whisperFlowKeyKeepsTheMode",
+                                  nothing,
+                                  AppMode::normal,
+                                  [](Desktop& d) { d.press('w'); },
+                                  AppMode::normal,
+                                  {kStart + QStringLiteral("(whisperFlow)")}},
+                             Case{"hideOverlayEntry",
+                                  toOverlay,
+                                  AppMode::overlay,
+                                  [](Desktop& d) {
+                                      d.tray.click(QStringLiteral("hide_overlay"));
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::tray,
+                                  {kHide}},
+                             Case{"showOverlayEntryWaitsForTheReport",
+                                  toTray,
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.tray.click(QStringLiteral("show_overlay"));
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::overlay,
+                                  {kShow}},
+                             Case{"startVoiceEntry",
+                                  toOverlay,
+                                  AppMode::overlay,
+                                  [](Desktop& d) {
+                                      d.tray.click(QStringLiteral("start_voice"));
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::tray,
+                                  {kStart, kHide, kHide}},
+                             Case{"minimizeEntry",
+                                  nothing,
+                                  AppMode::normal,
+                                  [](Desktop& d) {
+                                      d.tray.click(QStringLiteral("minimize_to_tray"));
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::tray,
+                                  {QStringLiteral("overlay:minimizeToTray")}},
+                             Case{"closeButtonWithATray",
+                                  nothing,
+                                  AppMode::normal,
+                                  [](Desktop& d) {
+                                      d.window.pressClose();
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::tray,
+                                  {QStringLiteral("overlay:minimizeToTray")}},
+                             Case{"closeButtonWithoutATrayMinimises",
+                                  [](Desktop& d) { d.tray.available = false; },
+                                  AppMode::normal,
+                                  [](Desktop& d) {
+                                      d.window.pressClose();
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.window.actions.last(), QStringLiteral("minimize"));
+                                  },
+                                  AppMode::normal,
+                                  {}},
+                             Case{"showWindowEntryAfterOneSecond",
+                                  toTray,
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.tray.click(QStringLiteral("show_window"));
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.mode(), AppMode::tray);
+                                      d.clock.advance(std::chrono::milliseconds(1000));
+                                      ScriptedHost::settle();
+                                      EXPECT_TRUE(d.window.actions.contains(QStringLiteral("size 800x1000")));
+                                  },
+                                  AppMode::normal,
+                                  {QStringLiteral("overlay:showNormalWindow")}},
+                             Case{"showWindowWithoutAHostHandler",
+                                  [](Desktop& d) {
+                                      toTray(d);
+                                      d.host.unhandled.insert(QStringLiteral("showNormalWindow"));
+                                  },
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.window.actions.clear();
+                                      d.tray.click(QStringLiteral("show_window"));
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.window.actions, (QStringList{QStringLiteral("show"),
+                                                                               QStringLiteral("focus")}));
+                                  },
+                                  AppMode::tray,
+                                  {QStringLiteral("overlay:showNormalWindow")}},
+                             Case{"reportTrueInLoadingKeepsLoading",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) { d.report(isOverlay(true)); },
+                                  AppMode::loading,
+                                  {}},
+                             Case{"reportFalseInVoice",
+                                  toVoiceWithoutPanel,
+                                  AppMode::voice,
+                                  [](Desktop& d) { d.report(isOverlay(false)); },
+                                  AppMode::tray,
+                                  {}},
+                             Case{"reportWithANonBooleanIsRefused",
+                                  toOverlay,
+                                  AppMode::overlay,
+                                  [](Desktop& d) {
+                                      d.report(
+                                          QVariantMap{{QStringLiteral("isOverlay"), QStringLiteral("yes")}});
+                                  },
+                                  AppMode::overlay,
+                                  {}},
+                             Case{"reportWithoutTheKeyDoesNothing",
+                                  toOverlay,
+                                  AppMode::overlay,
+                                  [](Desktop& d) { d.report(QVariantMap{}); },
+                                  AppMode::overlay,
+                                  {}},
+                             Case{"stoppedStatusInTrayShowsThePanel",
+                                  toTray,
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.host.sendStatus(QStringLiteral("stopped"));
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::overlay,
+                                  {kShow}},
+                             Case{"modelLoadingShowsTheLoadingPanel",
+                                  nothing,
+                                  AppMode::normal,
+                                  [](Desktop& d) {
+                                      d.host.model = ScriptedHost::Model::loading;
+                                      d.press('v');
+                                  },
+                                  AppMode::loading,
+                                  {kStart, kHide, kShowWithoutFocus}},
+                             Case{"overlayKeyWhileLoadingHidesAtOnce",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) { d.press('b'); },
+                                  AppMode::tray,
+                                  {kHide}},
+                             Case{"modelLoadedStartsOnceAndHides",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) {
+                                      d.host.finishModelLoad(true);
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.host.recordingStarts, 1);
+                                  },
+                                  AppMode::tray,
+                                  {kHide, kHide}},
+                             Case{"everyHoldWhileTheModelLoadsShowsTheLoadingPanel",
+                                  heldAndReleasedWhileLoading,
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.host.sendStatus(QStringLiteral("loading_model"));
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::loading,
+                                  {kShowWithoutFocus}},
+                             Case{"modelErrorAfterTheStartWasLeftKeepsTheFocusWhereItIs",
+                                  [](Desktop& d) {
+                                      toLoading(d);
+                                      awaitTask(d.voice.stopListening());
+                                      ScriptedHost::settle();
+                                      d.press('b');
+                                  },
+                                  AppMode::tray,
+                                  [](Desktop& d) {
+                                      d.host.finishModelLoad(false);
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.tray.messages, QStringList{QStringLiteral("Quillox: ") +
+                                                                             ScriptedHost::kLoadFailure});
+                                      ASSERT_TRUE(d.voice.loadFailure());
+                                      EXPECT_FALSE(d.voice.loadFailure()->awaited);
+                                  },
+                                  AppMode::tray,
+                                  {}},
+                             Case{"modelErrorShowsThePanelAndWaits",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) {
+                                      d.host.finishModelLoad(false);
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.host.recordingStarts, 0);
+                                      EXPECT_FALSE(d.voice.isLoading());
+                                      EXPECT_TRUE(d.tray.messages.isEmpty())
+                                          << "the panel tells the waiting user";
+                                      EXPECT_EQ(d.voice.loadFailure(),
+                                                (ModelLoadFailure{ScriptedHost::kLoadFailure, true}));
+                                  },
+                                  AppMode::overlay,
+                                  {kShowWithoutFocus}}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A whisperFlow dictation pastes into the application in front, which keeps the keyboard: its stop
 // leaves the panel alone, while a standard stop still shows the dictated prompt.
