@@ -346,9 +346,9 @@ TEST_F(VoiceOverlayDesktop, AWhisperFlowStopPastesIntoThePeer) {
     typist.key(kReturn, false);
     typist.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !world->manager->isRecording(); }, kDesktopWaitMs));
-    // The hide is queued before the paste's 100 ms, so Ctrl+V finds the peer's field focused.
-    settleEvents();
-    EXPECT_FALSE(probe.viewable(windowId()));
+    // The hide is queued before the paste's 100 ms, so Ctrl+V finds the peer's field focused; the X
+    // server has it once it has read the request.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !probe.viewable(windowId()); }, kDesktopWaitMs));
     world->advance(200ms);
     QTest::qWait(500);
     EXPECT_TRUE(QTest::qWaitFor(
