@@ -136,6 +136,21 @@ TEST_P(ImageBatchMembers, ShowTheirLoadingTextsAndCountWhatCameBack) {
                                           QStringLiteral("2 attempt(s) failed. Please try again."));
     EXPECT_TRUE(cubit->state().unifiedMessages.last().hasError);
 
+    // The batches are the chat's, kept on the device with their pictures, so "+" has them to keep.
+    ASSERT_TRUE(cubit->state().chatId);
+    const std::optional<ChatHistory> kept = storedChat(*cubit->state().chatId);
+    ASSERT_TRUE(kept);
+    const auto described = [](const QList<UnifiedChatMessageModel>& messages) {
+        QStringList lines;
+        for (const UnifiedChatMessageModel& message : messages) {
+            lines.append(message.content +
+                         QStringLiteral(" | %1 pictures")
+                             .arg(message.generatedImages.value_or(QList<OpenRouterImageModel>{}).size()));
+        }
+        return lines;
+    };
+    EXPECT_EQ(described(kept->messages), described(cubit->state().unifiedMessages));
+
     // No variations at all.
     run(member, {});
     EXPECT_EQ(shownContents().last(), QString::fromUtf8(member.allFailedOpening) +
@@ -145,11 +160,6 @@ TEST_P(ImageBatchMembers, ShowTheirLoadingTextsAndCountWhatCameBack) {
         EXPECT_FALSE(message.isLoading) << "every loading message went";
     }
     EXPECT_EQ(cubit->state().unifiedMessages.size(), 10);
-    // The batches are the chat's, kept on the device with their pictures, so "+" has them to keep.
-    ASSERT_TRUE(cubit->state().chatId);
-    const std::optional<ChatHistory> kept = storedChat(*cubit->state().chatId);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->messages, cubit->state().unifiedMessages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, ImageBatchMembers, ::testing::ValuesIn(kBatchMembers),

@@ -10,6 +10,7 @@
 #include "data/models/unified_chat_message_model.h"
 #include "platform/time/clock.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -367,33 +368,30 @@ QCoro::Task<QList<ChatHistory>> ChatHistoryCubit::readDeviceChats(
     for (const ChatHistory& chat : chats) {
         ids.append(chat.chatId);
     }
-    std::optional<QHash<QString, CloudChatSession>> inCloud;
+    QHash<QString, CloudChatSession> inCloud;
+    bool cloudAnswered = false;
     if (!ids.isEmpty()) {
         try {
-            inCloud.emplace();
             for (CloudChatSession& session : co_await cloud->getSessionsWithIds(ids)) {
-                inCloud->insert(session.id, std::move(session));
+                inCloud.insert(session.id, std::move(session));
             }
+            cloudAnswered = true;
         } catch (...) {
-            inCloud.reset();
             logWarning(QStringLiteral("ChatHistoryCubit: The cloud could not say which chats it holds: ") +
                        currentLoggableErrorText());
         }
     }
     // A chat the cloud holds is listed as the cloud lists it, whichever source the list came from; the
-    // count is the chat's own.
+    // count is the chat's own. Without the cloud's answer a chat keeps its stored privacy flag.
     for (ChatHistory& chat : chats) {
-        const auto session =
-            inCloud ? inCloud->constFind(chat.chatId) : QHash<QString, CloudChatSession>::const_iterator();
-        if (inCloud && session != inCloud->constEnd()) {
+        const auto session = inCloud.constFind(chat.chatId);
+        if (session != inCloud.constEnd()) {
             chat.name = session->title;
             chat.isPrivate = false;
             chat.metadata.insert(kMessageCountKey, session->messageCount);
             continue;
         }
-        if (inCloud) {
-            chat.isPrivate = true;
-        }
+        chat.isPrivate = chat.isPrivate || cloudAnswered;
         chat.metadata.insert(kMessageCountKey, static_cast<int>(chat.messageCount()));
     }
     co_return chats;

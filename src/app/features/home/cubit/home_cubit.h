@@ -154,9 +154,9 @@ public:
     /// model, which is then chosen and remembered; nothing (with a toast) without one. The open chat keeps
     /// its mode and model.
     std::optional<OpenRouterModelModel> recipeImageModel();
-    /// Chooses `model` as the image model and remembers it; the open chat sends to it only in imagine
-    /// mode. A model that is not in the catalogue changes nothing.
-    void selectImageModel(const OpenRouterModelModel& model);
+    /// Chooses the catalogue's model `modelId` as the image model and remembers it; the open chat sends to
+    /// it only in imagine mode. An id that is not in the catalogue changes nothing.
+    void selectImageModel(const QString& modelId);
     void toggleModalityFilter(OutputModality modality);
     void clearModalityFilters();
     void updateSearchQuery(const QString& query);

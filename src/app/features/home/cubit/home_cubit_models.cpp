@@ -412,9 +412,9 @@ std::optional<OpenRouterModelModel> HomeCubit::recipeImageModel() {
     return imageModel;
 }
 
-void HomeCubit::selectImageModel(const OpenRouterModelModel& model) {
-    const QString modelId = model.id.value_or(QString());
-    if (modelId.isEmpty() || !catalogueModel(modelId)) {
+void HomeCubit::selectImageModel(const QString& modelId) {
+    const std::optional<OpenRouterModelModel> model = catalogueModel(modelId);
+    if (modelId.isEmpty() || !model) {
         logWarning(QStringLiteral("HomeCubit: Attempted to select an image model that is not listed: ") +
                    modelId);
         return;

@@ -280,14 +280,19 @@ std::optional<Recipe> PostItem::createRecipeFromPost(const CommunityPost& post) 
 }
 
 void PostItem::tryRecipe() {
-    if (const std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(this)) {
+    const std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(this);
+    const std::optional<Recipe> recipe = createRecipeFromPost(m_post);
+    // A recipe runs in a flow and a chat of its own with the post's image model; only a post that makes
+    // no recipe is taken up by the open chat.
+    if (home && recipe && m_post.modelId) {
+        home->selectImageModel(*m_post.modelId);
+    } else if (home && !recipe) {
         home->remixPost(m_post);
     }
     ZunoRouter* router = ZunoRouter::of(this);
     if (!router) {
         return;
     }
-    const std::optional<Recipe> recipe = createRecipeFromPost(m_post);
     if (!recipe) {
         router->goNamed(MainRouteName::home);
     } else {

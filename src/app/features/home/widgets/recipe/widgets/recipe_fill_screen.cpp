@@ -811,8 +811,8 @@ QCoro::Task<> RecipeFillScreen::pickModel() {
     QCoro::Task<std::optional<OpenRouterModelModel>> picking =
         ListOfModelsPage::pick(this, home, &ListOfModelsPage::recipeLists, serviceLocator(), m_clock);
     const std::optional<OpenRouterModelModel> chosen = co_await std::move(picking);
-    if (self && chosen) {
-        home->selectImageModel(*chosen);
+    if (self && chosen && chosen->id) {
+        home->selectImageModel(*chosen->id);
     }
 }
 
