@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                            {{"a.txt", "alpha"}, {"b.markdown", "beta"}},
                            "Content from file 1/2: \"a.txt\"\n\nalpha\n\n---\n\n"
                            "Content from file 2/2: \"b.markdown\"\n\nbeta\n\n---\n\nSummarise\n"},
+        EnhancedPromptCase{"utf16_text_with_its_mark",
+                           {{"notes.txt", QByteArray("\xFF\xFEh\0i\0", 6)}},
+                           "Content from attached file \"notes.txt\":\n\nhi\n\n---\n\nSummarise\n"},
         EnhancedPromptCase{"code_fenced_by_the_parser",
                            {{"tool.py", "print(1)"}},
                            "Content from attached file \"tool.py\":\n\n```python\nprint(1)\n```\n\n---\n\n"

@@ -39,12 +39,15 @@ bool isLocalTextFile(const QString& lowerName) {
            lowerName.endsWith(QLatin1String(".markdown"));
 }
 
-// The content of a UTF-8 text file; nothing for bytes that are no text.
+// The content of a text file, UTF-8 or, after its byte-order mark, UTF-16 or UTF-32; nothing for bytes
+// that are no text.
 std::optional<QString> utf8Text(const QByteArray& bytes) {
-    if (!TextFileTypes::looksLikeText(bytes, true)) {
+    const QStringConverter::Encoding encoding =
+        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+    if (encoding == QStringConverter::Utf8 && !TextFileTypes::looksLikeText(bytes, true)) {
         return std::nullopt;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(encoding);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return std::nullopt;
