@@ -93,16 +93,28 @@ protected:
     /// Account → Logout → Logout in the confirmation; ends on the sign-in screen.
     void signOut() {
         ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("account"), QStringLiteral("/account")));
-        click([this] {
-            return find(QStringLiteral("accountPage"))->findChild<QWidget*>(QStringLiteral("logoutButton"));
-        });
-        ZunoAlertDialog* dialog = nullptr;
+        // The page lays its content out anew once the account's data has come in.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                dialog = find<ZunoAlertDialog>(QStringLiteral("logoutDialog"));
-                return dialog != nullptr && dialog->isVisible();
+            [this] {
+                return m_road.isShown(QStringLiteral("accountContent")) &&
+                       !m_road.isShown(QStringLiteral("accountLoading"));
             },
             kHomeRoadWaitMs));
+        // A press that lands while the page builds its content anew reaches a button on its way out; the
+        // dialog then does not open and the press is made again.
+        ZunoAlertDialog* dialog = nullptr;
+        const auto dialogShown = [&] {
+            dialog = find<ZunoAlertDialog>(QStringLiteral("logoutDialog"));
+            return dialog != nullptr && dialog->isVisible();
+        };
+        for (int press = 0; press < 3 && !dialogShown(); ++press) {
+            click([this] {
+                return find(QStringLiteral("accountPage"))
+                    ->findChild<QWidget*>(QStringLiteral("logoutButton"));
+            });
+            static_cast<void>(QTest::qWaitFor(dialogShown, kHomeRoadWaitMs / 4));
+        }
+        ASSERT_TRUE(dialogShown()) << "Logout opens no confirmation";
         click([&dialog] { return dialog->findChild<QWidget*>(QStringLiteral("logoutButton")); });
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
