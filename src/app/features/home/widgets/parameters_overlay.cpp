@@ -2,7 +2,6 @@
 
 #include "features/home/widgets/anchored_portal.h"
 #include "l10n/app_localizations.h"
-#include "shared/utils/kit_texts.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_slider.h"
 #include "start/theme/color_opacity.h"
@@ -294,8 +293,7 @@ void ParametersOverlay::updateParameters(ModelParameter parameter, double value)
 }
 
 QString ParametersOverlay::titleOf(ModelParameter parameter) const {
-    // The panel floats in its own layer over the window, outside the app's localization scope.
-    const AppLocalizations& texts = kitTexts(this);
+    const AppLocalizations& texts = AppLocalizations::of(this);
     switch (parameter) {
         case ModelParameter::temperature:
             return texts.temperature();
