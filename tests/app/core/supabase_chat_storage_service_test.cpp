@@ -17,6 +17,7 @@
 #include "support/await_task.h"
 #include "support/local_backend/backend_sign_in.h"
 #include "support/local_backend/local_backend.h"
+#include "support/local_backend/local_realtime.h"
 #include "support/task_outcome.h"
 
 #include <QFile>
@@ -281,7 +282,9 @@ TEST_F(ChatStorageTest, NobodySignedInFailsWithAnInvalidSession) {
 }
 
 TEST_F(ChatStorageTest, TheFeedAndTheSelectiveSubscriptionsFollowTheSignedInUser) {
-    BackendClient client{queuedStorageConfig(backend)};
+    // The feed counts as subscribed once the realtime server has accepted its join.
+    LocalRealtime realtime{backend};
+    BackendClient client{BackendConfig{backend.baseUrl(), backend.anonKey(), realtime.socketUrl()}};
     const auto feed =
         std::make_shared<ChatRealtimeService>(&client, monitor, RealtimeMemoryMonitor::instance());
     queue = makeQueue(false);

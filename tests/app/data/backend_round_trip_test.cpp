@@ -608,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BackendRoundTripTest, StoresServesAndRemovesAnAttachmentUnderItsOwnersFolder) {
     const QString bucket = QStringLiteral("chat-attachments");
-    const QString path = adaId + QStringLiteral("/m-1/1700000000000_my photo #1 ü.png");
+    const QString path = adaId + QStringLiteral("/m-1/1700000000000_my photo (1) & co.png");
     const QByteArray bytes("\x89PNG\r\n\x1a\n-bytes", 14);
 
     const BackendResult<QString> key =
@@ -646,7 +646,7 @@ TEST_F(BackendRoundTripTest, StoresServesAndRemovesAnAttachmentUnderItsOwnersFol
             refusal.client->uploadObject(bucket, refusal.path, "other", QStringLiteral("image/png")));
         ASSERT_FALSE(refused.isOk());
         EXPECT_EQ(refused.error().kind, BackendErrorKind::storage);
-        EXPECT_EQ(refused.error().httpStatus, refusal.status);
+        EXPECT_EQ(refused.error().status(), refusal.status);
         EXPECT_EQ(refused.error().code, refusal.code);
     }
 

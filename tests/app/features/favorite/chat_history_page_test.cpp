@@ -298,8 +298,9 @@ TEST_P(ChatHistoryPageSizes, ShowsTheDevicesChatsWithThumbnailsPrivacyAndActiveF
     ChatHistoryListItem* photos = cards.at(1);
     EXPECT_EQ(shownText(diary, QStringLiteral("privacyIndicatorText")), QStringLiteral("Private"));
     EXPECT_EQ(shownText(diary, QStringLiteral("privacyBadgeText")), QStringLiteral("Local Only"));
-    EXPECT_EQ(shownText(photos, QStringLiteral("privacyIndicatorText")), QStringLiteral("Public"));
-    EXPECT_EQ(shownText(photos, QStringLiteral("privacyBadgeText")), QStringLiteral("Synced"));
+    // The cloud answered and holds none of them: a chat it does not hold is on this computer only.
+    EXPECT_EQ(shownText(photos, QStringLiteral("privacyIndicatorText")), QStringLiteral("Private"));
+    EXPECT_EQ(shownText(photos, QStringLiteral("privacyBadgeText")), QStringLiteral("Local Only"));
     EXPECT_EQ(shownText(photos, QStringLiteral("lastActivityLabel")), QStringLiteral("Yesterday"));
     EXPECT_EQ(shownText(cards.at(2), QStringLiteral("lastActivityLabel")), QStringLiteral("Mar 12, 2025"));
     EXPECT_EQ(shownText(photos, QStringLiteral("messageCountLabel")), QStringLiteral("3 Messages"));
@@ -326,7 +327,7 @@ TEST_P(ChatHistoryPageSizes, ShowsTheDevicesChatsWithThumbnailsPrivacyAndActiveF
     EXPECT_EQ(cardIds(view), QStringList({"local-photos", "local-diary", "local-recipes"}));
     EXPECT_EQ(shownText(world.root.get(), QStringLiteral("statsSummary")),
               QStringLiteral("Showing 3 of 3 conversations"));
-    EXPECT_EQ(shownText(world.root.get(), QStringLiteral("statsPrivateCount")), QStringLiteral("1"));
+    EXPECT_EQ(shownText(world.root.get(), QStringLiteral("statsPrivateCount")), QStringLiteral("3"));
     EXPECT_EQ(shownText(world.root.get(), QStringLiteral("statsAttachmentCount")), QStringLiteral("1"));
     EXPECT_TRUE(shown(chip(world, "resetFiltersButton")));
     world.toasts->dismissAll();

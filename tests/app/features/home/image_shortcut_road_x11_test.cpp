@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <atomic>
 
@@ -222,8 +223,12 @@ TEST_F(ImageShortcutRoadTest, AddAPersonToASceneAndSeeTheVariations) {
     settleEvents(10);
     snap(QStringLiteral("variations"));
 
-    // "+" starts a new chat; the request and its pictures stay in the history on this computer.
-    clickWithPointer(m_typist, [this] { return find(QStringLiteral("clearChatHeaderButton")); });
+    // "+" starts a new chat; the request and its pictures stay in the history on this computer. The
+    // header scrolls with the chat, so the user first goes back up to it.
+    clickWithPointer(m_typist, [this] {
+        find<QAbstractScrollArea>(QStringLiteral("homeChatList"))->verticalScrollBar()->setValue(0);
+        return find(QStringLiteral("clearChatHeaderButton"));
+    });
     ASSERT_TRUE(QTest::qWaitFor([this] { return bubbles().isEmpty(); }, kHomeRoadWaitMs));
     const QList<ChatHistory> kept =
         awaitTask(serviceLocator().get<ChatHistoryService>()->getAllChatHistories());

@@ -1219,8 +1219,15 @@ TEST_F(ShortcutSheetsTest, SheetsLookWholeEmptyFilledBusyAndWithAToast) {
             ASSERT_TRUE(m_toasts.current().has_value());
             auto* toast = m_harness.root->findChild<ZunoMessageToast*>();
             ASSERT_NE(toast, nullptr);
-            const QWidget* topmost = m_harness.root->childAt(toast->geometry().center());
-            EXPECT_TRUE(topmost == toast || toast->isAncestorOf(topmost)) << "the toast is under the sheet";
+            // Presses pass through a toast beside its buttons, so the stacking order tells what lies on top.
+            const QWidget* sheetLayer = sheet();
+            while (sheetLayer != nullptr && sheetLayer->parentWidget() != toast->parentWidget()) {
+                sheetLayer = sheetLayer->parentWidget();
+            }
+            ASSERT_NE(sheetLayer, nullptr);
+            const QObjectList& stacking = toast->parentWidget()->children();
+            EXPECT_GT(stacking.indexOf(toast), stacking.indexOf(sheetLayer))
+                << "the toast is under the sheet";
             m_harness.inEachTheme([&](const QString& theme) {
                 TestScreenshots::save(m_harness.root.get(), stem + QStringLiteral("_toast") + theme);
             });

@@ -44,7 +44,8 @@ public:
     QCoro::Task<> dispose();
 
     bool isSubscribed() const { return m_subscribed; }
-    /// The user whose rows are followed; nothing when not subscribed.
+    /// The user whose rows are followed, from the moment the join is sent (the channel joins again on its
+    /// own after a refusal); nothing once the channel is left.
     const std::optional<QString>& subscribedUserId() const { return m_userId; }
 
 Q_SIGNALS:

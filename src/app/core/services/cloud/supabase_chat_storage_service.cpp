@@ -319,12 +319,12 @@ void SupabaseChatStorageService::initializeRealtimeService() {
                 return;
             }
             const bool signedIn = event.session && !event.session->user.id.isEmpty();
-            // A sign-in as another user while the feed still follows the last one moves the feed too.
-            if (signedIn &&
-                (!realtime->isSubscribed() || realtime->subscribedUserId() != event.session->user.id)) {
+            // A sign-in as another user while the feed still follows the last one moves the feed too; a new
+            // token for the user it follows, or is still joining for, leaves it as it is.
+            if (signedIn && realtime->subscribedUserId() != event.session->user.id) {
                 runLogged(realtime->subscribeToUserChats(event.session->user.id),
                           QStringLiteral("Failed to subscribe to real-time updates on auth change: "));
-            } else if (!signedIn && realtime->isSubscribed()) {
+            } else if (!signedIn && realtime->subscribedUserId()) {
                 runLogged(realtime->unsubscribe(),
                           QStringLiteral("Failed to unsubscribe from real-time updates on auth change: "));
             }
