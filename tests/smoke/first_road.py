@@ -62,6 +62,8 @@ def shown_elements(root):
     stack = [root]
     while stack:
         element = stack.pop()
+        if element is None:
+            continue  # a child gone between counting the children and asking for it
         try:
             states = element.get_state_set()
             if element is not root and not states.contains(Atspi.StateType.SHOWING):
