@@ -659,7 +659,10 @@ TEST_F(BackendRoundTripTest, StoresServesAndRemovesAnAttachmentUnderItsOwnersFol
     ASSERT_EQ(removed.value().size(), 1);
     EXPECT_EQ(removed.value().first().toObject().value(u"name").toString(), path);
     const HttpResponse gone = awaitTask(browser.send(HttpRequest::get(ada.publicObjectUrl(bucket, path))));
-    EXPECT_EQ(gone.status, 404);
+    // As the hosted storage answers: HTTP 400, the object's status in the body.
+    EXPECT_EQ(gone.status, 400);
+    EXPECT_EQ(QJsonDocument::fromJson(gone.body).object().value(u"statusCode").toString(),
+              QStringLiteral("404"));
 }
 
 TEST_F(BackendRoundTripTest, DeleteAccountRemovesTheCallerWithTheirRows) {
