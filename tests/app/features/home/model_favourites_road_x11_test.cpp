@@ -20,10 +20,11 @@ const QString kFavouritesRoadClaudeId = QStringLiteral("anthropic/claude-sonnet-
 class ModelFavouritesRoadTest : public HomeRoadFixture {
 protected:
     /// Opens the model sheet with a click on the input's model button; null when its list does not show.
+    /// The sheet may come up over the button between the press and the release, so the click is sent
+    /// straight to the button.
     ModelListView* openSheet() {
         auto* input = find<AIInput>(QStringLiteral("aiInput"));
-        clickWithPointer(m_typist,
-                         [input] { return input->findChild<QWidget*>(QStringLiteral("modelButton")); });
+        clickWidget(input->findChild<QWidget*>(QStringLiteral("modelButton")));
         ModelListView* list = nullptr;
         if (!QTest::qWaitFor(
                 [&] {
