@@ -125,6 +125,9 @@ QCoro::Task<QString> SpeechModelStore::download() const {
             tooLarge = true;
             reply->abort();
         }
+        if (m_progress && !chunk.isEmpty() && !tooLarge) {
+            m_progress(received, m_expected.size);
+        }
         // A trickle never trips the stall timeout: judge the rate once per window (the first one is
         // the connection's grace) by the time it leaves to go. A silent window is the stall timeout's.
         const qint64 windowMs = window.elapsed();

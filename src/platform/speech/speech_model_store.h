@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 
 /// The file a model variant must be: its name, byte count and SHA-256 (hex).
 struct SpeechModelFile {
@@ -56,6 +57,10 @@ public:
     /// SpeechModelDownloadError saying why, leaving no file behind. One download at a time, across
     /// processes.
     QCoro::Task<QString> download() const;
+    /// Hears the bytes a download has received so far and the model's size, as they come.
+    void setProgressHandler(std::function<void(qint64 received, qint64 total)> handler) {
+        m_progress = std::move(handler);
+    }
 
 private:
     QString modelPath() const;
@@ -66,4 +71,5 @@ private:
     std::chrono::milliseconds m_stallTimeout{60'000};
     std::chrono::milliseconds m_rateWindow{30'000};
     std::chrono::milliseconds m_longestRemaining{std::chrono::hours(1)};
+    std::function<void(qint64, qint64)> m_progress;
 };

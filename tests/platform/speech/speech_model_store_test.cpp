@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -190,15 +191,26 @@ INSTANTIATE_TEST_SUITE_P(
             SpeechModelDownloadError::Kind::noAnswer, "no answer from the server"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SpeechModelStoreTest, ATransferSpreadOverSeveralRateWindowsFinishes) {
+TEST_F(SpeechModelStoreTest, ATransferSpreadOverSeveralRateWindowsFinishesAndTellsItsProgress) {
     m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"),
                 trickled(m_bytes, 20'000, std::chrono::milliseconds(100)));
     SpeechModelStore models = store(expectedFile(m_bytes));
     models.setRateCheck(std::chrono::milliseconds(250), std::chrono::seconds(60));
+    QList<qint64> heard;
+
+    models.setProgressHandler([&heard, this](qint64 received, qint64 total) {
+        EXPECT_EQ(total, m_bytes.size());
+        heard.append(received);
+    });
 
     awaitTask(models.download());
 
     EXPECT_TRUE(models.hasModel());
+    // The progress climbs as the chunks come, up to the whole file.
+    ASSERT_GE(heard.size(), 2);
+    EXPECT_TRUE(std::is_sorted(heard.cbegin(), heard.cend()));
+    EXPECT_LT(heard.first(), m_bytes.size());
+    EXPECT_EQ(heard.last(), m_bytes.size());
 }
 
 TEST_F(SpeechModelStoreTest, AServerThatIsNotThereCannotBeReached) {
