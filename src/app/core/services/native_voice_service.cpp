@@ -124,8 +124,10 @@ void NativeVoiceService::handleEvent(const QVariant& event) {
             setLoading(true);
         }
     } else if (type == u"model_download") {
-        setModelDownload(ModelDownloadProgress{map.value(QStringLiteral("received")).toLongLong(),
-                                               map.value(QStringLiteral("total")).toLongLong()});
+        // A finished download leaves nothing to show, also after a silent load, which ends without a status.
+        const ModelDownloadProgress download{map.value(QStringLiteral("received")).toLongLong(),
+                                             map.value(QStringLiteral("total")).toLongLong()};
+        setModelDownload(download.received < download.total ? std::optional(download) : std::nullopt);
     } else if (type == u"log") {
         consolePrint(QStringLiteral("📝 [Native Log] ") + requireText(map, "message"));
     } else if (type == u"screenshot") {

@@ -57,7 +57,7 @@ public:
     /// The failed load that came with the status published last; none once a load, a dictation or
     /// "model_loaded" followed.
     const std::optional<ModelLoadFailure>& loadFailure() const { return m_loadFailure; }
-    /// The running download of the speech model, as last reported; none once the load ended.
+    /// The running download of the speech model, as last reported; none once it or the load ended.
     const std::optional<ModelDownloadProgress>& modelDownload() const { return m_modelDownload; }
     /// True when the last "stopped" ended a whisperFlow dictation, whose text the host pasted into the
     /// application in front.

@@ -216,6 +216,11 @@ TEST(OverlayHomeWrapperTest, theLoadingCardShowsHowFarTheDownloadHasCome) {
     h.kit.snap(QStringLiteral("overlay_wrapper_loading_progress"));
 
     // A card shown again for a later load starts without the finished download's figures.
+    h.host.sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("model_download")},
+                                 {QStringLiteral("received"), qint64(147'951'465)},
+                                 {QStringLiteral("total"), qint64(147'951'465)}});
+    ScriptedHost::settle();
+    EXPECT_FALSE(h.voice.modelDownload().has_value());
     h.host.sendStatus(QStringLiteral("model_loaded"));
     h.mode.setValue(AppMode::voice);
     ScriptedHost::settle();
