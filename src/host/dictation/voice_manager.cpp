@@ -31,6 +31,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -370,6 +371,17 @@ QCoro::Task<> VoiceManager::loadModel(bool silent) {
             folder = m_models.variantFolder(modelName);
         } else {
             log(QStringLiteral("[VoiceManager] ☁️ Downloading model..."));
+            // The App shows the share received; one event for each whole percent is plenty.
+            auto lastPercent = std::make_shared<qint64>(-1);
+            m_models.setProgressHandler([self, lastPercent](qint64 received, qint64 total) {
+                const qint64 percent = total > 0 ? received * 100 / total : 0;
+                if (self && percent != *lastPercent) {
+                    *lastPercent = percent;
+                    self->emitEvent({{QStringLiteral("type"), QStringLiteral("model_download")},
+                                     {QStringLiteral("received"), received},
+                                     {QStringLiteral("total"), total}});
+                }
+            });
             folder = co_await m_models.download();
             if (!self) {
                 co_return;

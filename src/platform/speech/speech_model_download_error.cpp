@@ -13,6 +13,8 @@ QString reasonFor(SpeechModelDownloadError::Kind kind, int httpStatus) {
             return QStringLiteral("the server could not be reached");
         case Kind::brokenOff:
             return QStringLiteral("the connection broke off");
+        case Kind::tooSlow:
+            return QStringLiteral("the server sent it too slowly to finish");
         case Kind::webPage:
             return QStringLiteral("the server sent a web page instead of the model");
         case Kind::incomplete:

@@ -14,6 +14,7 @@ public:
         noAnswer,
         unreachable,
         brokenOff,
+        tooSlow,
         webPage,
         incomplete,
         tooLarge,

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -110,6 +111,11 @@ QCoro::Task<QString> SpeechModelStore::download() const {
     qint64 received = 0;
     bool written = true;
     bool tooLarge = false;
+    bool tooSlow = false;
+    QElapsedTimer window;
+    window.start();
+    qint64 receivedBeforeWindow = 0;
+    qint64 remainingMs = 0;
     const auto take = [&] {
         const QByteArray chunk = reply->readAll();
         hash.addData(chunk);
@@ -119,6 +125,24 @@ QCoro::Task<QString> SpeechModelStore::download() const {
             tooLarge = true;
             reply->abort();
         }
+        if (m_progress && !chunk.isEmpty() && !tooLarge) {
+            m_progress(received, m_expected.size);
+        }
+        // A trickle never trips the stall timeout: judge the rate once per window (the first one is
+        // the connection's grace) by the time it leaves to go. A silent window is the stall timeout's.
+        const qint64 windowMs = window.elapsed();
+        const qint64 windowBytes = received - receivedBeforeWindow;
+        if (tooLarge || tooSlow || windowMs < m_rateWindow.count() || windowBytes <= 0) {
+            return;
+        }
+        remainingMs = (m_expected.size - received) * windowMs / windowBytes;
+        if (remainingMs > m_longestRemaining.count()) {
+            tooSlow = true;
+            reply->abort();
+            return;
+        }
+        window.restart();
+        receivedBeforeWindow = received;
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
@@ -140,6 +164,13 @@ QCoro::Task<QString> SpeechModelStore::download() const {
     }
     if (tooLarge) {
         discard(Kind::tooLarge, QStringLiteral("more than %1 bytes from %2").arg(m_expected.size).arg(from));
+    }
+    if (tooSlow) {
+        discard(Kind::tooSlow, QStringLiteral("%1 of %2 bytes from %3, %4 s to go at the last rate")
+                                   .arg(received)
+                                   .arg(m_expected.size)
+                                   .arg(from)
+                                   .arg(remainingMs / 1000));
     }
     switch (reply->error()) {
         case QNetworkReply::NoError:

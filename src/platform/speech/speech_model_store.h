@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 
 /// The file a model variant must be: its name, byte count and SHA-256 (hex).
 struct SpeechModelFile {
@@ -45,11 +46,21 @@ public:
     bool hasModel() const;
     /// How long the download may make no progress before it is given up; a minute unless set.
     void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
+    /// Once per `window` of the transfer, the download is given up when the rate over that window
+    /// leaves more than `longestRemaining` to go; every 30 s and an hour unless set.
+    void setRateCheck(std::chrono::milliseconds window, std::chrono::milliseconds longestRemaining) {
+        m_rateWindow = window;
+        m_longestRemaining = longestRemaining;
+    }
     /// Downloads the dictation's variant unless it is there, into a ".part" file that is checked
     /// against the expected size and SHA-256 and then renamed; returns the variant's folder. Fails with
     /// SpeechModelDownloadError saying why, leaving no file behind. One download at a time, across
     /// processes.
     QCoro::Task<QString> download() const;
+    /// Hears the bytes a download has received so far and the model's size, as they come.
+    void setProgressHandler(std::function<void(qint64 received, qint64 total)> handler) {
+        m_progress = std::move(handler);
+    }
 
 private:
     QString modelPath() const;
@@ -58,4 +69,7 @@ private:
     QUrl m_downloadUrl;
     SpeechModelFile m_expected;
     std::chrono::milliseconds m_stallTimeout{60'000};
+    std::chrono::milliseconds m_rateWindow{30'000};
+    std::chrono::milliseconds m_longestRemaining{std::chrono::hours(1)};
+    std::function<void(qint64, qint64)> m_progress;
 };

@@ -279,6 +279,31 @@ TEST(VoiceModelLoading, AStartStoppedDuringTheStartUpDownloadIsToldOfItsFailure)
     EXPECT_EQ(failure.value(QStringLiteral("awaited")), false);
 }
 
+TEST(VoiceModelLoading, TheDownloadTellsTheAppHowFarItHasCome) {
+    LocalHttpServer server;
+    const QByteArray model(4096, 'm');
+    ScriptedReply reply = ScriptedReply::raw(200, {});
+    reply.contentType = "application/octet-stream";
+    reply.chunks = {model.left(1000), model.mid(1000)};
+    reply.chunkInterval = 100ms;
+    server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), reply);
+    QTemporaryDir documents;
+    VoiceWorld::Options options;
+    options.download =
+        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+                         {QStringLiteral("ggml-base.bin"), model.size(),
+                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    VoiceWorld world(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() == ModelState::loaded; }, 10'000));
+    settleEvents();
+
+    // However the chunks were read, the App hears of the whole file last.
+    const QStringList received = world.values("model_download", "received");
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(received.constLast(), QStringLiteral("4096"));
+    EXPECT_EQ(world.values("model_download", "total"), QStringList(received.size(), QStringLiteral("4096")));
+}
+
 TEST(VoiceModelLoading, QueuedStartThatIsStoppedDoesNotRun) {
     VoiceWorld::Options options;
     options.holdLoad = true;

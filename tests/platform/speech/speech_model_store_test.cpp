@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -105,6 +106,8 @@ TEST_P(SpeechModelStoreFailureTest, LeavesNothingAndSaysWhy) {
     SpeechModelStore models = store(expectedFile(m_bytes));
     // Short, yet long enough for a busy machine to answer at all.
     models.setStallTimeout(std::chrono::milliseconds(1500));
+    // A loaded machine only makes a trickle slower; the other rows send far faster than this.
+    models.setRateCheck(std::chrono::milliseconds(500), std::chrono::seconds(60));
     const QtWarnings warnings;
 
     try {
@@ -133,6 +136,15 @@ ScriptedReply inChunks(QList<QByteArray> chunks, std::chrono::milliseconds inter
     reply.chunks = std::move(chunks);
     reply.chunkInterval = interval;
     return reply;
+}
+
+// `size` bytes of the model at a time, `interval` apart.
+ScriptedReply trickled(const QByteArray& bytes, qsizetype size, std::chrono::milliseconds interval) {
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < bytes.size(); at += size) {
+        chunks.append(bytes.mid(at, size));
+    }
+    return inChunks(std::move(chunks), interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,11 +180,38 @@ INSTANTIATE_TEST_SUITE_P(
                            return inChunks({bytes.left(1000), bytes.mid(1000)}, std::chrono::seconds(20));
                        },
                        SpeechModelDownloadError::Kind::noAnswer, "no answer from the server"},
+        // 640 bytes a second: more than five minutes for the whole file.
+        FailedDownload{
+            "trickling",
+            [](const QByteArray& bytes) { return trickled(bytes, 64, std::chrono::milliseconds(100)); },
+            SpeechModelDownloadError::Kind::tooSlow, "the server sent it too slowly to finish"},
         FailedDownload{
             "silent_server",
             [](const QByteArray& bytes) { return ScriptedReply::raw(200, bytes, std::chrono::seconds(20)); },
             SpeechModelDownloadError::Kind::noAnswer, "no answer from the server"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpeechModelStoreTest, ATransferSpreadOverSeveralRateWindowsFinishesAndTellsItsProgress) {
+    m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"),
+                trickled(m_bytes, 20'000, std::chrono::milliseconds(100)));
+    SpeechModelStore models = store(expectedFile(m_bytes));
+    models.setRateCheck(std::chrono::milliseconds(250), std::chrono::seconds(60));
+    QList<qint64> heard;
+
+    models.setProgressHandler([&heard, this](qint64 received, qint64 total) {
+        EXPECT_EQ(total, m_bytes.size());
+        heard.append(received);
+    });
+
+    awaitTask(models.download());
+
+    EXPECT_TRUE(models.hasModel());
+    // The progress climbs as the chunks come, up to the whole file.
+    ASSERT_GE(heard.size(), 2);
+    EXPECT_TRUE(std::is_sorted(heard.cbegin(), heard.cend()));
+    EXPECT_LT(heard.first(), m_bytes.size());
+    EXPECT_EQ(heard.last(), m_bytes.size());
+}
 
 TEST_F(SpeechModelStoreTest, AServerThatIsNotThereCannotBeReached) {
     QUrl gone;

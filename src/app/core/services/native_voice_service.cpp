@@ -118,10 +118,16 @@ void NativeVoiceService::handleEvent(const QVariant& event) {
         }
         publishStatusLater(status, map);
         if (status == u"listening" || status.startsWith(u"error") || status == u"model_loaded") {
+            setModelDownload(std::nullopt);
             setLoading(false);
         } else if (status == u"loading_model") {
             setLoading(true);
         }
+    } else if (type == u"model_download") {
+        // A finished download leaves nothing to show, also after a silent load, which ends without a status.
+        const ModelDownloadProgress download{map.value(QStringLiteral("received")).toLongLong(),
+                                             map.value(QStringLiteral("total")).toLongLong()};
+        setModelDownload(download.received < download.total ? std::optional(download) : std::nullopt);
     } else if (type == u"log") {
         consolePrint(QStringLiteral("📝 [Native Log] ") + requireText(map, "message"));
     } else if (type == u"screenshot") {
@@ -188,6 +194,14 @@ void NativeVoiceService::setLoading(bool loading) {
     }
     m_isLoading = loading;
     Q_EMIT isLoadingChanged(loading);
+}
+
+void NativeVoiceService::setModelDownload(std::optional<ModelDownloadProgress> download) {
+    if (!download && !m_modelDownload) {
+        return;
+    }
+    m_modelDownload = download;
+    Q_EMIT modelDownloadChanged();
 }
 
 QCoro::Task<> NativeVoiceService::startListening(QVariantMap args) {

@@ -28,6 +28,12 @@ struct ModelLoadFailure {
     bool operator==(const ModelLoadFailure&) const = default;
 };
 
+/// How far the host's download of the speech model has come.
+struct ModelDownloadProgress {
+    qint64 received = 0;
+    qint64 total = 0;
+};
+
 /// The App's client of the host's dictation: start and stop requests, and the host's events as
 /// separate streams of recognised text, statuses and screenshot paths, plus the model-loading flag.
 /// The three streams deliver later from the event loop, in order; the flag notifies at once.
@@ -51,6 +57,8 @@ public:
     /// The failed load that came with the status published last; none once a load, a dictation or
     /// "model_loaded" followed.
     const std::optional<ModelLoadFailure>& loadFailure() const { return m_loadFailure; }
+    /// The running download of the speech model, as last reported; none once it or the load ended.
+    const std::optional<ModelDownloadProgress>& modelDownload() const { return m_modelDownload; }
     /// True when the last "stopped" ended a whisperFlow dictation, whose text the host pasted into the
     /// application in front.
     bool lastStopWasWhisperFlow() const { return m_lastStopWasWhisperFlow; }
@@ -68,6 +76,7 @@ Q_SIGNALS:
     void screenshotReceived(const QString& path);
     void isLoadingChanged(bool loading);
     void loadFailureChanged();
+    void modelDownloadChanged();
 
 private:
     void initialize();
@@ -76,6 +85,7 @@ private:
     void publishLater(void (NativeVoiceService::*signal)(const QString&), const QString& value);
     void publishStatusLater(const QString& status, const QVariantMap& event);
     void setLoading(bool loading);
+    void setModelDownload(std::optional<ModelDownloadProgress> download);
 
     BinaryMessenger* m_messenger;
     std::unique_ptr<MethodChannel> m_methods;
@@ -86,4 +96,5 @@ private:
     bool m_disposed = false;
     QString m_lastStatus;
     std::optional<ModelLoadFailure> m_loadFailure;
+    std::optional<ModelDownloadProgress> m_modelDownload;
 };

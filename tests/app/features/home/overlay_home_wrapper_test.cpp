@@ -197,6 +197,40 @@ TEST(OverlayHomeWrapperTest, aFailedModelLoadIsToldWithAWayToTryAgain) {
     EXPECT_TRUE(h.host.takeCalls().isEmpty());
 }
 
+TEST(OverlayHomeWrapperTest, theLoadingCardShowsHowFarTheDownloadHasCome) {
+    VoiceWrapperHarness h;
+    h.mode.setValue(AppMode::loading);
+    ScriptedHost::settle();
+    WhisperLoadingIndicator* card = h.wrapper->loadingIndicator();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->progressLabel()->isVisible());
+
+    h.host.sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("model_download")},
+                                 {QStringLiteral("received"), qint64(12'340'000)},
+                                 {QStringLiteral("total"), qint64(147'951'465)}});
+    ScriptedHost::settle();
+    ASSERT_TRUE(card->progressLabel()->isVisible());
+    EXPECT_EQ(card->progressLabel()->text(), QStringLiteral("12.3 of 148.0 MB"));
+    EXPECT_TRUE(card->rect().contains(card->progressLabel()->geometry()));
+    EXPECT_GE(card->progressLabel()->width(), card->progressLabel()->sizeHint().width());
+    h.kit.snap(QStringLiteral("overlay_wrapper_loading_progress"));
+
+    // A card shown again for a later load starts without the finished download's figures.
+    h.host.sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("model_download")},
+                                 {QStringLiteral("received"), qint64(147'951'465)},
+                                 {QStringLiteral("total"), qint64(147'951'465)}});
+    ScriptedHost::settle();
+    EXPECT_FALSE(h.voice.modelDownload().has_value());
+    h.host.sendStatus(QStringLiteral("model_loaded"));
+    h.mode.setValue(AppMode::voice);
+    ScriptedHost::settle();
+    EXPECT_FALSE(h.voice.modelDownload().has_value());
+    h.mode.setValue(AppMode::loading);
+    ScriptedHost::settle();
+    ASSERT_NE(h.wrapper->loadingIndicator(), nullptr);
+    EXPECT_FALSE(h.wrapper->loadingIndicator()->progressLabel()->isVisible());
+}
+
 TEST(OverlayHomeWrapperTest, thePanelIsRoundedOnTheLeftOnly) {
     WrapperHarness h;
     h.set(AppMode::overlay);

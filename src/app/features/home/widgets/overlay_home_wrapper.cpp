@@ -141,6 +141,8 @@ OverlayHomeWrapper::OverlayHomeWrapper(QWidget* child, AppModeNotifier* mode, Na
             m_failureDismissed = false;
             applyMode();
         });
+        connect(voice, &NativeVoiceService::modelDownloadChanged, this,
+                &OverlayHomeWrapper::showModelDownload);
     }
     applyMode();
 }
@@ -155,6 +157,13 @@ bool OverlayHomeWrapper::showsSidePanel() const {
 
 WhisperLoadingIndicator* OverlayHomeWrapper::loadingIndicator() const {
     return m_panel ? m_panel->loading() : nullptr;
+}
+
+void OverlayHomeWrapper::showModelDownload() {
+    WhisperLoadingIndicator* card = loadingIndicator();
+    if (card && m_voice && m_voice->modelDownload()) {
+        card->setProgress(m_voice->modelDownload()->received, m_voice->modelDownload()->total);
+    }
 }
 
 void OverlayHomeWrapper::applyMode() {
@@ -178,6 +187,7 @@ void OverlayHomeWrapper::applyMode() {
     m_panel->hold(m_content);
     const bool loading = mode == AppMode::loading;
     m_panel->showLoading(loading);
+    showModelDownload();
     const QString failure = m_voice && m_voice->loadFailure() && !loading && !m_failureDismissed
                                 ? m_voice->loadFailure()->message
                                 : QString();

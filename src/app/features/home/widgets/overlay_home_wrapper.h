@@ -38,6 +38,8 @@ private:
     class SidePanel;
 
     void applyMode();
+    /// Puts the running download's progress on the loading card, if both are there.
+    void showModelDownload();
 
     QPointer<AppModeNotifier> m_mode;
     QPointer<NativeVoiceService> m_voice;

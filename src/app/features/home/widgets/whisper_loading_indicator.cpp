@@ -46,6 +46,11 @@ WhisperLoadingIndicator::WhisperLoadingIndicator(QWidget* parent) : ZunoWidget(p
     m_text->setObjectName(QStringLiteral("whisperLoadingText"));
     m_text->setAlignment(Qt::AlignCenter);
     column->addWidget(m_text, 0, Qt::AlignHCenter);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("whisperLoadingProgress"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->hide();
+    column->addWidget(m_progress, 0, Qt::AlignHCenter);
     applyTheme();
 }
 
@@ -58,9 +63,19 @@ QFont WhisperLoadingIndicator::textFont(const QWidget* themed) {
     return ZunoContextExtension::font(themed, style);
 }
 
+void WhisperLoadingIndicator::setProgress(qint64 received, qint64 total) {
+    constexpr double kMegabyte = 1'000'000;
+    m_progress->setText(QStringLiteral("%1 of %2 MB")
+                            .arg(QString::number(double(received) / kMegabyte, 'f', 1),
+                                 QString::number(double(total) / kMegabyte, 'f', 1)));
+    m_progress->show();
+}
+
 void WhisperLoadingIndicator::applyTheme() {
-    m_text->setFont(textFont(this));
-    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kContent.name()));
+    for (QLabel* label : {m_text, m_progress}) {
+        label->setFont(textFont(this));
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kContent.name()));
+    }
     update();
 }
 

@@ -28,7 +28,12 @@ public:
     /// The card's white text face.
     static QFont textFont(const QWidget* themed);
 
+    /// Shows "<received> of <total> MB" under the text.
+    void setProgress(qint64 received, qint64 total);
+
     QLabel* textLabel() const { return m_text; }
+    /// Hidden until a progress is set.
+    QLabel* progressLabel() const { return m_progress; }
     ZunoLoading* spinner() const { return m_spinner; }
 
 protected:
@@ -37,5 +42,6 @@ protected:
 
 private:
     QLabel* m_text = nullptr;
+    QLabel* m_progress = nullptr;
     ZunoLoading* m_spinner = nullptr;
 };
