@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QFile>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,12 @@ void addPeerLabels(QWidget* window, const QStringList& texts, int nesting, int n
     }
     for (const QString& text : texts) {
         auto* shown = new QLabel(text, parent);
+        // Without fallback fonts: laying out a label of thousands of emoji through the colour emoji font
+        // decodes its bitmaps again and again, and took the peer seconds (past the tests' waits on a
+        // loaded machine) before it showed its window.
+        QFont font = shown->font();
+        font.setStyleStrategy(QFont::NoFontMerging);
+        shown->setFont(font);
         shown->setWordWrap(true);
         parent->layout()->addWidget(shown);
     }
