@@ -22,7 +22,8 @@
 /// every call it received, as "channel:method".
 class ScriptedHost {
 public:
-    enum class Model { loaded, loading, failed };
+    /// `unloaded`: no model and no load running, after a cancelled download.
+    enum class Model { loaded, loading, failed, unloaded };
     static inline const QString kLoadFailure =
         QStringLiteral("The speech model could not be downloaded: the server answered 404");
 
@@ -179,6 +180,7 @@ private:
                     m_queuedStart = true;
                     break;
                 case Model::failed:
+                case Model::unloaded:
                     model = Model::loading;
                     sendStatus(QStringLiteral("loading_model"));
                     m_queuedStart = true;
@@ -188,6 +190,15 @@ private:
         }
         if (call.method == u"stopListening") {
             stopDictation();
+            co_return true;
+        }
+        if (call.method == u"cancelModelDownload") {
+            // The host's load ends with the download, and the start queued behind it goes too.
+            if (model == Model::loading) {
+                model = Model::unloaded;
+                m_queuedStart = false;
+                sendStatus(QStringLiteral("model_download_cancelled"));
+            }
             co_return true;
         }
         throw MissingPluginException(call.method, QString());

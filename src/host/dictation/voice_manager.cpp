@@ -116,6 +116,10 @@ QCoro::Task<QVariant> handleVoiceCall(QPointer<VoiceManager> manager, MethodCall
         manager->stopListening();
         co_return true;
     }
+    if (call.method == u"cancelModelDownload") {
+        manager->cancelModelDownload();
+        co_return true;
+    }
     throw MissingPluginException(call.method, QString::fromLatin1(VoiceManager::kMethodChannel));
 }
 
@@ -312,6 +316,11 @@ void VoiceManager::stopListeningNatively() {
     stopListening();
 }
 
+void VoiceManager::cancelModelDownload() {
+    log(QStringLiteral("[VoiceManager] ✋ Model download cancelled by the user"));
+    m_models.cancel();
+}
+
 void VoiceManager::log(const QString& line) {
     HostLog::line(line);
     emitEvent({{QStringLiteral("type"), QStringLiteral("log")}, {QStringLiteral("message"), line}});
@@ -404,6 +413,13 @@ QCoro::Task<> VoiceManager::loadModel(bool silent) {
                 .arg(engineName(), QString::fromUtf8(error.what())));
         m_modelState = ModelState::unloaded;
         m_loadRunning = false;
+        const auto* download = dynamic_cast<const SpeechModelDownloadError*>(&error);
+        if (download && download->kind() == SpeechModelDownloadError::Kind::cancelled) {
+            // The user gave the download up: nothing failed that they need to be told of.
+            m_pendingStartRequest = false;
+            emitStatus(QStringLiteral("model_download_cancelled"));
+            co_return;
+        }
         // A queued start is dropped with the failure, so the App leaves its loading mode. Whether a
         // start still waits tells the App whether the user is there to be shown the failure.
         if (!silent || m_startQueuedDuringLoad) {

@@ -72,6 +72,9 @@ public:
     QCoro::Task<QVariant> startListening(std::optional<QVariantMap> arguments);
     /// Stops the session and the queued start; "stopped" follows, after the paste for whisperFlow.
     void stopListening();
+    /// Gives up the running download of the speech model: the load ends with the status
+    /// "model_download_cancelled" and drops the queued start.
+    void cancelModelDownload();
     /// Writes `line` to the host's log and, while the App listens, sends it as a log event.
     void log(const QString& line);
     /// Shows the overlay window over the display under the pointer; logs when it is not made yet.

@@ -15,6 +15,8 @@ QString reasonFor(SpeechModelDownloadError::Kind kind, int httpStatus) {
             return QStringLiteral("the connection broke off");
         case Kind::tooSlow:
             return QStringLiteral("the server sent it too slowly to finish");
+        case Kind::cancelled:
+            return QStringLiteral("the download was cancelled");
         case Kind::webPage:
             return QStringLiteral("the server sent a web page instead of the model");
         case Kind::incomplete:

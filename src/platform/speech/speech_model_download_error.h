@@ -15,6 +15,7 @@ public:
         unreachable,
         brokenOff,
         tooSlow,
+        cancelled,
         webPage,
         incomplete,
         tooLarge,

@@ -78,8 +78,17 @@ bool SpeechModelStore::hasModel() const {
     return QFileInfo(modelPath()).isFile();
 }
 
-QCoro::Task<QString> SpeechModelStore::download() const {
+void SpeechModelStore::cancel() {
+    m_cancelled = true;
+    if (m_running) {
+        m_running->abort();
+    }
+}
+
+QCoro::Task<QString> SpeechModelStore::download() {
     using Kind = SpeechModelDownloadError::Kind;
+    m_cancelled = false;
+    const QString cancelled = QStringLiteral("the user cancelled it");
     const QString folder = variantFolder(QLatin1String(kVariant));
     if (!QDir().mkpath(repositoryFolder())) {
         throw SpeechModelDownloadError(Kind::notSaved, QStringLiteral("cannot create ") + repositoryFolder());
@@ -90,6 +99,9 @@ QCoro::Task<QString> SpeechModelStore::download() const {
             throw SpeechModelDownloadError(Kind::notSaved, QStringLiteral("cannot lock ") + lock.fileName());
         }
         co_await QCoro::sleepFor(kLockPoll);
+        if (m_cancelled) {
+            throw SpeechModelDownloadError(Kind::cancelled, cancelled);
+        }
     }
     // Whoever held the lock may have fetched it meanwhile.
     if (hasModel()) {
@@ -107,6 +119,11 @@ QCoro::Task<QString> SpeechModelStore::download() const {
     // A transfer that makes no progress for this long is given up, as is one that never starts.
     request.setTransferTimeout(int(m_stallTimeout.count()));
     const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    m_running = reply.get();
+    // Told before the first bytes too, so a transfer that has not begun can be shown and cancelled.
+    if (m_progress) {
+        m_progress(0, m_expected.size);
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 received = 0;
     bool written = true;
@@ -159,6 +176,9 @@ QCoro::Task<QString> SpeechModelStore::download() const {
     };
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString from = m_downloadUrl.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (m_cancelled) {
+        discard(Kind::cancelled, QStringLiteral("%1 after %2 bytes").arg(cancelled).arg(received));
+    }
     if (status >= 300) {
         discard(Kind::httpStatus, QStringLiteral("HTTP %1 from %2").arg(status).arg(from), status);
     }

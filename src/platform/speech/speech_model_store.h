@@ -3,6 +3,7 @@
 #include "platform/speech/speech_export.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <functional>
+
+class QNetworkReply;
 
 /// The file a model variant must be: its name, byte count and SHA-256 (hex).
 struct SpeechModelFile {
@@ -56,8 +59,11 @@ public:
     /// against the expected size and SHA-256 and then renamed; returns the variant's folder. Fails with
     /// SpeechModelDownloadError saying why, leaving no file behind. One download at a time, across
     /// processes.
-    QCoro::Task<QString> download() const;
-    /// Hears the bytes a download has received so far and the model's size, as they come.
+    QCoro::Task<QString> download();
+    /// Gives up the running download, which then fails with Kind::cancelled; nothing when none runs.
+    void cancel();
+    /// Hears the bytes a download has received so far and the model's size: 0 as the request goes out,
+    /// then as they come.
     void setProgressHandler(std::function<void(qint64 received, qint64 total)> handler) {
         m_progress = std::move(handler);
     }
@@ -72,4 +78,6 @@ private:
     std::chrono::milliseconds m_rateWindow{30'000};
     std::chrono::milliseconds m_longestRemaining{std::chrono::hours(1)};
     std::function<void(qint64, qint64)> m_progress;
+    QPointer<QNetworkReply> m_running;
+    bool m_cancelled = false;
 };

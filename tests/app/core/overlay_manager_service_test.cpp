@@ -324,6 +324,19 @@ INSTANTIATE_TEST_SUITE_P(Triggers, OverlayModeTest,
                                   },
                                   AppMode::tray,
                                   {}},
+                             Case{"cancelledDownloadHidesTheLoadingPanelQuietly",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) {
+                                      awaitTask(d.voice.cancelModelDownload());
+                                      ScriptedHost::settle();
+                                      EXPECT_FALSE(d.voice.isLoading());
+                                      EXPECT_FALSE(d.voice.loadFailure());
+                                      EXPECT_TRUE(d.tray.messages.isEmpty());
+                                      EXPECT_EQ(d.host.recordingStarts, 0);
+                                  },
+                                  AppMode::tray,
+                                  {QStringLiteral("voice:cancelModelDownload"), kHide}},
                              Case{"modelErrorShowsThePanelAndWaits",
                                   toLoading,
                                   AppMode::loading,

@@ -6,6 +6,7 @@
 #include "support/local_http_server.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,49 @@ TEST(VoiceModelLoading, TheDownloadTellsTheAppHowFarItHasCome) {
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received.constLast(), QStringLiteral("4096"));
     EXPECT_EQ(world.values("model_download", "total"), QStringList(received.size(), QStringLiteral("4096")));
+}
+
+// Cancel on the loading card while the model trickles in: the load ends quietly, the queued start with
+// it, and nothing of the download stays; the next start downloads afresh.
+TEST(VoiceModelLoading, ACancelledDownloadEndsTheLoadQuietly) {
+    LocalHttpServer server;
+    const QByteArray model(200'000, 'm');
+    ScriptedReply trickle = ScriptedReply::raw(200, {});
+    trickle.contentType = "application/octet-stream";
+    for (qsizetype at = 0; at < model.size(); at += 64) {
+        trickle.chunks.append(model.mid(at, 64));
+    }
+    trickle.chunkInterval = 100ms;
+    server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), trickle);
+    QTemporaryDir documents;
+    VoiceWorld::Options options;
+    options.download =
+        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+                         {QStringLiteral("ggml-base.bin"), model.size(),
+                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    VoiceWorld world(options);
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return world.values("model_download", "received").size() >= 2; }, 10'000));
+
+    EXPECT_EQ(world.call(QStringLiteral("cancelModelDownload")), QStringLiteral("true"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world.statuses().contains(QStringLiteral("model_download_cancelled")); }, 10'000));
+    settleEvents();
+
+    EXPECT_EQ(world.statuses(),
+              (QStringList{QStringLiteral("loading_model"), QStringLiteral("model_download_cancelled")}));
+    EXPECT_EQ(world.manager->modelState(), ModelState::unloaded);
+    EXPECT_FALSE(world.manager->pendingStartRequest());
+    EXPECT_FALSE(world.manager->isRecording());
+    EXPECT_FALSE(options.download->hasModel());
+    EXPECT_EQ(QDir(options.download->repositoryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{});
+
+    server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), ScriptedReply::raw(200, model));
+    EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return world.statuses().contains(QStringLiteral("listening")); }, 10'000));
 }
 
 TEST(VoiceModelLoading, QueuedStartThatIsStoppedDoesNotRun) {

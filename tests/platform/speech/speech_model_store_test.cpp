@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(SpeechModelStoreTest, DownloadsCheckedModelIntoTheVariantFolder) {
     m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), ScriptedReply::raw(200, m_bytes));
-    const SpeechModelStore models = store(expectedFile(m_bytes));
+    SpeechModelStore models = store(expectedFile(m_bytes));
     EXPECT_FALSE(models.hasModel());
     EXPECT_TRUE(models.localModels().isEmpty());
 
@@ -213,13 +214,45 @@ TEST_F(SpeechModelStoreTest, ATransferSpreadOverSeveralRateWindowsFinishesAndTel
     EXPECT_EQ(heard.last(), m_bytes.size());
 }
 
+TEST_F(SpeechModelStoreTest, ACancelledDownloadStopsAndLeavesNothing) {
+    m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"),
+                trickled(m_bytes, 64, std::chrono::milliseconds(100)));
+    SpeechModelStore models = store(expectedFile(m_bytes));
+    QList<qint64> heard;
+    // The user presses Cancel once the first bytes have come, from the event loop as a press would.
+    models.setProgressHandler([&](qint64 received, qint64) {
+        heard.append(received);
+        if (received > 0 && heard.size() == 2) {
+            QTimer::singleShot(0, [&models] { models.cancel(); });
+        }
+    });
+
+    try {
+        awaitTask(models.download());
+        FAIL() << "the download succeeded";
+    } catch (const SpeechModelDownloadError& error) {
+        EXPECT_EQ(error.kind(), SpeechModelDownloadError::Kind::cancelled) << error.what();
+        EXPECT_EQ(error.reason(), QStringLiteral("the download was cancelled"));
+    }
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.first(), 0);
+    EXPECT_FALSE(models.hasModel());
+    EXPECT_EQ(QDir(models.repositoryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{});
+
+    // The next download starts afresh and finishes.
+    m_server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), model(m_bytes));
+    awaitTask(models.download());
+    EXPECT_TRUE(models.hasModel());
+}
+
 TEST_F(SpeechModelStoreTest, AServerThatIsNotThereCannotBeReached) {
     QUrl gone;
     {
         const LocalHttpServer closed;
         gone = closed.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin")));
     }
-    const SpeechModelStore models(m_documents.path(), gone, expectedFile(m_bytes));
+    SpeechModelStore models(m_documents.path(), gone, expectedFile(m_bytes));
     try {
         awaitTask(models.download());
         FAIL() << "the download succeeded";

@@ -117,7 +117,8 @@ void NativeVoiceService::handleEvent(const QVariant& event) {
             m_lastStopWasWhisperFlow = map.value(QStringLiteral("mode")).toString() == u"whisperFlow";
         }
         publishStatusLater(status, map);
-        if (status == u"listening" || status.startsWith(u"error") || status == u"model_loaded") {
+        if (status == u"listening" || status.startsWith(u"error") || status == u"model_loaded" ||
+            status == VoiceStatus::kDownloadCancelled) {
             setModelDownload(std::nullopt);
             setLoading(false);
         } else if (status == u"loading_model") {
@@ -169,7 +170,8 @@ void NativeVoiceService::publishStatusLater(const QString& status, const QVarian
                                        ? message.toString()
                                        : QStringLiteral("The speech model could not be loaded"),
                                    awaited.typeId() != QMetaType::Bool || awaited.toBool()};
-    } else if (status == u"loading_model" || status == u"model_loaded" || status == u"listening") {
+    } else if (status == u"loading_model" || status == u"model_loaded" || status == u"listening" ||
+               status == VoiceStatus::kDownloadCancelled) {
         failureChanges = true;
     }
     // The failure changes as its status is published, so listeners of either see the two agree.
@@ -227,6 +229,18 @@ QCoro::Task<> NativeVoiceService::stopListening() {
         const QString error = exceptionText(std::current_exception());
         consolePrint(QStringLiteral("🎤 [NativeVoiceService] 🔴 Failed to stop listening: ") + error);
         logError(QStringLiteral("Failed to stop listening: ") + error);
+    }
+}
+
+QCoro::Task<> NativeVoiceService::cancelModelDownload() {
+    consolePrint(QStringLiteral("🎤 [NativeVoiceService] Requesting cancelModelDownload..."));
+    try {
+        co_await m_methods->invokeMethod(QStringLiteral("cancelModelDownload"));
+    } catch (...) {
+        const QString error = exceptionText(std::current_exception());
+        consolePrint(QStringLiteral("🎤 [NativeVoiceService] 🔴 Failed to cancel the model download: ") +
+                     error);
+        logError(QStringLiteral("Failed to cancel the model download: ") + error);
     }
 }
 

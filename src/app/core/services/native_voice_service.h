@@ -18,6 +18,11 @@ constexpr char kMethods[] = "com.halvorix.voice/methods";
 constexpr char kEvents[] = "com.halvorix.voice/events";
 }  // namespace VoiceChannels
 
+namespace VoiceStatus {
+/// The load ended because the user cancelled the model's download: nothing to tell.
+constexpr char16_t kDownloadCancelled[] = u"model_download_cancelled";
+}  // namespace VoiceStatus
+
 /// A speech-model load that failed, as the host reported it.
 struct ModelLoadFailure {
     /// One short line for the user.
@@ -67,6 +72,9 @@ public:
     QCoro::Task<> startListening(QVariantMap args = {});
     /// Asks the host to stop dictation; never fails.
     QCoro::Task<> stopListening();
+    /// Asks the host to give up its download of the speech model; the load then ends with the status
+    /// VoiceStatus::kDownloadCancelled. Never fails.
+    QCoro::Task<> cancelModelDownload();
     /// Ends the subscription; the streams publish nothing more.
     void dispose();
 

@@ -398,6 +398,12 @@ void OverlayManagerService::handleLoadingState(bool loading) {
         if (currentMode() != AppMode::loading) {
             return;
         }
+        if (m_parts.voice->lastStatus() == VoiceStatus::kDownloadCancelled) {
+            // The user gave the download up from the loading card: the panel goes, with nothing to tell.
+            logDebug(QStringLiteral("✋ Whisper Model download cancelled. Hiding the loading panel."));
+            detach(hideOverlay());
+            return;
+        }
         if (m_parts.voice->lastStatus().startsWith(u"error")) {
             // A failed load is not retried by itself: the status rule shows the panel and the user
             // decides whether to start again.

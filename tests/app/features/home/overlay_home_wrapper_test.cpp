@@ -231,6 +231,45 @@ TEST(OverlayHomeWrapperTest, theLoadingCardShowsHowFarTheDownloadHasCome) {
     EXPECT_FALSE(h.wrapper->loadingIndicator()->progressLabel()->isVisible());
 }
 
+// Cancel sits on the card while a download runs, from before its first bytes, and ends it quietly.
+TEST(OverlayHomeWrapperTest, theLoadingCardCancelsTheDownload) {
+    VoiceWrapperHarness h;
+    h.host.model = ScriptedHost::Model::loading;
+    awaitTask(h.voice.startListening());
+    h.mode.setValue(AppMode::loading);
+    ScriptedHost::settle();
+    WhisperLoadingIndicator* card = h.wrapper->loadingIndicator();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->cancelButton()->isVisible()) << "nothing to cancel while the model is read from disk";
+
+    h.host.sendEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("model_download")},
+                                 {QStringLiteral("received"), qint64(0)},
+                                 {QStringLiteral("total"), qint64(147'951'465)}});
+    ScriptedHost::settle();
+    ASSERT_TRUE(card->cancelButton()->isVisible());
+    EXPECT_TRUE(card->rect().contains(
+        QRect(card->cancelButton()->mapTo(card, QPoint()), card->cancelButton()->size())));
+    EXPECT_GE(card->cancelButton()->width(), card->cancelButton()->sizeHint().width());
+    // The card grew by its new lines and stays centred.
+    const QPoint cardCentre = card->geometry().center();
+    const QPoint panelCentre = card->parentWidget()->rect().center();
+    EXPECT_LE(std::abs(cardCentre.y() - panelCentre.y()), 1);
+    h.kit.snap(QStringLiteral("overlay_wrapper_loading_cancel"));
+    h.host.takeCalls();
+
+    clickShown(card->cancelButton());
+    ScriptedHost::settle();
+    EXPECT_EQ(h.host.takeCalls(), QStringList{QStringLiteral("voice:cancelModelDownload")});
+    EXPECT_FALSE(h.voice.isLoading());
+    EXPECT_FALSE(h.voice.modelDownload().has_value());
+    EXPECT_FALSE(h.voice.loadFailure().has_value());
+    // Whatever the mode holder does next, no failure card comes up.
+    h.mode.setValue(AppMode::overlay);
+    ScriptedHost::settle();
+    EXPECT_EQ(h.wrapper->failureNotice(), nullptr);
+    EXPECT_EQ(h.wrapper->loadingIndicator(), nullptr);
+}
+
 TEST(OverlayHomeWrapperTest, thePanelIsRoundedOnTheLeftOnly) {
     WrapperHarness h;
     h.set(AppMode::overlay);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr QMargins kPadding{24, 20, 24, 20};
 constexpr int kGap = 16;
-constexpr double kButtonHeight = 36;
 
 }  // namespace
 
@@ -39,15 +38,13 @@ ModelFailureNotice::ModelFailureNotice(const QString& message, std::function<voi
     // The card is dark over either theme, so its buttons keep light colours of their own.
     ZunoButton::Options retry;
     retry.text = QStringLiteral("Try again");
-    retry.height = kButtonHeight;
+    retry.height = WhisperLoadingIndicator::kButtonHeight;
     retry.color = Qt::white;
     retry.onPressed = std::move(onRetry);
     m_retry = new ZunoButton(retry, this);
     m_retry->setObjectName(QStringLiteral("modelRetryButton"));
     m_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     m_dismiss->setObjectName(QStringLiteral("modelDismissButton"));
-    m_dismiss->setCursor(Qt::PointingHandCursor);
-    m_dismiss->setFixedHeight(int(kButtonHeight));
     connect(m_dismiss, &QPushButton::clicked, this, std::move(onDismiss));
     buttons->addStretch();
     buttons->addWidget(m_retry);
@@ -61,12 +58,7 @@ void ModelFailureNotice::applyTheme() {
     const QFont font = WhisperLoadingIndicator::textFont(this);
     m_text->setFont(font);
     m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_dismiss->setFont(font);
-    m_dismiss->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                       "rgba(255, 255, 255, 0.6); border-radius: %1px; padding: 0 16px; }"
-                       "QPushButton:hover { background: rgba(255, 255, 255, 0.12); }")
-            .arg(int(kButtonHeight) / 2));
+    WhisperLoadingIndicator::styleOutlinedButton(m_dismiss);
     // A wrapped label asks for the height of its fixed width only once it knows its font.
     m_text->setFixedHeight(m_text->heightForWidth(kTextWidth));
     update();

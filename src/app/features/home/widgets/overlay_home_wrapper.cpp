@@ -57,14 +57,21 @@ public:
         content->show();
     }
 
-    void showLoading(bool loading) {
+    /// True when it made a new indicator.
+    bool showLoading(bool loading) {
         if (loading && !m_loading) {
             m_loading = new WhisperLoadingIndicator(this);
             m_loading->show();
             centreCards();
-        } else if (!loading && m_loading) {
-            delete m_loading;
+            return true;
         }
+        if (!loading && m_loading) {
+            // Its Cancel button may be what led here, so it goes once the press has returned.
+            m_loading->hide();
+            m_loading->deleteLater();
+            m_loading = nullptr;
+        }
+        return false;
     }
     WhisperLoadingIndicator* loading() const { return m_loading; }
 
@@ -84,6 +91,16 @@ public:
     }
     ModelFailureNotice* failure() const { return m_failure; }
 
+    void centreCards() {
+        for (QWidget* card : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_failure)}) {
+            if (card) {
+                const QSize size = card->sizeHint();
+                card->setGeometry(QRect(rect().center() - QPoint(size.width() / 2, size.height() / 2), size));
+                card->raise();
+            }
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -97,16 +114,6 @@ protected:
     }
 
 private:
-    void centreCards() {
-        for (QWidget* card : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_failure)}) {
-            if (card) {
-                const QSize size = card->sizeHint();
-                card->setGeometry(QRect(rect().center() - QPoint(size.width() / 2, size.height() / 2), size));
-                card->raise();
-            }
-        }
-    }
-
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPointer<WhisperLoadingIndicator> m_loading;
@@ -161,9 +168,16 @@ WhisperLoadingIndicator* OverlayHomeWrapper::loadingIndicator() const {
 
 void OverlayHomeWrapper::showModelDownload() {
     WhisperLoadingIndicator* card = loadingIndicator();
-    if (card && m_voice && m_voice->modelDownload()) {
-        card->setProgress(m_voice->modelDownload()->received, m_voice->modelDownload()->total);
+    if (!card || !m_voice) {
+        return;
     }
+    if (m_voice->modelDownload()) {
+        card->setProgress(m_voice->modelDownload()->received, m_voice->modelDownload()->total);
+    } else {
+        card->clearProgress();
+    }
+    // The card grew or shrank by its progress lines.
+    m_panel->centreCards();
 }
 
 void OverlayHomeWrapper::applyMode() {
@@ -186,7 +200,14 @@ void OverlayHomeWrapper::applyMode() {
     }
     m_panel->hold(m_content);
     const bool loading = mode == AppMode::loading;
-    m_panel->showLoading(loading);
+    if (m_panel->showLoading(loading)) {
+        const QPointer<OverlayHomeWrapper> self(this);
+        connect(m_panel->loading(), &WhisperLoadingIndicator::cancelRequested, this, [self] {
+            if (self && self->m_voice) {
+                detach(self->m_voice->cancelModelDownload());
+            }
+        });
+    }
     showModelDownload();
     const QString failure = m_voice && m_voice->loadFailure() && !loading && !m_failureDismissed
                                 ? m_voice->loadFailure()->message

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +52,16 @@ WhisperLoadingIndicator::WhisperLoadingIndicator(QWidget* parent) : ZunoWidget(p
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->hide();
     column->addWidget(m_progress, 0, Qt::AlignHCenter);
+    // The button's row keeps its gap above it, so a card without it is no taller.
+    m_cancelRow = new QWidget(this);
+    auto* cancelLayout = new QVBoxLayout(m_cancelRow);
+    cancelLayout->setContentsMargins(0, kGap, 0, 0);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_cancelRow);
+    m_cancel->setObjectName(QStringLiteral("whisperLoadingCancelButton"));
+    connect(m_cancel, &QPushButton::clicked, this, &WhisperLoadingIndicator::cancelRequested);
+    cancelLayout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    m_cancelRow->hide();
+    column->addWidget(m_cancelRow, 0, Qt::AlignHCenter);
     applyTheme();
 }
 
@@ -69,6 +80,23 @@ void WhisperLoadingIndicator::setProgress(qint64 received, qint64 total) {
                             .arg(QString::number(double(received) / kMegabyte, 'f', 1),
                                  QString::number(double(total) / kMegabyte, 'f', 1)));
     m_progress->show();
+    m_cancelRow->show();
+}
+
+void WhisperLoadingIndicator::clearProgress() {
+    m_progress->hide();
+    m_cancelRow->hide();
+}
+
+void WhisperLoadingIndicator::styleOutlinedButton(QPushButton* button) {
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(kButtonHeight);
+    button->setFont(textFont(button));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
+                       "rgba(255, 255, 255, 0.6); border-radius: %1px; padding: 0 16px; }"
+                       "QPushButton:hover { background: rgba(255, 255, 255, 0.12); }")
+            .arg(kButtonHeight / 2));
 }
 
 void WhisperLoadingIndicator::applyTheme() {
@@ -76,6 +104,7 @@ void WhisperLoadingIndicator::applyTheme() {
         label->setFont(textFont(this));
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kContent.name()));
     }
+    styleOutlinedButton(m_cancel);
     update();
 }
 
