@@ -150,6 +150,24 @@ TEST_P(ImageBatchMembers, ShowTheirLoadingTextsAndCountWhatCameBack) {
         return lines;
     };
     EXPECT_EQ(described(kept->messages), described(cubit->state().unifiedMessages));
+    // The backend's copy holds each batch that made pictures, with its pictures; the failed one stays
+    // on the device alone, as a failed answer does.
+    const QString threeOfThree =
+        QStringLiteral("Successfully generated 3 ") + noun + QStringLiteral(" (6 total images)");
+    EXPECT_EQ(cloudMessages(*cubit->state().chatId),
+              (QStringList{QStringLiteral("user: Variation 1:\nheld images 1"),
+                           QStringLiteral("assistant: Successfully generated 1 ") + noun,
+                           QStringLiteral("user: ") + kept->messages[2].content,
+                           QStringLiteral("assistant: ") + result.content,
+                           QStringLiteral("user: ") + kept->messages[4].content,
+                           QStringLiteral("assistant: ") + threeOfThree}));
+    const QJsonArray cloudPictures =
+        cloudMetadataOfContent(threeOfThree)
+            .value(QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey))
+            .toArray();
+    ASSERT_EQ(cloudPictures.size(), 6);
+    EXPECT_EQ(OpenRouterImageModel::fromJson(cloudPictures.first().toObject()),
+              kept->messages[5].generatedImages->first());
 
     // No variations at all.
     run(member, {});

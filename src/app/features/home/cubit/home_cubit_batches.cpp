@@ -220,12 +220,13 @@ QCoro::Task<> HomeCubit::runImageBatch(const ImageBatchTexts& texts, QStringList
     const QString summaryLabel = QString::fromUtf8(texts.summaryLabel);
     // The batch is part of the chat, kept on the device with its pictures like any other exchange.
     const QString chatId = state().chatId.value_or(newId());
+    UnifiedChatMessageModel request = UnifiedChatMessageModel::fromUser(
+        batchRequestContent(variations), attachments, QString::fromUtf8(texts.senderName), clock());
     try {
         {
             HomeState next = state();
             next.chatId = chatId;
-            next.unifiedMessages.append(UnifiedChatMessageModel::fromUser(
-                batchRequestContent(variations), attachments, QString::fromUtf8(texts.senderName), clock()));
+            next.unifiedMessages.append(request);
             emit(std::move(next));
         }
         const UnifiedChatMessageModel loading =
@@ -317,6 +318,18 @@ QCoro::Task<> HomeCubit::runImageBatch(const ImageBatchTexts& texts, QStringList
         QString failurePrefix = QStringLiteral("HomeCubit: Error keeping the image batch on the device: ");
         co_await storeChatLocally(chatId, std::move(kept), QJsonObject(), QJsonObject(),
                                   std::move(failurePrefix));
+        if (!self || imageCount == 0) {
+            co_return;
+        }
+        // The backend's copy carries the request, its pictures and the answer's pictures too.
+        QStringList files;
+        for (const AttachmentModel& attachment : std::as_const(request.attachments)) {
+            if (!attachment.path.isEmpty()) {
+                files.append(attachment.path);
+            }
+        }
+        co_await saveExchangeToCloud(chatId, std::move(request), std::move(files), std::move(result),
+                                     catalogueModel(QString::fromLatin1(kBatchImageModelId)));
     } catch (...) {
         const QString failureText = exceptionText(std::current_exception());
         logError(QString::fromUtf8(texts.batchFailureLog) + failureText);
