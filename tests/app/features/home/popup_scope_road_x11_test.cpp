@@ -10,6 +10,8 @@
 #include "features/editor/pages/full_screen_editor_page.h"
 #include "features/editor/widgets/editor_toolbar.h"
 #include "features/favorite/widgets/chat_history_list_item.h"
+#include "features/home/widgets/models/model_peek_preview.h"
+#include "features/home/widgets/models/model_row_actions.h"
 #include "features/home/widgets/parameters_overlay.h"
 #include "features/home/widgets/text_enhancement/text_tool_dialog.h"
 #include "features/home/widgets/voting_tutorial_dialog.h"
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -103,16 +106,20 @@ protected:
             << location().toStdString();
     }
 
-    /// Closes the context menu named `name` once it shows; true in the answer once it has.
-    std::shared_ptr<bool> closeMenuOnceShown(const QString& name) {
+    /// Closes the context menu named `name` once it shows, through its action `choice` if one is named;
+    /// true in the answer once it has.
+    std::shared_ptr<bool> closeMenuOnceShown(const QString& name, const QString& choice = QString()) {
         auto seen = std::make_shared<bool>(false);
         auto* poll = new QTimer(&m_window);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, name, seen] {
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, name, choice, seen] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu != nullptr && menu->objectName() == name && menu->isVisible()) {
                 EXPECT_TRUE(insideTheApp(menu)) << name.toStdString() << " opens outside the app's root";
                 *seen = true;
                 menu->close();
+                if (QAction* chosen = choice.isEmpty() ? nullptr : menu->findChild<QAction*>(choice)) {
+                    chosen->trigger();
+                }
                 poll->deleteLater();
             }
         });
@@ -135,7 +142,22 @@ TEST_F(PopupScopeRoadTest, EveryPopupOfTheChatScreenReadsTheAppsTexts) {
          LocalGateway::model(QStringLiteral("anthropic/claude-sonnet-4"), QStringLiteral("Claude Sonnet 4")),
          LocalGateway::model(QStringLiteral("openai/gpt-4.1"), QStringLiteral("GPT-4.1"))});
     m_snapPrefix = QStringLiteral("popup_scope_road_");
+    m_tourTakenBefore = false;
     ASSERT_NO_FATAL_FAILURE(signIn());
+
+    // The input bar's tour, offered on the first start, taken to its end.
+    QWidget* tour = waitForShown(QStringLiteral("aiInputTour"));
+    ASSERT_NE(tour, nullptr);
+    snap(QStringLiteral("aiInputTour"));
+    const QPointer<QWidget> tourShown(tour);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (tourShown && tourShown->isVisible()) {
+                clickWidget(tourShown->findChild<QWidget*>(QStringLiteral("showcaseMainButton")));
+            }
+            return !tourShown || !tourShown->isVisible();
+        },
+        kHomeRoadWaitMs));
 
     ASSERT_NO_FATAL_FAILURE(
         openAnchoredPopup(QStringLiteral("parametersButton"), QStringLiteral("parametersOverlay")));
@@ -153,8 +175,13 @@ TEST_F(PopupScopeRoadTest, EveryPopupOfTheChatScreenReadsTheAppsTexts) {
     ASSERT_TRUE(QTest::qWaitFor([&rowMenuSeen] { return *rowMenuSeen; }, kHomeRoadWaitMs));
     ASSERT_NO_FATAL_FAILURE(finishSheet(QStringLiteral("listOfModelsPage")));
 
-    // Battle mode: its first use explains the vote, and its banner explains the mode.
+    // The AI actions sheet's choice of saved messages.
     clickWidget(find(QStringLiteral("aiActionsButton")));
+    ASSERT_NE(waitForShown(QStringLiteral("aiActionsBottomSheet")), nullptr);
+    clickWidget(waitForShown(QStringLiteral("savedMessagesSwitch")));
+    ASSERT_NO_FATAL_FAILURE(finishDialog(QStringLiteral("savedMessagesDialog")));
+
+    // Battle mode: its first use explains the vote, and its banner explains the mode.
     ASSERT_NE(waitForShown(QStringLiteral("aiActionsBottomSheet")), nullptr);
     clickWidget(waitForShown(QStringLiteral("battleCard")));
     ASSERT_NO_FATAL_FAILURE(finishDialog(QStringLiteral("votingTutorialDialog")));
@@ -167,6 +194,20 @@ TEST_F(PopupScopeRoadTest, EveryPopupOfTheChatScreenReadsTheAppsTexts) {
     ASSERT_NE(waitForShown(QStringLiteral("sideBySideDialog")), nullptr);
     snap(QStringLiteral("side_by_side"));
     clickWidget(waitForShown(QStringLiteral("modelACard")));
+    // The picker's rows offer a closer look at their model through their menu.
+    auto* picker = waitForShown<ModelListView>(QStringLiteral("pickerListView"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->model()->rowCount() > 0; }, kHomeRoadWaitMs));
+    picker->setCurrentIndex(picker->model()->index(0, 0));
+    const std::shared_ptr<bool> infoChosen = closeMenuOnceShown(
+        QStringLiteral("modelRowMenu"), QString::fromLatin1(ModelRowActions::kInfoActionId));
+    QTest::keyClick(picker, Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&infoChosen] { return *infoChosen; }, kHomeRoadWaitMs));
+    auto* peek = waitForShown<ModelPeekPreview>(QStringLiteral("modelPeekPreview"));
+    ASSERT_NE(peek, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([peek] { return peek->animation()->state() == QAbstractAnimation::Stopped; },
+                                kHomeRoadWaitMs));
+    snap(QStringLiteral("modelPeekPreview"));
     ASSERT_NO_FATAL_FAILURE(finishSheet(QStringLiteral("listOfModels")));
     ASSERT_NO_FATAL_FAILURE(finishDialog(QStringLiteral("sideBySideDialog")));
 }
@@ -223,6 +264,8 @@ TEST_F(PopupScopeRoadTest, EveryPopupOfTheChatHistoryReadsTheAppsTexts) {
     auto* input = find<AIInput>(QStringLiteral("aiInput"));
     ASSERT_NE(input, nullptr);
     input->setText(QStringLiteral("hello"));
+    clickWidget(input->findChild<QWidget*>(QStringLiteral("clearInputButton")));
+    ASSERT_NO_FATAL_FAILURE(finishDialog(QStringLiteral("clearInputDialog")));
     clickWidget(input->findChild<QWidget*>(QStringLiteral("sendButton")));
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
