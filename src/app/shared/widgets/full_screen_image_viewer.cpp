@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/services/network_image_loader.h"
+#include "shared/services/overlay_host.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/attachment_tile_icon.h"
 #include "shared/widgets/attachment_tile_style.h"
@@ -22,7 +23,7 @@
 
 FullScreenImageViewer* FullScreenImageViewer::open(QWidget* context, const AttachmentModel& attachment,
                                                    const QString& displayUrl, NetworkImageLoader* loader) {
-    QWidget* window = context ? context->window() : nullptr;
+    QWidget* window = overlayHost(context);
     if (!window) {
         return nullptr;
     }

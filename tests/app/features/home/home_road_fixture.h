@@ -75,7 +75,9 @@ protected:
         ASSERT_EQ(location(), QStringLiteral("/splash"));
         // The input bar's guided tour was taken on an earlier start; it would dim the window a second after
         // the bar shows, whenever that falls in the road.
-        awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
+        if (m_tourTakenBefore) {
+            awaitTask(serviceLocator().get<ShowcaseService>()->markAIInputShowcaseCompleted());
+        }
     }
 
     /// Starts the App and signs in through the browser and a second start; ends on /home.
@@ -132,6 +134,8 @@ protected:
     /// The running start-up routine.
     QCoro::Task<> m_start;
     QString m_snapPrefix = QStringLiteral("home_road_");
+    /// Whether the App starts as if its input bar's tour had been taken.
+    bool m_tourTakenBefore = true;
     GatewayGate m_answerGate;
     Typist m_typist;
     LocalAppRoad m_road;

@@ -19,6 +19,7 @@
 #include "shared/enums/message_type.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
+#include "shared/services/overlay_host.h"
 #include "shared/utils/language_locale_utils.h"
 #include "shared/widgets/error_recovery_dialog.h"
 #include "shared/widgets/zuno_dropdown/zuno_dropdown.h"
@@ -420,7 +421,7 @@ QCoro::Task<> NewTranscriptionPage::showRecoveryDialog(QString error) {
 
 QCoro::Task<> NewTranscriptionPage::storageFullAction() {
     QPointer<NewTranscriptionPage> self(this);
-    QPointer<ZunoModalDialog> progress = new ProgressDialog(window());
+    QPointer<ZunoModalDialog> progress = new ProgressDialog(overlayHost(this));
     detach([](QPointer<ZunoModalDialog> dialog, QWidget* context) -> QCoro::Task<> {
         if (dialog) {
             co_await Dialogs::show(context, dialog);

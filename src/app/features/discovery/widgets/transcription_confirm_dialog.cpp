@@ -1,6 +1,7 @@
 #include "features/discovery/widgets/transcription_confirm_dialog.h"
 
 #include "shared/services/dialogs.h"
+#include "shared/services/overlay_host.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -15,7 +16,7 @@ QCoro::Task<bool> TranscriptionConfirmDialog::ask(QWidget* context, Question que
     }
     options.actions.append(
         ZunoAlertDialog::Action(QString::fromLatin1(kConfirm), question.confirmLabel, confirmColor));
-    auto* dialog = new ZunoAlertDialog(options, context != nullptr ? context->window() : nullptr);
+    auto* dialog = new ZunoAlertDialog(options, overlayHost(context));
     dialog->addText(question.content);
     const QString answer = co_await Dialogs::show(context, dialog);
     co_return answer == QLatin1String(kConfirm);

@@ -1,5 +1,6 @@
 #include "shared/widgets/zuno_dropdown/zuno_dropdown_base.h"
 
+#include "shared/services/overlay_host.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_context_extension.h"
@@ -67,8 +68,10 @@ void ZunoDropdownBase::open() {
     if (isOpen()) {
         return;
     }
-    m_popup->setParent(window());
-    window()->installEventFilter(this);
+    // Over the app's root, which holds the texts, the theme and the layout direction the list reads.
+    QWidget* host = overlayHost(this);
+    m_popup->setParent(host);
+    host->installEventFilter(this);
     applyTheme();
     refresh();
     placePopup();
@@ -82,7 +85,7 @@ void ZunoDropdownBase::close() {
     if (!isOpen()) {
         return;
     }
-    window()->removeEventFilter(this);
+    m_popup->parentWidget()->removeEventFilter(this);
     m_popup->hide();
     update();
 }
@@ -112,7 +115,7 @@ void ZunoDropdownBase::refresh() {
 }
 
 void ZunoDropdownBase::placePopup() {
-    QWidget* host = window();
+    QWidget* host = m_popup->parentWidget();
     const QPoint below = mapTo(host, QPoint(0, height() + 4));
     const int rows = static_cast<int>(m_labels.size());
     const int listHeight = qMin(kMaxListHeight, rows * 56 + 4);
@@ -188,7 +191,7 @@ void ZunoDropdownBase::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ZunoDropdownBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window() && event->type() == QEvent::Resize && isOpen()) {
+    if (watched == m_popup->parentWidget() && event->type() == QEvent::Resize && isOpen()) {
         placePopup();
     }
     return ZunoWidget::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include "features/community/ui/widgets/comment_item.h"
 #include "features/community/ui/widgets/post_painting.h"
 #include "l10n/app_localizations.h"
+#include "shared/services/overlay_host.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_loading.h"
@@ -191,7 +192,7 @@ CommentsSheet::~CommentsSheet() {
 }
 
 ZunoBottomSheet* CommentsSheet::show(QWidget* context, const QString& postId) {
-    auto* sheet = new CommentsSheet(postId, context ? context->window() : nullptr);
+    auto* sheet = new CommentsSheet(postId, overlayHost(context));
     ZunoBottomSheet::Options options;
     options.objectName = QStringLiteral("commentsBottomSheet");
     options.maxHeightFraction = kHeightFraction;

@@ -1,6 +1,7 @@
 #include "features/community/ui/widgets/ingredient_overlay_wrapper.h"
 
 #include "shared/services/network_image_loader.h"
+#include "shared/services/overlay_host.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -123,7 +124,7 @@ void IngredientOverlayWrapper::showOverlay() {
     if (m_overlay || !slotShowsPicture(m_ingredient.type)) {
         return;
     }
-    m_overlay = new EnlargedPicture(m_ingredient, window());
+    m_overlay = new EnlargedPicture(m_ingredient, overlayHost(this));
 }
 
 void IngredientOverlayWrapper::hideOverlay() {
