@@ -1,5 +1,6 @@
 #include "core/services/file_parser/office_text.h"
 
+#include "core/helpers/prompt_name.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
@@ -507,7 +508,7 @@ void writeSheetHeading(const QString& name, bool first, PromptText& out) {
     if (!first) {
         out.append(u'\n');
     }
-    const QString shownName = PromptText::escapedName(name);
+    const QString shownName = PromptName::escaped(name);
     out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(shownName));
     out.append(u"## ");
     out.append(shownName);
