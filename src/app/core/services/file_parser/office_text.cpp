@@ -874,25 +874,25 @@ qint64 odfRepeatOf(const QXmlStreamAttributes& attributes, const char* name) {
     return ok && count > 0 ? std::min(count, Limits::kMaxOdfExpandedCells + 1) : 1;
 }
 
-// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included, as far
-// as the budget goes.
-QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
+// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included, its
+// first `limit` characters at most.
+QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit = kMaxKeptChars) {
     QString text;
     const int paragraphDepth = reader.depth();
     while (!reader.atEnd() && reader.depth() >= paragraphDepth) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Characters) {
-            appendWithinBudget(text, reader.stream().text());
+            appendWithinBudget(text, reader.stream().text(), limit);
         } else if (token == QXmlStreamReader::StartElement) {
             const QStringView name = reader.name();
             if (name == u"s") {
                 const qint64 spaces = odfRepeatOf(reader.stream().attributes(), "c");
                 budget.consume(spaces);
-                appendWithinBudget(text, QString(spaces, u' '));
+                appendWithinBudget(text, QString(std::min<qint64>(spaces, limit - text.size()), u' '), limit);
             } else if (name == u"tab") {
-                appendWithinBudget(text, u"\t");
+                appendWithinBudget(text, u"\t", limit);
             } else if (name == u"line-break") {
-                appendWithinBudget(text, u"\n");
+                appendWithinBudget(text, u"\n", limit);
             }
         }
     }
@@ -913,7 +913,7 @@ QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype
                 appendWithinBudget(text, u"\n", limit);
             }
             first = false;
-            appendWithinBudget(text, readOdfParagraph(reader, budget), limit);
+            appendWithinBudget(text, readOdfParagraph(reader, budget, limit - text.size()), limit);
         } else {
             reader.skipCurrentElement();
         }
