@@ -687,7 +687,8 @@ inline const QList<Fixture>& all() {
          Outcome::failure, "longer than 1.0 MB"},
         // Relationship parts and rows that were held whole.
         {"xlsx_of_2500000_relationships", "relationships.xlsx",
-         [] { return xlsxWithRelationships(distinctRelationships(2'500'000)); }, Outcome::whole},
+         [] { return xlsxWithRelationships(distinctRelationships(2'500'000)); }, Outcome::failure,
+         "more than 20000 relationships"},
         {"xlsx_95_relationship_targets_of_990_kb", "targets.xlsx",
          [] {
              QByteArray relationships;

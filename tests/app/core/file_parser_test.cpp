@@ -640,6 +640,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .bytes = sheetOfRows(150, 120, 130),
                  .category = FileCategory::structured,
                  .contentHas = {QStringLiteral("| 99 | 9801 |\n... and 40 more rows\n")}},
+        ParseRow{.name = "xlsx_rows_of_a_long_sheet_are_counted_across_the_chunks_it_is_read_in",
+                 .path = QStringLiteral("long.xlsx"),
+                 .mimeType = octetStream(),
+                 .bytes = sheetOfRows(30'000, 20'000, 20'050),
+                 .category = FileCategory::structured,
+                 .contentHas = {QStringLiteral("| 99 | 9801 |\n... and 29850 more rows\n")}},
         ParseRow{
             .name = "pptx_text_per_slide_in_presentation_order",
             .path = QStringLiteral("deck.pptx"),

@@ -221,18 +221,6 @@ bool ArchiveReader::readInto(QByteArray& data, qint64 maxBytes, bool& complete) 
     return true;
 }
 
-QByteArray ArchiveReader::readAll(qint64 expectedSize) {
-    bool complete = false;
-    QByteArray data;
-    data.reserve(qsizetype(std::clamp<qint64>(expectedSize, 0, FileParserLimits::kMaxUnpackedBytes)));
-    while (!complete) {
-        if (!readInto(data, kArchiveReadChunk, complete)) {
-            failDamaged();
-        }
-    }
-    return data;
-}
-
 qint64 ArchiveReader::drain() {
     qint64 total = 0;
     bool complete = false;

@@ -41,9 +41,6 @@ public:
     /// nothing when the entry cannot be decoded though the archive is sound (encrypted, compressed by an
     /// unsupported method).
     std::optional<QByteArray> read(qint64 maxBytes, bool& complete);
-    /// The rest of the current entry, room made for `expectedSize` bytes (what its header states);
-    /// throws FileParseError when its data cannot be decoded.
-    QByteArray readAll(qint64 expectedSize);
     /// Decompresses the rest of the current entry without keeping it; the count of bytes it held.
     qint64 drain();
 

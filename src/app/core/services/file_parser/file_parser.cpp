@@ -2,6 +2,7 @@
 
 #include "core/constants/file_constraints.h"
 #include "core/constants/text_file_types.h"
+#include "core/helpers/prompt_name.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/markdown_table.h"
@@ -291,14 +292,14 @@ void writeArchiveListing(const QByteArray& bytes, ArchiveReader::Format format, 
         if (entryCount <= Limits::kMaxListedArchiveEntries) {
             keep(structure, QString(2 * parts.size(), u' ') +
                                 (entry.isDirectory ? QStringLiteral("📁") : QStringLiteral("📄")) + u' ' +
-                                PromptText::escapedName(parts.constLast()) + QStringLiteral(" (") +
+                                PromptName::escaped(parts.constLast()) + QStringLiteral(" (") +
                                 FileConstraints::formatFileSize(entry.size) + QStringLiteral(")\n"));
         }
         if (entry.isDirectory || shownMembers >= Limits::kMaxShownArchiveMembers ||
             !TextFileTypes::isTextExtension(TextFileTypes::extensionOf(parts.constLast()))) {
             continue;
         }
-        keep(members, QStringLiteral("\n📄 ") + PromptText::escapedName(entry.name) + u'\n');
+        keep(members, QStringLiteral("\n📄 ") + PromptName::escaped(entry.name) + u'\n');
         bool complete = false;
         const std::optional<QByteArray> head =
             reader.read(previewBytesFor(Limits::kArchiveMemberPreviewChars), complete);
@@ -341,8 +342,8 @@ void writeArchive(const QByteArray& bytes, const QString& fileName, const QStrin
     } else if (!gzip) {
         throw FileParseError(QStringLiteral("Unsupported archive: ") + extension);
     }
-    out.append(QStringLiteral("📦 Archive: ") + PromptText::escapedName(fileName) +
-               QStringLiteral("\nSize: ") + FileConstraints::formatFileSize(bytes.size()) + u'\n');
+    out.append(QStringLiteral("📦 Archive: ") + PromptName::escaped(fileName) + QStringLiteral("\nSize: ") +
+               FileConstraints::formatFileSize(bytes.size()) + u'\n');
     if (format) {
         writeArchiveListing(bytes, *format, out, guard, metadata);
     } else {
@@ -352,7 +353,7 @@ void writeArchive(const QByteArray& bytes, const QString& fileName, const QStrin
 
 void writeBinarySummary(const QByteArray& bytes, const QString& fileName, const QString& extension,
                         PromptText& out) {
-    out.append(QStringLiteral("📎 Binary File: ") + PromptText::escapedName(fileName) +
+    out.append(QStringLiteral("📎 Binary File: ") + PromptName::escaped(fileName) +
                QStringLiteral("\nSize: ") + FileConstraints::formatFileSize(bytes.size()) +
                QStringLiteral("\nMD5: ") +
                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) + u'\n');

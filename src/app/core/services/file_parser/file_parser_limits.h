@@ -17,6 +17,10 @@ inline constexpr qint64 kMaxUnpackRatio = 100;
 inline constexpr qint64 kUnpackRatioFloor = 1024 * 1024;
 /// Entries of one ZIP or TAR archive (office files included).
 inline constexpr qint64 kMaxArchiveEntries = 10'000;
+/// Relationships of the workbook's or presentation's relationship part. Each names a part of the
+/// package or, rarely, something outside it, so a real document lists no more than a few beyond its
+/// parts; reading millions would take seconds.
+inline constexpr qsizetype kMaxPackageRelationships = 2 * kMaxArchiveEntries;
 /// Element nesting of any XML read, office parts included. DTDs that declare entities are refused.
 inline constexpr int kMaxXmlDepth = 256;
 /// Attributes of one XML element; an element with more makes its XML damaged.

@@ -417,14 +417,14 @@ GuardedXmlReader::GuardedXmlReader(ArchiveReader& archive, ParseGuard& guard)
 
 GuardedXmlReader::~GuardedXmlReader() = default;
 
-bool GuardedXmlReader::feed(qint64 bytes) {
+std::optional<QByteArray> GuardedXmlReader::nextChunk(qint64 bytes) {
     QByteArray chunk;
     if (m_archive) {
         bool complete = false;
         std::optional<QByteArray> read = m_archive->read(bytes, complete);
         if (!read) {
             m_reader.raiseError(QStringLiteral("The part cannot be decompressed"));
-            return false;
+            return std::nullopt;
         }
         chunk = std::move(*read);
     } else {
@@ -433,7 +433,7 @@ bool GuardedXmlReader::feed(qint64 bytes) {
         m_guard.checkDeadline();
     }
     if (chunk.isEmpty()) {
-        return false;
+        return std::nullopt;
     }
     if (!m_encodingKnown) {
         m_encodingKnown = true;
@@ -446,12 +446,28 @@ bool GuardedXmlReader::feed(qint64 bytes) {
     if (m_decoder) {
         chunk = QString(m_decoder->decode(chunk)).toUtf8();
     }
-    m_reader.addData(m_filter->pass(chunk));
+    if (m_observer) {
+        m_observer(chunk);
+    }
+    return chunk;
+}
+
+bool GuardedXmlReader::feed(qint64 bytes) {
+    const std::optional<QByteArray> chunk = nextChunk(bytes);
+    if (!chunk) {
+        return false;
+    }
+    m_reader.addData(m_filter->pass(*chunk));
     if (m_filter->tooManyAttributes()) {
         m_reader.raiseError(
             QStringLiteral("An element has more than %1 attributes").arg(Limits::kMaxXmlAttributes));
     }
     return true;
+}
+
+void GuardedXmlReader::readRestUnparsed() {
+    while (nextChunk(kLargestFedChunkBytes)) {
+    }
 }
 
 QXmlStreamReader::TokenType GuardedXmlReader::readNext() {

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,12 @@ public:
     /// could be shown.
     QString readElementText(qsizetype limit = FileParserLimits::kMaxTextChars + 1);
 
+    /// Hands every byte of the XML, decoded to UTF-8, to `observer` as it is read, before the checks:
+    /// what a caller counts of the whole part, whether or not it is parsed.
+    void observeBytes(std::function<void(QByteArrayView)> observer) { m_observer = std::move(observer); }
+    /// Reads the rest of the XML for the observer only, without parsing it.
+    void readRestUnparsed();
+
     QXmlStreamReader& stream() { return m_reader; }
     bool atEnd() const { return m_reader.atEnd(); }
     bool hasError() const { return m_reader.hasError(); }
@@ -58,6 +65,9 @@ public:
 private:
     class Filter;
 
+    // The next chunk of up to `bytes` bytes, decoded to UTF-8 and shown to the observer; nothing when
+    // there is none or it cannot be decompressed.
+    std::optional<QByteArray> nextChunk(qint64 bytes);
     // Gives the reader the next chunk of up to `bytes` bytes; false when there is none.
     bool feed(qint64 bytes);
 
@@ -69,6 +79,7 @@ private:
     bool m_encodingKnown = false;
     // Of XML that is not UTF-8: what turns it into UTF-8 before the filter counts it.
     std::optional<QStringDecoder> m_decoder;
+    std::function<void(QByteArrayView)> m_observer;
     QXmlStreamReader m_reader;
     ParseGuard& m_guard;
     int m_depth = 0;

@@ -1,5 +1,6 @@
 #include "core/services/file_parser/office_text.h"
 
+#include "core/helpers/prompt_name.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
 #include "core/services/file_parser/file_parser_limits.h"
@@ -66,11 +67,10 @@ public:
         return std::make_unique<GuardedXmlReader>(seek(name), m_guard);
     }
 
-    // Calls `onPart` with each part of `parts` (names it holds, each with a place of the caller's) and
-    // its stated size, the reader standing on it, in one walk in archive order.
-    void readEach(
-        const QHash<QString, qsizetype>& parts,
-        const std::function<void(qsizetype place, ArchiveReader& part, qint64 size)>& onPart) const {
+    // Calls `onPart` with each part of `parts` (names it holds, each with a place of the caller's), the
+    // reader standing on it, in one walk in archive order.
+    void readEach(const QHash<QString, qsizetype>& parts,
+                  const std::function<void(qsizetype place, ArchiveReader& part)>& onPart) const {
         QHash<qsizetype, qsizetype> placeOfEntry;
         for (auto part = parts.constBegin(); part != parts.constEnd(); ++part) {
             placeOfEntry.insert(m_entries.value(part.key()), part.value());
@@ -82,7 +82,7 @@ public:
                 if (entry.isEncrypted) {
                     failProtected();
                 }
-                onPart(*place, reader, entry.size);
+                onPart(*place, reader);
                 placeOfEntry.erase(place);
             }
         }
@@ -143,7 +143,8 @@ QString resolvePartTarget(const QString& baseFolder, const QString& target) {
 }
 
 // Relationship id → lower-cased target part name, for the ids of `wanted` whose targets are parts the
-// package holds: a relationship part is read as a stream and keeps no more than its document lists.
+// package holds: a relationship part is read as a stream and keeps no more than its document lists;
+// one of more than kMaxPackageRelationships fails.
 QHash<QString, QString> readRelationships(const OfficePackage& package, const QString& relsName,
                                           const QString& baseFolder, const QSet<QString>& wanted) {
     QHash<QString, QString> targets;
@@ -152,9 +153,14 @@ QHash<QString, QString> readRelationships(const OfficePackage& package, const QS
     }
     const std::unique_ptr<GuardedXmlReader> relationships = package.open(relsName);
     GuardedXmlReader& reader = *relationships;
+    qsizetype count = 0;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Relationship") {
             continue;
+        }
+        if (++count > Limits::kMaxPackageRelationships) {
+            throw FileParseError(QStringLiteral("The document lists more than %1 relationships")
+                                     .arg(Limits::kMaxPackageRelationships));
         }
         const QXmlStreamAttributes attributes = reader.stream().attributes();
         const QStringView id = attributes.value(QLatin1StringView("Id"));
@@ -502,53 +508,119 @@ void writeSheetHeading(const QString& name, bool first, PromptText& out) {
     if (!first) {
         out.append(u'\n');
     }
-    const QString shownName = PromptText::escapedName(name);
+    const QString shownName = PromptName::escaped(name);
     out.setLeftOut(QStringLiteral("the rest of sheet \"%1\" and every sheet after it").arg(shownName));
     out.append(u"## ");
     out.append(shownName);
     out.append(u"\n\n");
 }
 
-bool endsXmlTagName(char character) {
-    return character == '>' || character == '/' || character == ' ' || character == '\t' ||
-           character == '\n' || character == '\r';
-}
-
-// The rows of a worksheet's XML that hold a cell value (a v or is element), counted in one pass over
-// its tags without parsing them: past the rows a table shows, the rest of a sheet is only counted, and
-// the XML reader would spend most of the time on it.
-qint64 countSpreadsheetValueRows(QByteArrayView xml) {
-    qint64 rows = 0;
-    bool inRow = false;
-    bool rowHasValue = false;
-    qsizetype next = xml.indexOf('<');
-    while (next >= 0) {
-        const qsizetype at = next;
-        next = xml.indexOf('<', at + 1);
-        const qsizetype tagLimit = next < 0 ? xml.size() : next;
-        qsizetype nameStart = at + 1;
-        const bool closing = nameStart < tagLimit && xml[nameStart] == '/';
-        nameStart += closing ? 1 : 0;
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < tagLimit && !endsXmlTagName(xml[nameEnd])) {
-            ++nameEnd;
-        }
-        QByteArrayView name = xml.sliced(nameStart, nameEnd - nameStart);
-        name = name.sliced(name.lastIndexOf(':') + 1);
-        if (name == "row") {
-            if (closing && inRow && rowHasValue) {
-                ++rows;
+// The rows of a worksheet's XML that hold a cell value (a v or is element), counted over its bytes as
+// they come, tag by tag without parsing them: past the rows a table shows, the rest of a sheet is only
+// counted, and the XML reader would spend most of the time on it.
+class SpreadsheetValueRows {
+public:
+    void count(QByteArrayView bytes) {
+        for (qsizetype at = 0; at < bytes.size(); ++at) {
+            const char character = bytes[at];
+            if (character == '<') {
+                if (m_state == State::name) {
+                    endName();
+                }
+                if (m_state == State::rowTag) {
+                    // A row tag that does not end opens no row.
+                    m_inRow = false;
+                }
+                m_state = State::opened;
+                continue;
             }
-            // The tag ends before the next '<', or it does not end.
-            const qsizetype tagEnd = xml.sliced(nameEnd, tagLimit - nameEnd).indexOf('>');
-            inRow = !closing && tagEnd >= 0 && xml[nameEnd + tagEnd - 1] != '/';
-            rowHasValue = false;
-        } else if (!closing && (name == "v" || name == "is")) {
-            rowHasValue = rowHasValue || inRow;
+            switch (m_state) {
+                case State::between: {
+                    const qsizetype next = bytes.sliced(at).indexOf('<');
+                    at = next < 0 ? bytes.size() : at + next - 1;
+                    break;
+                }
+                case State::opened:
+                    m_closing = character == '/';
+                    m_localName.clear();
+                    m_state = State::name;
+                    if (!m_closing) {
+                        passInName(character);
+                    }
+                    break;
+                case State::name:
+                    passInName(character);
+                    break;
+                case State::rowTag:
+                    passInRowTag(character);
+                    break;
+            }
         }
     }
-    return rows;
-}
+
+    qint64 rows() const { return m_rows; }
+
+private:
+    enum class State {
+        between,
+        // After "<".
+        opened,
+        // In a tag's name; `m_localName` holds the start of what follows its last ":".
+        name,
+        // In a row tag after its name; `m_lastByte` is the byte before.
+        rowTag
+    };
+
+    static bool endsName(char character) {
+        return character == '>' || character == '/' || character == ' ' || character == '\t' ||
+               character == '\n' || character == '\r';
+    }
+
+    void passInName(char character) {
+        if (!endsName(character)) {
+            if (character == ':') {
+                m_localName.clear();
+            } else if (m_localName.size() < 4) {
+                m_localName += character;
+            }
+            m_lastByte = character;
+            return;
+        }
+        endName();
+        if (m_state == State::rowTag) {
+            passInRowTag(character);
+        }
+    }
+
+    void endName() {
+        m_state = State::between;
+        if (m_localName == "row") {
+            if (m_closing && m_inRow && m_rowHasValue) {
+                ++m_rows;
+            }
+            m_rowHasValue = false;
+            m_state = State::rowTag;
+        } else if (!m_closing && (m_localName == "v" || m_localName == "is")) {
+            m_rowHasValue = m_rowHasValue || m_inRow;
+        }
+    }
+
+    void passInRowTag(char character) {
+        if (character == '>') {
+            m_inRow = !m_closing && m_lastByte != '/';
+            m_state = State::between;
+        }
+        m_lastByte = character;
+    }
+
+    State m_state = State::between;
+    QByteArray m_localName;
+    bool m_closing = false;
+    char m_lastByte = 0;
+    bool m_inRow = false;
+    bool m_rowHasValue = false;
+    qint64 m_rows = 0;
+};
 
 // The zero-based column of a cell reference such as "AB12"; nothing when it names no column.
 std::optional<qsizetype> spreadsheetColumnOf(QStringView reference) {
@@ -605,10 +677,12 @@ std::optional<SheetTable::Cell> readSpreadsheetCell(GuardedXmlReader& reader, qs
     return SheetTable::Cell{.column = column, .text = sheetCellText(std::move(text))};
 }
 
-SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedStrings& sharedStrings,
+SheetTable readWorksheet(ArchiveReader& part, const QString& partName, SharedStrings& sharedStrings,
                          ParseGuard& guard) {
     SheetTable rows;
-    GuardedXmlReader reader(xml, guard);
+    GuardedXmlReader reader(part, guard);
+    SpreadsheetValueRows valueRows;
+    reader.observeBytes([&valueRows](QByteArrayView bytes) { valueRows.count(bytes); });
     QList<SheetTable::Cell> cells;
     qsizetype rowWidth = 0;
     // A row's cells are kept only as far as the text budget goes.
@@ -645,10 +719,11 @@ SheetTable readWorksheet(const QByteArray& xml, const QString& partName, SharedS
             inRow = false;
         }
     }
-    checkOfficeXml(reader, partName);
     if (rows.full()) {
-        rows.countAtLeast(countSpreadsheetValueRows(xml));
+        reader.readRestUnparsed();
+        rows.countAtLeast(valueRows.rows());
     }
+    checkOfficeXml(reader, partName);
     return rows;
 }
 
@@ -708,10 +783,9 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
     }
     SharedStrings sharedStrings(package);
     ListedParts<SheetTable> tables;
-    package.readEach(sheetParts.placeOf, [&](qsizetype place, ArchiveReader& part, qint64 size) {
+    package.readEach(sheetParts.placeOf, [&](qsizetype place, ArchiveReader& part) {
         if (tables.mayBeWritten(place)) {
-            SheetTable table =
-                readWorksheet(part.readAll(size), sheetParts.byPlace[place], sharedStrings, guard);
+            SheetTable table = readWorksheet(part, sheetParts.byPlace[place], sharedStrings, guard);
             table.wantSharedStrings(sharedStrings);
             tables.keep(place, std::move(table));
         }
@@ -757,7 +831,7 @@ void writePptx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
         }
     }
     ListedParts<SlideLines> slides;
-    package.readEach(slideParts.placeOf, [&](qsizetype place, ArchiveReader& part, qint64) {
+    package.readEach(slideParts.placeOf, [&](qsizetype place, ArchiveReader& part) {
         if (!slides.mayBeWritten(place)) {
             return;
         }
@@ -800,25 +874,25 @@ qint64 odfRepeatOf(const QXmlStreamAttributes& attributes, const char* name) {
     return ok && count > 0 ? std::min(count, Limits::kMaxOdfExpandedCells + 1) : 1;
 }
 
-// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included, as far
-// as the budget goes.
-QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
+// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included, its
+// first `limit` characters at most.
+QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit = kMaxKeptChars) {
     QString text;
     const int paragraphDepth = reader.depth();
     while (!reader.atEnd() && reader.depth() >= paragraphDepth) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Characters) {
-            appendWithinBudget(text, reader.stream().text());
+            appendWithinBudget(text, reader.stream().text(), limit);
         } else if (token == QXmlStreamReader::StartElement) {
             const QStringView name = reader.name();
             if (name == u"s") {
                 const qint64 spaces = odfRepeatOf(reader.stream().attributes(), "c");
                 budget.consume(spaces);
-                appendWithinBudget(text, QString(spaces, u' '));
+                appendWithinBudget(text, QString(std::min<qint64>(spaces, limit - text.size()), u' '), limit);
             } else if (name == u"tab") {
-                appendWithinBudget(text, u"\t");
+                appendWithinBudget(text, u"\t", limit);
             } else if (name == u"line-break") {
-                appendWithinBudget(text, u"\n");
+                appendWithinBudget(text, u"\n", limit);
             }
         }
     }
@@ -839,7 +913,7 @@ QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype
                 appendWithinBudget(text, u"\n", limit);
             }
             first = false;
-            appendWithinBudget(text, readOdfParagraph(reader, budget), limit);
+            appendWithinBudget(text, readOdfParagraph(reader, budget, limit - text.size()), limit);
         } else {
             reader.skipCurrentElement();
         }

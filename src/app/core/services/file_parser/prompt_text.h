@@ -34,12 +34,6 @@ public:
     /// The text, ended by the cut line when it was cut.
     QString take();
 
-    /// A name taken from a file (an archive member, a sheet, the file itself) as the text shows it:
-    /// control characters, line and paragraph separators and bidirectional controls as visible escapes
-    /// ("\n", "\u202e"), so a name can neither start a line that looks like a section of the text nor
-    /// reorder what follows it.
-    static QString escapedName(QStringView name);
-
 private:
     ParseGuard& m_guard;
     QString m_text;

@@ -8,6 +8,7 @@
 #include "core/exceptions/general_exception.h"
 #include "core/helpers/exception_text.h"
 #include "core/helpers/log_helper.h"
+#include "core/helpers/prompt_name.h"
 #include "core/helpers/storage_object_name.h"
 #include "core/services/file_parser/universal_file_parser_service.h"
 #include "data/models/processed_attachment.h"
@@ -258,10 +259,12 @@ QString HomeCubit::buildEnhancedPromptWithFiles(const QString& prompt,
     for (qsizetype index = 0; index < count; ++index) {
         const ProcessedAttachment& document = documents.at(index);
         const QString& name = document.attachment.name;
+        const QString shownName = PromptName::escaped(name);
         if (count == 1) {
-            text += QStringLiteral("Content from attached file \"") + name + QStringLiteral("\":");
+            text += QStringLiteral("Content from attached file \"") + shownName + QStringLiteral("\":");
         } else {
-            text += QStringLiteral("Content from file %1/%2: \"").arg(index + 1).arg(count) + name + u'"';
+            text +=
+                QStringLiteral("Content from file %1/%2: \"").arg(index + 1).arg(count) + shownName + u'"';
         }
         text += QStringLiteral("\n\n");
         const qsizetype dot = name.lastIndexOf(u'.');
