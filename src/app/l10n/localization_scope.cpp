@@ -2,6 +2,7 @@
 
 #include "core/helpers/log_helper.h"
 #include "l10n/app_localizations_delegate.h"
+#include "l10n/layout_direction_style.h"
 
 #include <QList>
 #include <QWidget>
@@ -19,6 +20,7 @@ QList<const LocalizationScope*>& liveScopes() {
 LocalizationScope::LocalizationScope(QWidget* root)
     : QObject(root), m_root(root), m_locale(u"en"), m_localizations(lookupAppLocalizations(m_locale)) {
     liveScopes().append(this);
+    LayoutDirectionStyle::install();
 }
 
 LocalizationScope::~LocalizationScope() {

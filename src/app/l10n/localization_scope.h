@@ -11,7 +11,7 @@ class QWidget;
 
 /// Holds the interface texts for a widget tree: `AppLocalizations::of` finds the scope of the
 /// nearest ancestor that has one. Setting a locale also sets the tree's layout direction (right to
-/// left for Arabic and Hebrew).
+/// left for Arabic and Hebrew), which the labels' leading alignment follows (`LayoutDirectionStyle`).
 class LocalizationScope : public QObject {
     Q_OBJECT
 

@@ -21,9 +21,18 @@ bool isOpaque(const QImage& image) {
     return true;
 }
 
+// The name of the style that draws the application, also under a proxy of it.
+QString applicationStyleName() {
+    const QStyle* style = QApplication::style();
+    if (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) {
+        style = proxy->baseStyle();
+    }
+    return style->name();
+}
+
 }  // namespace
 
-CachedGrooveStyle::CachedGrooveStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+CachedGrooveStyle::CachedGrooveStyle() : QProxyStyle(QStyleFactory::create(applicationStyleName())) {}
 
 void CachedGrooveStyle::install(QScrollBar* bar) {
     auto* style = new CachedGrooveStyle;

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,8 +251,44 @@ TEST(AccountPageArabic, TheChevronsPointTheWayTheReadingGoes) {
     const int mirroredDifference = difference(rightToLeft, leftToRight.mirrored(true, false));
     EXPECT_LE(mirroredDifference, 24) << "the chevron is not mirrored";
     EXPECT_LT(mirroredDifference, difference(rightToLeft, leftToRight));
+    // The English titles keep to the reading's side too: their text ends at the label's right edge.
+    const auto textGaps = [page](const QString& name) -> std::pair<int, int> {
+        for (QLabel* label : page->findChildren<QLabel*>(name)) {
+            if (!label->isVisible()) {
+                continue;
+            }
+            // The label's text alone, on nothing.
+            QImage picture(label->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            label->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            int left = picture.width();
+            int right = -1;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (qAlpha(picture.pixel(x, y)) > 64) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return {left, picture.width() - 1 - right};
+        }
+        return {-1, -1};
+    };
+    const QStringList englishTitles{QStringLiteral("sectionHeader_Mixables"), QStringLiteral("listItemTitle"),
+                                    QStringLiteral("sectionSubtitle")};
+    for (const QString& name : englishTitles) {
+        const auto [left, right] = textGaps(name);
+        EXPECT_TRUE(right >= 0 && right <= 3 && right < left)
+            << name.toStdString() << " keeps to the left: gaps " << left << " and " << right;
+    }
     snapAccountPage(world, QStringLiteral("account_signed_in_arabic"));
     switchLanguage(world.root.get(), QStringLiteral("en"));
+    for (const QString& name : englishTitles) {
+        const auto [left, right] = textGaps(name);
+        EXPECT_TRUE(left >= 0 && left <= 3 && left < right)
+            << name.toStdString() << " keeps to the right: gaps " << left << " and " << right;
+    }
 }
 
 struct FeedRowCase {
