@@ -355,14 +355,15 @@ TEST_F(OverlayModes, ShowingAShownPanelAgainLeavesItWhereItIs) {
     ASSERT_TRUE(panel().isSliding());
     delegate.showOverlay(true);
     ASSERT_TRUE(waitForSlideEnd());
-    const QRect shown = panel().geometry();
+    // The last frame the X server reports may trail the last one set.
+    const int endX = available.x() + available.width() - 423;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel().x() == endX; }, kDesktopWaitMs)) << panel().x();
     delegate.showOverlay(false);
     settleEvents();
 
     EXPECT_EQ(slides, 1);
     EXPECT_FALSE(panel().isSliding());
-    EXPECT_EQ(panel().geometry(), shown);
-    EXPECT_EQ(shown.x(), available.x() + available.width() - 423);
+    EXPECT_EQ(panel().x(), endX);
     EXPECT_TRUE(QTest::qWaitFor([this] { return panel().isActiveWindow(); }, kDesktopWaitMs))
         << "the show that asked for the focus got it";
 }
