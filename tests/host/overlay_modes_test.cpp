@@ -22,6 +22,7 @@
 #include "support/settle_events.h"
 
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -334,6 +335,37 @@ TEST_F(OverlayModes, ThePanelSlidesInBesideTheRightEdgeAndOutKeepingADraggedHeig
     EXPECT_GT(panel().x(), dragged.x());
     EXPECT_EQ(panel().y(), dragged.y());
     EXPECT_EQ(panel().size(), dragged.size());
+}
+
+// A hold without a model shows the loading card, the release the panel with the focus, a later status
+// the panel again: it slides in once and stays.
+TEST_F(OverlayModes, ShowingAShownPanelAgainLeavesItWhereItIs) {
+    ASSERT_TRUE(delegate.ensureOverlayPanelExists());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QPropertyAnimation* slide = nullptr;
+    for (auto* animation : panel().findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)) {
+        slide = animation->propertyName() == "geometry" ? animation : slide;
+    }
+    ASSERT_NE(slide, nullptr);
+    int slides = 0;
+    QObject::connect(slide, &QAbstractAnimation::stateChanged, [&](QAbstractAnimation::State state) {
+        slides += state == QAbstractAnimation::Running ? 1 : 0;
+    });
+    delegate.showOverlay(false);
+    ASSERT_TRUE(panel().isSliding());
+    delegate.showOverlay(true);
+    ASSERT_TRUE(waitForSlideEnd());
+    // The last frame the X server reports may trail the last one set.
+    const int endX = available.x() + available.width() - 423;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel().x() == endX; }, kDesktopWaitMs)) << panel().x();
+    delegate.showOverlay(false);
+    settleEvents();
+
+    EXPECT_EQ(slides, 1);
+    EXPECT_FALSE(panel().isSliding());
+    EXPECT_EQ(panel().x(), endX);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel().isActiveWindow(); }, kDesktopWaitMs))
+        << "the show that asked for the focus got it";
 }
 
 TEST_F(OverlayModes, MovingToTheSameScreenChangesNothing) {

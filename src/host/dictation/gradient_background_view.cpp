@@ -94,6 +94,14 @@ QImage GradientBackgroundView::renderGlow(const QColor& color, int width, int he
         radial.setColorAt(0, inner);
         radial.setColorAt(1, outer);
         painter.fillRect(small.rect(), radial);
+    }
+    // Three passes of this box width spread like a Gaussian of the blur radius.
+    const double sigma = kBlurRadius / kDownscale;
+    boxBlur(small, int(std::lround(std::sqrt(4 * sigma * sigma + 1) / 2)));
+    {
+        // The fade comes after the blur: blurred, its top row would take colour from the rows below and
+        // end the glow in a hard edge.
+        QPainter painter(&small);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         QLinearGradient fadeIn(0, 0, 0, smallHeight);
         fadeIn.setColorAt(0, Qt::transparent);
@@ -101,9 +109,6 @@ QImage GradientBackgroundView::renderGlow(const QColor& color, int width, int he
         fadeIn.setColorAt(1, Qt::black);
         painter.fillRect(small.rect(), fadeIn);
     }
-    // Three passes of this box width spread like a Gaussian of the blur radius.
-    const double sigma = kBlurRadius / kDownscale;
-    boxBlur(small, int(std::lround(std::sqrt(4 * sigma * sigma + 1) / 2)));
     return small.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

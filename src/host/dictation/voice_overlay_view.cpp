@@ -112,10 +112,14 @@ void VoiceOverlayView::setOpaqueGround(bool opaque) {
 }
 
 int VoiceOverlayView::neededHeight() const {
-    const qreal glowTop = glowHeight(m_viewModel.audioLevel());
     const QRectF bubble = bubbleFrame(m_viewModel.transcribedText());
     const qreal textTop = height() - (bubble.isEmpty() ? pillLayout().pill.top() : bubble.top());
-    return int(std::ceil(std::max(glowTop, textTop + kBubbleGap)));
+    return int(std::ceil(textTop + kBubbleGap));
+}
+
+qreal VoiceOverlayView::drawnGlowHeight() const {
+    // A strip that grew with the glow would lay a band of its ground over the window behind it.
+    return m_opaqueGround ? std::min<qreal>(m_glowHeight, height()) : m_glowHeight;
 }
 
 VoiceOverlayView::PillTextSizes VoiceOverlayView::measurePillTexts() const {
@@ -205,7 +209,6 @@ void VoiceOverlayView::followLevel() {
     if (!m_frames.isActive()) {
         m_frames.start();
     }
-    Q_EMIT neededHeightChanged();
 }
 
 void VoiceOverlayView::nextFrame() {
@@ -227,6 +230,9 @@ void VoiceOverlayView::stepGlow() {
     if (progress >= 1) {
         m_glowClock.invalidate();
     } else if (std::lround(previous) == std::lround(m_glowHeight)) {
+        return;
+    }
+    if (m_opaqueGround && std::min(previous, m_glowHeight) >= height()) {
         return;
     }
     // The glow is stretched to its height, so all of the taller of the two glows changes.
@@ -285,7 +291,7 @@ void VoiceOverlayView::paintEvent(QPaintEvent* event) {
         painter.fillRect(rect(), kStripGround);
     }
     paintSelection(painter);
-    m_glow.paint(painter, QRectF(rect()), m_glowHeight, event->rect());
+    m_glow.paint(painter, QRectF(rect()), drawnGlowHeight(), event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     paintBubble(painter);
     paintPill(painter, event->rect());

@@ -39,7 +39,8 @@ public:
 
     /// Paints a dark ground under everything, for a window that cannot be see-through.
     void setOpaqueGround(bool opaque);
-    /// How high the view must be to show the glow at its level and the bubble and pill whole.
+    /// How high the view must be to show the bubble and the pill whole. The glow needs none of it: on an
+    /// opaque ground it keeps within the view's height.
     int neededHeight() const;
 
     QRectF pillRect() const;
@@ -51,6 +52,8 @@ public:
     QRectF trailingTextRect() const;
     /// The glow's current height, which follows the level over 150 ms.
     qreal currentGlowHeight() const { return m_glowHeight; }
+    /// The height the glow is drawn at: its current height, on an opaque ground no more than the view's.
+    qreal drawnGlowHeight() const;
     const GradientBackgroundView& glow() const { return m_glow; }
     std::optional<QRectF> selectionRect() const;
 

@@ -136,10 +136,10 @@ void VoiceOverlayWindow::growStrip() {
     if (m_composited || !m_screen || !m_shown) {
         return;
     }
-    // The strip grows with the glow and the bubble and keeps its height until the next show.
+    // The strip follows the bubble, up as its lines come and down as it goes; the glow stays within it.
     const QRect frame = m_screen->geometry();
-    const int height = std::min(m_view->neededHeight(), frame.height());
-    if (height > this->height()) {
+    const int height = std::clamp(m_view->neededHeight(), kStripMinHeight, frame.height());
+    if (height != this->height()) {
         setGeometry(frame.left(), frame.bottom() + 1 - height, frame.width(), height);
     }
 }

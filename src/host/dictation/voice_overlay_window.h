@@ -27,7 +27,7 @@ class VoiceOverlayWindow : public QWidget, public DictationOverlay {
     Q_OBJECT
 
 public:
-    /// The strip is never lower than the glow at rest.
+    /// The strip is never lower than the glow at rest, and higher only for the bubble.
     static constexpr int kStripMinHeight = 250;
 
     explicit VoiceOverlayWindow(VoiceOverlayViewModel& viewModel);

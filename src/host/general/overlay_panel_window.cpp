@@ -256,6 +256,17 @@ void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen, bool takeFocus) {
     }
     HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] showOverlayOnScreen called for screen: ") +
                   screen->name());
+    // A panel that is in or sliding in stays as it is: shown again, it would jump out and slide in anew.
+    if (isVisible() && m_currentScreen == screen && !m_hideWhenSlideEnds) {
+        HostLog::line(QStringLiteral("🎬 [OverlayPanelWindow] Panel already shown, frame: ") +
+                      rectText(geometry()));
+        raise();
+        if (takeFocus) {
+            requestWindowActivation(this);
+        }
+        return;
+    }
+    const bool slidingOut = isVisible() && m_currentScreen == screen;
     m_currentScreen = screen;
     const QRect available = screen->availableGeometry();
     const int startX = available.x() + available.width();
@@ -266,7 +277,10 @@ void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen, bool takeFocus) {
                       .arg(available.height()));
     m_slide->stop();
     m_hideWhenSlideEnds = false;
-    setGeometry(startX, available.y(), panelWidth, available.height());
+    // One sliding out turns back from where it is.
+    if (!slidingOut) {
+        setGeometry(startX, available.y(), panelWidth, available.height());
+    }
     // Without it the window manager gives a newly mapped window the focus.
     setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     show();

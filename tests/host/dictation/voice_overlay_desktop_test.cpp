@@ -594,6 +594,17 @@ TEST_F(VoiceOverlayDesktop, LooksRightOverAPeer) {
 
     QImage shown = screen(QStringLiteral("shown"));
     expectPeerAbove(shown, viewTop + view.height() - view.currentGlowHeight());
+    // The glow fades in from its top, row by row, with no step where it begins.
+    const int glowTop = viewTop + view.height() - int(view.drawnGlowHeight());
+    int largestStep = 0;
+    for (int y = std::max(viewTop, glowTop - 4); y < glowTop + 120; ++y) {
+        const QColor above = shown.pixelColor(960, y);
+        const QColor below = shown.pixelColor(960, y + 1);
+        largestStep =
+            std::max({largestStep, std::abs(above.red() - below.red()),
+                      std::abs(above.green() - below.green()), std::abs(above.blue() - below.blue())});
+    }
+    EXPECT_LE(largestStep, 4) << variant.toStdString();
     for (const QRectF& part : {view.leadingTextRect(), view.keyCapRect(), view.trailingTextRect()}) {
         EXPECT_TRUE(view.pillRect().contains(part));
     }
@@ -622,6 +633,18 @@ TEST_F(VoiceOverlayDesktop, LooksRightOverAPeer) {
     const QImage loud = screen(QStringLiteral("level_10"));
     EXPECT_DOUBLE_EQ(view.currentGlowHeight(), 580);
     expectPeerAbove(loud, window->geometry().top() + view.height() - 580);
+    if (!window->composited()) {
+        // The strip keeps to the bubble's height; the loud glow stays within it.
+        EXPECT_EQ(window->height(), std::max(VoiceOverlayWindow::kStripMinHeight, view.neededHeight()));
+        EXPECT_LT(window->height(), 580);
+        expectPeerAbove(loud, window->geometry().top());
+        viewModel.updateTranscribedText({});
+        viewModel.updateAudioLevel(0);
+        settleEvents();
+        const QImage quiet = screen(QStringLiteral("quiet_again"));
+        EXPECT_EQ(window->height(), VoiceOverlayWindow::kStripMinHeight) << "the strip is back to its height";
+        expectPeerAbove(quiet, window->geometry().top());
+    }
 
     HostLogCapture log;
     const int dragTop = std::max(viewTop + 20, 450) - viewTop;

@@ -1,4 +1,5 @@
 #include "host/dictation/voice_overlay_view.h"
+#include "host/dictation/gradient_background_view.h"
 #include "host/dictation/voice_overlay_view_model.h"
 #include "host/dictation/voice_overlay_window.h"
 #include "host/dictation/voice_screenshot_folder.h"
@@ -135,6 +136,19 @@ TEST(OverlayGlow, FollowsTheLevelOverItsAnimation) {
     settleEvents();
     EXPECT_LT(view.currentGlowHeight(), 580);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.currentGlowHeight() == 580; }, 2000));
+}
+
+// The glow fades in from nothing at its top, without a step where it begins.
+TEST(OverlayGlow, StartsFromNothingAtItsTop) {
+    const QImage glow = GradientBackgroundView::renderGlow(GradientBackgroundView::colors()[3], 1920,
+                                                           GradientBackgroundView::kImageHeight);
+    EXPECT_LE(qAlpha(glow.pixel(960, 0)), 1);
+    int largestStep = 0;
+    for (int y = 1; y < glow.height() / 2; ++y) {
+        largestStep =
+            std::max(largestStep, std::abs(qAlpha(glow.pixel(960, y)) - qAlpha(glow.pixel(960, y - 1))));
+    }
+    EXPECT_LE(largestStep, 2);
 }
 
 TEST(OverlayGlow, PicksItsColourAmongTheSixOnEachShow) {

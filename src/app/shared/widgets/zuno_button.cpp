@@ -166,12 +166,16 @@ QSize ZunoButton::sizeHint() const {
     if (m_options.width) {
         return {qRound(*m_options.width), height};
     }
+    return {widthFor(m_options.text), height};
+}
+
+int ZunoButton::widthFor(const QString& text) const {
     double pill = leadingWidth() + m_options.padding.left() + m_options.padding.right();
-    if (!m_options.text.isEmpty()) {
-        pill += QFontMetricsF(captionFont()).horizontalAdvance(m_options.text);
+    if (!text.isEmpty()) {
+        pill += QFontMetricsF(captionFont()).horizontalAdvance(text);
     }
     // The inverse of pillRect(): the widget width whose pill holds `pill`.
-    return {qCeil((pill + 2.0) / (1.0 - (kZoomedScale - 1.0))), height};
+    return qCeil((pill + 2.0) / (1.0 - (kZoomedScale - 1.0)));
 }
 
 void ZunoButton::applyTheme() {

@@ -64,6 +64,8 @@ public:
 
     /// Wide enough for the whole caption even while zoomed, unless a width is given.
     QSize sizeHint() const override;
+    /// The width the button wants to show `text` whole beside its icon, whatever its fixed width.
+    int widthFor(const QString& text) const;
 
 protected:
     void applyTheme() override;

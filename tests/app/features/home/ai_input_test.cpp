@@ -4,6 +4,7 @@
 
 #include "features/home/widgets/ai_input.h"
 #include "features/home/widgets/ai_input_tour.h"
+#include "features/home/widgets/app_context_chip.h"
 #include "features/home/widgets/saved_snippet_chips.h"
 #include "features/home/widgets/send_button_widget.h"
 
@@ -823,6 +824,45 @@ TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == expandedHeight; }, 5000))
         << "the bar is " << bar->height() << " high, not " << expandedHeight;
     TestScreenshots::save(harness.root.get(), shot("expanded"));
+}
+
+// The overlay panel is 420 wide: a mobile-sized bar with the application in front on its chip.
+class AIInputInThePanel : public AIInputTest {
+protected:
+    AIInputInThePanel() : AIInputTest({420, 900}) {}
+};
+
+TEST_F(AIInputInThePanel, TheModelChipShowsTheModelsNameBesideTheApplicationInFront) {
+    // The gateway's own form of the name, as the local services give it.
+    gateway.setModels(
+        {LocalGateway::model(input_bar_test::kTextModelId, QStringLiteral("OpenAI: GPT-5 Mini"))});
+    cubit = std::make_shared<HomeCubit>(engineServices());
+    awaitTask(cubit->getProvidersAndModels());
+    host.focusedApp = QVariantMap{{QStringLiteral("appName"), QStringLiteral("Mousepad")}};
+    makeBar();
+    clock.advance(2000ms);
+    ScriptedHost::settle();
+    ASSERT_EQ(bar->findChild<AppContextChip*>()->look(), AppContextChip::Look::focusedApp);
+
+    auto* chip = bar->findChild<ZunoButton*>(QStringLiteral("modelButton"));
+    EXPECT_EQ(chip->options().text, QStringLiteral("GPT-5 Mini")) << "the provider gives way in a narrow bar";
+    EXPECT_EQ(chip->toolTip(), QStringLiteral("OpenAI: GPT-5 Mini"));
+    EXPECT_GE(chip->width(), chip->sizeHint().width()) << "the caption is drawn whole, without an ellipsis";
+    EXPECT_LE(chip->width(), 80);
+    // Nothing of the row is pushed out of the bar.
+    for (QWidget* control : bar->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(bar) && control->width() > 0) {
+            EXPECT_TRUE(bar->rect().contains(QRect(control->mapTo(bar, QPoint()), control->size())))
+                << qPrintable(control->objectName());
+        }
+    }
+    TestScreenshots::save(harness.root.get(), QStringLiteral("ai_input_panel_model_chip"));
+
+    // A wide window has room for the whole name.
+    harness.root->resize(800, 900);
+    KitHarness::settle();
+    EXPECT_EQ(chip->options().text, QStringLiteral("OpenAI: GPT-5 Mini"));
+    EXPECT_GE(chip->width(), chip->sizeHint().width());
 }
 
 INSTANTIATE_TEST_SUITE_P(AIInputTest, AIInputScreens,

@@ -428,7 +428,7 @@ void AIInput::renderControls(const HomeState& state) {
     // The model the next send goes to: the engine's selection, restored or picked, else its default id.
     const QString defaultModel = QString::fromLatin1(HomeCubit::kDefaultModelId);
     const std::optional<OpenRouterModelModel>& model = state.selectedModel;
-    m_modelButton->setText(model ? model->name.value_or(model->id.value_or(defaultModel)) : defaultModel);
+    m_modelName = model ? model->name.value_or(model->id.value_or(defaultModel)) : defaultModel;
     fitModelButton();
     const std::optional<ComparisonMode> banner = BattleModeSection::activeMode(state);
     m_modelButton->setVisible(!banner);
@@ -1054,8 +1054,21 @@ void AIInput::resizeEvent(QResizeEvent* event) {
 
 void AIInput::fitModelButton() {
     // The one place where a mobile-sized window differs: a narrower model button.
-    m_modelButton->setMaximumWidth(LayoutHelper::isDisplayMobile(this) ? kModelButtonMaxMobile
-                                                                       : kModelButtonMaxDesktop);
+    const int widest = LayoutHelper::isDisplayMobile(this) ? kModelButtonMaxMobile : kModelButtonMaxDesktop;
+    // The gateway names models "Provider: Model"; where the whole name has no room, the model's own
+    // name is what tells them apart.
+    QString caption = m_modelName;
+    const qsizetype colon = m_modelName.indexOf(QStringLiteral(": "));
+    if (colon > 0 && m_modelButton->widthFor(caption) > widest) {
+        caption = m_modelName.mid(colon + 2);
+    }
+    if (m_modelButton->options().text != caption) {
+        m_modelButton->setText(caption);
+    }
+    m_modelButton->setToolTip(caption == m_modelName ? QString() : m_modelName);
+    // The row's other controls give way first, so the name keeps the room it needs.
+    m_modelButton->setMinimumWidth(std::min(widest, m_modelButton->sizeHint().width()));
+    m_modelButton->setMaximumWidth(widest);
 }
 
 void AIInput::applyTheme() {

@@ -148,6 +148,8 @@ private:
     ZunoTextField* m_field = nullptr;
     SendButtonWidget* m_send = nullptr;
     ZunoButton* m_modelButton = nullptr;
+    // The selected model's whole name; the button may show only its own part.
+    QString m_modelName;
     /// The banners of battle, side by side and deep research, one of which may stand for the model button.
     QList<BattleModeSection*> m_banners;
     ActionButtonWidget* m_webSearch = nullptr;

@@ -161,16 +161,24 @@ void AppContextChip::applyTheme() {
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(foreground.name(QColor::HexArgb)));
     m_fallbackIcon->setColor(foreground);
     m_trailing->setColor(foreground);
-    // Room for the whole label when it fits under the chip's widest.
+    // Room for the whole label when it fits under the chip's widest; in a crowded row the chip gives way
+    // before the buttons beside it, down to a few letters of its label.
     if (m_look != Look::plainButton) {
         const int fixed = 8 + 6 + kIconSize + 6 + kChipTrailingGlyph + 6;
         const int wanted = fixed + m_name->fontMetrics().horizontalAdvance(m_label) + 2;
-        setFixedWidth(qMin(kMaxWidth, wanted));
+        const int widest = qMin(kMaxWidth, wanted);
+        setMinimumWidth(qMin(widest, fixed + m_name->fontMetrics().horizontalAdvance(QStringLiteral("Ab…"))));
+        setMaximumWidth(widest);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     } else {
         setFixedWidth(ActionButtonWidget::kSize);
     }
     fitLabel();
     update();
+}
+
+QSize AppContextChip::sizeHint() const {
+    return {maximumWidth(), kHeight};
 }
 
 void AppContextChip::resizeEvent(QResizeEvent* event) {

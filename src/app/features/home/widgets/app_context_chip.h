@@ -44,6 +44,9 @@ public:
     /// "appName", or "appName – windowTitle" when they differ, cut to 20 characters and "…".
     static QString capturedLabel(const QString& appName, const QString& windowTitle);
 
+    /// As wide as its whole label wants, up to kMaxWidth.
+    QSize sizeHint() const override;
+
 protected:
     void applyTheme() override;
     void paintEvent(QPaintEvent* event) override;
