@@ -313,6 +313,15 @@ TEST(ChatDetailView, AnAnswerKeepsThePicturesItsRowCarries) {
     EXPECT_EQ(message.generatedImages, QList<OpenRouterImageModel>{picture})
         << "the unreadable entry is passed over";
     EXPECT_EQ(message.content, row.content);
+    EXPECT_EQ(message.metadata, row.metadata) << "the row's pictures are kept as they came";
+
+    // Once every picture reads, the message holds them once: as its own images, not also in its metadata.
+    row.metadata = QJsonObject{
+        {QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey), QJsonArray{picture.toJson()}},
+        {QStringLiteral("type"), QStringLiteral("mix")}};
+    const UnifiedChatMessageModel readWhole = ChatDetailView::convertCloudMessageToUnified(row, &client);
+    EXPECT_EQ(readWhole.generatedImages, QList<OpenRouterImageModel>{picture});
+    EXPECT_EQ(readWhole.metadata, (QJsonObject{{QStringLiteral("type"), QStringLiteral("mix")}}));
 }
 
 // Answers without text were once saved to the cloud with empty content.

@@ -239,20 +239,27 @@ UnifiedChatMessageModel ChatDetailView::convertCloudMessageToUnified(const Cloud
     converted.hasError = message.errorMessage.has_value();
     converted.errorMessage = message.errorMessage;
     converted.modelUsed = message.modelName;
-    converted.metadata = message.metadata;
     converted.contentType = MessageContentType::text;
-    const QJsonArray images =
-        message.metadata.value(QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey)).toArray();
+    // The row's pictures become the message's own, so a chat continued on this computer keeps them once.
+    QJsonObject metadata = message.metadata;
+    const QString imagesKey = QLatin1String(UnifiedChatMessageModel::kGeneratedImagesMetadataKey);
+    const QJsonArray images = metadata.take(imagesKey).toArray();
+    bool everyImageRead = true;
     for (const QJsonValue& image : images) {
         try {
             const OpenRouterImageModel picture = OpenRouterImageModel::fromJson(image.toObject());
             converted.generatedImages = converted.generatedImages.value_or(QList<OpenRouterImageModel>{})
                                         << picture;
         } catch (...) {
+            everyImageRead = false;
             logDebug(QStringLiteral("Error parsing generated image: ") +
                      exceptionText(std::current_exception()));
         }
     }
+    if (!everyImageRead) {
+        metadata.insert(imagesKey, images);  // nothing the row held is dropped
+    }
+    converted.metadata = metadata;
     for (const QJsonObject& row : message.attachments) {
         try {
             const CloudAttachment attachment = CloudAttachment::fromJson(row);
