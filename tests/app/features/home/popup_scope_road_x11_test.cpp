@@ -286,6 +286,14 @@ TEST_F(PopupScopeRoadTest, EveryPopupOfTheChatHistoryReadsTheAppsTexts) {
     snap(QStringLiteral("fullScreenImageViewer"));
     QTest::keyClick(viewer, Qt::Key_Escape);
     ASSERT_TRUE(waitForGone(QStringLiteral("fullScreenImageViewer")));
+    // The chat's detail reads the cloud's copy: both messages are there before the history opens.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return m_road.backend()
+                       .selectRows(QStringLiteral("select id from public.chat_messages"))
+                       .size() == 2;
+        },
+        kHomeRoadWaitMs));
     ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("chatHistory"), QStringLiteral("/chat-history")));
 
     // A card swiped past its threshold asks before it deletes the chat.
