@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,7 +27,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -794,12 +798,36 @@ protected:
     }
 };
 
+/// The empty bar at rest shows its hint down to "-> Press Ctrl+Enter to send message," (the third line,
+/// after a blank one) whole, and draws that line.
+void expectSendKeyHintWhole(AIInput* bar) {
+    auto* edit = bar->findChild<QPlainTextEdit*>(QStringLiteral("promptEdit"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->toPlainText().isEmpty());
+    QWidget* viewport = edit->viewport();
+    const QFontMetricsF metrics(viewport->font());
+    const int top = static_cast<int>(edit->document()->documentMargin());
+    const int lineBottom = top + static_cast<int>(std::ceil(3 * metrics.lineSpacing()));
+    EXPECT_LE(lineBottom, viewport->height()) << "the send key's line is cut";
+    const QImage picture = viewport->grab().toImage();
+    const QColor ground = picture.pixelColor(picture.width() - 1, 0);
+    bool inked = false;
+    for (int y = top + static_cast<int>(2 * metrics.lineSpacing());
+         y < std::min(lineBottom, picture.height()); ++y) {
+        for (int x = 0; x < picture.width() / 2 && !inked; ++x) {
+            inked = std::abs(picture.pixelColor(x, y).lightness() - ground.lightness()) > 40;
+        }
+    }
+    EXPECT_TRUE(inked) << "the send key's line is not drawn";
+}
+
 TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
     makeBar();
     settleEvents();
     QTest::qWait(900);  // the height animation's own time; only the picture waits for it
     TestScreenshots::save(harness.root.get(), shot("collapsed"));
     expectNothingCut(QStringLiteral("collapsed"));
+    expectSendKeyHintWhole(bar);
     EXPECT_LE(bar->findChild<QWidget*>(QStringLiteral("modelButton"))->width(),
               GetParam().width < 600 ? 80 : 150)
         << "the model button is narrower in a mobile-sized window";
@@ -813,8 +841,9 @@ TEST_P(AIInputScreens, CollapsedFullAndExpanded) {
     bar->setText(QStringLiteral("Summarise the two files."));
     settleEvents();
     clock.advance(300ms);  // the preview cards' entrance
-    QTest::qWait(900);
-    EXPECT_EQ(bar->height(), 480);
+    // The height animates in real time: wait for its end rather than for a fixed while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->height() == 480; }, 5000))
+        << "the bar is " << bar->height();
     TestScreenshots::save(harness.root.get(), shot("full"));
     expectNothingCut(QStringLiteral("full"));
 

@@ -247,7 +247,9 @@ AIInput::AIInput(Dependencies dependencies, std::optional<QString> initialText, 
     field.hintText = promptHint();
     field.maxLines = 100;
     field.fillsHeight = true;
-    field.contentPadding = QMargins(8, 8, 8 + SendButtonWidget::kSize, 8);
+    // The editor's own document margin (4) adds to these: the text starts 8 from the field's top, and the
+    // hint at rest has room down to its send key's line (its third, after a blank one).
+    field.contentPadding = QMargins(8, 4, 8 + SendButtonWidget::kSize, 2);
     field.onSubmitted = [this] {
         if (!text().trimmed().isEmpty()) {
             detach(handleSendMessage());
