@@ -19,7 +19,7 @@ class FullScreenImageViewer : public ZunoWidget {
 public:
     enum class Content { loading, image, error };
 
-    /// Opens the page over the window of `context`; null when `context` has no window.
+    /// Opens the page over the app's root that holds `context` (see overlayHost); null for a null `context`.
     static FullScreenImageViewer* open(QWidget* context, const AttachmentModel& attachment,
                                        const QString& displayUrl, NetworkImageLoader* loader = nullptr);
 
