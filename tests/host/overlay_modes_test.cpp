@@ -347,10 +347,7 @@ TEST_F(OverlayModes, ShowingAShownPanelAgainLeavesItWhereItIs) {
         slide = animation->propertyName() == "geometry" ? animation : slide;
     }
     ASSERT_NE(slide, nullptr);
-    int slides = 0;
-    QObject::connect(slide, &QAbstractAnimation::stateChanged, [&](QAbstractAnimation::State state) {
-        slides += state == QAbstractAnimation::Running ? 1 : 0;
-    });
+    QSignalSpy states(slide, &QAbstractAnimation::stateChanged);
     delegate.showOverlay(false);
     ASSERT_TRUE(panel().isSliding());
     delegate.showOverlay(true);
@@ -361,6 +358,9 @@ TEST_F(OverlayModes, ShowingAShownPanelAgainLeavesItWhereItIs) {
     delegate.showOverlay(false);
     settleEvents();
 
+    const auto slides = std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant>& change) {
+        return change.at(0).value<QAbstractAnimation::State>() == QAbstractAnimation::Running;
+    });
     EXPECT_EQ(slides, 1);
     EXPECT_FALSE(panel().isSliding());
     EXPECT_EQ(panel().x(), endX);

@@ -41,6 +41,7 @@ void JsonTree::setKey(std::string_view jsonText) {
     const Id key = addScalar(jsonText);
     m_open.back().pendingKey = key;
     m_open.back().pendingKeyHash = keyHash(jsonText);
+    prefetchKeySlot();
 }
 
 void JsonTree::reuseKey(Id key) {
@@ -51,6 +52,17 @@ void JsonTree::reuseKey(Id key) {
     }
     m_open.back().pendingKey = key;
     m_open.back().pendingKeyHash = hash.first->second;
+    prefetchKeySlot();
+}
+
+void JsonTree::prefetchKeySlot() const {
+    // In an object of many keys the slot is most likely not in the cache; reading it in now lets the
+    // value be parsed while it arrives.
+    const Frame& frame = m_open.back();
+    if (frame.keyIndex) {
+        const std::vector<quint64>& slots = frame.keyIndex->slots;
+        __builtin_prefetch(&slots[frame.pendingKeyHash & (slots.size() - 1)]);
+    }
 }
 
 bool JsonTree::expectsKey() const {
@@ -134,7 +146,8 @@ std::string_view JsonTree::leafText(Id id) const {
 }
 
 bool JsonTree::sameKey(Id stored, quint32 storedHash, Id key, quint32 hash) const {
-    return stored == key || (storedHash == hash && leafText(stored) == leafText(key));
+    // The hashes first: they are at hand, while the stored key's id is one more read from memory.
+    return storedHash == hash && (stored == key || leafText(stored) == leafText(key));
 }
 
 std::optional<std::size_t> JsonTree::placeOfKey(const Frame& frame, Id key, quint32 hash) const {

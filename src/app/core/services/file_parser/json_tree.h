@@ -84,6 +84,7 @@ private:
     std::string_view leafText(Id id) const;
     bool sameKey(Id stored, quint32 storedHash, Id key, quint32 hash) const;
     std::optional<std::size_t> placeOfKey(const Frame& frame, Id key, quint32 hash) const;
+    void prefetchKeySlot() const;
     static void indexKey(KeyIndex& index, quint32 hash, std::size_t place);
     void count(qint64 values);
     void writeNode(Id id, int depth, PromptText& out) const;
