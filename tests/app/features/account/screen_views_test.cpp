@@ -22,11 +22,17 @@ protected:
         m_world.productAnalytics.setup(config);
     }
 
-    // The screens product analytics was told of, in order, once every request has arrived.
-    QStringList recordedScreens() {
+    // Lets the screens settle and waits until every request started so far has arrived.
+    void allSent() {
+        settleEvents();
         if (AnalyticsTransport* transport = m_world.productAnalytics.transport()) {
             EXPECT_TRUE(QTest::qWaitFor([transport] { return transport->pendingCount() == 0; }, 5000));
         }
+    }
+
+    // The screens product analytics was told of, in the order they arrived, once every request has.
+    QStringList recordedScreens() {
+        allSent();
         QStringList screens;
         for (const RecordedRequest& request : m_server.requests()) {
             const QJsonObject body = request.bodyJson();
@@ -48,20 +54,23 @@ protected:
 TEST_F(ScreenViews, EveryPageANavigationShowsIsRecordedUnderItsName) {
     setUpProductAnalytics({m_server.baseUrl(), QStringLiteral("key")});
     m_world.start();
+    // Each view's request may take its own connection, so the next page waits until the last one has
+    // arrived: the server then sees them in the order they were sent.
     router().go(QStringLiteral("/account"));
-    settleEvents();
+    allSent();
     ASSERT_EQ(m_world.location(), QStringLiteral("/splash")) << "signed out, the account redirects";
 
     m_world.signIn();
     m_world.advance(SplashScreen::kSignedInDelay);
+    allSent();
     router().go(QStringLiteral("/account"));
-    settleEvents();
+    allSent();
     router().push(QStringLiteral("/account/feed"));
-    settleEvents();
+    allSent();
     router().pop();
-    settleEvents();
+    allSent();
     router().go(QStringLiteral("/onboarding"));
-    settleEvents();
+    allSent();
     router().refresh();
     settleEvents();
 
