@@ -34,6 +34,8 @@ public:
     explicit ClickWatch(QWidget* target) : m_target(target) { qApp->installEventFilter(this); }
     ~ClickWatch() override { qApp->removeEventFilter(this); }
 
+    QWidget* target() const { return m_target; }
+
     bool pressed = false;
     bool released = false;
     bool pressReachedTarget = false;
@@ -176,15 +178,14 @@ PointerTarget waitForRestingTarget(Find& find, Where& where, std::string& why) {
     return {};
 }
 
-/// Clicks the widget `find` answers, at the point of it that `where` gives (a QPoint of the widget, its
-/// middle by default, or a function of the widget, for a list's row), with the X server's pointer moved
-/// there by `typist`, as a person's mouse would. The widget and the point are looked up afresh on every
-/// look, as a list may draw its rows anew meanwhile; the click waits until the widget is shown, uncovered
-/// and at rest, and fails when the press or the release reached another widget, or the widget was
-/// replaced between them.
+/// Moves the X server's pointer with `typist` onto the widget `find` answers, at the point of it that `where`
+/// gives (a QPoint of the widget, its middle by default, or a function of the widget, for a list's row), as
+/// a person's mouse would, once the widget is shown, uncovered and at rest there. The widget and the point
+/// are looked up afresh on every look, as a list may draw its rows anew meanwhile. `target` is where the
+/// pointer went; it stays empty when that cannot be done within kDesktopWaitMs (a failure says why).
 template <typename Find, typename Where = QPoint>
 requires std::invocable<Find&>
-void clickWithPointer(Typist& typist, Find find, Where at = QPoint(-1, -1)) {
+void movePointerOnto(Typist& typist, Find find, PointerTarget& target, Where at = QPoint(-1, -1)) {
     auto where = [&at] {
         if constexpr (std::is_convertible_v<Where, QPoint>) {
             return pointOf(at);
@@ -193,7 +194,7 @@ void clickWithPointer(Typist& typist, Find find, Where at = QPoint(-1, -1)) {
         }
     }();
     std::string why;
-    PointerTarget target;
+    target = {};
     const QDeadlineTimer deadline(kDesktopWaitMs);
     while (!target.widget && !deadline.hasExpired()) {
         target = waitForRestingTarget(find, where, why);
@@ -212,18 +213,42 @@ void clickWithPointer(Typist& typist, Find find, Where at = QPoint(-1, -1)) {
         }
     }
     ASSERT_NE(target.widget, nullptr) << why;
+}
+
+/// Waits until the application has handed the left button's press to a widget, and fails when that was
+/// not the one `watch` watches.
+inline void waitForThePress(const ClickWatch& watch) {
+    // The X server has the button at once, the application only once it has read it.
+    ASSERT_TRUE(QTest::qWaitFor([&watch] { return watch.pressed; }, kDesktopWaitMs))
+        << describeWidget(watch.target()) << " never got the press";
+    EXPECT_TRUE(watch.pressReachedTarget)
+        << "the press meant for " << describeWidget(watch.target()) << " went to " << watch.pressedOn;
+}
+
+/// Waits until the application has handed the left button's release to a widget, and fails when that was
+/// not the one `watch` watches, as when it was replaced while pressed.
+inline void waitForTheRelease(const ClickWatch& watch) {
+    ASSERT_TRUE(QTest::qWaitFor([&watch] { return watch.released; }, kDesktopWaitMs))
+        << describeWidget(watch.target()) << " never got the release";
+    EXPECT_TRUE(watch.releaseReachedTarget)
+        << "the release meant for " << describeWidget(watch.target()) << " went to " << watch.releasedOn
+        << " (was the widget replaced during the click?)";
+    settleEvents();
+}
+
+/// Clicks the widget `find` answers at the point `where` gives, with the pointer moved there as
+/// movePointerOnto does; fails when the press or the release reached another widget, or the widget was
+/// replaced between them.
+template <typename Find, typename Where = QPoint>
+requires std::invocable<Find&>
+void clickWithPointer(Typist& typist, Find find, Where at = QPoint(-1, -1)) {
+    PointerTarget target;
+    ASSERT_NO_FATAL_FAILURE(movePointerOnto(typist, std::move(find), target, std::move(at)));
     ClickWatch watch(target.widget);
     typist.leftButton(true);
     typist.leftButton(false);
-    // The X server has the clicks at once, the application only once it has read them.
-    ASSERT_TRUE(QTest::qWaitFor([&watch] { return watch.released; }, kDesktopWaitMs))
-        << describeWidget(target.widget) << " never got the release";
-    EXPECT_TRUE(watch.pressReachedTarget)
-        << "the press meant for " << describeWidget(target.widget) << " went to " << watch.pressedOn;
-    EXPECT_TRUE(watch.releaseReachedTarget)
-        << "the release meant for " << describeWidget(target.widget) << " went to " << watch.releasedOn
-        << " (was the widget replaced during the click?)";
-    settleEvents();
+    ASSERT_NO_FATAL_FAILURE(waitForThePress(watch));
+    ASSERT_NO_FATAL_FAILURE(waitForTheRelease(watch));
 }
 
 /// Clicks `widget` as clickWithPointer does.

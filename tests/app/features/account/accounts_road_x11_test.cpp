@@ -158,6 +158,11 @@ protected:
             int changes = 0;
             QObject::connect(&page->cubit(), &CubitBase::stateChanged, page, [&changes] { ++changes; });
             page->view()->setFocus();
+            // F5 reaches the list only once it has the keyboard.
+            if (!QTest::qWaitFor([page] { return page->view()->hasFocus(); }, kHomeRoadWaitMs)) {
+                ADD_FAILURE() << "the history's list never had the keyboard";
+                return {};
+            }
             m_typist.tap(kAccountsRoadF5Sym);
             if (!QTest::qWaitFor([&] { return changes >= 2 && !page->cubit().state().isLoading; },
                                  kHomeRoadWaitMs)) {

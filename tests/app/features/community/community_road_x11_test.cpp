@@ -179,8 +179,8 @@ TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAu
     EXPECT_EQ(entry->post().highlight, QString::fromLatin1(kPostText));
     EXPECT_EQ(entry->post().user->id, world.community.adaId);
     EXPECT_FALSE(entry->reactionButton()->isLiked());
-    // The feed publishes the like at once and the post as the backend read it back afterwards; that read
-    // draws the entry anew, so the next click waits for it.
+    // The feed publishes the like at once and the post as the backend read it back afterwards; the like
+    // outlasts the read-back.
     int published = 0;
     const QMetaObject::Connection counting =
         QObject::connect(&discovery->cubit(), &CubitBase::stateChanged, [&published] { ++published; });
@@ -243,6 +243,45 @@ TEST_F(CommunityRoadTest, APublishedPostIsLikedAndCommentedByAnotherUserAndItsAu
         world.community.countRows(
             QStringLiteral("select count(*) from public.community_posts where id = $1::uuid"), {postId}),
         1);
+}
+
+// Ben presses the comments control of a post just as his like of it comes back from the backend: the
+// answer reaches the entry while the button is down, and the sheet opens on the release all the same.
+TEST_F(CommunityRoadTest, AClickOnAnEntryLandsWhileItsLikeIsReadBack) {
+    world.community.seedPost({.userId = world.community.adaId, .highlight = QString::fromLatin1(kPostText)});
+    startAs(world.community.benRepository);
+    DiscoveryPage* discovery = openDiscovery();
+    ASSERT_NE(discovery, nullptr);
+    ASSERT_NE(newestEntry(discovery), nullptr);
+    const QString postId = newestEntry(discovery)->post().id.value_or(QString());
+    ASSERT_EQ(newestEntry(discovery)->post().highlight, QString::fromLatin1(kPostText));
+
+    PointerTarget comments;
+    ASSERT_NO_FATAL_FAILURE(movePointerOnto(
+        typist, [discovery] { return newestEntry(discovery)->commentsButton(); }, comments));
+    ClickWatch watch(comments.widget);
+    typist.leftButton(true);
+    ASSERT_NO_FATAL_FAILURE(waitForThePress(watch));
+
+    // The like as the entry's heart sends it: the feed shows it at once, then the post as read back.
+    int published = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&discovery->cubit(), &CubitBase::stateChanged, [&published] { ++published; });
+    QCoro::Task<> liking = discovery->cubit().toggleReaction(postId);
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&published] { return published >= 2; })) << published;
+    QObject::disconnect(counting);
+    settleEvents();
+    const CommunityPost& shown = newestEntry(discovery)->post();
+    EXPECT_EQ(shown.isLiked, true);
+    ASSERT_TRUE(shown.comments.has_value()) << "the read-back is the post with its comments";
+
+    typist.leftButton(false);
+    ASSERT_NO_FATAL_FAILURE(waitForTheRelease(watch));
+    ASSERT_TRUE(CommunityPagesWorld::waitFor([&] {
+        return world.root->findChild<CommentsSheet*>() != nullptr;
+    })) << "the click on the comments control was lost";
+    awaitTask(std::move(liking));
+    EXPECT_EQ(rows(QStringLiteral("community_likes")), 1);
 }
 
 // A user new to the backend (added after the schema, as a first sign-up adds one) comments on a post in

@@ -411,4 +411,51 @@ TEST(PostItemRow, ShowsTheCountsAndSendsTheHeartAndTheMoreOptionsTap) {
     EXPECT_TRUE(item->reactionButton()->isLiked());
 }
 
+// A like's answer brings the post back with its comments: the entry keeps every control, so a click on
+// one at that moment lands. Another post keeps the actions row and shows its own header and card.
+TEST(PostItemRow, ALikesAnswerKeepsTheControlsAndAnotherPostOnlyItsActions) {
+    PostWidgetsHost host(QSize(480, 900));
+    CommunityPost shown = post(QStringLiteral("item"));
+    int moreOptions = 0;
+    PostItem::Options options;
+    options.onMoreOptions = [&moreOptions] { ++moreOptions; };
+    auto* item = host.put(new PostItem(shown, options));
+    const QList<QPointer<QWidget>> controls{item->header(),         item->card(),
+                                            item->reactionButton(), item->commentsButton(),
+                                            item->shareButton(),    item->tryRecipeButton()};
+
+    shown.isLiked = true;
+    shown.likesCount = 1;
+    shown.commentsCount = 1;
+    shown.comments = QList<CommunityComment>{CommunityComment{.id = QStringLiteral("c1")}};
+    item->setPost(shown, options);
+    settleEvents();
+    EXPECT_EQ(
+        QList<QPointer<QWidget>>({item->header(), item->card(), item->reactionButton(),
+                                  item->commentsButton(), item->shareButton(), item->tryRecipeButton()}),
+        controls);
+    EXPECT_EQ(item->commentsButton()->accessibleName(), QStringLiteral("1 comments"));
+    // The more-options tap goes to the options given last.
+    int latestMoreOptions = 0;
+    options.onMoreOptions = [&latestMoreOptions] { ++latestMoreOptions; };
+    item->setPost(shown, options);
+    QWidget* more = item->header()->moreOptionsButton();
+    QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
+    EXPECT_EQ(std::pair(moreOptions, latestMoreOptions), std::pair(0, 1));
+
+    CommunityPost other = post(QStringLiteral("other"));
+    other.highlight = QStringLiteral("Another highlight");
+    item->setPost(other, options);
+    settleEvents();
+    EXPECT_TRUE(controls.at(0).isNull()) << "the old header is gone";
+    EXPECT_TRUE(controls.at(1).isNull()) << "the old card is gone";
+    EXPECT_EQ(item->card()->post().highlight, QStringLiteral("Another highlight"));
+    EXPECT_EQ(QList<QPointer<QWidget>>({item->reactionButton(), item->commentsButton(), item->shareButton(),
+                                        item->tryRecipeButton()}),
+              controls.mid(2));
+    EXPECT_EQ(item->reactionButton()->countText(), QStringLiteral("0"));
+    EXPECT_FALSE(item->reactionButton()->isLiked());
+    EXPECT_TRUE(item->header()->y() < item->card()->y() && item->card()->y() < item->reactionButton()->y());
+}
+
 }  // namespace

@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kActionIconSize = 22;
@@ -43,13 +45,17 @@ public:
 
     PostActionIcon(Kind kind, std::optional<qint64> count, std::function<void()> onTap, QWidget* parent)
         : QWidget(parent), m_kind(kind), m_count(count), m_onTap(std::move(onTap)) {
-        setEnabled(bool(m_onTap));
-        setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setObjectName(kind == Kind::comments ? QStringLiteral("commentsButton")
                                              : QStringLiteral("shareButton"));
         setAccessibleName(kind == Kind::comments ? QStringLiteral("%1 comments").arg(count.value_or(0))
                                                  : QStringLiteral("Share"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    /// Whether a tap does something.
+    void setTappable(bool tappable) {
+        setEnabled(tappable);
+        setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 
     QString countText() const { return m_count ? QString::number(*m_count) : QString(); }
@@ -88,7 +94,7 @@ protected:
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (m_onTap && rect().contains(event->position().toPoint())) {
+        if (rect().contains(event->position().toPoint())) {
             m_onTap();
         }
     }
@@ -161,18 +167,21 @@ private:
     bool m_pressed = false;
 };
 
-// Takes every item out of `layout`, its widgets going later, so a callback that runs now finishes first.
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* old = layout->takeAt(0)) {
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout* nested = old->layout()) {
-            clearLayout(nested);
-        }
-        // A nested layout is its own item.
-        delete old;
+// What the header and the card show: the post without its likes and comments, which the actions row shows.
+CommunityPost shownContent(CommunityPost post) {
+    post.isLiked.reset();
+    post.likesCount.reset();
+    post.commentsCount.reset();
+    post.comments.reset();
+    post.reactions.reset();
+    return post;
+}
+
+// Calls a copy of `option`: what it does may show the entry another post, which replaces the original.
+template <typename Function, typename... Arguments>
+void callOption(const Function& option, const Arguments&... arguments) {
+    if (const Function copy = option) {
+        copy(arguments...);
     }
 }
 
@@ -187,73 +196,88 @@ PostItem::PostItem(CommunityPost post, Options options, QWidget* parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, kBottomGap);
     m_column->setSpacing(0);
-    rebuild();
+    buildContent();
+    buildActions();
+    updateActions();
 }
 
 void PostItem::setPost(CommunityPost post, Options options) {
-    // A like changes only the counts: the entry keeps its header and card.
-    const bool countsOnly = m_post.copyWith({.isLiked = post.isLiked,
-                                             .likesCount = post.likesCount,
-                                             .commentsCount = post.commentsCount}) == post;
+    // A like's answer and its read-back change only what the actions row shows: the entry keeps every
+    // control, so a click on one of them at that moment still lands.
+    const bool sameContent = shownContent(m_post) == shownContent(post) &&
+                             bool(m_options.onMoreOptions) == bool(options.onMoreOptions) &&
+                             bool(m_options.onTap) == bool(options.onTap) &&
+                             m_options.showTags == options.showTags;
     m_post = std::move(post);
     m_options = std::move(options);
-    if (!countsOnly) {
-        rebuild();
-        return;
+    if (!sameContent) {
+        buildContent();
     }
-    m_reaction->setState(m_post.likesCount.value_or(0), m_post.isLiked.value_or(false));
-    static_cast<PostActionIcon*>(m_comments)->setCount(m_post.commentsCount.value_or(0));
+    updateActions();
 }
 
-void PostItem::rebuild() {
-    clearLayout(m_column);
+void PostItem::buildContent() {
     const std::optional<CommunityUser>& author = m_post.user;
     PostUserHeader::Author shownAuthor{
         .userId = author ? author->id.value_or(QString()) : QString(),
         .displayName = author ? author->displayName : std::nullopt,
         .avatarUrl = author ? author->avatarUrl : std::nullopt,
     };
-    m_header = new PostUserHeader(m_post, shownAuthor, m_options.onMoreOptions, this);
-    m_column->addWidget(m_header);
-    m_column->addSpacing(kHeaderGap);
-    PostCard::Options card;
-    card.onTap = m_options.onTap;
-    card.showPrompt = true;
-    card.showTags = m_options.showTags;
-    m_card = new PostCard(m_post, card, this);
-    m_column->addWidget(m_card);
-    m_column->addSpacing(kActionsGap);
+    std::function<void()> onMoreOptions;
+    if (m_options.onMoreOptions) {
+        onMoreOptions = [this] { callOption(m_options.onMoreOptions); };
+    }
+    auto* header = new PostUserHeader(m_post, shownAuthor, std::move(onMoreOptions), this);
+    PostCard::Options cardOptions;
+    if (m_options.onTap) {
+        cardOptions.onTap = [this] { callOption(m_options.onTap); };
+    }
+    cardOptions.showPrompt = true;
+    cardOptions.showTags = m_options.showTags;
+    auto* card = new PostCard(m_post, cardOptions, this);
+    if (m_header == nullptr) {
+        m_column->addWidget(header);
+        m_column->addSpacing(kHeaderGap);
+        m_column->addWidget(card);
+        m_column->addSpacing(kActionsGap);
+    } else {
+        for (const auto& [old, shown] : {std::pair<QWidget*, QWidget*>{m_header, header}, {m_card, card}}) {
+            delete m_column->replaceWidget(old, shown);
+            // Gone later: a tap on the old header or card may be what showed this post.
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_header = header;
+    m_card = card;
+}
 
+void PostItem::buildActions() {
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(8, 0, 0, 0);
     actions->setSpacing(18);
     m_reaction = new ReactionButton(
         m_post.likesCount.value_or(0), m_post.isLiked.value_or(false),
+        [this] { callOption(m_options.onReaction, kHeartReaction); }, this);
+    actions->addWidget(m_reaction);
+    m_comments = new PostActionIcon(
+        PostActionIcon::Kind::comments, m_post.commentsCount.value_or(0),
         [this] {
-            if (m_options.onReaction) {
-                m_options.onReaction(kHeartReaction);
+            if (m_post.id) {
+                CommentsSheet::show(this, *m_post.id);
             }
         },
         this);
-    actions->addWidget(m_reaction);
-    std::function<void()> openComments;
-    std::function<void()> share;
-    const QString siteUrl = AppConfig::current().value(ConfigKeys::kCommunitySiteUrl);
-    if (const std::optional<QString> id = m_post.id) {
-        openComments = [this, id] { CommentsSheet::show(this, *id); };
-        if (!siteUrl.isEmpty()) {
-            share = [this, link = postLink(siteUrl, *id)] {
-                detach(sharePostText(this, kitTexts(this).sharePostMessage(link)));
-            };
-        }
-    }
-    m_comments = new PostActionIcon(PostActionIcon::Kind::comments, m_post.commentsCount.value_or(0),
-                                    std::move(openComments), this);
     actions->addWidget(m_comments);
-    m_share = new PostActionIcon(PostActionIcon::Kind::share, std::nullopt, std::move(share), this);
-    if (siteUrl.isEmpty()) {
-        m_share->hide();  // without the community site there is no link to share
-    }
+    m_share = new PostActionIcon(
+        PostActionIcon::Kind::share, std::nullopt,
+        [this] {
+            const QString siteUrl = AppConfig::current().value(ConfigKeys::kCommunitySiteUrl);
+            if (m_post.id && !siteUrl.isEmpty()) {
+                detach(sharePostText(this, kitTexts(this).sharePostMessage(postLink(siteUrl, *m_post.id))));
+            }
+        },
+        this);
     actions->addWidget(m_share);
     actions->addStretch(1);
     auto* tryRecipe = new TryRecipeButton([this] { this->tryRecipe(); }, this);
@@ -261,6 +285,18 @@ void PostItem::rebuild() {
     actions->addWidget(tryRecipe);
     m_column->addLayout(actions);
     applyTheme();
+}
+
+void PostItem::updateActions() {
+    m_reaction->setState(m_post.likesCount.value_or(0), m_post.isLiked.value_or(false));
+    auto* comments = static_cast<PostActionIcon*>(m_comments);
+    comments->setCount(m_post.commentsCount.value_or(0));
+    comments->setTappable(m_post.id.has_value());
+    const bool sharable = !AppConfig::current().value(ConfigKeys::kCommunitySiteUrl).isEmpty();
+    auto* share = static_cast<PostActionIcon*>(m_share);
+    share->setTappable(sharable && m_post.id);
+    // Without the community site there is no link to share.
+    share->setVisible(sharable);
 }
 
 QString PostItem::postLink(const QString& siteUrl, const QString& postId) {

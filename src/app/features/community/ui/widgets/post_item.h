@@ -36,7 +36,8 @@ public:
 
     PostItem(CommunityPost post, Options options, QWidget* parent = nullptr);
 
-    /// Shows `post` with `options` in this entry.
+    /// Shows `post` with `options` in this entry. The actions row keeps its controls; the header and the
+    /// card are made anew only when what they show changes.
     void setPost(CommunityPost post, Options options);
     const CommunityPost& post() const { return m_post; }
 
@@ -64,7 +65,11 @@ protected:
     void applyTheme() override;
 
 private:
-    void rebuild();
+    /// Shows the post's header and card, in place of those of the post shown before.
+    void buildContent();
+    void buildActions();
+    /// Shows the post's likes and comments and what its share and comments controls can do.
+    void updateActions();
 
     CommunityPost m_post;
     Options m_options;
