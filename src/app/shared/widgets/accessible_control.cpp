@@ -10,14 +10,28 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 /// The role, name, state and press of a described control; everything else as for any widget.
-class ControlInterface : public QAccessibleWidget {
+class ControlInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     ControlInterface(QWidget* widget, const AccessibleControl& control)
         : QAccessibleWidget(widget, control.role()), m_control(&control) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface && m_control->hasValue()) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return m_control->value().current(); }
+    void setCurrentValue(const QVariant& value) override { m_control->setValue(value.toDouble()); }
+    QVariant maximumValue() const override { return m_control->value().maximum; }
+    QVariant minimumValue() const override { return m_control->value().minimum; }
+    QVariant minimumStepSize() const override { return m_control->value().step; }
 
     QString text(QAccessible::Text kind) const override {
         QString text = QAccessibleWidget::text(kind);
@@ -79,15 +93,21 @@ QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
     return control != nullptr ? new ControlInterface(static_cast<QWidget*>(object), *control) : nullptr;
 }
 
+bool hasNoModifier(const QKeyEvent* key) {
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool isPressKey(const QKeyEvent* key) {
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    return modifiers == Qt::NoModifier &&
+    return hasNoModifier(key) &&
            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
 }
 
 }  // namespace
 
-/// A ring drawn over the control, just inside its edge, that takes no pointer.
+/// A ring drawn over the control, just inside its edge, that takes no pointer. It has two bands: the outer
+/// one in the colour drawn on the theme's surface, which stands out from the background around the
+/// control, the inner one in the surface's colour, which stands out from a control filled with the first
+/// (the white model button in the dark theme).
 class AccessibleControl::FocusRing : public QWidget {
 public:
     explicit FocusRing(QWidget* control) : QWidget(control) {
@@ -100,11 +120,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ZunoContextExtension::colorScheme(this).primary, 2));
         painter.setBrush(Qt::NoBrush);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const double radius = std::min(box.height(), box.width()) / 2;
-        painter.drawRoundedRect(box, std::min(radius, 16.0), std::min(radius, 16.0));
+        const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
+        drawBand(painter, kBandWidth / 2, colors.primary);
+        drawBand(painter, kBandWidth * 1.5, colors.surface);
+    }
+
+private:
+    static constexpr double kBandWidth = 2;
+
+    /// A band of the ring whose middle lies `inset` inside the edge.
+    void drawBand(QPainter& painter, double inset, const QColor& color) {
+        painter.setPen(QPen(color, kBandWidth));
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        const double radius = std::min({box.height() / 2, box.width() / 2, 16.0});
+        painter.drawRoundedRect(box, radius, radius);
     }
 };
 
@@ -135,6 +165,66 @@ AccessibleControl& AccessibleControl::checkedBy(std::function<bool()> checked) {
 AccessibleControl& AccessibleControl::showsOwnFocus() {
     m_showsOwnFocus = true;
     return *this;
+}
+
+AccessibleControl& AccessibleControl::valuedBy(Value value) {
+    m_value = std::move(value);
+    if (m_widget->focusPolicy() == Qt::NoFocus) {
+        m_widget->setFocusPolicy(Qt::TabFocus);
+    }
+    return *this;
+}
+
+void AccessibleControl::setValue(double value) const {
+    if (!hasValue() || !m_widget->isEnabled()) {
+        return;
+    }
+    const double steps = m_value.step > 0 ? std::round((value - m_value.minimum) / m_value.step) : 0;
+    const double onAStep = m_value.step > 0 ? m_value.minimum + steps * m_value.step : value;
+    const double clamped = std::clamp(onAStep, m_value.minimum, std::max(m_value.minimum, m_value.maximum));
+    if (clamped != m_value.current()) {
+        m_value.set(clamped);
+    }
+}
+
+void AccessibleControl::valueChanged(QWidget* widget) {
+    const AccessibleControl* control = of(widget);
+    if (control == nullptr || !control->hasValue() || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleValueChangeEvent event(widget, control->value().current());
+    QAccessible::updateAccessibility(&event);
+}
+
+bool AccessibleControl::stepsByKey(const QKeyEvent* key) const {
+    if (!hasValue() || !hasNoModifier(key)) {
+        return false;
+    }
+    const double current = m_value.current();
+    switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            setValue(current - m_value.step);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            setValue(current + m_value.step);
+            return true;
+        case Qt::Key_PageDown:
+            setValue(current - 10 * m_value.step);
+            return true;
+        case Qt::Key_PageUp:
+            setValue(current + 10 * m_value.step);
+            return true;
+        case Qt::Key_Home:
+            setValue(m_value.minimum);
+            return true;
+        case Qt::Key_End:
+            setValue(m_value.maximum);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void AccessibleControl::checkedChanged(QWidget* widget) {
@@ -192,10 +282,13 @@ bool AccessibleControl::eventFilter(QObject* watched, QEvent* event) {
                 }
                 return true;
             }
+            if (stepsByKey(static_cast<QKeyEvent*>(event))) {
+                return true;
+            }
             break;
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            showRing(m_press && !m_showsOwnFocus &&
+            showRing((m_press || hasValue()) && !m_showsOwnFocus &&
                      (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
             break;
         }

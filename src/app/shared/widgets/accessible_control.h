@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 /// What a control the kit paints itself tells a screen reader, and the keyboard that goes with it.
@@ -14,6 +15,7 @@ class QWidget;
 /// name is the widget's accessible name, else its tooltip, so an icon-only control reads as its tooltip,
 /// else the texts of the labels inside it.
 /// A control that takes no focus yet is given Tab focus, so a click leaves the focus where it was.
+/// A control with a value (`valuedBy`) offers it to assistive technologies and steps it by the arrow keys.
 /// Call it in the widget's constructor.
 class AccessibleControl : public QObject {
     Q_OBJECT
@@ -30,6 +32,21 @@ public:
 
     /// Makes a toggle (a tab, for the tab role) of the control, on (or selected) while `checked` says so.
     AccessibleControl& checkedBy(std::function<bool()> checked);
+    /// A value between `minimum` and `maximum` in steps of `step`: `current` reads it, `set` asks for
+    /// another one (already clamped and on a step).
+    struct Value {
+        std::function<double()> current;
+        std::function<void(double)> set;
+        double minimum = 0;
+        double maximum = 1;
+        double step = 0.01;
+    };
+
+    /// Gives the control a value, stepped by Left/Right and Down/Up, ten steps at a time by Page Down/Up,
+    /// to its ends by Home/End.
+    AccessibleControl& valuedBy(Value value);
+    /// Tells assistive technologies that the described `widget`'s value changed.
+    static void valueChanged(QWidget* widget);
     /// The control shows its focus itself; no ring is drawn over it.
     AccessibleControl& showsOwnFocus();
 
@@ -38,6 +55,10 @@ public:
     /// Whether the control is a toggle (or a tab), and whether it is on.
     bool isCheckable() const { return bool(m_checked); }
     bool isChecked() const { return m_checked && m_checked(); }
+    bool hasValue() const { return bool(m_value.current); }
+    const Value& value() const { return m_value; }
+    /// Asks for `value`, clamped to the ends and put on the nearest step.
+    void setValue(double value) const;
     void press() const;
 
 protected:
@@ -48,11 +69,13 @@ private:
 
     AccessibleControl(QWidget* widget, QAccessible::Role role, std::function<void()> press);
     void showRing(bool shown);
+    bool stepsByKey(const QKeyEvent* key) const;
 
     QWidget* m_widget;
     QAccessible::Role m_role;
     std::function<void()> m_press;
     std::function<bool()> m_checked;
+    Value m_value;
     bool m_showsOwnFocus = false;
     QPointer<QWidget> m_ring;
 };

@@ -2,6 +2,7 @@
 
 #include "core/errors/detached_task.h"
 #include "shared/services/network_image_loader.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/recipe_styles.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_fonts.h"
@@ -70,6 +71,7 @@ RecipeIngredientWidget::RecipeIngredientWidget(Ingredient ingredient, std::funct
     }
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_onTap(); });
     } else if (m_isCompact) {
         // A post card's slots take no taps: a press goes to the card beneath.
         setAttribute(Qt::WA_TransparentForMouseEvents);

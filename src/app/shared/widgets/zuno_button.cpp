@@ -8,7 +8,6 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QEasingCurve>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -250,14 +249,6 @@ void ZunoButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     ZunoWidget::mouseReleaseEvent(event);
-}
-
-void ZunoButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        press();
-        return;
-    }
-    ZunoWidget::keyPressEvent(event);
 }
 
 void ZunoButton::paintEvent(QPaintEvent*) {

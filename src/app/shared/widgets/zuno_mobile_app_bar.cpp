@@ -1,5 +1,7 @@
 #include "shared/widgets/zuno_mobile_app_bar.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -26,7 +28,8 @@ ZunoMobileAppBar::ZunoMobileAppBar(QWidget* title, std::function<void()> onBack,
     back.onTap = std::move(onBack);
     m_backIcon = new ZunoSVGIcon(back, backBox);
     m_backIcon->setObjectName(QStringLiteral("appBarBack"));
-    m_backIcon->setAccessibleName(QStringLiteral("Back"));
+    new LocalizationWatch(m_backIcon,
+                          [this] { m_backIcon->setAccessibleName(AppLocalizations::of(this).back()); });
     backLayout->addWidget(m_backIcon);
     row->addWidget(backBox);
     row->addStretch(1);

@@ -31,7 +31,22 @@ ZunoSlider::ZunoSlider(Options options, QWidget* parent) : ZunoWidget(parent), m
     m_phase->setLoopCount(-1);
     connect(m_phase, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setCursor(m_options.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    AccessibleControl::describe(this, QAccessible::Slider);
+    const double span = m_options.maximum - m_options.minimum;
+    const int steps = m_options.divisions && *m_options.divisions > 0 ? *m_options.divisions : 100;
+    AccessibleControl::describe(this, QAccessible::Slider)
+        .valuedBy({.current = [this] { return shownValue(); },
+                   .set =
+                       [this](double value) {
+                           if (m_options.enabled && m_options.onChanged) {
+                               m_options.onChanged(value);
+                           }
+                       },
+                   .minimum = m_options.minimum,
+                   .maximum = m_options.maximum,
+                   .step = span / steps});
+    if (!m_options.enabled) {
+        setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 QSize ZunoSlider::sizeHint() const {
@@ -39,7 +54,11 @@ QSize ZunoSlider::sizeHint() const {
 }
 
 void ZunoSlider::setValue(double value) {
+    if (value == m_options.value) {
+        return;
+    }
     m_options.value = value;
+    AccessibleControl::valueChanged(this);
     update();
 }
 

@@ -4,13 +4,23 @@
 
 #include "app/features/home/home_road_fixture.h"
 
+#include "features/community/ui/widgets/comments_sheet.h"
+#include "features/community/ui/widgets/post_card.h"
+#include "features/community/ui/widgets/post_item.h"
+#include "features/discovery/widgets/discovery_grid_view.h"
 #include "features/home/widgets/parameters_overlay.h"
 #include "features/home/widgets/text_enhancement/text_tool_dialog.h"
 #include "shared/widgets/custom_tab_bar.h"
+#include "shared/widgets/zuno_text_field.h"
+#include "start/router/main_router.h"
+
+#include "core/services/overlay_manager_service.h"
 
 #include "support/accessible_tree.h"
+#include "support/text_contrast.h"
 
 #include <QAccessible>
+#include <QCoroTask>
 #include <QListView>
 #include <QScrollArea>
 
@@ -32,6 +42,20 @@ protected:
                            "('Poet', 'I want you to act as a poet.', now())"));
     }
 
+    /// Brings the window to the front, so keys reach the focused widget.
+    void activate() {
+        m_window.activateWindow();
+        requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    }
+
+    /// Presses `key` on the focused widget.
+    static void pressOnFocused(Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the focus";
+        QTest::keyClick(focused, key);
+    }
+
     /// Fails with every control of the shown windows that a screen reader could not announce.
     void expectAnnounced(const QString& screen) {
         settleEvents();
@@ -40,13 +64,24 @@ protected:
             << screen.toStdString() << ":\n  " << faults.join(u"\n  ").toStdString();
     }
 
+    /// The shown widget named `name`; one on its way out may still be there beside it.
+    template <typename W = QWidget>
+    W* shownNamed(const QString& name) {
+        for (W* widget : m_window.findChildren<W*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
     template <typename W = QWidget>
     W* awaitShown(const QString& name) {
         W* shown = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                shown = find<W>(name);
-                return shown != nullptr && shown->isVisible();
+                shown = shownNamed<W>(name);
+                return shown != nullptr;
             },
             kHomeRoadWaitMs))
             << name.toStdString() << " never showed";
@@ -170,9 +205,7 @@ bool isChecked(QWidget* control) {
 
 TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesItsPanel) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    m_window.activateWindow();
-    requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    ASSERT_NO_FATAL_FAILURE(activate());
     auto* input = find<AIInput>(QStringLiteral("aiInput"));
     ASSERT_NE(input, nullptr);
     QWidget* prompt = input->editor();
@@ -206,11 +239,30 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
         ASSERT_EQ(QApplication::focusWidget()->objectName(), name);
         settleEvents();
     };
+    // It is plain to see on the white button: its outer band stands out from the bar around the button and
+    // its inner band from the button's fill, each by 3:1 at least.
     QWidget* model = input->findChild<QWidget*>(QStringLiteral("modelButton"));
-    const QImage unfocused = model->grab().toImage();
+    QWidget* bar = model->parentWidget();
+    const QImage unfocused = bar->grab().toImage();
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("modelButton")));
-    EXPECT_NE(model->grab().toImage(), unfocused) << "no focus ring on the model button";
+    const QImage focused = bar->grab().toImage();
     snap(QStringLiteral("model_button_focused"));
+    const QRect button = model->geometry();
+    const QColor fill = TextContrast::ground(unfocused, button);
+    const QColor around = unfocused.pixelColor(button.left() - 3, button.center().y());
+    const auto standsOut = [&](int fromX, int toX, const QColor& against) {
+        double best = 1;
+        for (int x = button.left() + fromX; x <= button.left() + toX; ++x) {
+            for (int y = button.center().y() - 2; y <= button.center().y() + 2; ++y) {
+                best = std::max(best, TextContrast::ratio(focused.pixelColor(x, y), against));
+            }
+        }
+        return best;
+    };
+    EXPECT_GE(standsOut(0, 1, around), 3.0)
+        << "the ring's outer band against the bar " << qPrintable(around.name());
+    EXPECT_GE(standsOut(2, 4, fill), 3.0)
+        << "the ring's inner band against the button " << qPrintable(fill.name());
 
     // Space switches web search on, as a click does, and a screen reader reads it as switched on.
     QWidget* webSearch = input->findChild<QWidget*>(QStringLiteral("webSearchButton"));
@@ -240,9 +292,7 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
 
 TEST_F(AccessibilityRoadTest, TheEditorItsDrawerAndItsFindBar) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    m_window.activateWindow();
-    requestX11Activation(static_cast<std::uint32_t>(m_window.winId()));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    ASSERT_NO_FATAL_FAILURE(activate());
     auto* tabs = awaitShown<CustomTabBar>(QStringLiteral("homeModeTabs"));
     ASSERT_NE(tabs, nullptr);
     clickWidget(tabs->tabButton(2));
@@ -289,6 +339,159 @@ TEST_F(AccessibilityRoadTest, ChatHistoryDiscoveryAndAccount) {
     clickWidget(find(QStringLiteral("accountSettingsButton")));
     ASSERT_NE(awaitShown(QStringLiteral("settingsSheet")), nullptr);
     expectAnnounced(QStringLiteral("the settings sheet"));
+}
+
+// Ben's published recipe post with a comment of his, in the feed Ada opens.
+const QString kRecipePostId = QStringLiteral("20000000-0000-4000-8000-000000000001");
+
+void seedRecipePost(LocalAppRoad& road) {
+    road.backend().executeSql(
+        QStringLiteral(
+            "insert into public.community_posts (id, user_id, highlight, image, \"privacyLevel\", published, "
+            "mode, \"userPrompt\", \"modelId\", \"modelName\", ingredients) values ('%1', '%2', "
+            "'A recipe', 'http://127.0.0.1:9/recipe.png', 'world', true, 'mix', "
+            "'a photo of %3 wearing %3', 'google/gemini-2.5-flash-image', 'Gemini 2.5 Flash Image', "
+            "'[{\"id\": \"photo1\", \"label\": \"photo\", \"type\": \"image\", \"value\": "
+            "\"http://127.0.0.1:9/cat.png\", \"placeholder\": null}, {\"id\": \"hat1\", \"label\": "
+            "\"hat\", \"type\": \"text\", \"value\": \"a blue cap\", \"placeholder\": null}]'::jsonb)")
+            .arg(kRecipePostId, QLatin1String(LocalBackend::kBenId),
+                 QString(QChar(Recipe::kIngredientMark))));
+    road.backend().executeSql(
+        QStringLiteral(
+            "insert into public.community_comments (post_id, user_id, content) values ('%1', '%2', "
+            "'Lovely hat')")
+            .arg(kRecipePostId, QLatin1String(LocalBackend::kBenId)));
+}
+
+TEST_F(AccessibilityRoadTest, DiscoveryItsGridAPostItsCommentsTheComposerAndTheRecipeScreens) {
+    seedRecipePost(m_road);
+    m_gateway.setModels(
+        {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini")),
+         LocalGateway::model(QStringLiteral("google/gemini-2.5-flash-image"),
+                             QStringLiteral("Gemini 2.5 Flash Image"), {"text", "image"},
+                             {"image", "text"})});
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(activate());
+    app()->mainRouter().router().go(QStringLiteral("/discovery"));
+    const auto entry = [this]() -> PostItem* {
+        for (PostItem* item : m_window.findChildren<PostItem*>()) {
+            if (item->post().id == kRecipePostId && item->isVisible()) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry() != nullptr; }, kHomeRoadWaitMs))
+        << "no post in Discovery";
+    expectAnnounced(QStringLiteral("Discovery's feed"));
+
+    // The comments sheet over the feed.
+    clickWidget(entry()->commentsButton());
+    CommentsSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (sheet = m_window.findChild<CommentsSheet*>()) != nullptr && sheet->isVisible(); },
+        kHomeRoadWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("commentItem")); },
+                                kHomeRoadWaitMs));
+    expectAnnounced(QStringLiteral("the comments sheet"));
+    ASSERT_NO_FATAL_FAILURE(pressOnFocused(Qt::Key_Escape));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_window.findChild<CommentsSheet*>() == nullptr; }, kHomeRoadWaitMs))
+        << "Escape left the comments open";
+
+    // The post's own page with its comments.
+    clickWidget(entry()->card());
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return location() == QStringLiteral("/discovery/detail/") + kRecipePostId; },
+                        kHomeRoadWaitMs));
+    QWidget* detail = awaitShown(QStringLiteral("postDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [detail] { return detail->findChild<QWidget*>(QStringLiteral("commentItem")); }, kHomeRoadWaitMs));
+    expectAnnounced(QStringLiteral("a post's page"));
+
+    // "Try recipe" opens the blanks; a text blank's value sheet over them.
+    app()->mainRouter().router().go(QStringLiteral("/discovery"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry() != nullptr; }, kHomeRoadWaitMs));
+    clickWidget(entry()->tryRecipeButton());
+    ASSERT_NE(awaitShown(QStringLiteral("recipeFillScreen")), nullptr);
+    expectAnnounced(QStringLiteral("the recipe's blanks"));
+    clickWidget(awaitShown(QStringLiteral("recipeIngredient_hat1")));
+    ASSERT_NE(awaitShown(QStringLiteral("recipeValueSheet")), nullptr);
+    expectAnnounced(QStringLiteral("a blank's value sheet"));
+    ASSERT_NO_FATAL_FAILURE(pressOnFocused(Qt::Key_Escape));
+    ASSERT_TRUE(gone(QStringLiteral("recipeValueSheet"))) << "Escape left the value sheet open";
+
+    // The search grid.
+    app()->mainRouter().router().go(QStringLiteral("/discovery"));
+    clickWidget(awaitShown(QStringLiteral("discoverySearchButton")));
+    auto* field = awaitShown<ZunoTextField>(QStringLiteral("discoverySearchField"));
+    ASSERT_NE(field, nullptr);
+    expectAnnounced(QStringLiteral("Discovery's search"));
+    field->setText(QStringLiteral("recipe"));
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    auto* grid = awaitShown<DiscoveryGridView>(QStringLiteral("discoveryGridView"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry() == nullptr && grid->cellCount() > 0; }, kHomeRoadWaitMs))
+        << "no post in the grid";
+    expectAnnounced(QStringLiteral("Discovery's grid"));
+
+    // The composer.
+    app()->mainRouter().router().go(QStringLiteral("/discovery/create"));
+    ASSERT_NE(awaitShown(QStringLiteral("createPostPage")), nullptr);
+    expectAnnounced(QStringLiteral("the composer"));
+
+    // The sentence, from the Imagine state's recipe button.
+    app()->mainRouter().router().go(QStringLiteral("/home"));
+    auto* tabs = awaitShown<CustomTabBar>(QStringLiteral("homeModeTabs"));
+    ASSERT_NE(tabs, nullptr);
+    clickWidget(tabs->tabButton(1));
+    QWidget* recipeButton = awaitShown(QStringLiteral("makeRecipeButton"));
+    ASSERT_NE(recipeButton, nullptr);
+    find<QScrollArea>(QStringLiteral("emptyStateScroll"))->ensureWidgetVisible(recipeButton);
+    clickWidget(recipeButton);
+    ASSERT_NE(awaitShown(QStringLiteral("recipeStructureScreen")), nullptr);
+    expectAnnounced(QStringLiteral("the recipe's sentence"));
+}
+
+TEST_F(AccessibilityRoadTest, AccountsSheetsAndTheOverlayPanel) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(activate());
+    app()->mainRouter().router().go(QStringLiteral("/account"));
+    ASSERT_NE(awaitShown(QStringLiteral("accountContent")), nullptr);
+    clickWidget(awaitShown(QStringLiteral("aboutMeEditButton")));
+    ASSERT_NE(awaitShown(QStringLiteral("editProfileSheet")), nullptr);
+    expectAnnounced(QStringLiteral("the profile sheet"));
+    ASSERT_NO_FATAL_FAILURE(pressOnFocused(Qt::Key_Escape));
+    ASSERT_TRUE(gone(QStringLiteral("editProfileSheet"))) << "Escape left the profile sheet open";
+
+    clickWidget(awaitShown(QStringLiteral("accountSettingsButton")));
+    clickWidget(awaitShown(QStringLiteral("settingsLanguageRow")));
+    ASSERT_NE(awaitShown(QStringLiteral("languageSheet")), nullptr);
+    expectAnnounced(QStringLiteral("the language sheet"));
+    // In another language the names are that language's.
+    clickWidget(awaitShown(QStringLiteral("languageRow_de")));
+    ASSERT_TRUE(gone(QStringLiteral("languageSheet")));
+    ASSERT_NO_FATAL_FAILURE(pressOnFocused(Qt::Key_Escape));
+    ASSERT_TRUE(gone(QStringLiteral("settingsSheet"))) << "Escape left the settings open";
+    app()->mainRouter().router().go(QStringLiteral("/home"));
+    ASSERT_NE(awaitShown(QStringLiteral("aiInput")), nullptr);
+    const auto nameOf = [this](const char* control) {
+        return QAccessible::queryAccessibleInterface(shownNamed(QString::fromLatin1(control)))
+            ->text(QAccessible::Name);
+    };
+    EXPECT_EQ(nameOf("sidebarMenuButton"), QStringLiteral("Menü"));
+    EXPECT_EQ(nameOf("sendButton"), QStringLiteral("Senden"));
+    expectAnnounced(QStringLiteral("Home in German"));
+
+    // The overlay panel holds the same view, in the host's own window.
+    QPointer<QWidget> input = find(QStringLiteral("aiInput"));
+    QCoro::waitFor(OverlayManagerService::instance().showOverlay());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input && input->window() != &m_window && input->isVisible(); },
+                                kHomeRoadWaitMs))
+        << "the overlay panel did not show";
+    expectAnnounced(QStringLiteral("the overlay panel"));
+    QCoro::waitFor(OverlayManagerService::instance().hideOverlay());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/features/home/labels_fit.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 #include <cmath>
@@ -320,6 +321,42 @@ TEST_F(ParametersPanelTest, SlidersStoreEveryChangeAndAModelChangeClampsIntoItsR
     finishTransitions();
     EXPECT_FALSE(cubit->state().isParametersPortalVisible);
     EXPECT_NEAR(cubit->state().modelParameters.temperature, 0.7, 0.006);
+}
+
+// By the keyboard alone: Tab reaches a slider, the arrow keys step it by one division, Page Up by ten, Home
+// and End go to the ends, and a screen reader reads the value that is stored.
+TEST_F(ParametersPanelTest, TheArrowKeysStepASliderAndAScreenReaderReadsItsValue) {
+    loadCatalogue();
+    cubit->selectModel(modelWithId(QStringLiteral("openai/gpt-4o")));
+    AIModelParameters start = cubit->state().modelParameters;
+    start.temperature = 1.0;
+    cubit->updateModelParameters(start);
+    makePortal();
+    open();
+    ZunoSlider* slider = part<ZunoSlider>(QStringLiteral("parameterSlider_"), ModelParameter::temperature);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->focusPolicy() & Qt::TabFocus) << "Tab does not reach the slider";
+    slider->setFocus(Qt::TabFocusReason);
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(slider)->valueInterface();
+    ASSERT_NE(value, nullptr) << "the slider offers no value";
+    // gpt-4o's temperature runs from 0 to 2 in 200 divisions.
+    EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), 0.01);
+    const auto temperature = [this] { return cubit->state().modelParameters.temperature; };
+    const struct {
+        Qt::Key key;
+        double expected;
+    } presses[] = {{Qt::Key_Right, 1.01}, {Qt::Key_Up, 1.02},      {Qt::Key_Left, 1.01}, {Qt::Key_Down, 1.0},
+                   {Qt::Key_PageUp, 1.1}, {Qt::Key_PageDown, 1.0}, {Qt::Key_End, 2.0},   {Qt::Key_Right, 2.0},
+                   {Qt::Key_Home, 0.0},   {Qt::Key_Left, 0.0}};
+    for (const auto& press : presses) {
+        QTest::keyClick(slider, press.key);
+        settleEvents();
+        EXPECT_NEAR(temperature(), press.expected, 1e-9) << "after key " << int(press.key);
+        EXPECT_NEAR(value->currentValue().toDouble(), press.expected, 1e-9) << "the value read out";
+    }
+    EXPECT_FALSE(messageShown(ModelParameter::temperature));
 }
 
 TEST_F(ParametersPanelTest, AModelAlreadyChosenWhenThePortalIsBuiltClampsToo) {

@@ -20,6 +20,7 @@
 #include "shared/services/feedback_form.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/failure_sentence.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/utils/url_utils.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/elided_label.h"
@@ -421,7 +422,7 @@ QWidget* AccountPage::buildHeader(QWidget* parent) {
     row->addWidget(title, 1);
     auto* settings = new AccountTapArea([this] { showSettingsSheet(); }, header);
     settings->setObjectName(QStringLiteral("accountSettingsButton"));
-    settings->setAccessibleName(QStringLiteral("Settings"));
+    settings->setAccessibleName(kitTexts(this).settings());
     settings->setFixedSize(44, 44);
     settings->setAttribute(Qt::WA_StyledBackground);
     QColor faint = accountColors(this).onSurface;

@@ -10,8 +10,10 @@
 #include "features/account/widgets/account_icon.h"
 #include "features/account/widgets/account_label_style.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_focus_node.h"
@@ -118,6 +120,13 @@ public:
         setObjectName(QStringLiteral("editProfileCameraButton"));
         setFixedSize(kCameraButtonSize, kCameraButtonSize);
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        });
+        new LocalizationWatch(this,
+                              [this] { setAccessibleName(AppLocalizations::of(this).changeProfilePhoto()); });
         m_icon = new AccountIcon(AccountIcon::Kind::camera, 18, Qt::white, this);
         m_icon->move((kCameraButtonSize - 18) / 2, (kCameraButtonSize - 18) / 2);
     }
@@ -170,6 +179,7 @@ EditProfileSheet::EditProfileSheet(AppUser user, QWidget* parent)
     name.text = m_user.displayName.value_or(QString());
     m_name = new ZunoTextField(name);
     m_name->setObjectName(QStringLiteral("editProfileNameField"));
+    m_name->editor()->setAccessibleName(l10n.nameLabel());
     column->addWidget(m_name);
     m_bioLabel = new QLabel(l10n.bioLabel(), this);
     column->addWidget(m_bioLabel);
@@ -178,6 +188,7 @@ EditProfileSheet::EditProfileSheet(AppUser user, QWidget* parent)
     bio.maxLines = 3;
     m_bio = new ZunoTextField(bio);
     m_bio->setObjectName(QStringLiteral("editProfileBioField"));
+    m_bio->editor()->setAccessibleName(l10n.bioLabel());
     column->addWidget(m_bio);
 
     ZunoButton::Options save;

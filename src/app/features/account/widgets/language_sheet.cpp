@@ -6,6 +6,9 @@
 #include "features/account/language_name.h"
 #include "features/account/widgets/account_icon.h"
 #include "features/account/widgets/account_label_style.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -26,6 +29,12 @@ public:
         setObjectName(QStringLiteral("languageRow_") + locale.toLanguageTag());
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(48);
+        // Read as one choice of many, the current one chosen.
+        AccessibleControl::describe(this, QAccessible::RadioButton, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        }).checkedBy([current] { return current; });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 0, 20, 0);
         m_name = new QLabel(getLanguageName(locale), this);
@@ -83,6 +92,8 @@ LanguageSheet::LanguageSheet(std::shared_ptr<LanguageCubit> language, QWidget* p
     close->setFlat(true);
     close->setFixedSize(40, 40);
     close->setCursor(Qt::PointingHandCursor);
+    new LocalizationWatch(
+        close, [close] { close->setAccessibleName(AppLocalizations::of(close).findAndReplaceClose()); });
     auto* closeIcon = new AccountIcon(AccountIcon::Kind::close, 20, Qt::gray, close);
     closeIcon->setObjectName(QStringLiteral("languageSheetCloseIcon"));
     closeIcon->move(10, 10);

@@ -7,6 +7,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/sheets.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_alert_dialog.h"
@@ -47,6 +48,9 @@ public:
         setAccessibleName(m_label);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(sizeHint());
+        AccessibleControl::describe(this, QAccessible::CheckBox, [this] { toggle(); }).checkedBy([this] {
+            return m_selected;
+        });
     }
 
     bool isSelected() const { return m_selected; }
@@ -54,6 +58,7 @@ public:
         m_selected = selected;
         setFixedSize(sizeHint());
         update();
+        AccessibleControl::checkedChanged(this);
     }
 
     QSize sizeHint() const override {
@@ -80,12 +85,16 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (rect().contains(event->position().toPoint())) {
-            setSelected(!m_selected);
-            m_onToggled(m_selected);
+            toggle();
         }
     }
 
 private:
+    void toggle() {
+        setSelected(!m_selected);
+        m_onToggled(m_selected);
+    }
+
     QFont chipFont() const {
         QFont font = this->font();
         font.setPixelSize(13);
@@ -223,6 +232,7 @@ public:
         setAccessibleName(m_title);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(56);
+        AccessibleControl::describe(this, QAccessible::MenuItem, [this] { Sheets::finish(this, m_action); });
     }
 
     const QString& title() const { return m_title; }
@@ -259,6 +269,12 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(44);
         setContentsMargins(8, 0, 8, 0);
+        setAccessibleName(text);
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            if (m_dialog) {
+                m_dialog->finish(m_id);
+            }
+        });
     }
 
 protected:

@@ -1,5 +1,7 @@
 #include "features/home/widgets/send_button_widget.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/utils/on_screen_watch.h"
 #include "shared/utils/turned_picture.h"
@@ -39,7 +41,7 @@ SendButtonWidget::SendButtonWidget(std::function<void()> onTap, QWidget* parent)
     setObjectName(QStringLiteral("sendButton"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("Send"));
+    new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).send()); });
     AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
     m_showers = loopingAnimation(this, kShowersLoopMs);
     connect(m_showers, &QVariantAnimation::valueChanged, this, [this] { update(); });

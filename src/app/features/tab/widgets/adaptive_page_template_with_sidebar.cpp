@@ -2,6 +2,8 @@
 
 #include "features/tab/widgets/overlay_menu_controller.h"
 #include "features/tab/widgets/web_left_sidebar.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/layout_helper.h"
@@ -28,7 +30,7 @@ public:
         : ZunoWidget(parent), m_controller(controller) {
         setObjectName(QStringLiteral("sidebarMenuButton"));
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("Menu"));
+        new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).menu()); });
         AccessibleControl::describe(this, QAccessible::Button, [this] {
             m_controller->toggle();
         }).checkedBy([this] { return m_controller->isOpen(); });

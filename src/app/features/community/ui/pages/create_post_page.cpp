@@ -105,6 +105,7 @@ public:
         m_text = new QPlainTextEdit(body);
         m_text->setObjectName(QStringLiteral("createPostText"));
         m_text->setPlaceholderText(texts.createPostHint());
+        m_text->setAccessibleName(texts.createPostHint());
         m_text->setFrameShape(QFrame::NoFrame);
         connect(m_text, &QPlainTextEdit::textChanged, this,
                 [this] { m_cubit->textChanged(m_text->toPlainText()); });
@@ -125,6 +126,7 @@ public:
         pick.onPressed = [this] { m_cubit->imagePicked(); };
         auto* pictureButton = new ZunoIconButton(pick, body);
         pictureButton->setObjectName(QStringLiteral("pickPictureButton"));
+        pictureButton->setAccessibleName(texts.uploadImage());
         pictureButton->setVisible(canAttachPicture);
         tools->addWidget(pictureButton);
         tools->addStretch(1);

@@ -4,6 +4,7 @@
 #include "core/helpers/log_helper.h"
 #include "features/community/logic/post_detail_cubit.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
@@ -46,12 +47,14 @@ CommentBar::CommentBar(std::shared_ptr<PostDetailCubit> cubit, Field field, cons
         connect(m_lines, &QPlainTextEdit::textChanged, this, [this] { fitField(); });
     }
     this->field()->setObjectName(QStringLiteral("commentField"));
+    this->field()->setAccessibleName(hint);
     row->addWidget(this->field(), 1);
     ZunoIconButton::Options send;
     send.icon = ZunoGlyph::forward;
     send.onPressed = [this] { sendComment(); };
     m_send = new ZunoIconButton(send, this);
     m_send->setObjectName(QStringLiteral("commentSendButton"));
+    new LocalizationWatch(m_send, [this] { m_send->setAccessibleName(AppLocalizations::of(this).send()); });
     row->addWidget(m_send, 0, Qt::AlignBottom);
 }
 

@@ -6,9 +6,11 @@
 #include "features/community/ui/widgets/post_user_header.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 #include "platform/time/timestamp.h"
 #include "shared/utils/kit_texts.h"
 #include "shared/utils/random_nickname_generator.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/image_placeholder_widget.h"
 #include "shared/widgets/zuno_image.h"
@@ -34,6 +36,12 @@ public:
         : QWidget(parent), m_liked(liked), m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("commentHeart"));
         setFixedSize(kCommentHeartSize, kCommentHeartSize);
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        }).checkedBy([this] { return m_liked; });
+        new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).likePost()); });
     }
 
     bool isLiked() const { return m_liked; }

@@ -5,6 +5,9 @@
 #include "features/community/ui/widgets/post_picture.h"
 #include "features/community/ui/widgets/post_tags_row.h"
 #include "features/community/ui/widgets/recipe_sentence.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/image_viewer_bottom_sheet.h"
 #include "shared/widgets/kept_drawing.h"
 #include "shared/widgets/label_text_color.h"
@@ -25,9 +28,14 @@ public:
     PeekButton(std::function<void(bool)> onHeld, QWidget* parent)
         : QWidget(parent), m_onHeld(std::move(onHeld)) {
         setObjectName(QStringLiteral("peekButton"));
-        setAccessibleName(QStringLiteral("Peek at the source picture"));
         setFixedSize(PostCard::kPeekButtonSize, PostCard::kPeekButtonSize);
         setCursor(Qt::PointingHandCursor);
+        // By the keyboard a press shows the source picture and the next one the post's own.
+        AccessibleControl::describe(this, QAccessible::Button, [this] { hold(!m_held); }).checkedBy([this] {
+            return m_held;
+        });
+        new LocalizationWatch(this,
+                              [this] { setAccessibleName(AppLocalizations::of(this).peekSourcePicture()); });
     }
 
 protected:
@@ -62,6 +70,7 @@ private:
             m_held = held;
             update();
             m_onHeld(held);
+            AccessibleControl::checkedChanged(this);
         }
     }
 
@@ -81,6 +90,15 @@ PostCard::PostCard(CommunityPost post, Options options, QWidget* parent)
     setObjectName(QStringLiteral("postCard"));
     if (m_options.onTap) {
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_options.onTap(); });
+        // A card reads as what its author wrote, one without words as the page it opens.
+        new LocalizationWatch(this, [this] {
+            const QString written = m_post.highlight.value_or(QString()).trimmed();
+            const QString prompt = m_post.userPrompt.value_or(QString()).trimmed();
+            setAccessibleName(!written.isEmpty()  ? written
+                              : !prompt.isEmpty() ? prompt
+                                                  : AppLocalizations::of(this).postDetailsTitle());
+        });
     }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kInset, kInset, kInset, kInset);
@@ -101,6 +119,11 @@ PostCard::PostCard(CommunityPost post, Options options, QWidget* parent)
             }
         };
         m_picture = new PostPicture(picture, this);
+        new LocalizationWatch(m_picture, [this] {
+            const AppLocalizations& texts = AppLocalizations::of(this);
+            m_picture->setAccessibleName(m_options.pictureOpensViewer ? texts.detailPriceImage()
+                                                                      : texts.postDetailsTitle());
+        });
         m_picture->installEventFilter(this);
         if (m_options.height) {
             m_picture->setMinimumHeight(0);

@@ -11,9 +11,11 @@
 #include "features/home/cubit/home_cubit.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/share_sheet.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/router/main_route_name.h"
@@ -47,9 +49,17 @@ public:
         : QWidget(parent), m_kind(kind), m_count(count), m_onTap(std::move(onTap)) {
         setObjectName(kind == Kind::comments ? QStringLiteral("commentsButton")
                                              : QStringLiteral("shareButton"));
-        setAccessibleName(kind == Kind::comments ? QStringLiteral("%1 comments").arg(count.value_or(0))
-                                                 : QStringLiteral("Share"));
+        setAccessibleDescription(countText());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        });
+        new LocalizationWatch(this, [this] {
+            const AppLocalizations& texts = AppLocalizations::of(this);
+            setAccessibleName(m_kind == Kind::comments ? texts.comments() : texts.sharePost());
+        });
     }
 
     /// Whether a tap does something.
@@ -61,7 +71,7 @@ public:
     QString countText() const { return m_count ? QString::number(*m_count) : QString(); }
     void setCount(qint64 count) {
         m_count = count;
-        setAccessibleName(QStringLiteral("%1 comments").arg(count));
+        setAccessibleDescription(countText());
         updateGeometry();
         update();
     }
@@ -113,6 +123,11 @@ public:
         setObjectName(QStringLiteral("tryRecipeButton"));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        });
     }
 
     void setText(const QString& text) {

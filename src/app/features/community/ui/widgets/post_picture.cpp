@@ -1,6 +1,7 @@
 #include "features/community/ui/widgets/post_picture.h"
 
 #include "shared/services/network_image_loader.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_loading.h"
 
@@ -26,6 +27,7 @@ PostPicture::PostPicture(Options options, QWidget* parent)
     m_spinner->setColor(QColor(0x75, 0x75, 0x75));
     if (m_options.onTap) {
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_options.onTap(); });
     }
 }
 

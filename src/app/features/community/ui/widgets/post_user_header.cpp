@@ -5,7 +5,10 @@
 #include "features/community/ui/widgets/post_painting.h"
 #include "features/community/ui/widgets/post_picture.h"
 #include "features/community/ui/widgets/post_tags_row.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
 #include "shared/utils/random_nickname_generator.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/image_placeholder_widget.h"
 #include "shared/widgets/label_text_color.h"
@@ -30,9 +33,14 @@ public:
     MoreOptionsButton(std::function<void()> onTap, QWidget* parent)
         : QWidget(parent), m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("postMoreOptions"));
-        setAccessibleName(QStringLiteral("More options"));
         setFixedSize(kMoreButtonSize, kMoreButtonSize);
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        });
+        new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).moreOptions()); });
     }
 
 protected:
@@ -62,6 +70,7 @@ PostUserHeader::PostUserHeader(CommunityPost post, Author author, std::function<
       m_onMoreOptions(std::move(onMoreOptions)) {
     setObjectName(QStringLiteral("postUserHeader"));
     setCursor(Qt::PointingHandCursor);
+    AccessibleControl::describe(this, QAccessible::Link, [this] { openProfile(); });
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(8, 0, 0, 0);
     m_row->setSpacing(12);
@@ -137,6 +146,7 @@ void PostUserHeader::render() {
         picture = user->photoUrl;
     }
     m_name->setFullText(shownName(name, m_author.userId, own));
+    setAccessibleName(m_name->fullText());
 
     const QString avatarKey =
         picture && !picture->isEmpty() ? u'>' + *picture : u'?' + name.value_or(QString());
@@ -201,8 +211,14 @@ void PostUserHeader::mousePressEvent(QMouseEvent* event) {
 void PostUserHeader::mouseReleaseEvent(QMouseEvent* event) {
     const bool tapped = m_pressed && rect().contains(event->position().toPoint());
     m_pressed = false;
+    if (tapped) {
+        openProfile();
+    }
+}
+
+void PostUserHeader::openProfile() {
     ZunoRouter* router = ZunoRouter::of(this);
-    if (tapped && router && router->hasRoute(MainRouteName::profileFeed)) {
+    if (router && router->hasRoute(MainRouteName::profileFeed)) {
         router->pushNamed(MainRouteName::profileFeed, {}, {},
                           QVariantMap{{QStringLiteral("userId"), m_author.userId}});
     }

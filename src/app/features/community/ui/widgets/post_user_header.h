@@ -53,6 +53,8 @@ private:
     /// Shows the name and picture for the present sign-in.
     void render();
     void followAuth();
+    /// Opens the author's feed, where the router has one.
+    void openProfile();
 
     CommunityPost m_post;
     Author m_author;

@@ -1,6 +1,9 @@
 #include "features/community/ui/widgets/reaction_button.h"
 
 #include "features/community/ui/widgets/post_painting.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
+#include "shared/widgets/accessible_control.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,14 +21,23 @@ ReactionButton::ReactionButton(qint64 count, bool isLiked, std::function<void()>
     setObjectName(QStringLiteral("reactionButton"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AccessibleControl::describe(this, QAccessible::Button, [this] {
+        if (m_onTap) {
+            m_onTap();
+        }
+    }).checkedBy([this] { return m_isLiked; });
+    new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).likePost()); });
     setState(count, isLiked);
 }
 
 void ReactionButton::setState(qint64 count, bool isLiked) {
+    const bool toggled = isLiked != m_isLiked;
     m_count = count;
     m_isLiked = isLiked;
-    setAccessibleName(
-        QStringLiteral("%1 likes%2").arg(countText(), isLiked ? QStringLiteral(", liked") : QString()));
+    setAccessibleDescription(countText());
+    if (toggled) {
+        AccessibleControl::checkedChanged(this);
+    }
     updateGeometry();
     update();
 }

@@ -14,6 +14,7 @@
 #include "shared/services/global_message_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/offset_notifier.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/dot_background.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/recipe_ingredient_widget.h"
@@ -140,6 +141,7 @@ public:
     ModelBox(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("recipeModelBox"));
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::ButtonDropDown, [this] { m_onTap(); });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 8, 10, 8);
         m_name = new ElidedLabel(QString(), 1, this);
@@ -688,9 +690,11 @@ void RecipeFillScreen::showTextInput(const Ingredient& ingredient) {
     column->setContentsMargins(24, 24, 24, 24);
     column->addWidget(
         fillHeading(QStringLiteral("New ") + ingredient.label + QStringLiteral(" ingredient"), panel));
-    column->addWidget(new QLabel(QStringLiteral("Enter value for ") + ingredient.label, panel));
+    auto* prompt = new QLabel(QStringLiteral("Enter value for ") + ingredient.label, panel);
+    column->addWidget(prompt);
     auto* field = new QLineEdit(panel);
     field->setObjectName(QStringLiteral("recipeValueField"));
+    field->setAccessibleName(prompt->text());
     field->setPlaceholderText(ingredient.placeholder.value_or(QStringLiteral("Value...")));
     field->setStyleSheet(QString::fromLatin1(kFieldStyle));
     column->addWidget(field);

@@ -1,6 +1,7 @@
 #include "features/home/widgets/recipe/widgets/recipe_structure_screen.h"
 
 #include "features/home/widgets/recipe/widgets/recipe_text_editing_controller.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/recipe_styles.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_mobile_app_bar.h"
@@ -28,6 +29,7 @@ public:
         setAccessibleName(QStringLiteral("Insert ") + toString(type));
         setFixedSize(kTypeButtonSize);
         setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_onPressed(); });
     }
 
 protected:
@@ -78,6 +80,7 @@ RecipeStructureScreen::RecipeStructureScreen(std::function<void()> onBack,
     m_editor = new RecipeTextEditingController(clock, this);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(QStringLiteral("Write your recipe here..."));
+    m_editor->setAccessibleName(m_editor->placeholderText());
     // Only the size, the weight and the colours are the editor's own; the family comes from the theme, as
     // for the texts around it (a style sheet would fix the font the editor had before it joined the page).
     QFont font;

@@ -1,5 +1,6 @@
 #include "features/home/widgets/recipe/widgets/sketch_screen.h"
 
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_button.h"
 #include "start/theme/colors_extension.h"
 #include "start/theme/zuno_context_extension.h"
@@ -92,12 +93,18 @@ public:
         setFixedSize(kSwatchSide + 8, kSwatchSide + 8);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(m_color.name());
+        AccessibleControl::describe(this, QAccessible::RadioButton, [this] { m_onTap(); }).checkedBy([this] {
+            return m_selected;
+        });
     }
 
     const QColor& color() const { return m_color; }
     void setSelected(bool selected) {
-        m_selected = selected;
-        update();
+        if (selected != m_selected) {
+            m_selected = selected;
+            update();
+            AccessibleControl::checkedChanged(this);
+        }
     }
 
 protected:
