@@ -108,6 +108,8 @@ TEST_P(ShortcutCards, SendTheSheetsRequestThroughTheirBatch) {
             body.value(u"messages").toArray().first().toObject().value(u"content").toArray();
         EXPECT_EQ(parts.size(), 1 + row.images) << "the prompt and every picture inline";
     }
+    // The exchange goes to the backend as well; the test ends once it is there, not with the save under way.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return cloudMessageCount() == 2; }, 10000)) << cloudMessageCount();
 }
 
 TEST_F(ShortcutCards, ADismissedSheetSendsNothing) {
