@@ -134,24 +134,25 @@ const std::map<QString, QStringList> kEnglishKept{
       "prompts", "reportReasonSpam", "topP"}},
     {"el", {"reportReasonSpam", "tokens", "topP"}},
     {"fr",
-     {"bioLabel", "detailPriceImage", "detailSlug", "expressionPose", "info", "messagesLabel", "prompts",
-      "publicKey", "reportReasonSpam", "sourcesFound", "topP"}},
+     {"menu", "bioLabel", "detailPriceImage", "detailSlug", "expressionPose", "info", "messagesLabel",
+      "prompts", "publicKey", "reportReasonSpam", "sourcesFound", "topP"}},
     {"he", {"detailSlug", "topP"}},
     {"hi", {"topP"}},
     {"id",
-     {"bioLabel", "detailPriceInput", "detailPriceOutput", "detailSlug", "detailTokenizer", "info", "modelA",
-      "modelB", "reportReasonSpam", "topP"}},
+     {"menu", "bioLabel", "detailPriceInput", "detailPriceOutput", "detailSlug", "detailTokenizer", "info",
+      "modelA", "modelB", "reportReasonSpam", "topP"}},
     {"it",
-     {"account", "bioLabel", "detailOff", "detailOn", "detailPriceInput", "detailPriceOutput", "detailSlug",
-      "detailTokenizer", "home", "info", "linkUrl", "reportReasonSpam", "topP"}},
+     {"menu", "account", "bioLabel", "detailOff", "detailOn", "detailPriceInput", "detailPriceOutput",
+      "detailSlug", "detailTokenizer", "home", "info", "linkUrl", "reportReasonSpam", "topP"}},
     {"ja", {}},
     {"ko", {"topP"}},
     {"nl",
-     {"account", "bioLabel", "detailContext", "detailParametersTitle", "detailSlug", "detailTokenizer",
-      "home", "info", "linkUrl", "modelA", "modelB", "prompts", "reportReasonSpam", "tokens", "topP"}},
-    {"pt", {"bioLabel", "detailSlug", "legal", "linkUrl", "prompts", "reportReasonSpam", "topP"}},
-    {"pt_BR", {"bioLabel", "detailSlug", "legal", "linkUrl", "prompts", "reportReasonSpam", "topP"}},
-    {"pt_PT", {"bioLabel", "detailSlug", "legal", "linkUrl", "prompts", "reportReasonSpam", "topP"}},
+     {"menu", "account", "bioLabel", "detailContext", "detailParametersTitle", "detailSlug",
+      "detailTokenizer", "home", "info", "linkUrl", "modelA", "modelB", "prompts", "reportReasonSpam",
+      "tokens", "topP"}},
+    {"pt", {"menu", "bioLabel", "detailSlug", "legal", "linkUrl", "prompts", "reportReasonSpam", "topP"}},
+    {"pt_BR", {"menu", "bioLabel", "detailSlug", "legal", "linkUrl", "prompts", "reportReasonSpam", "topP"}},
+    {"pt_PT", {"menu", "bioLabel", "detailSlug", "legal", "linkUrl", "prompts", "reportReasonSpam", "topP"}},
     {"ru", {"detailSlug", "frequencyPenalty", "presencePenalty", "topP"}},
     {"uk", {"detailSlug", "frequencyPenalty", "presencePenalty", "topP"}},
     {"zh", {"detailSlug", "topP"}},
@@ -336,7 +337,7 @@ TEST(PortugueseVariants, DifferOnlyWhereEuropeanPortugueseHasItsOwnWords) {
         EXPECT_EQ(brazilian.pattern(i), portuguese.pattern(i)) << AppLocalizationsTexts::keyNames()[i];
         differing += european.pattern(i) != portuguese.pattern(i) ? 1 : 0;
     }
-    EXPECT_EQ(differing, 65) << "55, and the 10 texts of the keyring page";
+    EXPECT_EQ(differing, 69) << "55, the 10 texts of the keyring page and 4 names for screen readers";
     EXPECT_EQ(european.saveButton(), u"Guardar"_s);
     EXPECT_EQ(european.sharePostMessage(u"L"_s), u"Confira isto: L"_s);
     for (const AppLocalizations* table :
@@ -358,7 +359,8 @@ TEST(EnglishTexts, FormMessagesWithoutPluralsOrTrimming) {
     EXPECT_EQ(english.onboardingContinue(), u"continue"_s);
     EXPECT_EQ(english.cancelAction(), u"CANCEL"_s);
     EXPECT_EQ(english.improveWritingPrompt(), u"Please improve the writing of the following text:\n\n"_s);
-    EXPECT_EQ(AppLocalizationsTexts::kKeyCount, 339) << "329, and the 10 texts of the keyring page";
+    EXPECT_EQ(AppLocalizationsTexts::kKeyCount, 348)
+        << "329, the 10 texts of the keyring page and 9 names for screen readers";
 }
 
 TEST(Translations, FormTheEditorCountsAndDaysAsTheirLanguagesDo) {
