@@ -434,7 +434,8 @@ TEST(PostItemRow, ALikesAnswerKeepsTheControlsAndAnotherPostOnlyItsActions) {
         QList<QPointer<QWidget>>({item->header(), item->card(), item->reactionButton(),
                                   item->commentsButton(), item->shareButton(), item->tryRecipeButton()}),
         controls);
-    EXPECT_EQ(item->commentsButton()->accessibleDescription(), QStringLiteral("1")) << "the count is read anew";
+    EXPECT_EQ(item->commentsButton()->accessibleDescription(), QStringLiteral("1"))
+        << "the count is read anew";
     // The more-options tap goes to the options given last.
     int latestMoreOptions = 0;
     options.onMoreOptions = [&latestMoreOptions] { ++latestMoreOptions; };
