@@ -37,16 +37,20 @@ struct PostSeed {
 /// profiles stored, and a community repository over each client.
 class CommunityWorld {
 public:
+    /// Ada's avatar: an address on this machine whose port is closed, so a page showing her picture is
+    /// refused at once and shows her initial, without asking a name server.
+    static inline const QString kAdaAvatarUrl = QStringLiteral("http://127.0.0.1:9/ada.png");
+
     CommunityWorld() {
         for (auto [client, userId] : {std::pair{&ada, adaId}, std::pair{&ben, benId}}) {
             const BackendResult<BackendSession> session = signInWithCode(backend, *client, userId);
             EXPECT_TRUE(session.isOk()) << session.error().toString().toStdString();
         }
         backend.executeSql(QStringLiteral("insert into public.profiles (id, full_name, avatar_url) values "
-                                          "('%1', 'Ada Lovelace', 'https://pictures.test/ada.png'), "
+                                          "('%1', 'Ada Lovelace', '%3'), "
                                           "('%2', 'Ben Carter', null) on conflict (id) do update set "
                                           "full_name = excluded.full_name, avatar_url = excluded.avatar_url")
-                               .arg(adaId, benId));
+                               .arg(adaId, benId, kAdaAvatarUrl));
     }
 
     BackendConfig config() const { return {backend.baseUrl(), backend.anonKey()}; }

@@ -200,8 +200,8 @@ TEST_F(CommunityRepositoryTest, APageCarriesCountsAuthorsAndTheLikedSetOnlySigne
     ASSERT_EQ(page.size(), 20);
     const CommunityPost& first = page.first();
     EXPECT_EQ(first.id, sunset);
-    EXPECT_EQ(first.user, (CommunityUser{world.adaId, QStringLiteral("Ada Lovelace"),
-                                         QStringLiteral("https://pictures.test/ada.png")}));
+    EXPECT_EQ(first.user,
+              (CommunityUser{world.adaId, QStringLiteral("Ada Lovelace"), CommunityWorld::kAdaAvatarUrl}));
     EXPECT_EQ(first.likesCount, 1);
     EXPECT_EQ(first.commentsCount, 2);
     EXPECT_EQ(first.isLiked, true);
