@@ -433,7 +433,8 @@ QCoro::Task<> VoiceManager::loadModel(bool silent) {
     m_modelState = ModelState::loaded;
     m_loadRunning = false;
     log(QStringLiteral("[VoiceManager] ✅ %1 Ready!").arg(engineName()));
-    if (!silent) {
+    // A start during the silent load showed the App its loading card, which this ends, stopped or not.
+    if (!silent || m_startQueuedDuringLoad) {
         emitStatus(QStringLiteral("model_loaded"));
     }
     if (m_pendingStartRequest) {

@@ -324,6 +324,19 @@ INSTANTIATE_TEST_SUITE_P(Triggers, OverlayModeTest,
                                   },
                                   AppMode::tray,
                                   {}},
+                             Case{"aHoldReleasedWhileTheModelLoadsLeavesTheFocusWhereItIs",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) {
+                                      d.host.stopDictation();
+                                      ScriptedHost::settle();
+                                      d.host.finishModelLoad(true);
+                                      ScriptedHost::settle();
+                                      EXPECT_EQ(d.host.recordingStarts, 0);
+                                      EXPECT_FALSE(d.voice.isLoading());
+                                  },
+                                  AppMode::overlay,
+                                  {}},
                              Case{"cancelledDownloadHidesTheLoadingPanelQuietly",
                                   toLoading,
                                   AppMode::loading,

@@ -3,19 +3,31 @@
 #include "host/general/app_delegate.h"
 #include "host/general/caps_lock_monitor.h"
 #include "host/general/focus_tracker.h"
+#include "host/general/main_host_window.h"
+#include "host/general/overlay_panel_window.h"
 #include "host/general/permissions_service.h"
 
 #include "core/services/native_voice_service.h"
+#include "core/services/overlay_manager_service.h"
+#include "engine/binary_messenger.h"
 #include "engine/engine.h"
+#include "engine/engine_view.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/speech/qt_audio_input.h"
 #include "platform/speech/whisper_engine.h"
 #include "platform/time/clock.h"
 
+#include "support/await_task.h"
+#include "support/desktop_client.h"
+#include "support/fake_desktop.h"
+#include "support/local_http_server.h"
+#include "support/peer_app.h"
+#include "support/settle_events.h"
 #include "support/spoken_sentence.h"
 #include "support/whisper_test_model.h"
 #include "support/x11_typist.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <thread>
 
 namespace {
@@ -93,6 +106,104 @@ TEST(DictationOnTheDesktop, CapsLockHoldDictatesThroughTheEngineToTheApp) {
     EXPECT_EQ(statuses.first(), QStringLiteral("listening"));
     EXPECT_FALSE(texts.constLast().contains(QLatin1String("[_"))) << texts.constLast().toStdString();
     EXPECT_FALSE(manager.isRecording());
+}
+
+// A CapsLock hold released while the speech model still downloads at start-up: the loading card shows
+// over the editor in front, and neither the release nor the load's end takes the editor's keyboard.
+TEST(DictationOnTheDesktop, AHoldReleasedWhileTheModelLoadsLeavesTheKeyboardWithTheApplicationInFront) {
+    QTemporaryDir files;
+    const QString modelPath = files.filePath(QStringLiteral("model.bin"));
+    ASSERT_TRUE(WhisperTestModel::write(modelPath, WhisperTestModel::tiny()));
+    QFile modelFile(modelPath);
+    ASSERT_TRUE(modelFile.open(QIODevice::ReadOnly));
+    const QByteArray model = modelFile.readAll();
+    // The model host answers only once the test lets it, so the load outlasts the hold.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    bool answerSent = false;
+    const auto sendTheModel = [&] {
+        if (!std::exchange(answerSent, true)) {
+            answer.set_value();
+        }
+    };
+    const auto sendOnExit = qScopeGuard(sendTheModel);
+    LocalHttpServer server;
+    server.onHandler(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"),
+                     [answered, model](const RecordedRequest&) {
+                         answered.wait();
+                         ScriptedReply reply = ScriptedReply::raw(200, model);
+                         reply.contentType = "application/octet-stream";
+                         return reply;
+                     });
+    SpeechModelStore models(files.filePath(QStringLiteral("documents")),
+                            server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+                            {QStringLiteral("ggml-base.bin"), model.size(),
+                             QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+
+    DesktopClient editor(QStringLiteral(QUILLOX_GTK_PEER_PATH), {QStringLiteral("Notes")});
+    ASSERT_TRUE(editor.ready());
+    ASSERT_TRUE(activateWindow(editor.windowId()));
+
+    BinaryMessenger app;
+    BinaryMessenger host;
+    BinaryMessenger::connectPair(app, host);
+    VoiceManager manager({&Clock::system(), [] { return std::make_unique<WhisperEngine>(); },
+                          std::make_unique<QtAudioInput>(), std::make_unique<X11TextPaster>(Clock::system()),
+                          std::move(models), nullptr});
+    manager.setup(host);
+    PermissionsService permissions;
+    CapsLockMonitor capsLock(Clock::system());
+    AppDelegate delegate(Clock::system(), X11Workspace::shared(), FocusTracker::shared(), capsLock,
+                         permissions);
+    EngineView view;
+    MainHostWindow window{view};
+    window.setupOverlayChannel(host);
+    delegate.registerMainHostWindow(window, host);
+    delegate.setVoiceManager(&manager);
+
+    NativeVoiceService voice(app);
+    FakeWindowControl appWindow;
+    FakeTrayIcon tray;
+    FakeGlobalHotKeys keys;
+    OverlayManagerService::Parts parts;
+    parts.messenger = &app;
+    parts.window = &appWindow;
+    parts.tray = &tray;
+    parts.hotKeys = &keys;
+    parts.voice = &voice;
+    parts.clock = &Clock::system();
+    OverlayManagerService overlay(parts);
+    awaitTask(overlay.initialize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, kDesktopWaitMs))
+        << "the start-up download did not begin";
+    ASSERT_TRUE(activateWindow(editor.windowId()));
+
+    delegate.startCapsLockMonitor();
+    ASSERT_TRUE(capsLock.isStarted());
+    Typist typist;
+    typist.key(kDictationKey, true);
+    typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.currentMode() == AppMode::loading; }, kDesktopWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return delegate.overlayPanel() && delegate.overlayPanel()->windowHandle()->isExposed(); },
+        kDesktopWaitMs));
+    typist.key(kDictationKey, false);
+    typist.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.lastStatus() == u"stopped"; }, kDesktopWaitMs));
+
+    sendTheModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !voice.isLoading(); }, 60'000)) << "the load did not end";
+    EXPECT_EQ(manager.modelState(), VoiceManager::ModelState::loaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.overlayPanel()->isSliding(); }, kDesktopWaitMs));
+    settleEvents(10);
+    EXPECT_FALSE(manager.isRecording());
+    typist.typeLetter('a');
+    typist.typeLetter('b');
+    EXPECT_TRUE(editor.waitForLine(QStringLiteral("text ab"))) << "the keys went elsewhere";
+    EXPECT_EQ(X11Workspace::shared().activeWindow(), editor.windowId());
+    EXPECT_FALSE(delegate.overlayPanel()->isActiveWindow());
+    capsLock.stop();
+    delegate.overlayPanel()->hideImmediately();
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST_P(VoiceStartProtocol, RepliesTrueAndReportsByTheModelState) {
             world.engine->releaseLoad();
             settleEvents();
             EXPECT_EQ(world.statuses(),
-                      (QStringList{QStringLiteral("loading_model"), QStringLiteral("listening")}));
+                      (QStringList{QStringLiteral("loading_model"), QStringLiteral("model_loaded"),
+                                   QStringLiteral("listening")}));
             EXPECT_EQ(world.manager->currentMode(), mode);
             break;
         case Readiness::unloaded:
@@ -356,7 +357,9 @@ TEST(VoiceModelLoading, QueuedStartThatIsStoppedDoesNotRun) {
     EXPECT_EQ(world.call(QStringLiteral("stopListening")), QStringLiteral("true"));
     world.engine->releaseLoad();
     settleEvents();
-    EXPECT_EQ(world.statuses(), (QStringList{QStringLiteral("loading_model"), QStringLiteral("stopped")}));
+    // The end of the load still takes the App's loading card away.
+    EXPECT_EQ(world.statuses(), (QStringList{QStringLiteral("loading_model"), QStringLiteral("stopped"),
+                                             QStringLiteral("model_loaded")}));
     EXPECT_FALSE(world.manager->isRecording());
     EXPECT_EQ(world.manager->modelState(), ModelState::loaded);
 }

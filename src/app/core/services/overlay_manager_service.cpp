@@ -382,6 +382,16 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
         logDebug(QStringLiteral("🤫 Dezaziv Ivez stopped. Leaving the panel as it is."));
         return;
     }
+    if (status == u"stopped" && m_parts.voice->isLoading()) {
+        // The stop ended a start that waited for the model and recorded nothing: the user let go and works
+        // on in the application in front, which keeps the keyboard. The load goes on in the panel as it is.
+        logDebug(
+            QStringLiteral("🎤 Voice stopped while the Whisper Model loads. Leaving the focus where it is"));
+        if (currentMode() == AppMode::loading) {
+            setMode(AppMode::overlay);
+        }
+        return;
+    }
     if (status == u"stopped" || status.startsWith(u"error")) {
         logDebug(QStringLiteral("🎤 Voice stopped. Forcing AppMode.overlay and showing window..."));
         setMode(AppMode::overlay);
