@@ -36,7 +36,11 @@ std::chrono::milliseconds FrameTicker::elapsed() const {
 }
 
 void FrameTicker::scheduleNext() {
-    m_next = m_clock.schedule(m_frame, [this] { frame(); });
+    std::chrono::milliseconds delay = m_frame;
+    if (m_frame == kGridFrame) {
+        delay = kGridFrame - toMs(m_clock.monotonic()) % kGridFrame;
+    }
+    m_next = m_clock.schedule(delay, [this] { frame(); });
 }
 
 void FrameTicker::frame() {

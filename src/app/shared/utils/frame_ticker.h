@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/time/clock.h"
+#include "shared/utils/frame_grid.h"
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,10 @@
 class FrameTicker {
 public:
     static constexpr std::chrono::milliseconds kFrame{16};
+
+    /// A ticker with this frame ticks as FrameGrid moves to its next frame, so that all such tickers wake
+    /// the app and repaint together, once per frame of the grid.
+    static constexpr std::chrono::milliseconds kGridFrame = FrameGrid::kFrame;
 
     using FrameCallback =
         std::function<void(std::chrono::milliseconds elapsed, std::chrono::milliseconds sinceLast)>;

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtMath>
 
 #include <algorithm>
@@ -64,12 +63,23 @@ void addWeighted(quint32* sums, QRgb pixel, quint32 weight) {
 }  // namespace
 
 AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, double glowOpacity,
-                                             CornerRadii cornerRadius, QWidget* parent)
+                                             CornerRadii cornerRadius, QWidget* parent, Clock* clock)
     : ZunoWidget(parent),
       m_child(child),
       m_blurSigma(std::max(0.0, finiteOr(blurSigma, 0))),
       m_glowOpacity(std::clamp(finiteOr(glowOpacity, 0), 0.0, 1.0)),
-      m_cornerRadius(cornerRadius) {
+      m_cornerRadius(cornerRadius),
+      // The turn moves on the grid's frames, together with the app's other looping animations, and wakes
+      // the app only for those.
+      m_turn(
+          clock ? *clock : Clock::system(),
+          [this](std::chrono::milliseconds, std::chrono::milliseconds sinceLast) {
+              m_turnMs = (m_turnMs + sinceLast) % std::chrono::milliseconds(kPeriodMs);
+              if (m_glowOpacity > 0) {
+                  update();
+              }
+          },
+          FrameTicker::kGridFrame) {
     setObjectName(QStringLiteral("appleIntelligenceGlow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,29 +96,12 @@ AppleIntelligenceGlow::AppleIntelligenceGlow(QWidget* child, double blurSigma, d
         }
         layout->addWidget(m_child, 0, alignment);
     }
-    m_animation = new QVariantAnimation(this);
-    m_animation->setObjectName(QStringLiteral("glowAnimation"));
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setDuration(kPeriodMs);
-    m_animation->setLoopCount(-1);
-    // The turn moves on the grid's frames, together with the app's other looping animations.
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
-        if (const long long frame = FrameGrid::currentFrame(); m_glowOpacity > 0 && frame != m_paintedFrame) {
-            m_paintedFrame = frame;
-            update();
-        }
-    });
     // The turn pauses while the glow is off screen and goes on from where it was when it shows again.
     new OnScreenWatch(this, [this](bool onScreen) {
-        if (!onScreen) {
-            if (m_animation->state() == QAbstractAnimation::Running) {
-                m_animation->pause();
-            }
-        } else if (m_animation->state() == QAbstractAnimation::Paused) {
-            m_animation->resume();
-        } else if (m_animation->state() == QAbstractAnimation::Stopped) {
-            m_animation->start();
+        if (onScreen) {
+            m_turn.start();
+        } else {
+            m_turn.stop();
         }
     });
 }
@@ -122,7 +115,7 @@ void AppleIntelligenceGlow::setGlowOpacity(double opacity) {
 }
 
 double AppleIntelligenceGlow::progress() const {
-    return m_animation->currentValue().toDouble();
+    return double(m_turnMs.count()) / kPeriodMs;
 }
 
 QGradientStops AppleIntelligenceGlow::sweepStops() {
@@ -242,7 +235,7 @@ void AppleIntelligenceGlow::paintEvent(QPaintEvent*) {
         m_face = filledBox(size(), ratio, box, sweepGradient(center, 0));
         m_blurredSteps = QList<QImage>(kTurnSteps);
     }
-    const double turn = 360.0 * m_animation->currentTime() / kPeriodMs;
+    const double turn = 360.0 * progress();
     const int step = qRound(turn / 360.0 * kTurnSteps) % kTurnSteps;
 
     // The glow cannot spill past the widget, so it keeps to its rounded box: it is drawn apart and then cut

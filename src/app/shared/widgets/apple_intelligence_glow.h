@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/utils/frame_ticker.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QBrush>
@@ -8,7 +9,6 @@
 #include <QPointF>
 
 class QPainterPath;
-class QVariantAnimation;
 
 /// An animated rainbow glow behind `child`: a box with the corner radii filled with a sweep gradient
 /// turning once every 4 s, drawn twice at the glow opacity (once rotated as a whole, once blurred with the
@@ -34,9 +34,9 @@ public:
     };
 
     /// `blurSigma` is the standard deviation of the Gaussian blur in logical pixels; `glowOpacity` is
-    /// clamped to 0..1.
+    /// clamped to 0..1. The turn follows `clock`, the system's when none is given.
     AppleIntelligenceGlow(QWidget* child, double blurSigma, double glowOpacity, CornerRadii cornerRadius,
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, Clock* clock = nullptr);
 
     QWidget* child() const { return m_child; }
     double blurSigma() const { return m_blurSigma; }
@@ -44,8 +44,9 @@ public:
     const CornerRadii& cornerRadius() const { return m_cornerRadius; }
     void setGlowOpacity(double opacity);
 
-    /// The animation's value: 0 at the start of each 4 s turn, rising towards 1.
+    /// How far the turn is: 0 at the start of each 4 s turn, rising towards 1.
     double progress() const;
+    bool isTurning() const { return m_turn.isRunning(); }
 
     /// The colours of the sweep, from 3 o'clock turning clockwise.
     static QGradientStops sweepStops();
@@ -70,12 +71,12 @@ private:
     double m_blurSigma;
     double m_glowOpacity;
     CornerRadii m_cornerRadius;
-    QVariantAnimation* m_animation = nullptr;
+    FrameTicker m_turn;
+    std::chrono::milliseconds m_turnMs{0};
     // The rounded box, opaque, that cuts the glow out, and the box filled with the sweep as the turning
     // layer draws it; both for the widget's size.
     QImage m_mask;
     QImage m_face;
     // The blurred layer, one picture per frame of a turn; a null picture is not blurred yet.
     QList<QImage> m_blurredSteps;
-    long long m_paintedFrame = -1;
 };

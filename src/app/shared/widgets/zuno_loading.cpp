@@ -1,28 +1,31 @@
 #include "shared/widgets/zuno_loading.h"
 
-#include "shared/utils/frame_grid.h"
 #include "shared/utils/turned_picture.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
-ZunoLoading::ZunoLoading(std::optional<double> size, QWidget* parent) : ZunoWidget(parent) {
+#include <cmath>
+
+namespace {
+
+constexpr double kTurnMs = 1200;
+
+}  // namespace
+
+ZunoLoading::ZunoLoading(std::optional<double> size, QWidget* parent)
+    : ZunoWidget(parent),
+      // A small spinner turns smoothly enough on the grid's frames, and repaints with the other animations.
+      m_spin(
+          Clock::system(),
+          [this](std::chrono::milliseconds elapsed, auto) {
+              m_degrees = std::fmod(360.0 * double(elapsed.count()) / kTurnMs, 360.0);
+              update();
+          },
+          FrameTicker::kGridFrame) {
     const int side = size ? qMax(1, qRound(*size * 2)) : 40;
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_spin = new QVariantAnimation(this);
-    m_spin->setStartValue(0.0);
-    m_spin->setEndValue(360.0);
-    m_spin->setDuration(1200);
-    m_spin->setLoopCount(-1);
-    // A small spinner turns smoothly enough on the grid's frames, and repaints with the other animations.
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] {
-        if (const long long frame = FrameGrid::currentFrame(); frame != m_paintedFrame) {
-            m_paintedFrame = frame;
-            update();
-        }
-    });
 }
 
 void ZunoLoading::setColor(const QColor& color) {
@@ -31,12 +34,13 @@ void ZunoLoading::setColor(const QColor& color) {
 }
 
 void ZunoLoading::showEvent(QShowEvent* event) {
-    m_spin->start();
+    m_degrees = 0;
+    m_spin.start();
     ZunoWidget::showEvent(event);
 }
 
 void ZunoLoading::hideEvent(QHideEvent* event) {
-    m_spin->stop();
+    m_spin.stop();
     ZunoWidget::hideEvent(event);
 }
 
@@ -50,5 +54,5 @@ void ZunoLoading::paintEvent(QPaintEvent*) {
         m_arcColor = color;
     }
     QPainter painter(this);
-    TurnedPicture::draw(painter, m_arc, QRectF(rect()).center(), m_spin->currentValue().toDouble());
+    TurnedPicture::draw(painter, m_arc, QRectF(rect()).center(), m_degrees);
 }

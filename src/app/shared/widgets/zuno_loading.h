@@ -1,13 +1,12 @@
 #pragma once
 
+#include "shared/utils/frame_ticker.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QColor>
 #include <QImage>
 
 #include <optional>
-
-class QVariantAnimation;
 
 /// A circular spinner in a square of twice `size`, 40 × 40 when no size is given. It turns on the frames of
 /// FrameGrid while shown.
@@ -18,6 +17,7 @@ public:
     explicit ZunoLoading(std::optional<double> size = std::nullopt, QWidget* parent = nullptr);
 
     void setColor(const QColor& color);
+    bool isTurning() const { return m_spin.isRunning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,10 +25,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QVariantAnimation* m_spin = nullptr;
+    FrameTicker m_spin;
+    double m_degrees = 0;
     std::optional<QColor> m_color;
     // The arc at rest, in the colour it was drawn in.
     QImage m_arc;
     QColor m_arcColor;
-    long long m_paintedFrame = -1;
 };

@@ -33,7 +33,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -779,9 +778,7 @@ TEST_P(FeaturedStripSizes, ShowsTheCardsTheFailureWithTryAgainOrTheSpinnerForNoP
         << "the strip waits for posts that are not coming";
     EXPECT_FALSE(strip->showsSpinner());
     EXPECT_FALSE(spinner->isVisibleTo(strip->window()));
-    auto* turning = spinner->findChild<QVariantAnimation*>();
-    ASSERT_NE(turning, nullptr);
-    EXPECT_NE(turning->state(), QAbstractAnimation::Running) << "the hidden spinner still turns";
+    EXPECT_FALSE(spinner->isTurning()) << "the hidden spinner still turns";
     settleEvents();
     ::snapInBothThemes(again.root.get(), again.theme, QStringLiteral("featured_strip_empty_%1").arg(size),
                        [] {});

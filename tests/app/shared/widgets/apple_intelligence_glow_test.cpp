@@ -2,12 +2,12 @@
 #include "app/shared/kit_harness.h"
 #include "shared/utils/frame_grid.h"
 #include "shared/widgets/zuno_loading.h"
+#include "support/fake_clock.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QTest>
-#include <QVariantAnimation>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -45,22 +45,27 @@ QImage rendered(QWidget* widget) {
     return image;
 }
 
-/// The glow as the chat screen's empty state uses it, around a black card, in a 400 × 300 box.
+/// The glow as the chat screen's empty state uses it, around a black card, in a 400 × 300 box, turning on
+/// `clock`, the fixture's own fake clock when none is given.
 struct GlowFixture {
     explicit GlowFixture(double opacity, double blur = 14, QSizePolicy::Policy policy = QSizePolicy::Fixed,
-                         QSize hint = kChildSize) {
+                         QSize hint = kChildSize, Clock* turnClock = nullptr) {
         child = new Block(hint, policy);
-        glow = new AppleIntelligenceGlow(child, blur, opacity, AppleIntelligenceGlow::CornerRadii::all(40));
+        glow = new AppleIntelligenceGlow(child, blur, opacity, AppleIntelligenceGlow::CornerRadii::all(40),
+                                         nullptr, turnClock ? turnClock : &clock);
         glow->setFixedSize(kGlowSize);
         harness.layout->addWidget(glow, 0, Qt::AlignCenter);
         harness.root->show();
         QCoreApplication::processEvents();
     }
 
-    QVariantAnimation* animation() const {
-        return glow->findChild<QVariantAnimation*>(QStringLiteral("glowAnimation"));
+    /// Moves the fake clock on to `ms` since the glow started turning.
+    void turnTo(int ms) {
+        clock.advance(std::chrono::milliseconds(ms) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic()));
     }
 
+    FakeClock clock;
     KitHarness harness{{520, 420}};
     Block* child = nullptr;
     AppleIntelligenceGlow* glow = nullptr;
@@ -107,7 +112,7 @@ class GlowColours : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(GlowColours, SweepClockwiseFromThreeOClockTurnedByTheAnimation) {
     GlowFixture fixture(1.0);
-    fixture.animation()->setCurrentTime(GetParam().timeMs);
+    fixture.turnTo(GetParam().timeMs);
     ASSERT_NEAR(fixture.glow->progress(), GetParam().turned, 1e-6);
     const QImage image = rendered(fixture.glow);
     TestScreenshots::save(fixture.glow, QStringLiteral("apple_intelligence_glow_%1").arg(GetParam().name));
@@ -124,7 +129,7 @@ TEST_P(GlowColours, SweepClockwiseFromThreeOClockTurnedByTheAnimation) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, GlowColours,
                          ::testing::Values(TurnCase{"at_rest", 0, 0.0}, TurnCase{"quarter_turn", 1000, 0.25},
-                                           TurnCase{"two_thirds_turn", 2667, 0.66675}),
+                                           TurnCase{"two_thirds_turn", 2650, 0.6625}),
                          [](const ::testing::TestParamInfo<TurnCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -167,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Opacities, GlowOpacity,
 TEST(AppleIntelligenceGlowTest, KeepsToItsRoundedCornersWhileItTurns) {
     GlowFixture fixture(1.0, 11);
     for (const int timeMs : {0, 500, 1000}) {
-        fixture.animation()->setCurrentTime(timeMs);
+        fixture.turnTo(timeMs);
         const QImage image = rendered(fixture.glow);
         const int right = kGlowSize.width() - 1;
         const int bottom = kGlowSize.height() - 1;
@@ -190,32 +195,51 @@ TEST(AppleIntelligenceGlowTest, ADeselectedCardLeavesOnlyTheChild) {
 
 TEST(AppleIntelligenceGlowTest, TurnsOnceEveryFourSecondsForEverAndPausesWhileHidden) {
     GlowFixture fixture(1.0);
-    QPointer<QVariantAnimation> animation = fixture.animation();
-    ASSERT_TRUE(animation);
-    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
-    EXPECT_EQ(animation->duration(), AppleIntelligenceGlow::kPeriodMs);
+    EXPECT_TRUE(fixture.glow->isTurning());
 
     struct Moment {
         int ms;
         double progress;
     };
-    for (const Moment moment : {Moment{0, 0.0}, Moment{1000, 0.25}, Moment{3999, 0.99975}, Moment{4000, 0.0},
-                                Moment{5000, 0.25}, Moment{41000, 0.25}, Moment{400002, 0.0005}}) {
-        animation->setCurrentTime(moment.ms);
+    for (const Moment moment : {Moment{0, 0.0}, Moment{1000, 0.25}, Moment{3950, 0.9875}, Moment{4000, 0.0},
+                                Moment{5000, 0.25}, Moment{41000, 0.25}, Moment{400050, 0.0125}}) {
+        fixture.turnTo(moment.ms);
         EXPECT_NEAR(fixture.glow->progress(), moment.progress, 1e-6) << moment.ms << " ms";
     }
-    EXPECT_EQ(animation->state(), QAbstractAnimation::Running) << "the turn never ends";
+    EXPECT_TRUE(fixture.glow->isTurning()) << "the turn never ends";
 
-    animation->setCurrentTime(1000);
+    fixture.turnTo(401000);
     fixture.harness.root->hide();
-    EXPECT_EQ(animation->state(), QAbstractAnimation::Paused);
+    EXPECT_FALSE(fixture.glow->isTurning());
+    EXPECT_EQ(fixture.clock.pendingCalls(), 0u) << "a hidden glow wakes nothing";
+    fixture.turnTo(403000);
     EXPECT_NEAR(fixture.glow->progress(), 0.25, 1e-6);
     fixture.harness.root->show();
-    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
-    EXPECT_NEAR(fixture.glow->progress(), 0.25, 0.01) << "it goes on from where it paused";
+    EXPECT_TRUE(fixture.glow->isTurning());
+    fixture.turnTo(403500);
+    EXPECT_NEAR(fixture.glow->progress(), 0.375, 1e-6) << "it goes on from where it paused";
+}
 
-    delete fixture.glow;
-    EXPECT_FALSE(animation) << "the animation goes with the widget";
+// Between two frames of the grid nothing is due: the glow wakes the app twenty times a second, not at the
+// sixty of Qt's animation timer.
+TEST(AppleIntelligenceGlowTest, TurnsOnlyOnTheGridsFrames) {
+    GlowFixture fixture(1.0);
+    fixture.turnTo(1010);
+    EXPECT_EQ(fixture.clock.pendingCalls(), 1u);
+    QList<int> turnedAt;
+    double last = fixture.glow->progress();
+    for (int ms = 1011; ms <= 1500; ++ms) {
+        fixture.turnTo(ms);
+        if (fixture.glow->progress() != last) {
+            last = fixture.glow->progress();
+            turnedAt.append(ms);
+        }
+    }
+    QList<int> frames;
+    for (int ms = 1050; ms <= 1500; ms += int(FrameGrid::kFrame.count())) {
+        frames.append(ms);
+    }
+    EXPECT_EQ(turnedAt, frames);
 }
 
 // Counts the passes in which a window paints what changed, and the paint events each widget gets.
@@ -242,7 +266,7 @@ protected:
 // The Imagine state shows the glow and the featured strip's spinner at once, for as long as it is open:
 // each turning on a clock of its own, the window would paint once for each of their frames.
 TEST(AppleIntelligenceGlowTest, TurnsOnTheSameFramesAsASpinnerBesideIt) {
-    GlowFixture fixture(1.0);
+    GlowFixture fixture(1.0, 14, QSizePolicy::Fixed, kChildSize, &Clock::system());
     auto* spinner = fixture.harness.add(new ZunoLoading());
     spinner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.harness.root.get()));
@@ -278,7 +302,7 @@ TEST_P(GlowPlacement, TheChildSetsTheSizeAndStaysCentredWhileTheGlowTurns) {
     const QRect expected = GetParam().fills ? QRect(QPoint(), kGlowSize) : centred;
     EXPECT_EQ(fixture.child->geometry(), expected);
     for (int ms : {700, 1900, 3300}) {
-        fixture.animation()->setCurrentTime(ms);
+        fixture.turnTo(ms);
         QCoreApplication::processEvents();
         EXPECT_EQ(fixture.child->geometry(), expected) << ms << " ms";
     }
