@@ -61,10 +61,10 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
         return;
     }
     const QAccessible::Role role = item->role();
-    // Scrolled areas take the focus to scroll by keys, and read-only texts to select by keys: Qt gives
-    // every scrolled area the client role, and a text is read by its content.
+    // Read-only texts take the focus to select by keys, and are read by their content; so are scrolled
+    // areas left with the client role Qt gives them (a Tab way is checked for those stops by itself).
     const bool readByItsContent =
-        (qobject_cast<QAbstractScrollArea*>(widget) != nullptr && !isControlRole(role)) ||
+        (qobject_cast<QAbstractScrollArea*>(widget) != nullptr && role == QAccessible::Client) ||
         role == QAccessible::StaticText;
     const bool focusable =
         item->state().focusable && widget != nullptr && widget->isEnabled() && !readByItsContent;
@@ -77,6 +77,10 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
             faults.append(QStringLiteral("focusable without a role: ") + describeAccessible(item));
         } else if (isControlRole(role) && !named) {
             faults.append(QStringLiteral("control without a name: ") + describeAccessible(item));
+        } else if (role == QAccessible::Pane && !named) {
+            // A scrolled area takes the focus to scroll by keys and is announced by its name; one that
+            // only lays out its content stays off the Tab way.
+            faults.append(QStringLiteral("focusable pane without a name: ") + describeAccessible(item));
         }
     }
     const bool pressableHere =

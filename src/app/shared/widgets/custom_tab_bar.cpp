@@ -38,6 +38,11 @@ public:
     }
     bool isSelected() const { return m_selected; }
     const QString& label() const { return m_label; }
+    void setLabel(const QString& label) {
+        m_label = label;
+        setAccessibleName(m_label);
+        update();
+    }
 
     static ZunoTextStyle style(const QWidget* context, bool selected) {
         const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(context);
@@ -244,6 +249,16 @@ void CustomTabBar::rebuild() {
     }
     m_indicator->rebuild(m_selectedIndex, int(m_labels.size()));
     update();
+}
+
+void CustomTabBar::setLabels(const QStringList& labels) {
+    Q_ASSERT(labels.size() == m_labels.size());
+    m_labels = labels;
+    for (int index = 0; index < m_buttons.size(); ++index) {
+        m_buttons.at(index)->setLabel(m_labels.value(index));
+    }
+    // The tabs' shares are measured on their labels.
+    applyTheme();
 }
 
 void CustomTabBar::applyTheme() {

@@ -33,6 +33,8 @@ public:
 
     int selectedIndex() const { return m_selectedIndex; }
     QStringList labels() const { return m_labels; }
+    /// Gives the tabs new texts, one per tab as at construction, on screen and for assistive technologies.
+    void setLabels(const QStringList& labels);
     /// The tab button at `index` (objectName "tabButton<index>").
     QWidget* tabButton(int index) const;
 

@@ -181,8 +181,9 @@ TEST_F(AccessibilityRoadTest, HomeInItsThreeModesAChatAndTheSheetsOverThem) {
 }
 
 // The focus's way around Home from the prompt, by Tab: the objectNames of the focused widgets, the prompt
-// last; `backwards` goes by Shift+Tab.
-QStringList focusCycleFrom(QWidget* prompt, bool backwards) {
+// last; `backwards` goes by Shift+Tab. Each stop a screen reader could not announce by a role and a name
+// goes to `unannounced`.
+QStringList focusCycleFrom(QWidget* prompt, bool backwards, QStringList* unannounced = nullptr) {
     QStringList visited;
     for (int step = 0; step < 80; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
@@ -192,6 +193,12 @@ QStringList focusCycleFrom(QWidget* prompt, bool backwards) {
             break;
         }
         visited.append(focused->objectName());
+        QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(focused);
+        const bool announced = stop != nullptr && !stop->text(QAccessible::Name).trimmed().isEmpty() &&
+                               (isControlRole(stop->role()) || isContainerRole(stop->role()));
+        if (unannounced != nullptr && !announced) {
+            unannounced->append(stop != nullptr ? describeAccessible(stop) : focused->objectName());
+        }
         if (focused == prompt) {
             break;
         }
@@ -214,9 +221,12 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
 
     // Every control of the input bar, the mode tabs and the sidebar's menu are on the way, which goes
     // back the same way by Shift+Tab.
-    const QStringList forwards = focusCycleFrom(prompt, false);
+    QStringList unannounced;
+    const QStringList forwards = focusCycleFrom(prompt, false, &unannounced);
     ASSERT_EQ(forwards.value(forwards.size() - 1), QStringLiteral("promptEdit"))
         << forwards.join(u' ').toStdString();
+    EXPECT_TRUE(unannounced.isEmpty())
+        << "on the way without a role or a name:\n  " << unannounced.join(u"\n  ").toStdString();
     for (const char* control : {"sidebarMenuButton", "tabButton0", "tabButton1", "tabButton2", "modelButton",
                                 "webSearchButton", "attachButton", "parametersButton", "aiActionsButton",
                                 "clearInputButton", "expandInputButton", "sendButton"}) {
@@ -457,6 +467,9 @@ TEST_F(AccessibilityRoadTest, DiscoveryItsGridAPostItsCommentsTheComposerAndTheR
 TEST_F(AccessibilityRoadTest, AccountsSheetsAndTheOverlayPanel) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(activate());
+    // Home stays built while Account changes the language.
+    const QPointer<CustomTabBar> tabs = awaitShown<CustomTabBar>(QStringLiteral("homeModeTabs"));
+    ASSERT_NE(tabs, nullptr);
     app()->mainRouter().router().go(QStringLiteral("/account"));
     ASSERT_NE(awaitShown(QStringLiteral("accountContent")), nullptr);
     clickWidget(awaitShown(QStringLiteral("aboutMeEditButton")));
@@ -482,6 +495,14 @@ TEST_F(AccessibilityRoadTest, AccountsSheetsAndTheOverlayPanel) {
     };
     EXPECT_EQ(nameOf("sidebarMenuButton"), QStringLiteral("Menü"));
     EXPECT_EQ(nameOf("sendButton"), QStringLiteral("Senden"));
+    ASSERT_TRUE(tabs) << "Home was built again";
+    const QStringList german{QStringLiteral("Fragen"), QStringLiteral("Gestalten"),
+                             QStringLiteral("Schreiben")};
+    EXPECT_EQ(tabs->labels(), german);
+    for (int index = 0; index < german.size(); ++index) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(tabs->tabButton(index))->text(QAccessible::Name),
+                  german.at(index));
+    }
     expectAnnounced(QStringLiteral("Home in German"));
 
     // The overlay panel holds the same view, in the host's own window.

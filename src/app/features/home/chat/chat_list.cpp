@@ -7,6 +7,10 @@
 #include "features/home/chat/research/research_vocabulary.h"
 #include "features/home/cubit/home_cubit.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
+#include "shared/widgets/accessible_control.h"
+
 #include <QEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -34,6 +38,9 @@ ChatList::ChatList(HomeCubit* engine, Options options, Clock* clock, QWidget* pa
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(kChatListScrollStep);
+    // The chat takes the focus to scroll by keys, so a screen reader announces it by name.
+    AccessibleControl::describe(this, QAccessible::Pane);
+    new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).messagesLabel()); });
     m_measuringBubble = new ChatBubble(viewport());
     m_measuringBubble->setObjectName(QStringLiteral("chatListMeasuringBubble"));
     m_measuringBubble->hide();

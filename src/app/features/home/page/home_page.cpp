@@ -14,7 +14,7 @@
 
 #include "core/state/cubit_scope.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "l10n/localization_watch.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/frame_ticker.h"
 #include "shared/widgets/custom_tab_bar.h"
@@ -95,6 +95,9 @@ AssistantHomeContent::AssistantHomeContent(const HomePageDependencies& dependenc
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
+    // It only lays out the empty state, whose own controls take the focus, and it scrolls to the focused
+    // one; on the Tab way it would be a stop a screen reader has nothing to say about.
+    area->setFocusPolicy(Qt::NoFocus);
     m_emptyArea = area;
 
     Clock* clock = m_dependencies.clock;
@@ -104,15 +107,14 @@ AssistantHomeContent::AssistantHomeContent(const HomePageDependencies& dependenc
     footer->setObjectName(QStringLiteral("homeChatFooter"));
     m_chatList->setFooter(footer);
 
-    const AppLocalizations* texts =
-        LocalizationScope::find(this) != nullptr ? &AppLocalizations::of(this) : nullptr;
-    const QStringList labels =
-        texts != nullptr
-            ? QStringList{texts->ask(), texts->imagine(), texts->write()}
-            : QStringList{QStringLiteral("Ask"), QStringLiteral("Imagine"), QStringLiteral("Write")};
-    m_tabBar = clock != nullptr ? new CustomTabBar(m_tabs, labels, this, *clock)
-                                : new CustomTabBar(m_tabs, labels, this);
+    const QStringList untranslated(3, QString());
+    m_tabBar = clock != nullptr ? new CustomTabBar(m_tabs, untranslated, this, *clock)
+                                : new CustomTabBar(m_tabs, untranslated, this);
     m_tabBar->setObjectName(QStringLiteral("homeModeTabs"));
+    new LocalizationWatch(m_tabBar, [this] {
+        const AppLocalizations& texts = AppLocalizations::of(m_tabBar);
+        m_tabBar->setLabels({texts.ask(), texts.imagine(), texts.write()});
+    });
 
     ZunoIconButton::Options editor;
     editor.icon = ZunoGlyph::expand;
@@ -124,7 +126,9 @@ AssistantHomeContent::AssistantHomeContent(const HomePageDependencies& dependenc
     };
     m_editorButton = new ZunoIconButton(editor, this);
     m_editorButton->setObjectName(QStringLiteral("openEditorButton"));
-    m_editorButton->setToolTip(texts != nullptr ? texts->openEditor() : QStringLiteral("Open Editor"));
+    new LocalizationWatch(m_editorButton, [this] {
+        m_editorButton->setToolTip(AppLocalizations::of(m_editorButton).openEditor());
+    });
     applyTheme();
 
     m_scroll = std::make_unique<FrameTicker>(

@@ -2,6 +2,7 @@
 
 #include "core/enums/chat_mode.h"
 #include "core/enums/zuno_status.h"
+#include "shared/widgets/custom_tab_bar.h"
 #include "shared/widgets/zuno_widget.h"
 
 #include <QList>
@@ -84,7 +85,7 @@ private:
 
     HomePageDependencies m_dependencies;
     TabController* m_tabs = nullptr;
-    QWidget* m_tabBar = nullptr;
+    CustomTabBar* m_tabBar = nullptr;
     ZunoIconButton* m_editorButton = nullptr;
     QWidget* m_emptyArea = nullptr;
     QPointer<QWidget> m_emptyState;

@@ -327,6 +327,7 @@ QWidget* EmptyAskChatState::buildShortcuts(Clock& clock) {
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setFixedHeight(kShortcutStripHeight);
     strip->viewport()->setAutoFillBackground(false);
+    strip->setFocusPolicy(Qt::NoFocus);
     new DragScroller(strip);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);

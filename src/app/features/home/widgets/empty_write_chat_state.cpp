@@ -272,6 +272,7 @@ EmptyWriteChatState::EmptyWriteChatState(std::shared_ptr<HomeCubit> home,
     // Room for the selected card's glow around the strip's tiles.
     m_strip->setFixedHeight(kStripHeight + 2 * kWriteStripGap);
     m_strip->viewport()->setAutoFillBackground(false);
+    m_strip->setFocusPolicy(Qt::NoFocus);
     new DragScroller(m_strip);
     auto* stripContent = new QWidget;
     m_stripRow = new QHBoxLayout(stripContent);

@@ -155,6 +155,7 @@ PromptsSection::PromptsSection(std::shared_ptr<HomeCubit> home, Clock& clock, Ur
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setFixedHeight(kStripHeight);
     m_strip->viewport()->setAutoFillBackground(false);
+    m_strip->setFocusPolicy(Qt::NoFocus);
     new DragScroller(m_strip);
     content->addWidget(m_strip);
     column->addWidget(m_content);
