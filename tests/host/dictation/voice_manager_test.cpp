@@ -34,6 +34,15 @@ VoiceWorld::Options optionsFor(Readiness readiness) {
     return options;
 }
 
+// A model store in `documents` whose model `server` serves, checked against `model`'s size and hash.
+SpeechModelStore storeServedBy(const LocalHttpServer& server, const QTemporaryDir& documents,
+                               const QByteArray& model) {
+    return SpeechModelStore(documents.path(),
+                            server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
+                            {QStringLiteral("ggml-base.bin"), model.size(),
+                             QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+}
+
 struct StartCase {
     const char* name;
     QVariant argument;
@@ -150,10 +159,7 @@ TEST_P(VoiceModelLoad, LoadsSilentlyAtStartAndLoudlyOnTheNextStart) {
     VoiceWorld::Options options;
     options.failing = row.failing;
     if (row.download) {
-        options.download = SpeechModelStore(
-            documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
-            {QStringLiteral("ggml-base.bin"), model.size(),
-             QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+        options.download = storeServedBy(server, documents, model);
     }
     HostLogCapture log;
     VoiceWorld world(options);
@@ -211,10 +217,7 @@ TEST_P(VoiceModelFailure, SaysWhatFailedAndWhetherAStartStillWaits) {
     server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), row.reply);
     QTemporaryDir documents;
     VoiceWorld::Options options;
-    options.download =
-        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
-                         {QStringLiteral("ggml-base.bin"), model.size(),
-                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    options.download = storeServedBy(server, documents, model);
     options.download->setStallTimeout(1500ms);
     VoiceWorld world(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() == ModelState::unloaded; }, 10'000));
@@ -262,10 +265,7 @@ TEST(VoiceModelLoading, AStartStoppedDuringTheStartUpDownloadIsToldOfItsFailure)
     server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), stalled());
     QTemporaryDir documents;
     VoiceWorld::Options options;
-    options.download =
-        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
-                         {QStringLiteral("ggml-base.bin"), model.size(),
-                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    options.download = storeServedBy(server, documents, model);
     options.download->setStallTimeout(1500ms);
     VoiceWorld world(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() == ModelState::loading; }, 10'000));
@@ -291,10 +291,7 @@ TEST(VoiceModelLoading, TheDownloadTellsTheAppHowFarItHasCome) {
     server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), reply);
     QTemporaryDir documents;
     VoiceWorld::Options options;
-    options.download =
-        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
-                         {QStringLiteral("ggml-base.bin"), model.size(),
-                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    options.download = storeServedBy(server, documents, model);
     VoiceWorld world(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.manager->modelState() == ModelState::loaded; }, 10'000));
     settleEvents();
@@ -320,10 +317,7 @@ TEST(VoiceModelLoading, ACancelledDownloadEndsTheLoadQuietly) {
     server.on(QStringLiteral("GET"), QStringLiteral("/ggml-base.bin"), trickle);
     QTemporaryDir documents;
     VoiceWorld::Options options;
-    options.download =
-        SpeechModelStore(documents.path(), server.baseUrl().resolved(QUrl(QStringLiteral("/ggml-base.bin"))),
-                         {QStringLiteral("ggml-base.bin"), model.size(),
-                          QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex()});
+    options.download = storeServedBy(server, documents, model);
     VoiceWorld world(options);
     EXPECT_EQ(world.call(QStringLiteral("startListening")), QStringLiteral("true"));
     ASSERT_TRUE(
