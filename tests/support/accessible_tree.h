@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QMetaEnum>
@@ -61,13 +60,9 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
         return;
     }
     const QAccessible::Role role = item->role();
-    // Read-only texts take the focus to select by keys, and are read by their content; so are scrolled
-    // areas left with the client role Qt gives them (a Tab way is checked for those stops by itself).
-    const bool readByItsContent =
-        (qobject_cast<QAbstractScrollArea*>(widget) != nullptr && role == QAccessible::Client) ||
-        role == QAccessible::StaticText;
-    const bool focusable =
-        item->state().focusable && widget != nullptr && widget->isEnabled() && !readByItsContent;
+    // Read-only texts take the focus to select by keys, and are read by their content.
+    const bool focusable = item->state().focusable && widget != nullptr && widget->isEnabled() &&
+                           role != QAccessible::StaticText;
     const bool pressable = widget != nullptr && !insidePressable && looksPressable(widget);
     if (pressable || focusable) {
         const bool named = !item->text(QAccessible::Name).trimmed().isEmpty();

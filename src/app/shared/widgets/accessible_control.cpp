@@ -1,5 +1,8 @@
 #include "shared/widgets/accessible_control.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
+#include "shared/utils/kit_texts.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QAccessibleWidget>
@@ -255,6 +258,13 @@ AccessibleControl::AccessibleControl(QWidget* widget, QAccessible::Role role, st
         m_widget->setFocusPolicy(Qt::TabFocus);
     }
     m_widget->installEventFilter(this);
+}
+
+AccessibleControl& AccessibleControl::describeNamed(QWidget* widget, QAccessible::Role role,
+                                                    QString (AppLocalizations::*name)() const) {
+    AccessibleControl& control = describe(widget, role);
+    new LocalizationWatch(widget, [widget, name] { widget->setAccessibleName((kitTexts(widget).*name)()); });
+    return control;
 }
 
 void AccessibleControl::press() const {

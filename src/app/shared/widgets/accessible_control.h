@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AppLocalizations;
 class QKeyEvent;
 class QWidget;
 
@@ -25,6 +26,10 @@ public:
     /// a dialog, an alert, which is read out as it shows).
     static AccessibleControl& describe(QWidget* widget, QAccessible::Role role,
                                        std::function<void()> press = {});
+    /// As `describe`, named by the text `name` gives in the current language (a scrolled area that takes
+    /// the focus to scroll by keys, say, as a pane).
+    static AccessibleControl& describeNamed(QWidget* widget, QAccessible::Role role,
+                                            QString (AppLocalizations::*name)() const);
     /// Tells assistive technologies that the described `widget` was switched on or off (or selected).
     static void checkedChanged(QWidget* widget);
     /// The description given to `widget`, or null.

@@ -1,6 +1,8 @@
 #include "shared/widgets/zuno_loading.h"
 
+#include "l10n/app_localizations.h"
 #include "shared/utils/turned_picture.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QPainter>
@@ -26,6 +28,7 @@ ZunoLoading::ZunoLoading(std::optional<double> size, QWidget* parent)
     const int side = size ? qMax(1, qRound(*size * 2)) : 40;
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
+    AccessibleControl::describeNamed(this, QAccessible::ProgressBar, &AppLocalizations::attachmentLoading);
 }
 
 void ZunoLoading::setColor(const QColor& color) {

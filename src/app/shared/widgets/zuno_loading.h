@@ -8,8 +8,8 @@
 
 #include <optional>
 
-/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given. It turns on the frames of
-/// FrameGrid while shown.
+/// A circular spinner in a square of twice `size`, 40 × 40 when no size is given, read by a screen reader as
+/// a progress bar "Loading...". It turns on the frames of FrameGrid while shown.
 class ZunoLoading : public ZunoWidget {
     Q_OBJECT
 

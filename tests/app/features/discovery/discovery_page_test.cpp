@@ -24,12 +24,15 @@
 #include "shared/widgets/zuno_header.h"
 #include "shared/widgets/zuno_loading.h"
 #include "shared/widgets/zuno_text_field.h"
+#include "start/theme/zuno_context_extension.h"
 
 #include "app/features/discovery/discovery_screens_world.h"
 #include "app/shared/kit_harness.h"
 #include "support/qt_printers.h"
 #include "support/text_contrast.h"
 
+#include <QAccessible>
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -174,6 +177,13 @@ TEST_P(DiscoveryPageSizes, ShowsTheSpinnerThenEveryKindOfPostWhole) {
     auto* page = world.find<DiscoveryPage>(QStringLiteral("discoveryPage"));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(contentOf(page)->showsSpinner());
+    for (ZunoLoading* spinner : page->findChildren<ZunoLoading*>()) {
+        if (spinner->isVisible()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(spinner);
+            EXPECT_EQ(read->role(), QAccessible::ProgressBar);
+            EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Loading..."));
+        }
+    }
     ASSERT_TRUE(world.waitForLoad(page->cubit()));
     PostListView* list = contentOf(page)->list();
     ASSERT_TRUE(list->isVisible());
@@ -265,6 +275,61 @@ TEST_P(DiscoveryPageSizes, TheGridShowsSquareCellsAndNoProgressCellAfterAShortPa
 
 INSTANTIATE_TEST_SUITE_P(Windows, DiscoveryPageSizes, ::testing::Values(QSize(800, 1000), QSize(480, 900)),
                          [](const auto& info) { return std::to_string(info.param.width()); });
+
+// The grid's cells take no focus of their own: the grid takes it, the arrow keys move a ringed current
+// cell, and Enter opens its post.
+TEST(DiscoveryGridKeys, TheArrowsMoveARingedCellAndEnterOpensItsPost) {
+    DiscoveryScreensWorld world;
+    for (int n = 0; n < 7; ++n) {
+        world.community.seedPost({.userId = world.community.benId,
+                                  .highlight = QStringLiteral("Cell %1").arg(n),
+                                  .ageMinutes = n,
+                                  .image = world.pictureUrl(n % 3)});
+    }
+    DiscoveryPage* page = world.openTab();
+    tap(world.find<QWidget>(QStringLiteral("discoverySearchButton")));
+    DiscoveryGridView* grid = contentOf(page)->grid();
+    QAbstractScrollArea* cells = grid->grid();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cells->window()));
+    cells->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([cells] { return cells->hasFocus(); }));
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(cells);
+    EXPECT_EQ(pane->role(), QAccessible::Pane);
+    EXPECT_EQ(pane->text(QAccessible::Name), QStringLiteral("Discovery"));
+    EXPECT_EQ(grid->currentCell(), 0);
+
+    // Seven posts in three columns: rows 0-2, 3-5 and 6.
+    const struct {
+        Qt::Key key;
+        int cell;
+    } moves[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 4}, {Qt::Key_Down, 6}, {Qt::Key_Down, 6},
+                 {Qt::Key_Right, 6}, {Qt::Key_Left, 5}, {Qt::Key_Up, 2},   {Qt::Key_Up, 2},
+                 {Qt::Key_Home, 0},  {Qt::Key_Left, 0}, {Qt::Key_End, 6},  {Qt::Key_Up, 3}};
+    for (const auto& move : moves) {
+        QTest::keyClick(cells, move.key);
+        EXPECT_EQ(grid->currentCell(), move.cell) << QKeySequence(move.key).toString().toStdString();
+    }
+
+    // The current cell wears the ring on its edge; the others do not.
+    settleEvents();
+    const QImage shown = cells->viewport()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const auto edge = [&](int cell) {
+        const QRect rect = grid->cellRect(cell);
+        return shown.pixelColor(QPoint(rect.left() + 1, rect.center().y()) * ratio);
+    };
+    const QColor primary = ZunoContextExtension::colorScheme(cells).primary;
+    EXPECT_EQ(edge(3), primary);
+    EXPECT_NE(edge(4), primary);
+    world.snapInBothThemes(QStringLiteral("discovery_grid_keyboard_ring"), [] {});
+
+    cells->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cells, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return world.location() ==
+               QStringLiteral("/discovery/detail/") + *page->cubit().state().posts.at(3).id;
+    })) << world.location().toStdString();
+}
 
 TEST(DiscoveryPageFeed, PagesUntilTheEndAndAsksNoFurther) {
     DiscoveryScreensWorld world;

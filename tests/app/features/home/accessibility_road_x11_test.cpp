@@ -445,6 +445,15 @@ TEST_F(AccessibilityRoadTest, DiscoveryItsGridAPostItsCommentsTheComposerAndTheR
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry() == nullptr && grid->cellCount() > 0; }, kHomeRoadWaitMs))
         << "no post in the grid";
     expectAnnounced(QStringLiteral("Discovery's grid"));
+    // By keys: the grid takes the focus, and Enter opens the post its current cell shows.
+    QAbstractScrollArea* cells = grid->grid();
+    cells->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([cells] { return cells->hasFocus(); }, kHomeRoadWaitMs));
+    ASSERT_NO_FATAL_FAILURE(pressOnFocused(Qt::Key_Return));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return location() == QStringLiteral("/discovery/detail/") + kRecipePostId; },
+                        kHomeRoadWaitMs))
+        << "Enter on the grid opened no post";
 
     // The composer.
     app()->mainRouter().router().go(QStringLiteral("/discovery/create"));

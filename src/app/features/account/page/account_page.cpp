@@ -265,6 +265,8 @@ AccountPage::AccountPage(std::shared_ptr<AuthCubit> auth, std::shared_ptr<Langua
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // The feedback pill floats 16 above the page's bottom edge: the content scrolls above its band, so
     // the pill never rests on a control.
     auto* scrolled = new QWidget;
@@ -443,6 +445,8 @@ QWidget* AccountPage::buildMixablesGrid(QWidget* parent) {
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->viewport()->setAutoFillBackground(false);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    strip->setFocusPolicy(Qt::NoFocus);
     auto* tiles = new QWidget;
     auto* row = new QHBoxLayout(tiles);
     row->setContentsMargins(0, 0, 0, 0);

@@ -111,6 +111,8 @@ LanguageSheet::LanguageSheet(std::shared_ptr<LanguageCubit> language, QWidget* p
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(m_list);

@@ -6,6 +6,7 @@
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/failure_sentence.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_loading.h"
@@ -13,6 +14,7 @@
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +36,9 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
         verticalScrollBar()->setSingleStep(40);
+        // The cells take no focus of their own: the grid takes it and moves a current cell by the arrow
+        // keys, ringed while the grid has the focus; Space or Enter opens its post.
+        AccessibleControl::describeNamed(this, QAccessible::Pane, &AppLocalizations::discovery);
         m_progress = new ZunoLoading(14, viewport());
         m_progress->setObjectName(QStringLiteral("gridProgressCell"));
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -67,7 +72,12 @@ public:
                 side, side};
     }
 
+    /// The cell the keyboard is on, or -1 while there is no post.
+    int currentCell() const { return m_current; }
+
     void refresh() {
+        const int posts = static_cast<int>(m_feed.state().posts.size());
+        m_current = posts == 0 ? -1 : std::clamp(m_current, 0, posts - 1);
         const int rows = (cellCount() + DiscoveryGridView::kColumns - 1) / DiscoveryGridView::kColumns;
         const int content = 2 * DiscoveryGridView::kMargin + rows * cellSide() +
                             std::max(0, rows - 1) * DiscoveryGridView::kGap;
@@ -89,6 +99,64 @@ protected:
     }
     void scrollContentsBy(int, int) override { refresh(); }
 
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractScrollArea::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const QList<CommunityPost>& posts = m_feed.state().posts;
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain || m_current < 0) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        const int last = static_cast<int>(posts.size()) - 1;
+        const int columns = DiscoveryGridView::kColumns;
+        int next = m_current;
+        switch (event->key()) {
+            case Qt::Key_Left:
+                next = m_current - 1;
+                break;
+            case Qt::Key_Right:
+                next = m_current + 1;
+                break;
+            case Qt::Key_Up:
+                next = m_current - columns;
+                break;
+            case Qt::Key_Down:
+                next = m_current + columns;
+                break;
+            case Qt::Key_Home:
+                next = 0;
+                break;
+            case Qt::Key_End:
+                next = last;
+                break;
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                openPost(posts.at(m_current));
+                return;
+            default:
+                QAbstractScrollArea::keyPressEvent(event);
+                return;
+        }
+        // Down from the last full row goes to the last post; a move past either end stays put.
+        if (event->key() == Qt::Key_Down && next > last && m_current / columns < last / columns) {
+            next = last;
+        }
+        if (next >= 0 && next <= last) {
+            m_current = next;
+            scrollToCurrent();
+            viewport()->update();
+        }
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -100,21 +168,10 @@ protected:
             if (cell.bottom() < view.top() || cell.top() > view.bottom()) {
                 continue;
             }
-            const QString url = posts.at(index).image.value_or(QString());
-            if (url.isEmpty()) {
-                paintStandIn(painter, cell, ZunoGlyph::imageNotSupported);
-                continue;
-            }
-            const QUrl address(url);
-            const std::optional<QImage> picture = NetworkImageLoader::shared().cachedScaled(address, bound);
-            if (picture) {
-                paintCovering(painter, cell, *picture);
-            } else if (m_failed.contains(url)) {
-                paintStandIn(painter, cell, ZunoGlyph::brokenImage);
-            } else {
-                painter.fillRect(cell, kCellGrey);
-                request(address, bound);
-            }
+            paintCell(painter, index, cell, bound);
+        }
+        if (hasFocus() && m_current >= 0) {
+            paintFocusRing(painter, cellRect(m_current));
         }
     }
 
@@ -127,6 +184,7 @@ protected:
         const QList<CommunityPost>& posts = m_feed.state().posts;
         for (int index = 0; index < posts.size(); ++index) {
             if (cellRect(index).contains(at)) {
+                m_current = index;
                 openPost(posts.at(index));
                 return;
             }
@@ -134,11 +192,51 @@ protected:
     }
 
 private:
+    void paintCell(QPainter& painter, int index, const QRect& cell, QSize bound) {
+        const QString url = m_feed.state().posts.at(index).image.value_or(QString());
+        if (url.isEmpty()) {
+            paintStandIn(painter, cell, ZunoGlyph::imageNotSupported);
+            return;
+        }
+        const QUrl address(url);
+        const std::optional<QImage> picture = NetworkImageLoader::shared().cachedScaled(address, bound);
+        if (picture) {
+            paintCovering(painter, cell, *picture);
+        } else if (m_failed.contains(url)) {
+            paintStandIn(painter, cell, ZunoGlyph::brokenImage);
+        } else {
+            painter.fillRect(cell, kCellGrey);
+            request(address, bound);
+        }
+    }
+
     void openPost(const CommunityPost& post) {
         ZunoRouter* router = ZunoRouter::of(this);
         if (post.id && router && router->hasRoute(MainRouteName::communityDetail)) {
             router->pushNamed(MainRouteName::communityDetail, {{QStringLiteral("id"), *post.id}});
         }
+    }
+
+    void scrollToCurrent() {
+        const QRect cell = cellRect(m_current);
+        QScrollBar* bar = verticalScrollBar();
+        if (cell.top() < DiscoveryGridView::kMargin) {
+            bar->setValue(bar->value() + cell.top() - DiscoveryGridView::kMargin);
+        } else if (cell.bottom() > viewport()->height() - DiscoveryGridView::kMargin) {
+            bar->setValue(bar->value() + cell.bottom() - viewport()->height() + DiscoveryGridView::kMargin);
+        }
+    }
+
+    // The kit's ring: a band in the primary colour around the cell's edge, one in the surface's inside it,
+    // so it stands out from a light and a dark picture alike.
+    void paintFocusRing(QPainter& painter, const QRect& cell) const {
+        const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colors.primary, kRingBand));
+        painter.drawRect(QRectF(cell).adjusted(kRingBand / 2, kRingBand / 2, -kRingBand / 2, -kRingBand / 2));
+        painter.setPen(QPen(colors.surface, kRingBand));
+        painter.drawRect(
+            QRectF(cell).adjusted(kRingBand * 1.5, kRingBand * 1.5, -kRingBand * 1.5, -kRingBand * 1.5));
     }
 
     void request(const QUrl& address, QSize bound) {
@@ -171,8 +269,11 @@ private:
                           QColor(0x9E, 0x9E, 0x9E));
     }
 
+    static constexpr double kRingBand = 2;
+
     FeedCubit& m_feed;
     ZunoLoading* m_progress = nullptr;
+    int m_current = -1;
     QSet<QString> m_requested;
     QSet<QString> m_failed;
     QPoint m_pressAt;
@@ -199,6 +300,10 @@ DiscoveryGridView::DiscoveryGridView(std::shared_ptr<FeedCubit> feed, QWidget* p
     m_pages->addWidget(m_grid);
     connect(m_feed.get(), &CubitBase::stateChanged, this, &DiscoveryGridView::render);
     render();
+}
+
+int DiscoveryGridView::currentCell() const {
+    return static_cast<const PostGrid*>(m_grid)->currentCell();
 }
 
 int DiscoveryGridView::cellCount() const {

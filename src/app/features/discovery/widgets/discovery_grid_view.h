@@ -16,7 +16,8 @@ class ZunoLoading;
 
 /// The picture grid of the discovery tab's search mode over the feed: three columns of square cells
 /// painted from the posts' pictures, a progress cell at the end until the feed has reached its end, and
-/// a further page asked for when the grid is scrolled past 90 %. A tap on a cell opens the post.
+/// a further page asked for when the grid is scrolled past 90 %. A tap on a cell opens the post, and so
+/// does Space or Enter on the cell the keyboard is on.
 class DiscoveryGridView : public ZunoWidget {
     Q_OBJECT
 
@@ -32,6 +33,8 @@ public:
     QAbstractScrollArea* grid() const { return m_grid; }
     /// The number of cells, the progress cell included.
     int cellCount() const;
+    /// The cell the keyboard is on (the arrow keys move it, Space or Enter opens its post), or -1.
+    int currentCell() const;
     /// Where cell `index` lies in the grid's viewport.
     QRect cellRect(int index) const;
     /// The message shown in place of the grid, empty while the grid shows.

@@ -1,5 +1,7 @@
 #include "features/discovery/widgets/post_list_view.h"
 
+#include "l10n/app_localizations.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/cached_groove_style.h"
 
 #include <QEvent>
@@ -36,6 +38,8 @@ PostListView::PostListView(QWidget* toolbar, OptionsFor optionsFor, QWidget* par
     m_toolbar->setParent(viewport());
     verticalScrollBar()->setSingleStep(40);
     CachedGrooveStyle::install(verticalScrollBar());
+    // The posts' texts take no focus, so the list takes it to scroll by keys.
+    AccessibleControl::describeNamed(this, QAccessible::Pane, &AppLocalizations::discovery);
 }
 
 int PostListView::rowWidth() const {

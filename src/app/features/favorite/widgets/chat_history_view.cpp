@@ -68,6 +68,8 @@ ChatHistoryView::ChatHistoryView(std::shared_ptr<ChatHistoryCubit> cubit, const 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_header->attachTo(m_scroll);
     mainColumn->addWidget(m_scroll, 1);
     // The header floats over the top of the list, so folding it never changes the list's height.

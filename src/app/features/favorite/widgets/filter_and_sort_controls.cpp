@@ -62,6 +62,8 @@ public:
         viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // Only lays out its chips, which take the focus themselves; it scrolls to the focused one.
+        setFocusPolicy(Qt::NoFocus);
     }
     void add(QWidget* chip) { m_row->addWidget(chip); }
     void finish() { m_row->addStretch(1); }

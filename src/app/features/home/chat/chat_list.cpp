@@ -8,7 +8,6 @@
 #include "features/home/cubit/home_cubit.h"
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_watch.h"
 #include "shared/widgets/accessible_control.h"
 
 #include <QEvent>
@@ -39,8 +38,7 @@ ChatList::ChatList(HomeCubit* engine, Options options, Clock* clock, QWidget* pa
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(kChatListScrollStep);
     // The chat takes the focus to scroll by keys, so a screen reader announces it by name.
-    AccessibleControl::describe(this, QAccessible::Pane);
-    new LocalizationWatch(this, [this] { setAccessibleName(AppLocalizations::of(this).messagesLabel()); });
+    AccessibleControl::describeNamed(this, QAccessible::Pane, &AppLocalizations::messagesLabel);
     m_measuringBubble = new ChatBubble(viewport());
     m_measuringBubble->setObjectName(QStringLiteral("chatListMeasuringBubble"));
     m_measuringBubble->hide();

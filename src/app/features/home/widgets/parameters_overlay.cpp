@@ -220,6 +220,8 @@ ParametersOverlay::ParametersOverlay(AIModelParameters parameters, ChangeCallbac
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

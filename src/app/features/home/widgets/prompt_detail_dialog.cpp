@@ -10,6 +10,7 @@
 #include "platform/time/clock.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
@@ -115,6 +116,8 @@ PromptDetailDialog::PromptDetailDialog(PromptModel prompt, QPointer<ZunoRouter> 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // A long prompt scrolls by keys; the text's own focus selects, it does not scroll.
+    AccessibleControl::describeNamed(scroll, QAccessible::Pane, &AppLocalizations::promptContent);
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);

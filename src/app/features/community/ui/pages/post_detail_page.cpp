@@ -11,6 +11,7 @@
 #include "features/discovery/widgets/discovery_overlays.h"
 #include "l10n/app_localizations.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_loading.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
@@ -126,6 +127,8 @@ void PostDetailView::showPost(const CommunityPost& post, int scrolled) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The post's text and its comments take no focus, so the page takes it to scroll by keys.
+    AccessibleControl::describeNamed(scroll, QAccessible::Pane, &AppLocalizations::postDetailsTitle);
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(12, 8, 12, 16);

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/services/overlay_host.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
 #include "shared/widgets/zuno_loading.h"
 #include "start/theme/zuno_context_extension.h"
@@ -127,6 +128,8 @@ private:
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
+        // The comments' texts take no focus, so the list takes it to scroll by keys.
+        AccessibleControl::describeNamed(scroll, QAccessible::Pane, &AppLocalizations::comments);
         auto* list = new QWidget(scroll);
         list->setAutoFillBackground(false);
         auto* rows = new QVBoxLayout(list);

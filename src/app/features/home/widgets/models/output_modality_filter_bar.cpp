@@ -39,6 +39,8 @@ OutputModalityFilterBar::OutputModalityFilterBar(QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* row = new QWidget(scroll);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);

@@ -274,6 +274,8 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(20, 8, 20, 20);
