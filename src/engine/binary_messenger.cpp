@@ -4,15 +4,14 @@
 
 #include <exception>
 #include <memory>
-
-namespace {
+#include <utility>
 
 // The answer side of one message. The handler holds it through copies of its reply; when the last
 // copy goes without an answer, the destructor answers nullopt so the sender never waits forever.
-class PendingReply {
+class BinaryMessenger::PendingReply {
 public:
-    PendingReply(QString channel, BinaryMessenger::BinaryReply callback, QPointer<BinaryMessenger> sender)
-        : m_channel(std::move(channel)), m_callback(std::move(callback)), m_sender(std::move(sender)) {}
+    PendingReply(QString channel, quint64 id, QPointer<BinaryMessenger> sender)
+        : m_channel(std::move(channel)), m_id(id), m_sender(std::move(sender)) {}
 
     ~PendingReply() {
         if (!m_answered) {
@@ -27,29 +26,37 @@ public:
             return;
         }
         m_answered = true;
-        if (!m_callback || !m_sender) {
+        if (!m_sender) {
             return;
         }
         QMetaObject::invokeMethod(
             m_sender.data(),
-            [callback = std::move(m_callback), message = std::move(message)] { callback(message); },
+            [sender = m_sender.data(), id = m_id, message = std::move(message)] {
+                sender->callReply(id, message);
+            },
             Qt::QueuedConnection);
     }
 
 private:
     QString m_channel;
-    BinaryMessenger::BinaryReply m_callback;
+    quint64 m_id;
     QPointer<BinaryMessenger> m_sender;
     bool m_answered = false;
 };
-
-}  // namespace
 
 BinaryMessenger::BinaryMessenger(QObject* parent) : QObject(parent) {}
 
 BinaryMessenger::~BinaryMessenger() {
     if (m_peer) {
         m_peer->m_peer = nullptr;
+    }
+    // The answers still on their way die with this object's events; their callers hear nobody answered,
+    // and a reply that resumes a caller can send again before the loop ends.
+    while (!m_awaitedReplies.isEmpty()) {
+        const QMap<quint64, BinaryReply> awaited = std::exchange(m_awaitedReplies, {});
+        for (const BinaryReply& reply : awaited) {
+            reply(std::nullopt);
+        }
     }
 }
 
@@ -64,7 +71,11 @@ void BinaryMessenger::connectPair(BinaryMessenger& a, BinaryMessenger& b) {
 }
 
 void BinaryMessenger::send(const QString& channel, const QByteArray& message, BinaryReply reply) {
-    auto pending = std::make_shared<PendingReply>(channel, std::move(reply), QPointer<BinaryMessenger>(this));
+    const quint64 id = ++m_lastMessageId;
+    if (reply) {
+        m_awaitedReplies.insert(id, std::move(reply));
+    }
+    auto pending = std::make_shared<PendingReply>(channel, id, QPointer<BinaryMessenger>(this));
     BinaryReply answer = [pending](std::optional<QByteArray> message) {
         pending->answer(std::move(message));
     };
@@ -87,6 +98,12 @@ void BinaryMessenger::setMessageHandler(const QString& channel, BinaryMessageHan
         m_handlers.insert(channel, std::move(handler));
     } else {
         m_handlers.remove(channel);
+    }
+}
+
+void BinaryMessenger::callReply(quint64 id, std::optional<QByteArray> message) {
+    if (const BinaryReply reply = m_awaitedReplies.take(id)) {
+        reply(std::move(message));
     }
 }
 

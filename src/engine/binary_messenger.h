@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +18,8 @@ class QUILLOX_ENGINE_EXPORT BinaryMessenger : public QObject {
     Q_OBJECT
 
 public:
-    /// Called exactly once with the answer, or with nullopt when nobody answered.
+    /// Called exactly once with the answer, or with nullopt when nobody answered; a reply still awaited
+    /// when its sender is destroyed is called with nullopt then, so no caller waits forever.
     using BinaryReply = std::function<void(std::optional<QByteArray>)>;
     /// Answers `message` through the reply, now or later; a reply dropped unanswered answers nullopt.
     using BinaryMessageHandler = std::function<void(const QByteArray& message, BinaryReply reply)>;
@@ -35,8 +37,14 @@ public:
     bool hasMessageHandler(const QString& channel) const;
 
 private:
+    class PendingReply;
+
     void deliver(const QString& channel, const QByteArray& message, BinaryReply reply);
+    void callReply(quint64 id, std::optional<QByteArray> message);
 
     QPointer<BinaryMessenger> m_peer;
     QHash<QString, BinaryMessageHandler> m_handlers;
+    // The replies to this side's messages not called yet, by message number (so in the order sent).
+    QMap<quint64, BinaryReply> m_awaitedReplies;
+    quint64 m_lastMessageId = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/binary_messenger.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
@@ -166,5 +167,48 @@ TEST(BinaryMessenger, PeerGoneBeforeDeliveryAnswersNothing) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, std::nullopt);
 }
+
+// The sender goes while its answer is awaited: the handler still holds the reply, or has answered and
+// the answer waits in the sender's events. Either way its caller hears nobody answered, once, at the
+// sender's end, and an answer given later reaches nobody.
+class SenderGone : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SenderGone, WhileItsAnswerIsAwaitedRepliesNothingAtOnce) {
+    const bool answeredBeforeTheEnd = GetParam();
+    BinaryMessenger host;
+    auto app = std::make_unique<BinaryMessenger>();
+    BinaryMessenger::connectPair(host, *app);
+    BinaryMessenger::BinaryReply kept;
+    host.setMessageHandler(
+        kChannel, [&](const QByteArray&, BinaryMessenger::BinaryReply reply) { kept = std::move(reply); });
+
+    std::vector<std::optional<QByteArray>> answers;
+    app->send(kChannel, "ping",
+              [&](std::optional<QByteArray> reply) { answers.push_back(std::move(reply)); });
+    app->send(QStringLiteral("other"), "x", [&](std::optional<QByteArray>) { answers.push_back("other"); });
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        &host, [&] { loop.quit(); }, Qt::QueuedConnection);
+    loop.exec();
+    ASSERT_TRUE(kept) << "the handler never ran";
+    if (answeredBeforeTheEnd) {
+        kept("pong");
+    }
+    app.reset();
+    ASSERT_EQ(answers.size(), 2u) << "a caller still waits";
+    EXPECT_EQ(answers[0], std::nullopt);
+    EXPECT_EQ(answers[1], QByteArray("other")) << "the replies were not called in the order sent";
+    if (!answeredBeforeTheEnd) {
+        kept("pong");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SenderGone, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("answerInItsEvents")
+                                               : std::string("replyStillHeld");
+                         });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/missing_plugin_exception.h"
 #include "engine/platform_exception.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPoint>
 
@@ -131,6 +132,22 @@ TEST(MethodChannel, PeerGoneIsAMissingPlugin) {
     EXPECT_TRUE(errorOf<MissingPluginException>(QCoro::waitFor(call)));
     EXPECT_TRUE(
         errorOf<MissingPluginException>(invoke(MethodChannel(kOverlay, app), QStringLiteral("ping"))));
+}
+
+TEST(MethodChannel, CallerWhoseMessengerGoesWhileTheAnswerIsAwaitedIsAMissingPlugin) {
+    BinaryMessenger host;
+    auto app = std::make_unique<BinaryMessenger>();
+    BinaryMessenger::connectPair(host, *app);
+    BinaryMessenger::BinaryReply kept;
+    host.setMessageHandler(
+        kOverlay, [&](const QByteArray&, BinaryMessenger::BinaryReply reply) { kept = std::move(reply); });
+
+    QCoro::Task<Outcome> call = settle(MethodChannel(kOverlay, *app).invokeMethod(QStringLiteral("ping")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(kept) << "the call never reached the host";
+    app.reset();
+    ASSERT_TRUE(call.isReady()) << "the caller still waits for a messenger that is gone";
+    EXPECT_TRUE(errorOf<MissingPluginException>(QCoro::waitFor(call)));
 }
 
 enum class Expect { Platform, Missing };
