@@ -2,7 +2,34 @@
 
 #include "platform/http/http_format.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QNetworkReply>
+
+#include <utility>
+
+namespace {
+
+// The wake-ups of this thread queued and not run yet, by the object they are queued on.
+QHash<QObject*, std::coroutine_handle<>>& queuedWakeUps() {
+    thread_local QHash<QObject*, std::coroutine_handle<>> wakeUps;
+    return wakeUps;
+}
+
+// A client destroyed after the event loop ran for the last time, as when the application quits while a
+// request is on its way, queues a wake-up that would never run: its caller would wait for ever and its
+// coroutine never be freed. Such wake-ups run as the application object ends.
+void runQueuedWakeUps() {
+    while (!queuedWakeUps().isEmpty()) {
+        const QHash<QObject*, std::coroutine_handle<>> wakeUps = std::exchange(queuedWakeUps(), {});
+        for (const auto& [waker, waiting] : wakeUps.asKeyValueRange()) {
+            delete waker;
+            waiting.resume();
+        }
+    }
+}
+
+}  // namespace
 
 HttpExchange::HttpExchange(QNetworkReply* reply, const HttpTimeouts& timeouts,
                            std::optional<qint64> maxBodyBytes, HttpCancelToken cancelToken, QString host,
@@ -213,10 +240,13 @@ void HttpExchange::settle() {
     }
     // Resumed from the event loop: the awaiting coroutine may then destroy this exchange, which must not
     // happen inside one of its own signal handlers.
+    [[maybe_unused]] static const bool runAtTheEnd = (qAddPostRoutine(runQueuedWakeUps), true);
     auto* waker = new QObject;
+    queuedWakeUps().insert(waker, m_waiting);
     QMetaObject::invokeMethod(
         waker,
-        [waker, waiting = m_waiting] {
+        [waker] {
+            const std::coroutine_handle<> waiting = queuedWakeUps().take(waker);
             waker->deleteLater();
             waiting.resume();
         },

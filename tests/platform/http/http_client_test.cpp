@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -326,6 +327,22 @@ TEST_F(HttpClientTest, DestroyingTheClientEndsItsRequestsAsCancelled) {
 
     EXPECT_EQ(client, nullptr);
     EXPECT_EQ(kindOf(response), HttpErrorKind::cancelled);
+}
+
+// As when the application quits while a request is on its way: the client goes and the event loop never
+// runs again. Its caller must still be woken, when the application ends, or its coroutine is never
+// freed (the leak check at the program's exit fails this test then).
+TEST_F(HttpClientTest, ARequestWhoseClientGoesAfterTheLastEventLoopStillWakesItsCaller) {
+    ScriptedReply slow = ScriptedReply::json(QJsonObject{});
+    slow.delay = 10min;
+    server.on(QStringLiteral("GET"), QStringLiteral("/models"), slow);
+    auto client = std::make_unique<HttpClient>(optionsAt());
+    auto caller = [](HttpClient& client) -> QCoro::Task<> {
+        co_await client.send(HttpRequest::get(QStringLiteral("/models")));
+    };
+    caller(*client);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.requests().size() == 1; }, 10000));
+    client.reset();
 }
 
 TEST_F(HttpClientTest, ParallelRequestsEndIndependently) {
