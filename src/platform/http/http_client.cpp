@@ -262,6 +262,7 @@ QCoro::Task<HttpResponse> transfer(QPointer<QNetworkAccessManager> network, Http
 
 HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this)) {
+    HttpExchange::wakeRemainingCallersAtTheEnd();
     m_network->setCookieJar(new RefusingCookieJar(m_network));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     if (!m_options.cacheDirectory.isEmpty()) {

@@ -230,6 +230,10 @@ void HttpExchange::stop(HttpErrorKind kind, const QString& message) {
     }
 }
 
+void HttpExchange::wakeRemainingCallersAtTheEnd() {
+    [[maybe_unused]] static const bool added = (qAddPostRoutine(runQueuedWakeUps), true);
+}
+
 void HttpExchange::settle() {
     m_settled = true;
     m_phaseTimer.stop();
@@ -240,7 +244,6 @@ void HttpExchange::settle() {
     }
     // Resumed from the event loop: the awaiting coroutine may then destroy this exchange, which must not
     // happen inside one of its own signal handlers.
-    [[maybe_unused]] static const bool runAtTheEnd = (qAddPostRoutine(runQueuedWakeUps), true);
     auto* waker = new QObject;
     queuedWakeUps().insert(waker, m_waiting);
     QMetaObject::invokeMethod(

@@ -50,6 +50,10 @@ public:
                  HttpCancelToken cancelToken, QString host, bool sendsBody);
     ~HttpExchange() override;
 
+    /// Has the wake-ups still queued when the application object ends run then; every client calls it
+    /// when made, so a client ended by an earlier end-of-application routine is still covered.
+    static void wakeRemainingCallersAtTheEnd();
+
     /// `co_await exchange.settled()` resumes once the round trip has ended.
     Awaiter settled() { return Awaiter(*this); }
     const Result& result() const { return m_result; }

@@ -28,14 +28,22 @@ QString providerOf(const QString& modelId) {
     return slash < 0 ? modelId : modelId.left(slash);
 }
 
-// One client for every cell's logo images, ended with the application.
-HttpClient& imageClient() {
+QPointer<HttpClient>& imageClientSlot() {
     static QPointer<HttpClient> client;
+    return client;
+}
+
+// One client for every cell's logo images, ended as the application ends. Not a child of the
+// application object: those go after the end-of-application routines, so a load still on its way then
+// would never wake its caller.
+HttpClient& imageClient() {
+    QPointer<HttpClient>& client = imageClientSlot();
     if (!client) {
         HttpClientOptions options;
         options.timeouts.total = std::chrono::seconds(15);
         options.maxRedirects = 3;
-        client = new HttpClient(std::move(options), QCoreApplication::instance());
+        client = new HttpClient(std::move(options));
+        qAddPostRoutine([] { delete imageClientSlot().data(); });
     }
     return *client;
 }
