@@ -102,6 +102,14 @@ public:
         std::free(tree);
         return index;
     }
+    /// The size of `window`'s inside.
+    QSize size(std::uint32_t window) {
+        xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        const QSize size = reply ? QSize(reply->width, reply->height) : QSize();
+        std::free(reply);
+        return size;
+    }
     /// The top-left corner of `window`'s inside, in root coordinates.
     QPoint origin(std::uint32_t window) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
@@ -372,25 +380,6 @@ TEST_F(VoiceOverlayDesktop, AWhisperFlowStopPastesIntoThePeer) {
     world->advance(1200ms);
 }
 
-// Another application filled with one colour, below the overlay: whatever a screenshot shows of it
-// must be that colour, and so must what the overlay leaves uncovered.
-class ColourPeer {
-public:
-    ColourPeer()
-        : peer({QStringLiteral("--empty"), QStringLiteral("--colour"), kPeerColour.name(),
-                QStringLiteral("--caption"), QStringLiteral("Colour Peer"),
-                QStringLiteral("--accessibility-off")}) {}
-
-    /// Spreads the peer over most of the display and makes it the active window.
-    bool ready() {
-        return peer.ready() && peer.send(QStringLiteral("move 0 300")) &&
-               peer.send(QStringLiteral("resize 1920 700")) && activateWindow(peer.windowId()) &&
-               QTest::qWaitFor([&] { return XProbe().origin(peer.windowId()).y() >= 300; }, kDesktopWaitMs);
-    }
-
-    PeerApp peer;
-};
-
 /// The first pixel of `image` that is not `colour`, if any.
 std::optional<QPoint> strayPixel(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y) {
@@ -402,6 +391,43 @@ std::optional<QPoint> strayPixel(const QImage& image, const QColor& colour) {
     }
     return std::nullopt;
 }
+
+// Another application filled with one colour, below the overlay: whatever a screenshot shows of it
+// must be that colour, and so must what the overlay leaves uncovered.
+class ColourPeer {
+public:
+    ColourPeer()
+        : peer({QStringLiteral("--empty"), QStringLiteral("--colour"), kPeerColour.name(),
+                QStringLiteral("--caption"), QStringLiteral("Colour Peer"),
+                QStringLiteral("--accessibility-off")}) {}
+
+    /// Spreads the peer over most of the display, makes it the active window and waits until the screen
+    /// shows it there.
+    void place() {
+        ASSERT_TRUE(peer.ready()) << "the colour peer's window was never listed";
+        ASSERT_TRUE(peer.send(QStringLiteral("move 0 300")));
+        ASSERT_TRUE(peer.send(QStringLiteral("resize 1920 700")));
+        // Its inside at 300 or below (a frame adds its title bar) and in the size asked for, as the X
+        // server has it once the window manager has carried out both requests.
+        XProbe probe;
+        const auto placed = [&] {
+            return probe.origin(peer.windowId()).y() >= 300 &&
+                   probe.size(peer.windowId()) == QSize(1920, 700);
+        };
+        ASSERT_TRUE(QTest::qWaitFor(placed, kDesktopWaitMs))
+            << "the colour peer's window stayed at y " << probe.origin(peer.windowId()).y() << ", "
+            << probe.size(peer.windowId()).width() << 'x' << probe.size(peer.windowId()).height();
+        ASSERT_TRUE(activateWindow(peer.windowId())) << "the colour peer never became the active window";
+        ASSERT_TRUE(placed()) << "the colour peer's window moved when it was activated";
+        const QRect inside(probe.origin(peer.windowId()) + QPoint(100, 100), QSize(20, 20));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !strayPixel(X11Workspace::shared().grabScreenArea(inside), kPeerColour); },
+            kDesktopWaitMs))
+            << "the screen never showed the colour peer";
+    }
+
+    PeerApp peer;
+};
 
 struct CaptureCase {
     const char* name;
@@ -429,7 +455,7 @@ protected:
 TEST_P(VoiceOverlayCapture, SavesWhatLiesBelowTheOverlay) {
     const CaptureCase& capture = GetParam();
     ColourPeer colourPeer;
-    ASSERT_TRUE(colourPeer.ready());
+    ASSERT_NO_FATAL_FAILURE(colourPeer.place());
     if (capture.blockFolder) {
         // As root no mode keeps the folder from being made; a file in its way does.
         QFile blocker(runtime.path() + QStringLiteral("/quillox"));
@@ -537,7 +563,7 @@ struct PromptAttachments : SelectedFilesTarget {
 
 TEST_F(VoiceOverlayDesktop, ADragAttachesItsScreenshotToTheAppsPrompt) {
     ColourPeer colourPeer;
-    ASSERT_TRUE(colourPeer.ready());
+    ASSERT_NO_FATAL_FAILURE(colourPeer.place());
     auto world = makeWorld();
     NativeVoiceService voice(world->app);
     QWidget appRoot;
@@ -572,7 +598,7 @@ TEST_F(VoiceOverlayDesktop, ADragAttachesItsScreenshotToTheAppsPrompt) {
 
 TEST_F(VoiceOverlayDesktop, LooksRightOverAPeer) {
     ColourPeer colourPeer;
-    ASSERT_TRUE(colourPeer.ready());
+    ASSERT_NO_FATAL_FAILURE(colourPeer.place());
     auto world = makeWorld();
     VoiceOverlayViewModel& viewModel = *world->manager->overlayViewModel();
     world->manager->showOverlay();
