@@ -4,6 +4,7 @@
 #include "host_log_capture.h"
 #include "own_window.h"
 #include "platform/time/clock.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_typist.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,6 @@
 #include <functional>
 
 namespace {
-
-constexpr std::uint32_t kCapsLockSym = 0xffe5;
-constexpr std::uint32_t kShiftSym = 0xffe1;
 
 bool waitForCondition(const std::function<bool()>& condition) {
     const QDeadlineTimer deadline(kDesktopWaitMs);
@@ -53,8 +51,8 @@ protected:
 
     void roundTrip() { std::free(xcb_get_input_focus_reply(probe, xcb_get_input_focus(probe), nullptr)); }
     void tapCapsLock() {
-        typist.key(kCapsLockSym, true);
-        typist.key(kCapsLockSym, false);
+        typist.key(Keysym::kCapsLock, true);
+        typist.key(Keysym::kCapsLock, false);
         typist.sync();
     }
 
@@ -116,8 +114,8 @@ TEST_F(CapsLockGrab, ApplicationsSeeOtherModifiersButNeverCapsLock) {
     ASSERT_TRUE(window.activate());
     monitor.start();
     tapCapsLock();
-    typist.key(kShiftSym, true);
-    typist.key(kShiftSym, false);
+    typist.key(Keysym::kShiftL, true);
+    typist.key(Keysym::kShiftL, false);
     typist.sync();
     ASSERT_TRUE(waitForCondition([&] { return window.keys.contains(Qt::Key_Shift) && taps == 1; }));
     EXPECT_FALSE(window.keys.contains(Qt::Key_CapsLock));
@@ -135,17 +133,17 @@ TEST_F(CapsLockGrab, KeysTypedDuringAHoldReachTheFocusedWindow) {
     ASSERT_TRUE(window.activate());
     monitor.start();
 
-    typist.key(kCapsLockSym, true);
+    typist.key(Keysym::kCapsLock, true);
     typist.sync();
     ASSERT_TRUE(waitForCondition([&] { return holdStarts == 1; }));
     for (const char letter : {'a', 'b', 'c'}) {
         typist.typeLetter(letter);
     }
-    typist.chord(kShiftSym, 'd');
+    typist.chord(Keysym::kShiftL, 'd');
     ASSERT_TRUE(waitForCondition([&] { return window.keys.size() >= 5; }))
         << "keys that arrived: " << window.keys.size();
     EXPECT_EQ(holdEnds, 0) << "the key is still down";
-    typist.key(kCapsLockSym, false);
+    typist.key(Keysym::kCapsLock, false);
     typist.sync();
     ASSERT_TRUE(waitForCondition([&] { return holdEnds == 1; }));
     EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Shift, Qt::Key_D}));
@@ -176,7 +174,7 @@ TEST_F(CapsLockGrab, CapsLockTogglesAgainOnceTheGrabIsGone) {
 
 TEST_F(CapsLockGrab, SaysWhenAnotherProgramHoldsTheKey) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
-    xcb_grab_key(probe, 1, root, XCB_MOD_MASK_ANY, typist.code(kCapsLockSym), XCB_GRAB_MODE_ASYNC,
+    xcb_grab_key(probe, 1, root, XCB_MOD_MASK_ANY, typist.code(Keysym::kCapsLock), XCB_GRAB_MODE_ASYNC,
                  XCB_GRAB_MODE_ASYNC);
     roundTrip();
     HostLogCapture log;
@@ -185,7 +183,7 @@ TEST_F(CapsLockGrab, SaysWhenAnotherProgramHoldsTheKey) {
     EXPECT_EQ(log.count(QStringLiteral(
                   "❌ Failed to create CapsLock event tap: another program holds the CapsLock key")),
               1);
-    xcb_ungrab_key(probe, typist.code(kCapsLockSym), root, XCB_MOD_MASK_ANY);
+    xcb_ungrab_key(probe, typist.code(Keysym::kCapsLock), root, XCB_MOD_MASK_ANY);
     xcb_flush(probe);
 }
 

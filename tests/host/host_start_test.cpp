@@ -15,6 +15,7 @@
 #include "support/desktop_wait.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_typist.h"
 
 #include <QApplication>
@@ -238,8 +239,8 @@ TEST(HostStart, TheAppsHotKeyShowsThePanelAndCapsLockHidesIt) {
     expectPanelDrawn(panel);
 
     // A CapsLock tap hides it; the Lock state stays as it was.
-    typist.key(0xffe5, true);
-    typist.key(0xffe5, false);
+    typist.key(Keysym::kCapsLock, true);
+    typist.key(Keysym::kCapsLock, false);
     typist.sync();
     EXPECT_TRUE(QTest::qWaitFor([&panel] { return !panel.isVisible(); }, kDesktopWaitMs));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/x11_keysyms.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -27,12 +29,12 @@ public:
                             XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
     void typeSuperShift(char letter) {
-        key(kSuperL, true);
-        key(kShiftL, true);
+        key(Keysym::kSuperL, true);
+        key(Keysym::kShiftL, true);
         key(static_cast<std::uint32_t>(letter), true);
         key(static_cast<std::uint32_t>(letter), false);
-        key(kShiftL, false);
-        key(kSuperL, false);
+        key(Keysym::kShiftL, false);
+        key(Keysym::kSuperL, false);
         sync();
     }
     /// Presses `keysym` while `modifier` is held.
@@ -89,9 +91,6 @@ public:
 
 private:
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
-
-    static constexpr std::uint32_t kSuperL = 0xffeb;
-    static constexpr std::uint32_t kShiftL = 0xffe1;
 
     xcb_connection_t* m_connection;
     xcb_key_symbols_t* m_symbols;

@@ -25,6 +25,7 @@
 #include "support/settle_events.h"
 #include "support/spoken_sentence.h"
 #include "support/whisper_test_model.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_typist.h"
 
 #include <QCryptographicHash>
@@ -41,7 +42,7 @@
 
 namespace {
 
-constexpr std::uint32_t kDictationKey = 0xffe5;
+constexpr std::uint32_t kDictationKey = Keysym::kCapsLock;
 
 // The whole way of a CapsLock hold: the grabbed key, the real microphone (the test desktop's pipe),
 // whisper.cpp on a model of random weights, and the App's voice client on the other end of the channels.

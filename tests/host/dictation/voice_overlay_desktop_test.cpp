@@ -20,6 +20,7 @@
 
 #include "support/peer_app.h"
 #include "support/screenshot.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_typist.h"
 
 #include <QApplication>
@@ -37,9 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kReturn = 0xff0d;
-constexpr std::uint32_t kCapsLock = 0xffe5;
-constexpr std::uint32_t kKeypadEnter = 0xff8d;
 const QColor kPeerColour(0x2a, 0x7f, 0x3c);
 #ifdef QUILLOX_TEST_COMPOSITED
 constexpr bool kComposited = true;
@@ -198,16 +196,16 @@ TEST_F(VoiceOverlayDesktop, ShowsAboveThePeerWithTheFocusAndLeavesThePeerActive)
               1);
 
     const QString stop = QStringLiteral("[VoiceManager] 🛑 stopListening called");
-    typist.key(kKeypadEnter, true);
-    typist.key(kKeypadEnter, false);
+    typist.key(Keysym::kKeypadEnter, true);
+    typist.key(Keysym::kKeypadEnter, false);
     typist.typeLetter('a');
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field texta"; },
                         kDesktopWaitMs))
         << axAttribute(*field, AxAttribute::kValue).toString().toStdString();
     EXPECT_EQ(log.count(stop), 0);
-    typist.key(kReturn, true);
-    typist.key(kReturn, false);
+    typist.key(Keysym::kReturn, true);
+    typist.key(Keysym::kReturn, false);
     typist.sync();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(stop) == 1; }, kDesktopWaitMs));
     ASSERT_TRUE(waitHidden());
@@ -252,17 +250,17 @@ TEST_F(VoiceOverlayDesktop, CapsLockAndTheHotKeysActWhileTheOverlayShows) {
     world->manager->showOverlay();
     ASSERT_TRUE(waitShown());
 
-    typist.key(kCapsLock, true);
-    typist.key(kCapsLock, false);
+    typist.key(Keysym::kCapsLock, true);
+    typist.key(Keysym::kCapsLock, false);
     typist.sync();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return gestures == QStringList{QStringLiteral("tap")}; }, kDesktopWaitMs))
         << gestures.join(u' ').toStdString();
     EXPECT_FALSE(capsLockLocked());
-    typist.key(kCapsLock, true);
+    typist.key(Keysym::kCapsLock, true);
     typist.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gestures.size() == 2; }, kDesktopWaitMs));
-    typist.key(kCapsLock, false);
+    typist.key(Keysym::kCapsLock, false);
     typist.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gestures.size() == 3; }, kDesktopWaitMs));
     EXPECT_EQ(gestures,
@@ -276,8 +274,8 @@ TEST_F(VoiceOverlayDesktop, CapsLockAndTheHotKeysActWhileTheOverlayShows) {
     EXPECT_TRUE(probe.viewable(windowId()));
     EXPECT_EQ(log.count(QStringLiteral("[VoiceManager] 🛑 stopListening called")), 0);
 
-    typist.key(kReturn, true);
-    typist.key(kReturn, false);
+    typist.key(Keysym::kReturn, true);
+    typist.key(Keysym::kReturn, false);
     typist.sync();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.count(QStringLiteral("[VoiceManager] 🛑 stopListening called")) == 1; },
@@ -350,8 +348,8 @@ TEST_F(VoiceOverlayDesktop, AWhisperFlowStopPastesIntoThePeer) {
     world->advance(1500ms);
     ASSERT_TRUE(world->texts().contains(QStringLiteral("Dictated words")));
 
-    typist.key(kReturn, true);
-    typist.key(kReturn, false);
+    typist.key(Keysym::kReturn, true);
+    typist.key(Keysym::kReturn, false);
     typist.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !world->manager->isRecording(); }, kDesktopWaitMs));
     // The hide is queued before the paste's 100 ms, so Ctrl+V finds the peer's field focused; the X

@@ -12,15 +12,12 @@
 #include "shared/widgets/zuno_alert_dialog.h"
 
 #include "support/local_backend/local_backend.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_pointer.h"
 
 #include <QLabel>
 
 namespace {
-
-constexpr std::uint32_t kAccountsRoadControlSym = 0xffe3;
-constexpr std::uint32_t kAccountsRoadReturnSym = 0xff0d;
-constexpr std::uint32_t kAccountsRoadF5Sym = 0xffc2;
 
 const QString kAccountsRoadAdaPrompt = QStringLiteral("plan my rose garden");
 const QString kAccountsRoadBenPrompt = QStringLiteral("list my groceries");
@@ -60,7 +57,7 @@ protected:
         }
         ASSERT_TRUE(QTest::qWaitFor([input, &prompt] { return input->text() == prompt; }, kHomeRoadWaitMs))
             << input->text().toStdString();
-        m_typist.chord(kAccountsRoadControlSym, kAccountsRoadReturnSym);
+        m_typist.chord(Keysym::kControlL, Keysym::kReturn);
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
                 const QList<ChatBubble*> shown = bubbles();
@@ -163,7 +160,7 @@ protected:
                 ADD_FAILURE() << "the history's list never had the keyboard";
                 return {};
             }
-            m_typist.tap(kAccountsRoadF5Sym);
+            m_typist.tap(Keysym::kF5);
             if (!QTest::qWaitFor([&] { return changes >= 2 && !page->cubit().state().isLoading; },
                                  kHomeRoadWaitMs)) {
                 ADD_FAILURE() << "F5 does not reload the history";

@@ -26,6 +26,7 @@
 #include "support/await_task.h"
 #include "support/theme_screenshots.h"
 #include "support/x11_activation.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
@@ -44,9 +45,6 @@ namespace {
 
 constexpr char kPostText[] = "a lighthouse at dusk";
 constexpr char kCommentText[] = "so calm";
-constexpr std::uint32_t kEnterSym = 0xff0d;
-constexpr std::uint32_t kControlSym = 0xffe3;
-constexpr std::uint32_t kEndSym = 0xff57;
 
 class CommunityRoadTest : public ::testing::Test {
 protected:
@@ -358,18 +356,18 @@ TEST_F(CommunityRoadTest, ThePostPageRefusesACommentOfBlanksAsTheSheetDoes) {
     ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
     type(QStringLiteral("   "));
     ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->text() == QStringLiteral("   "); }));
-    press(kEnterSym);
+    press(Keysym::kReturn);
     click([detail] { return detail->findChild<QWidget*>(QStringLiteral("commentSendButton")); });
     EXPECT_EQ(field->text(), QStringLiteral("   ")) << "the field keeps what was refused";
 
     // What follows the blanks is sent, so a blank comment sent before it would be stored first.
     click([field] { return field; });
     ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->hasFocus(); }));
-    typist.key(kEndSym, true);
-    typist.key(kEndSym, false);
+    typist.key(Keysym::kEnd, true);
+    typist.key(Keysym::kEnd, false);
     type(QStringLiteral("ok"));
     ASSERT_TRUE(CommunityPagesWorld::waitFor([field] { return field->text() == QStringLiteral("   ok"); }));
-    press(kEnterSym);
+    press(Keysym::kReturn);
     ASSERT_TRUE(
         CommunityPagesWorld::waitFor([detail] { return detail->findChildren<CommentItem*>().size() == 1; }));
     const QJsonArray stored =
@@ -394,7 +392,7 @@ TEST_F(CommunityRoadTest, APostSharedFromAChatShowsWhatItsAuthorWrote) {
     ASSERT_EQ(text->toPlainText(), *chat.userPrompt) << "the composer starts from the chat's prompt";
     click([text] { return text; });
     ASSERT_TRUE(CommunityPagesWorld::waitFor([text] { return text->hasFocus(); }));
-    typist.chord(kControlSym, 'a');
+    typist.chord(Keysym::kControlL, 'a');
     type(QString::fromLatin1(kPostText));
     ASSERT_TRUE(CommunityPagesWorld::waitFor([text] {
         return text->toPlainText() == QLatin1String(kPostText);

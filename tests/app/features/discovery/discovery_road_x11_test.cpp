@@ -17,6 +17,7 @@
 
 #include "app/features/community/community_pages_world.h"
 #include "support/x11_activation.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
@@ -28,9 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr std::uint32_t kReturnSym = 0xff0d;
-constexpr std::uint32_t kF5Sym = 0xffc2;
 
 class DiscoveryRoadTest : public ::testing::Test {
 protected:
@@ -119,7 +117,7 @@ TEST_F(DiscoveryRoadTest, ASearchThatFitsOnePageEndsTheGridWithoutASpinner) {
         return content->searchField()->text() == QStringLiteral("cat");
     })) << content->searchField()->text().toStdString();
     world.community.backend.clearRequests();
-    press(kReturnSym);
+    press(Keysym::kReturn);
     ASSERT_TRUE(CommunityPagesWorld::waitFor([page] {
         return page->cubit().state().searchQuery == QStringLiteral("cat") &&
                page->cubit().state().status == FeedStatus::success;
@@ -198,7 +196,7 @@ TEST_F(DiscoveryRoadTest, F5RefreshesTheFeedRightAfterComingBackFromAPost) {
 
     world.community.seedPost(
         {.userId = world.community.benId, .highlight = QStringLiteral("Newer"), .ageMinutes = 1});
-    press(kF5Sym);
+    press(Keysym::kF5);
     ASSERT_TRUE(CommunityPagesWorld::waitFor([list] { return list->posts().size() == 2; }))
         << "F5 did not refresh the feed";
     EXPECT_EQ(list->posts().first().highlight, QStringLiteral("Newer"));

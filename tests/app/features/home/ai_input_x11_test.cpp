@@ -5,6 +5,7 @@
 
 #include "input_bar_fixture.h"
 #include "support/x11_activation.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_typist.h"
 
 #include <QApplication>
@@ -12,9 +13,6 @@
 #include <QPlainTextEdit>
 
 namespace {
-
-constexpr std::uint32_t kControlLSym = 0xffe3;
-constexpr std::uint32_t kReturnSym = 0xff0d;
 
 class AIInputX11Test : public InputBarFixture {
 protected:
@@ -31,7 +29,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return bar->editor()->hasFocus(); }));
     }
 
-    void chord(std::uint32_t keysym) { typist.chord(kControlLSym, keysym); }
+    void chord(std::uint32_t keysym) { typist.chord(Keysym::kControlL, keysym); }
 
     Typist typist;
     AIInput* bar = nullptr;
@@ -47,7 +45,7 @@ TEST_F(AIInputX11Test, TypingPastingAndCtrlReturnThroughTheRealField) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return bar->text() == u"hi there"; }, 5000))
         << qPrintable(bar->text());
 
-    chord(kReturnSym);
+    chord(Keysym::kReturn);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return gateway.completionBodies().size() == 1 && bar->text().isEmpty(); }, 10000))
         << qPrintable(bar->text());

@@ -11,14 +11,12 @@
 
 #include "shared/widgets/zuno_message_toast.h"
 
+#include "support/x11_keysyms.h"
 #include "support/x11_pointer.h"
 
 #include <QSet>
 
 namespace {
-
-constexpr std::uint32_t kControlSym = 0xffe3;
-constexpr std::uint32_t kReturnSym = 0xff0d;
 
 // Two of the built-in favourites among three models that are none.
 const QSet<QString> kCataloguedFavourites{QStringLiteral("anthropic/claude-sonnet-4"),
@@ -93,7 +91,7 @@ TEST_F(ChatFlowsRoadTest, ABattlePitsTheTwoFavouritesTheCatalogueHolds) {
         ASSERT_TRUE(QTest::qWaitFor([input] { return input->text() == QStringLiteral("which is better"); },
                                     kHomeRoadWaitMs))
             << input->text().toStdString();
-        m_typist.chord(kControlSym, kReturnSym);
+        m_typist.chord(Keysym::kControlL, Keysym::kReturn);
         ASSERT_TRUE(QTest::qWaitFor(
             [this, &previousBattle] {
                 const QList<ChatBubble*> shown = bubbles();

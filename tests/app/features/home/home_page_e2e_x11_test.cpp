@@ -21,6 +21,7 @@
 #include "support/peer_app.h"
 #include "support/spoken_sentence.h"
 #include "support/whisper_test_model.h"
+#include "support/x11_keysyms.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -41,9 +42,6 @@
 
 namespace {
 
-constexpr std::uint32_t kHomeRoadControlSym = 0xffe3;
-constexpr std::uint32_t kHomeRoadReturnSym = 0xff0d;
-constexpr std::uint32_t kHomeRoadCapsLockSym = 0xffe5;
 const QString kHomeRoadModelId = QStringLiteral("anthropic/claude-sonnet-4");
 const QString kHomeRoadModelName = QStringLiteral("Claude Sonnet 4");
 const QString kHomeRoadPrompt = QStringLiteral("hello there");
@@ -123,7 +121,7 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     settleEvents();
     snap(QStringLiteral("typed_prompt"));
 
-    m_typist.chord(kHomeRoadControlSym, kHomeRoadReturnSym);
+    m_typist.chord(Keysym::kControlL, Keysym::kReturn);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             const QList<ChatBubble*> shown = bubbles();
@@ -279,14 +277,14 @@ TEST_F(DictationRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
     m_road.delegate().startCapsLockMonitor();
     ASSERT_TRUE(m_road.capsLock().isStarted());
 
-    m_typist.key(kHomeRoadCapsLockSym, true);
+    m_typist.key(Keysym::kCapsLock, true);
     m_typist.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return voice.lastStatus() == u"listening"; }, kHomeRoadWaitMs))
         << voice.lastStatus().toStdString();
     std::thread speaker = speak();
     // Held until the engine has heard something, however busy the machine is.
     const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kHomeRoadWaitMs);
-    m_typist.key(kHomeRoadCapsLockSym, false);
+    m_typist.key(Keysym::kCapsLock, false);
     m_typist.sync();
     const bool stopped = QTest::qWaitFor([&] { return voice.lastStatus() == u"stopped"; }, kHomeRoadWaitMs);
     speaker.join();

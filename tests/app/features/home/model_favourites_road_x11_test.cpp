@@ -8,12 +8,11 @@
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/models/model_list_model.h"
 
+#include "support/x11_keysyms.h"
 #include "support/x11_pointer.h"
 
 namespace {
 
-constexpr std::uint32_t kFavouritesRoadControlSym = 0xffe3;
-constexpr std::uint32_t kFavouritesRoadEscapeSym = 0xff1b;
 const QString kFavouritesRoadGptId = QStringLiteral("openai/gpt-5-mini");
 const QString kFavouritesRoadClaudeId = QStringLiteral("anthropic/claude-sonnet-4");
 
@@ -51,7 +50,7 @@ protected:
         list->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }, kHomeRoadWaitMs));
         list->setCurrentIndex(list->model()->index(rowOf(list, id), 0));
-        m_typist.chord(kFavouritesRoadControlSym, 'd');
+        m_typist.chord(Keysym::kControlL, 'd');
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows()->isFavorite(rowOf(list, id)) == favourite; },
                                     kHomeRoadWaitMs))
             << id.toStdString();
@@ -83,7 +82,7 @@ TEST_F(ModelFavouritesRoadTest, AChangeOfFavouritesShowsAtOnceInThePickersAndThe
     ASSERT_NO_FATAL_FAILURE(toggle(list, kFavouritesRoadGptId, true));
     EXPECT_EQ(idsOf(home->state().favoriteModels), QStringList{kFavouritesRoadGptId})
         << "the chat's pickers show the old ones";
-    m_typist.tap(kFavouritesRoadEscapeSym);
+    m_typist.tap(Keysym::kEscape);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return find<ModelListView>(QStringLiteral("modelListView")) == nullptr; }, kHomeRoadWaitMs))
         << "the sheet stays open";

@@ -22,6 +22,7 @@
 #include "shared/widgets/recipe_ingredient_widget.h"
 #include "start/router/main_route_name.h"
 #include "start/router/main_router.h"
+#include "support/x11_keysyms.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -38,7 +39,6 @@
 namespace {
 
 const QString kRecipeRoadImageModel = QStringLiteral("google/gemini-2.5-flash-image");
-constexpr std::uint32_t kRecipeRoadReturnSym = 0xff0d;
 
 // A square of `color` with a lighter disc, so the picked photo and each answer differ.
 QByteArray recipeRoadPng(QColor color) {
@@ -173,8 +173,8 @@ protected:
         ASSERT_NE(field, nullptr);
         ASSERT_NO_FATAL_FAILURE(focus(field));
         ASSERT_NO_FATAL_FAILURE(type(text, [field] { return field->text(); }));
-        m_typist.key(kRecipeRoadReturnSym, true);
-        m_typist.key(kRecipeRoadReturnSym, false);
+        m_typist.key(Keysym::kReturn, true);
+        m_typist.key(Keysym::kReturn, false);
         m_typist.sync();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return holder.state().recipe->ingredients().at(index).value == text; }, kHomeRoadWaitMs));
