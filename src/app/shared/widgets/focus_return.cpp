@@ -53,3 +53,21 @@ void FocusReturn::giveFocusBack() {
     }
     m_previous = nullptr;
 }
+
+bool focusNextPrevWithin(QWidget* panel, bool next) {
+    QWidget* start = QApplication::focusWidget();
+    if (start == nullptr || (start != panel && !panel->isAncestorOf(start))) {
+        start = panel;
+    }
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        const bool takesTab = (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        if (candidate != panel && panel->isAncestorOf(candidate) && takesTab &&
+            candidate->focusProxy() == nullptr && candidate->isVisibleTo(panel) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate != start);
+    return true;
+}

@@ -27,3 +27,8 @@ private:
     std::function<void()> m_onEscape;
     QPointer<QWidget> m_previous;
 };
+
+/// Moves the focus to the next (`next`) or previous widget inside `panel` that Tab stops at, going round
+/// at its ends, so Tab and Shift+Tab never leave a modal panel for the page it covers. A modal panel
+/// answers its focusNextPrevChild with it. Always true: with no such widget the focus stays.
+bool focusNextPrevWithin(QWidget* panel, bool next);

@@ -115,6 +115,10 @@ void ZunoBottomSheet::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+bool ZunoBottomSheet::focusNextPrevChild(bool next) {
+    return focusNextPrevWithin(this, next);
+}
+
 void ZunoBottomSheet::resizeEvent(QResizeEvent* event) {
     ZunoWidget::resizeEvent(event);
     placePanel();

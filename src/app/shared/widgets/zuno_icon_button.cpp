@@ -20,11 +20,13 @@ ZunoIconButton::ZunoIconButton(Options options, QWidget* parent)
     m_icon = new ZunoSVGIcon(icon, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
-    if (m_options.icon == ZunoGlyph::close || m_options.icon == ZunoGlyph::closeFilled) {
-        // A close mark its owner left unnamed reads as what it does.
-        new LocalizationWatch(this, [this] {
+    const bool closes = m_options.icon == ZunoGlyph::close || m_options.icon == ZunoGlyph::closeFilled;
+    if (closes || m_options.icon == ZunoGlyph::back) {
+        // A close or back mark its owner left unnamed reads as what it does.
+        new LocalizationWatch(this, [this, closes] {
             if (accessibleName().isEmpty()) {
-                setToolTip(AppLocalizations::of(this).findAndReplaceClose());
+                const AppLocalizations& texts = AppLocalizations::of(this);
+                setToolTip(closes ? texts.findAndReplaceClose() : texts.back());
             }
         });
     }

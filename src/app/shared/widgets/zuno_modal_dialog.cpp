@@ -69,3 +69,7 @@ void ZunoModalDialog::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
 }
+
+bool ZunoModalDialog::focusNextPrevChild(bool next) {
+    return focusNextPrevWithin(this, next);
+}

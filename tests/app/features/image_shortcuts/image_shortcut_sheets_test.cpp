@@ -45,6 +45,7 @@
 #include "support/png_bytes.h"
 #include "support/settle_events.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -1085,6 +1086,12 @@ void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
     if (const GenerateButton* generate = page->generateButton()) {
         EXPECT_EQ(generate->text(), QStringLiteral("Generate")) << qPrintable(where);
         EXPECT_TRUE(generate->captionFits()) << qPrintable(where);
+        QAccessibleInterface* reading =
+            QAccessible::queryAccessibleInterface(const_cast<GenerateButton*>(generate));
+        ASSERT_NE(reading, nullptr);
+        EXPECT_EQ(reading->role(), QAccessible::Button)
+            << qPrintable(where) << ": Generate reads as no button";
+        EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("Generate")) << qPrintable(where);
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,6 +22,12 @@ GenerateButton::GenerateButton(std::function<void()> onPressed, QWidget* parent)
     setFixedHeight(kHeight + int(kGenerateShadowDepth) + 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    // A button to screen readers, pressed by Space and either Enter key, with a ring while tabbed to.
+    AccessibleControl::describe(this, QAccessible::Button, [this] {
+        if (m_enabled && m_onPressed) {
+            m_onPressed();
+        }
+    });
     setButtonEnabled(false);
     applyTheme();
 }
@@ -77,12 +83,4 @@ void GenerateButton::mouseReleaseEvent(QMouseEvent* event) {
         m_onPressed) {
         m_onPressed();
     }
-}
-
-void GenerateButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && m_enabled && m_onPressed) {
-        m_onPressed();
-        return;
-    }
-    ZunoWidget::keyPressEvent(event);
 }

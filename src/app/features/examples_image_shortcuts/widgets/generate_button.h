@@ -25,7 +25,6 @@ protected:
     void applyTheme() override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRectF faceRect() const;

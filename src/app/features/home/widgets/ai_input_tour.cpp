@@ -3,6 +3,7 @@
 #include "core/showcase/showcase_scope.h"
 #include "features/home/widgets/showcase_navigation_widget.h"
 #include "shared/services/overlay_host.h"
+#include "shared/widgets/focus_return.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -59,7 +60,16 @@ AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> step
     column->addWidget(m_description);
 
     connect(scope, &ShowcaseScope::stepChanged, this, [this](int step) { showStep(step); });
-    connect(scope, &ShowcaseScope::dismissed, this, [this] { deleteLater(); });
+    connect(scope, &ShowcaseScope::dismissed, this, [this] {
+        hide();
+        deleteLater();
+    });
+    // The keyboard stays with the tour while it runs; Escape ends it, and the focus goes back.
+    new FocusReturn(this, [this] {
+        if (m_scope) {
+            m_scope->dismiss();
+        }
+    });
     show();
     raise();
 }
@@ -89,6 +99,10 @@ void AIInputTour::showStep(int step) {
     m_navigation = new ShowcaseNavigationWidget(step, int(m_steps.size()), m_tooltip);
     m_tooltip->layout()->addWidget(m_navigation);
     m_navigation->show();
+    // Return goes on at once from every step; the button wears the keyboard's focus ring.
+    if (auto* main = m_navigation->findChild<QWidget*>(QStringLiteral("showcaseMainButton"))) {
+        main->setFocus(Qt::TabFocusReason);
+    }
     placeTooltip();
     update();
 }
@@ -110,6 +124,10 @@ bool AIInputTour::eventFilter(QObject* watched, QEvent* event) {
         placeTooltip();
     }
     return ZunoWidget::eventFilter(watched, event);
+}
+
+bool AIInputTour::focusNextPrevChild(bool next) {
+    return focusNextPrevWithin(this, next);
 }
 
 void AIInputTour::mousePressEvent(QMouseEvent* event) {

@@ -61,6 +61,8 @@ protected:
         return QWidget::event(event);
     }
 
+    bool focusNextPrevChild(bool next) override { return focusNextPrevWithin(this, next); }
+
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         // Presses the card leaves unhandled travel up to here; they are no press outside.

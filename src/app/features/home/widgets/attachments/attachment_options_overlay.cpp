@@ -1,6 +1,7 @@
 #include "features/home/widgets/attachments/attachment_options_overlay.h"
 
 #include "features/home/widgets/anchored_portal.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
@@ -21,7 +22,8 @@ constexpr int kOptionDividerInset = 24;
 
 }  // namespace
 
-/// One option: icon and label; the whole row highlights under the pointer and acts on a click.
+/// One option: icon and label; the whole row highlights under the pointer or with the keyboard's focus,
+/// and acts on a click, Space or Enter.
 class AttachmentOptionsOverlay::OptionTile : public ZunoWidget {
 public:
     OptionTile(const QString& label, ZunoGlyph glyph, std::function<void()> onTap, QWidget* parent)
@@ -40,6 +42,11 @@ public:
         m_label = new QLabel(label, this);
         m_label->setObjectName(QStringLiteral("optionLabel"));
         row->addWidget(m_label, 1);
+        AccessibleControl::describe(this, QAccessible::MenuItem, [this] {
+            if (m_onTap) {
+                m_onTap();
+            }
+        }).showsOwnFocus();
         applyTheme();
     }
 
@@ -61,7 +68,7 @@ protected:
         // The pointer itself decides: a row that appears under a resting pointer gets an enter event
         // without any pointer movement.
         const bool hovered = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
-        if (!hovered && !m_pressed) {
+        if (!hovered && !m_pressed && !hasFocus()) {
             return;
         }
         const ZunoColorScheme& colors = ZunoContextExtension::colorScheme(this);
@@ -73,7 +80,8 @@ protected:
     }
 
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave ||
+            event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             update();
         }
         return ZunoWidget::event(event);
