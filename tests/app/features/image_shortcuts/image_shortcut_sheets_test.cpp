@@ -1093,6 +1093,17 @@ void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
             << qPrintable(where) << ": Generate reads as no button";
         EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("Generate")) << qPrintable(where);
     }
+    // Every stop of the Tab way is announced by its name.
+    for (QWidget* stop : page->findChildren<QWidget*>()) {
+        if ((stop->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !stop->isVisibleTo(page)) {
+            continue;
+        }
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(stop);
+        ASSERT_NE(reading, nullptr);
+        EXPECT_FALSE(reading->text(QAccessible::Name).isEmpty())
+            << qPrintable(where) << ": an unnamed stop on the Tab way, " << stop->metaObject()->className()
+            << " " << qPrintable(stop->objectName());
+    }
 }
 
 /// Which of `choices` stand out as chosen.
