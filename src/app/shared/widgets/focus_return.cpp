@@ -46,7 +46,9 @@ void FocusReturn::takeFocus() {
 }
 
 void FocusReturn::giveFocusBack() {
-    QWidget* focused = QApplication::focusWidget();
+    // The window's own focus: a dialog that the panel's action opened may be active now, and the focus
+    // comes back from it to what the window held.
+    QWidget* focused = m_panel->window()->focusWidget();
     const bool focusInside = focused == nullptr || focused == m_panel || m_panel->isAncestorOf(focused);
     if (focusInside && m_previous && m_previous->isVisible()) {
         m_previous->setFocus(Qt::OtherFocusReason);

@@ -150,6 +150,38 @@ TEST_F(KeyboardPanelsX11Test, TheAttachmentOptionsTakeTheKeyboardRoundTheirRows)
     EXPECT_TRUE(attachButton->hasFocus()) << focusedName().toStdString();
 }
 
+// A row's action that opens a window of its own (as the file dialog is) leaves the focus there while the
+// card closes; once that window goes, the focus is back on the card's button.
+TEST_F(KeyboardPanelsX11Test, TheFocusComesBackToTheButtonAfterAWindowTheCardOpened) {
+    ASSERT_NO_FATAL_FAILURE(showBar(false));
+    QWidget* attachButton = bar->findChild<QWidget*>(QStringLiteral("attachButton"));
+    ASSERT_NE(attachButton, nullptr);
+    attachButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([attachButton] { return attachButton->hasFocus(); }));
+    typist.tap(kPanelsReturnSym);
+    ASSERT_NO_FATAL_FAILURE(awaitCard());
+    ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsTabSym));
+
+    QWidget dialog;
+    dialog.resize(300, 200);
+    auto* field = new QPushButton(QStringLiteral("Open"), &dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    requestX11Activation(static_cast<std::uint32_t>(dialog.winId()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    field->setFocus();
+    cubit->closeAttachmentPortal();
+    ASSERT_NO_FATAL_FAILURE(awaitNoCard());
+
+    dialog.close();
+    harness.root->activateWindow();
+    requestX11Activation(static_cast<std::uint32_t>(harness.root->winId()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.root.get()));
+    EXPECT_TRUE(QTest::qWaitFor([attachButton] { return attachButton->hasFocus(); }, kPanelsWaitMs))
+        << "the focus went to " << focusedName().toStdString();
+}
+
 // The tour: each step's Next has the focus, so Return goes on; Tab stays in the tooltip; Escape ends the
 // tour and gives the focus back to the prompt field.
 TEST_F(KeyboardPanelsX11Test, TheTourGoesOnWithReturnKeepsTabAndEndsWithEscape) {
