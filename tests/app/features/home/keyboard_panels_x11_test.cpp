@@ -7,9 +7,7 @@
 #include "features/home/widgets/anchored_portal.h"
 
 #include "core/services/file_picker.h"
-#include "core/showcase/showcase_scope.h"
 #include "shared/widgets/zuno_bottom_sheet.h"
-#include "shared/widgets/zuno_button.h"
 
 #include "input_bar_fixture.h"
 #include "support/x11_activation.h"
@@ -18,7 +16,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,6 +67,14 @@ protected:
             << "the focus stays on " << focusedName().toStdString();
     }
 
+    /// Gives `attachButton` the focus and opens its card with Return.
+    void openCardByKeyboard(QWidget* attachButton) {
+        attachButton->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([attachButton] { return attachButton->hasFocus(); }));
+        typist.tap(kPanelsReturnSym);
+        ASSERT_NO_FATAL_FAILURE(awaitCard());
+    }
+
     /// Waits for the attachment options card to show.
     void awaitCard() {
         ASSERT_TRUE(QTest::qWaitFor(
@@ -107,10 +112,7 @@ TEST_F(KeyboardPanelsX11Test, TheAttachmentOptionsTakeTheKeyboardRoundTheirRows)
     ASSERT_NO_FATAL_FAILURE(showBar(false));
     QWidget* attachButton = bar->findChild<QWidget*>(QStringLiteral("attachButton"));
     ASSERT_NE(attachButton, nullptr);
-    attachButton->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([attachButton] { return attachButton->hasFocus(); }));
-    typist.tap(kPanelsReturnSym);
-    ASSERT_NO_FATAL_FAILURE(awaitCard());
+    ASSERT_NO_FATAL_FAILURE(openCardByKeyboard(attachButton));
 
     const QStringList rows = {QStringLiteral("optionCreateImage"), QStringLiteral("optionEditImage"),
                               QStringLiteral("optionSelectFiles"), QStringLiteral("optionSelectImages")};
@@ -140,10 +142,7 @@ TEST_F(KeyboardPanelsX11Test, TheAttachmentOptionsTakeTheKeyboardRoundTheirRows)
     ASSERT_NO_FATAL_FAILURE(awaitNoCard());
 
     // Open again and leave with Escape: the focus comes back to the button.
-    attachButton->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([attachButton] { return attachButton->hasFocus(); }));
-    typist.tap(kPanelsReturnSym);
-    ASSERT_NO_FATAL_FAILURE(awaitCard());
+    ASSERT_NO_FATAL_FAILURE(openCardByKeyboard(attachButton));
     ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsTabSym));
     typist.tap(kPanelsEscapeSym);
     ASSERT_NO_FATAL_FAILURE(awaitNoCard());
@@ -156,21 +155,18 @@ TEST_F(KeyboardPanelsX11Test, TheFocusComesBackToTheButtonAfterAWindowTheCardOpe
     ASSERT_NO_FATAL_FAILURE(showBar(false));
     QWidget* attachButton = bar->findChild<QWidget*>(QStringLiteral("attachButton"));
     ASSERT_NE(attachButton, nullptr);
-    attachButton->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([attachButton] { return attachButton->hasFocus(); }));
-    typist.tap(kPanelsReturnSym);
-    ASSERT_NO_FATAL_FAILURE(awaitCard());
+    ASSERT_NO_FATAL_FAILURE(openCardByKeyboard(attachButton));
     ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsTabSym));
 
     QWidget dialog;
     dialog.resize(300, 200);
-    auto* field = new QPushButton(QStringLiteral("Open"), &dialog);
+    auto* openButton = new QPushButton(QStringLiteral("Open"), &dialog);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.activateWindow();
     requestX11Activation(static_cast<std::uint32_t>(dialog.winId()));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    field->setFocus();
+    openButton->setFocus();
     cubit->closeAttachmentPortal();
     ASSERT_NO_FATAL_FAILURE(awaitNoCard());
 
