@@ -8,7 +8,9 @@
 #include <vector>
 
 /// Writes three seconds of a spoken sentence to `path` as a 16-bit WAV file of `rate` and `channels`:
-/// espeak-ng's voice, converted by sox. False when either tool fails.
+/// espeak-ng's voice, converted by sox. False when either tool fails. The same every time: sox dithers
+/// what it converts with random noise unless told to be repeatable, which would give every run other
+/// samples and so other encoded sizes.
 inline bool writeSpokenSentence(const QString& path, int rate, int channels) {
     QTemporaryDir folder;
     const QString voice = folder.filePath(QStringLiteral("voice.wav"));
@@ -22,9 +24,9 @@ inline bool writeSpokenSentence(const QString& path, int rate, int channels) {
                {QStringLiteral("-w"), voice, QStringLiteral("-s"), QStringLiteral("130"),
                 QStringLiteral("Please write down what I say during this short test.")}) &&
            run(QStringLiteral("sox"),
-               {voice, QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
-                QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), path,
-                QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("3")});
+               {QStringLiteral("-R"), voice, QStringLiteral("-r"), QString::number(rate),
+                QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"),
+                path, QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("3")});
 }
 
 /// The spoken sentence at 16 kHz mono; empty when either tool fails.

@@ -183,7 +183,12 @@ TEST_P(CompressionRoutes, WriteTheSameRecordingAsSixteenKilohertzMonoAac) {
     EXPECT_EQ(result.outputPath, output);
     EXPECT_EQ(result.inputSize, before.size());
     EXPECT_EQ(result.compressedSize, QFileInfo(output).size());
-    EXPECT_LT(result.compressedSize, result.inputSize);
+    if (GetParam().fromM4a) {
+        // Already AAC at the target rate: only the container changes, and the two take about as much.
+        EXPECT_LT(result.compressedSize, result.inputSize * 21 / 20);
+    } else {
+        EXPECT_LT(result.compressedSize, result.inputSize);
+    }
     EXPECT_EQ(read(input), before);
     EXPECT_EQ(QFile::permissions(output) & (QFile::ReadOther | QFile::ReadGroup), 0);
     EXPECT_EQ(m_log.lines().filter(QStringLiteral("Compression completed in 0ms.")).size(),
