@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QMetaEnum>
@@ -48,6 +49,28 @@ inline QString describeAccessible(QAccessibleInterface* item) {
                  : QStringLiteral("named \"%1\"").arg(item->text(QAccessible::Name)));
 }
 
+/// Why `item`, which takes the keyboard focus (or, when `pressable`, the pointer's press), would reach a
+/// screen reader without a role that says what it is or as a control without a name; empty when it would not.
+inline QString unannouncedFault(QAccessibleInterface* item, bool pressable) {
+    const QAccessible::Role role = item->role();
+    const bool named = !item->text(QAccessible::Name).trimmed().isEmpty();
+    if (pressable && !isControlRole(role)) {
+        return QStringLiteral("pressable without a control's role: ") + describeAccessible(item);
+    }
+    if (!isControlRole(role) && !isContainerRole(role)) {
+        return QStringLiteral("focusable without a role: ") + describeAccessible(item);
+    }
+    if (isControlRole(role) && !named) {
+        return QStringLiteral("control without a name: ") + describeAccessible(item);
+    }
+    if (role == QAccessible::Pane && !named) {
+        // A scrolled area takes the focus to scroll by keys and is announced by its name; one that only
+        // lays out its content stays off the Tab way.
+        return QStringLiteral("focusable pane without a name: ") + describeAccessible(item);
+    }
+    return {};
+}
+
 /// Every shown object under `item` that takes the keyboard focus or the pointer's press but would reach
 /// a screen reader without a role that says what it is, or as a control without a name.
 inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePressable,
@@ -65,17 +88,9 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
                            role != QAccessible::StaticText;
     const bool pressable = widget != nullptr && !insidePressable && looksPressable(widget);
     if (pressable || focusable) {
-        const bool named = !item->text(QAccessible::Name).trimmed().isEmpty();
-        if (pressable && !isControlRole(role)) {
-            faults.append(QStringLiteral("pressable without a control's role: ") + describeAccessible(item));
-        } else if (!isControlRole(role) && !isContainerRole(role)) {
-            faults.append(QStringLiteral("focusable without a role: ") + describeAccessible(item));
-        } else if (isControlRole(role) && !named) {
-            faults.append(QStringLiteral("control without a name: ") + describeAccessible(item));
-        } else if (role == QAccessible::Pane && !named) {
-            // A scrolled area takes the focus to scroll by keys and is announced by its name; one that
-            // only lays out its content stays off the Tab way.
-            faults.append(QStringLiteral("focusable pane without a name: ") + describeAccessible(item));
+        const QString fault = unannouncedFault(item, pressable);
+        if (!fault.isEmpty()) {
+            faults.append(fault);
         }
     }
     const bool pressableHere =
@@ -84,6 +99,22 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
     for (int index = 0; index < item->childCount(); ++index) {
         collectUnannouncedControls(item->child(index), pressableHere, faults);
     }
+}
+
+/// Every scroll area under `root`, shown or not, that is on the Tab way but would reach a screen reader
+/// as no named pane (or other announced container): a screen built offscreen is checked without a walk.
+inline QStringList unannouncedScrollAreas(const QWidget* root) {
+    QStringList faults;
+    for (QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>()) {
+        if (area->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        const QString fault = unannouncedFault(QAccessible::queryAccessibleInterface(area), false);
+        if (!fault.isEmpty()) {
+            faults.append(fault);
+        }
+    }
+    return faults;
 }
 
 /// The unannounced controls of every shown top-level window.

@@ -2,6 +2,8 @@
 
 #include "app/shared/kit_harness.h"
 #include "shared/widgets/zuno_button.h"
+#include "support/accessible_tree.h"
+#include "support/qt_printers.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -64,6 +66,7 @@ TEST_P(KeyringPageKinds, SaysWhatTheKeyringDidAndWhatToDo) {
     harness.layout->setContentsMargins(0, 0, 0, 0);
     auto* page = harness.add(new KeyringPage);
     page->render({GetParam().kind, QStringLiteral("what the service said")});
+    EXPECT_EQ(unannouncedScrollAreas(page), QStringList()) << "Try Again takes the focus, not the page";
     snapKeyringPageInEachTheme(harness, page,
                                QStringLiteral("keyring_page_%1").arg(QLatin1String(GetParam().name)));
 

@@ -102,6 +102,8 @@ void AdaptiveFullPageDialogContainer::build(Form form) {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setAutoFillBackground(false);
         auto* column = new QWidget;

@@ -7,6 +7,8 @@
 #include "shared/widgets/zuno_header.h"
 
 #include "app/features/community/community_pages_world.h"
+#include "support/accessible_tree.h"
+#include "support/qt_printers.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -55,6 +57,7 @@ TEST(ProfileFeedPage, WithoutAnExtraItIsTheFeedOfEveryone) {
         {.userId = world.community.adaId, .highlight = QStringLiteral("Ada's"), .ageMinutes = 2});
     ProfileFeedPage* page = openFeed(world);
     EXPECT_EQ(page->findChild<ZunoHeader*>()->titleLabel()->text(), QStringLiteral("Feed"));
+    EXPECT_EQ(unannouncedScrollAreas(page), QStringList()) << "the posts' controls take the focus";
     EXPECT_EQ(shownHighlights(page), (QStringList{QStringLiteral("Ben's"), QStringLiteral("Ada's")}));
 }
 

@@ -9,7 +9,9 @@
 
 #include "app/data/local_store_fixture.h"
 #include "app/shared/kit_harness.h"
+#include "support/accessible_tree.h"
 #include "support/await_task.h"
+#include "support/qt_printers.h"
 #include "support/settle_events.h"
 
 #include <QDateTime>
@@ -145,6 +147,7 @@ TEST_F(BuildingBlocksSidebarTest, ListsTitlesContentAndDatesAndInsertsAndDeletes
     const auto holder = makeHolder();
     BuildingBlocksSidebar* sidebar = showSidebar(holder);
     EXPECT_EQ(sidebar->width(), BuildingBlocksSidebar::kWidth);
+    EXPECT_EQ(unannouncedScrollAreas(sidebar), QStringList()) << "the blocks take the focus, not their list";
     EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("Short title"),
                                           QString(50, u'x') + QStringLiteral("..."), QString()}))
         << "an empty first line gives an empty title, not the fallback";

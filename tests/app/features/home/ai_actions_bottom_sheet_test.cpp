@@ -14,6 +14,7 @@
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/router/multiplatform_page.h"
 #include "start/router/zuno_router.h"
+#include "support/accessible_tree.h"
 #include "support/qt_warnings.h"
 
 #include "input_bar_fixture.h"
@@ -200,6 +201,7 @@ TEST_F(AIActionsBottomSheetTest, TheSelectorAddsToTheChatsSelectionAndNeverTakes
     auto* selector = harness.root->findChild<SavedMessagesSelector*>();
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->selection(), (QStringList{first, second}));
+    EXPECT_EQ(unannouncedScrollAreas(selector), QStringList()) << "the rows take the focus, not their list";
     const auto rows = selector->findChildren<QWidget*>(QStringLiteral("savedMessageRow"));
     ASSERT_EQ(rows.size(), 3);
     // Newest first: the long snippet leads, its text kept to twelve lines.

@@ -13,6 +13,7 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/home/picker_world.h"
+#include "support/accessible_tree.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -132,6 +133,7 @@ TEST_F(ListOfModelsTest, TheInfoActionPeeksAtTheCardBelowAnUpperRowAndAboveALowe
     EXPECT_DOUBLE_EQ(preview->cardScale(), 1.0);
     EXPECT_TRUE(preview->card()->isVisible());
     const DetailModel* card = preview->card();
+    EXPECT_EQ(unannouncedScrollAreas(card), QStringList()) << "the details scroll by keys as a named pane";
     EXPECT_EQ(card->metricLabels(),
               (QStringList{"Provider", "Context", "Max completion", "Moderation", "Tokenizer", "Created",
                            "HF", "Slug", "Input", "Output", "Image", "Request"}));

@@ -10,6 +10,7 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/home/persona_world.h"
+#include "support/accessible_tree.h"
 #include "support/qt_printers.h"
 
 #include <QFontMetricsF>
@@ -203,6 +204,7 @@ TEST_F(PersonaWidgetsTest, ChipsFollowTheSelectionAndTappingTheSelectedOneKeepsI
     clickShown(m_header->chips().at(0)->settingsIcon());
     auto* dialog = m_harness.root->findChild<EditPersonaDialog*>();
     ASSERT_NE(dialog, nullptr) << "the settings icon edits the persona";
+    EXPECT_EQ(unannouncedScrollAreas(dialog), QStringList()) << "the contexts' list is no stop of its own";
     EXPECT_EQ(part<ZunoTextField>(dialog, "personaNameField")->text(), QStringLiteral("Ada"));
 }
 

@@ -11,6 +11,7 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include "app/features/home/picker_world.h"
+#include "support/accessible_tree.h"
 #include "support/qt_printers.h"
 
 #include <QLabel>
@@ -87,6 +88,7 @@ TEST_F(SideBySideModelSelectorTest, StartsOnlyWithTwoDifferentModels) {
     ASSERT_NE(selector, nullptr);
     auto* container = harness.root->findChild<AdaptiveFullPageDialogContainer*>();
     ASSERT_EQ(container->form(), AdaptiveFullPageDialogContainer::Form::card);
+    EXPECT_EQ(unannouncedScrollAreas(container), QStringList()) << "the card's controls take the focus";
     EXPECT_EQ(container->card()->width(), 424);
     EXPECT_FALSE(startEnabled(*selector)) << "both cards empty";
     auto* start = selector->findChild<ZunoButton*>(QStringLiteral("startSideBySideButton"));

@@ -12,7 +12,9 @@
 
 #include "app/features/home/labels_fit.h"
 #include "app/shared/kit_harness.h"
+#include "support/accessible_tree.h"
 #include "support/fake_clock.h"
+#include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 
@@ -206,6 +208,8 @@ TEST(SystemMessagePreview, CountsTheTextAndCallsEditAndRemove) {
     settleEvents();
     const auto* count = preview->findChild<QLabel*>(QStringLiteral("systemMessageCharacterCount"));
     EXPECT_EQ(count->text(), QStringLiteral("23 characters"));
+    EXPECT_EQ(unannouncedScrollAreas(preview), QStringList())
+        << "Edit and Remove take the focus, not the card";
     EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("systemMessageTag"))->text(),
               QStringLiteral("SYSTEM"));
     const QWidget* card = preview->findChild<QWidget*>(QStringLiteral("systemMessagePreviewCard"));

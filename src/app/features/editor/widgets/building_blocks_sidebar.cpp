@@ -131,6 +131,8 @@ void BuildingBlocksSidebar::render() {
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+            scroll->setFocusPolicy(Qt::NoFocus);
             scroll->viewport()->setAutoFillBackground(false);
             list->setAutoFillBackground(false);
             scroll->setWidget(list);

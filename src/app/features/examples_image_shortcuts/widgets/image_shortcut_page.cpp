@@ -42,6 +42,8 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     // Only lays out the sheet's controls, which take the focus themselves; it scrolls to the focused one.
     m_scroll->setFocusPolicy(Qt::NoFocus);

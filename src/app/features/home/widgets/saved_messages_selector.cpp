@@ -129,6 +129,8 @@ SavedMessagesSelector::SavedMessagesSelector(const QList<SavedMessage>& snippets
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto* list = new QWidget;
         list->setAutoFillBackground(false);
         auto* rows = new QVBoxLayout(list);

@@ -67,6 +67,8 @@ SystemMessagePreviewWidget::SystemMessagePreviewWidget(QString message, std::fun
     row->setFrameShape(QFrame::NoFrame);
     row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    row->setFocusPolicy(Qt::NoFocus);
     row->viewport()->setAutoFillBackground(false);
     outer->addWidget(row);
 
@@ -116,6 +118,8 @@ SystemMessagePreviewWidget::SystemMessagePreviewWidget(QString message, std::fun
     m_textScroll->setFrameShape(QFrame::NoFrame);
     m_textScroll->setWidgetResizable(true);
     m_textScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A preview: the whole message is read and scrolled in the editor Edit opens.
+    m_textScroll->setFocusPolicy(Qt::NoFocus);
     m_textScroll->viewport()->setAutoFillBackground(false);
     m_text = new QLabel(m_message);
     m_text->setObjectName(QStringLiteral("systemMessageText"));

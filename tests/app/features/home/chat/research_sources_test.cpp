@@ -12,6 +12,7 @@
 #include "shared/widgets/zuno_message_toast.h"
 
 #include "app/shared/kit_harness.h"
+#include "support/accessible_tree.h"
 #include "support/fake_clock.h"
 #include "support/fake_xdg_tools.h"
 #include "support/qt_printers.h"
@@ -144,6 +145,7 @@ protected:
 TEST_F(ResearchSourcesTest, ListsEachSourceWithItsNumberTitleAndHost) {
     ResearchSourcesBottomSheet* widget = sheet(tideSources());
     ASSERT_EQ(widget->findChildren<QWidget*>(QStringLiteral("researchSourceItem")).size(), 5);
+    EXPECT_EQ(unannouncedScrollAreas(widget), QStringList()) << "the list scrolls by keys as a named pane";
     const QStringList titles{
         inEntry<ClampedTextView>(widget, 1, QStringLiteral("researchSourceTitle"))->text(),
         inEntry<ClampedTextView>(widget, 2, QStringLiteral("researchSourceTitle"))->text()};

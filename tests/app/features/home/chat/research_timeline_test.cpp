@@ -4,6 +4,7 @@
 #include "shared/widgets/zuno_loading.h"
 
 #include "app/shared/kit_harness.h"
+#include "support/accessible_tree.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
@@ -95,6 +96,7 @@ TEST_F(ResearchTimelineTest, SelectsTheCurrentMessageOrElseTheLastStep) {
     const QList<UnifiedChatMessageModel> run = tideRun();
     DeepResearchTimelineWidget* widget = timeline(run, run.at(1));
     EXPECT_EQ(widget->selectedStepIndex(), 1);
+    EXPECT_EQ(unannouncedScrollAreas(widget), QStringList()) << "the strip of tiles is no stop of its own";
     EXPECT_EQ(labelText(widget, QStringLiteral("timelineStepCount")), QStringLiteral("Step 2 of 3"));
     EXPECT_EQ(labelText(widget, QStringLiteral("timelineStepTitle")), QStringLiteral("Discovering Sources"));
     EXPECT_EQ(labelText(widget, QStringLiteral("timelineStepContent")), run.at(1).content);

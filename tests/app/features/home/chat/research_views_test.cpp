@@ -7,6 +7,7 @@
 #include "shared/services/sheets.h"
 
 #include "app/shared/kit_harness.h"
+#include "support/accessible_tree.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/settle_events.h"
@@ -167,6 +168,7 @@ TEST_F(ResearchProgressTest, ShowsStagesPercentageAndStepChips) {
               QStringLiteral("Current: Step 2: Read the tables"));
     EXPECT_EQ(shownText(widget, QStringLiteral("researchSourcesCount")), QStringLiteral("2 sources"));
     EXPECT_EQ(shown(widget, QStringLiteral("researchStage")).size(), 6);
+    EXPECT_EQ(unannouncedScrollAreas(widget), QStringList()) << "the row of chips is no stop of its own";
 
     QStringList labels;
     QList<bool> selection;

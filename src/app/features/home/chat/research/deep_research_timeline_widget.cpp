@@ -360,6 +360,8 @@ QScrollArea* DeepResearchTimelineWidget::buildStrip() {
     scroll->setFixedHeight(kStripHeight);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row of tiles a screen reader reads one by one; the row itself is no stop on the Tab way.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget;
     const int tileHeight = kStripHeight;

@@ -388,6 +388,8 @@ QWidget* ResearchProgressWidget::buildStepChips() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A row of chips a screen reader reads one by one; the row itself is no stop on the Tab way.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget;

@@ -9,6 +9,7 @@
 #include "shared/services/global_message_service.h"
 #include "shared/services/sheets.h"
 #include "shared/utils/url_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -29,6 +30,10 @@ namespace {
 
 constexpr int kSourcesSideMargin = 16;
 constexpr int kSourceBadgeSize = 32;
+
+QString sourcesTitle() {
+    return QStringLiteral("Discovered Sources");
+}
 
 QString sourceText(const QJsonObject& source, QStringView key) {
     const QJsonValue value = source.value(key);
@@ -113,6 +118,9 @@ void ResearchSourcesBottomSheet::render() {
         scroll->setObjectName(QStringLiteral("researchSourcesList"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The sources take no focus, so the list takes it to scroll by keys.
+        AccessibleControl::describe(scroll, QAccessible::Pane);
+        scroll->setAccessibleName(sourcesTitle());
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);
         auto* list = new QWidget;
@@ -150,7 +158,7 @@ QWidget* ResearchSourcesBottomSheet::buildHeader() {
     icon->setColor(colors.primary);
     row->addWidget(icon);
     QLabel* title = researchLabel(
-        QStringLiteral("Discovered Sources"),
+        sourcesTitle(),
         ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).titleLarge.withWeight(600)),
         colors.onSurface, header);
     title->setObjectName(QStringLiteral("researchSourcesTitle"));

@@ -4,6 +4,7 @@
 #include "features/home/widgets/models/model_list_formats.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -357,6 +358,9 @@ DetailModel::DetailModel(OpenRouterModelModel model, std::function<void()> onClo
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The details are texts that take no focus, so the body takes it to scroll by keys.
+    AccessibleControl::describe(m_scroll, QAccessible::Pane);
+    m_scroll->setAccessibleName(m_fullTitle);
     m_bodyColumn = new QWidget;
     m_bodyColumn->setAutoFillBackground(false);
     auto* body = new QVBoxLayout(m_bodyColumn);

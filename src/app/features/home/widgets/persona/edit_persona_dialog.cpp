@@ -88,6 +88,8 @@ EditPersonaDialog::EditPersonaDialog(PersonaModel persona, std::shared_ptr<Perso
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* listContent = new QWidget;
     listContent->setAutoFillBackground(false);
