@@ -63,4 +63,19 @@ TEST_F(CoffeeLoadingWidgetTest, AClickedBeanPopsAndComesBack) {
     EXPECT_EQ(coffee->beanCenters().size(), CoffeeLoadingWidget::kBeanCount);
 }
 
+TEST_F(CoffeeLoadingWidgetTest, ShowsThePointingHandOnlyOverABean) {
+    window.root->show();
+    settleEvents();
+    const QPointF bean = coffee->beanCenters().first();
+    QTest::mouseMove(coffee, bean.toPoint());
+    EXPECT_TRUE(coffee->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(coffee->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(coffee, QPoint(2, 2));
+    EXPECT_FALSE(coffee->testAttribute(Qt::WA_SetCursor)) << "beside every bean the widget is no button";
+    QTest::mouseMove(coffee, bean.toPoint());
+    QTest::mouseClick(coffee, Qt::LeftButton, {}, bean.toPoint());
+    EXPECT_EQ(coffee->poppedBeans(), 1);
+    EXPECT_FALSE(coffee->testAttribute(Qt::WA_SetCursor)) << "the popped bean is gone from under the pointer";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "shared/utils/on_screen_watch.h"
 #include "shared/widgets/zuno_loading.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -39,11 +40,16 @@ CoffeeLoadingWidget::CoffeeLoadingWidget(QWidget* parent, Clock& clock)
                       bean.poppedAt.reset();
                   }
               }
+              // The beans move under a pointer that stands still.
+              if (underMouse()) {
+                  showHandOverBean(mapFromGlobal(QCursor::pos()));
+              }
               update();
           },
           kFrame) {
     setObjectName(QStringLiteral("coffeeLoadingWidget"));
-    setCursor(Qt::PointingHandCursor);
+    // Only a bean pops at a click, so only a bean shows the pointing hand.
+    setMouseTracking(true);
     new OnScreenWatch(this, [this](bool onScreen) {
         if (onScreen) {
             m_ticker.start();
@@ -202,19 +208,44 @@ void CoffeeLoadingWidget::paintCup(QPainter& painter) const {
                                body.width() + side * 0.4, side * 0.12));
 }
 
-void CoffeeLoadingWidget::mousePressEvent(QMouseEvent* event) {
+CoffeeLoadingWidget::Bean* CoffeeLoadingWidget::beanAt(QPointF position) {
     for (Bean& bean : m_beans) {
         if (bean.poppedAt) {
             continue;
         }
-        const QPointF offset = event->position() - centreOf(bean);
+        const QPointF offset = position - centreOf(bean);
         const double reach = beanRadius(bean) + 6;
         if (QPointF::dotProduct(offset, offset) <= reach * reach) {
-            bean.poppedAt = m_elapsed;
-            ++m_popped;
-            update();
-            return;
+            return &bean;
         }
     }
+    return nullptr;
+}
+
+void CoffeeLoadingWidget::showHandOverBean(QPointF position) {
+    const bool overBean = beanAt(position) != nullptr;
+    if (overBean == testAttribute(Qt::WA_SetCursor)) {
+        return;
+    }
+    if (overBean) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CoffeeLoadingWidget::mousePressEvent(QMouseEvent* event) {
+    if (Bean* bean = beanAt(event->position())) {
+        bean->poppedAt = m_elapsed;
+        ++m_popped;
+        showHandOverBean(event->position());
+        update();
+        return;
+    }
     QWidget::mousePressEvent(event);
+}
+
+void CoffeeLoadingWidget::mouseMoveEvent(QMouseEvent* event) {
+    showHandOverBean(event->position());
+    QWidget::mouseMoveEvent(event);
 }

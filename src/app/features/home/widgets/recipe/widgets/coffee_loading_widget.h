@@ -34,6 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     struct Bean {
@@ -46,6 +47,9 @@ private:
     };
 
     QPointF centreOf(const Bean& bean) const;
+    /// The bean a click at `position` pops, or null.
+    Bean* beanAt(QPointF position);
+    void showHandOverBean(QPointF position);
     double beanRadius(const Bean& bean) const;
     void paintCup(QPainter& painter) const;
     void paintBean(QPainter& painter, const Bean& bean) const;
