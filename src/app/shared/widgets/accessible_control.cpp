@@ -298,7 +298,8 @@ bool AccessibleControl::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            showRing((m_press || hasValue()) && !m_showsOwnFocus &&
+            // A pane takes the focus to scroll by keys, so it shows where Tab left the focus as well.
+            showRing((m_press || hasValue() || m_role == QAccessible::Pane) && !m_showsOwnFocus &&
                      (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
             break;
         }

@@ -12,9 +12,9 @@ class QWidget;
 
 /// What a control the kit paints itself tells a screen reader, and the keyboard that goes with it.
 /// `describe` gives `widget` its role, lets Space and Enter press it, offers the press (or toggle) to
-/// assistive technologies and draws a focus ring while the keyboard has brought the focus to it. The
-/// name is the widget's accessible name, else its tooltip, so an icon-only control reads as its tooltip,
-/// else the texts of the labels inside it.
+/// assistive technologies and draws a focus ring while the keyboard has brought the focus to it (to a
+/// pane as well). The name is the widget's accessible name, else its tooltip, so an icon-only control
+/// reads as its tooltip, else the texts of the labels inside it.
 /// A control that takes no focus yet is given Tab focus, so a click leaves the focus where it was.
 /// A control with a value (`valuedBy`) offers it to assistive technologies and steps it by the arrow keys.
 /// Call it in the widget's constructor.

@@ -331,6 +331,29 @@ TEST(DiscoveryGridKeys, TheArrowsMoveARingedCellAndEnterOpensItsPost) {
     })) << world.location().toStdString();
 }
 
+// A pane reached by Tab shows the kit's ring on its edge, as a control does; a click gives it none.
+TEST(DiscoveryListKeys, TabRingsTheListAndAClickDoesNot) {
+    DiscoveryScreensWorld world;
+    world.community.seedPost({.userId = world.community.benId, .highlight = QStringLiteral("Ringed")});
+    DiscoveryPage* page = world.openTab();
+    PostListView* list = contentOf(page)->list();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const QColor primary = ZunoContextExtension::colorScheme(list).primary;
+    const auto edge = [list] {
+        settleEvents();
+        const QImage shown = list->grab().toImage();
+        return shown.pixelColor(QPoint(1, list->height() / 2) * shown.devicePixelRatio());
+    };
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+    EXPECT_NE(edge(), primary);
+    list->clearFocus();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+    EXPECT_EQ(edge(), primary);
+    world.snapInBothThemes(QStringLiteral("discovery_list_keyboard_ring"), [] {});
+}
+
 TEST(DiscoveryPageFeed, PagesUntilTheEndAndAsksNoFurther) {
     DiscoveryScreensWorld world;
     for (int n = 0; n < 25; ++n) {

@@ -37,8 +37,10 @@ public:
         viewport()->setAutoFillBackground(false);
         verticalScrollBar()->setSingleStep(40);
         // The cells take no focus of their own: the grid takes it and moves a current cell by the arrow
-        // keys, ringed while the grid has the focus; Space or Enter opens its post.
-        AccessibleControl::describeNamed(this, QAccessible::Pane, &AppLocalizations::discovery);
+        // keys, ringed while the grid has the focus (the grid itself wears no ring); Space or Enter opens
+        // its post.
+        AccessibleControl::describeNamed(this, QAccessible::Pane, &AppLocalizations::discovery)
+            .showsOwnFocus();
         m_progress = new ZunoLoading(14, viewport());
         m_progress->setObjectName(QStringLiteral("gridProgressCell"));
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
