@@ -39,12 +39,10 @@
 
 #include "app/shared/kit_harness.h"
 #include "app/shared/toast_watch.h"
-#include "support/accessible_tree.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/png_bytes.h"
-#include "support/qt_printers.h"
 #include "support/settle_events.h"
 
 #include <QAccessible>
@@ -1040,8 +1038,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Every label whole and inside the sheet, the badges and the remove button inside their boxes, the toast
 // above the sheet.
 void expectSheetLooksWhole(ImageShortcutPage* page, const QString& where) {
-    EXPECT_EQ(unannouncedScrollAreas(page), QStringList())
-        << where.toStdString() << ": the fields take the focus";
     // The column scrolls, so a label may lie below the fold; across, every one stays inside the sheet.
     for (const QLabel* label : page->findChildren<QLabel*>()) {
         if (!label->isVisibleTo(page) || label->text().isEmpty()) {

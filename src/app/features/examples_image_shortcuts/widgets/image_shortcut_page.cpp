@@ -45,8 +45,6 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     // Only lays out its controls, which take the focus themselves; it scrolls to the focused one.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // Only lays out the sheet's controls, which take the focus themselves; it scrolls to the focused one.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("shortcutSheetBody"));
     body->setAutoFillBackground(false);
