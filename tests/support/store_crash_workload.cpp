@@ -152,7 +152,8 @@ StoreCrashWorkload::StoreCrashWorkload(const QString& folder)
     m_keyring.items.insert(QLatin1String(BoxStorageService::kSecureKeyName), kCrashTestKeyText);
     m_chats =
         std::make_unique<ChatHistoryService>(m_locator, m_clock, [] { return QStringLiteral("writer"); });
-    m_favorites = std::make_unique<FavoritesStorageService>(m_locator);
+    m_favorites =
+        std::make_unique<FavoritesStorageService>(m_locator, [] { return QStringLiteral("writer"); });
     m_snippets = std::make_unique<SavedMessagesStorageService>(m_locator, m_clock);
     m_textBlocks = std::make_unique<BuildingBlocksStorageService>(m_locator, m_clock);
 }
@@ -173,7 +174,7 @@ QStringList StoreCrashWorkload::initialKeyringItems() {
 
 StoreSnapshot StoreCrashWorkload::expectedAfter(qsizetype count) {
     StoreSnapshot expected;
-    expected.favorites = FavoritesStorageService().defaultFavorites();
+    expected.favorites = FavoritesStorageService(m_locator, {}).defaultFavorites();
     QMap<QString, QString> transcripts;
     for (const CrashOperation& operation : crashScript().mid(0, count)) {
         switch (operation.kind) {

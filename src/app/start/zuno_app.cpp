@@ -51,13 +51,18 @@ ZunoApp::ZunoApp(QWidget* parent) : QWidget(parent) {
     m_holders->provide<HomeCubit>(engine, true);
     m_holders->provideAs<VoiceInputTarget>(engine);
     detach(engine->init());
-    // The open chat is the account's own: the next account to sign in starts on an empty one.
+    // The open chat and the favourite models are the account's own: the next account to sign in starts on
+    // an empty chat and sees its own favourites.
     connect(auth.get(), &CubitBase::stateChanged, this, [this, engine, auth] {
         const QString account = auth->state().user ? auth->state().user->id : QString();
-        if (account != m_chatAccount && !m_chatAccount.isEmpty()) {
+        if (account == m_signedInAccount) {
+            return;
+        }
+        if (!m_signedInAccount.isEmpty()) {
             engine->leaveChatOfSignedOutAccount();
         }
-        m_chatAccount = account;
+        engine->refreshFavorites();
+        m_signedInAccount = account;
     });
     // The saved building blocks, which the chat bubbles add to and the editor's drawer lists.
     m_holders->provide<BuildingBlocksCubit>(locator.get<BuildingBlocksCubit>(), true);

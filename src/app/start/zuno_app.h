@@ -34,6 +34,6 @@ private:
     ThemeScope* m_theme = nullptr;
     LocalizationScope* m_localization = nullptr;
     ToastHost* m_toasts = nullptr;
-    /// The signed-in account whose chat the chat engine holds; empty while nobody is signed in.
-    QString m_chatAccount;
+    /// The account whose chat and favourites the chat engine holds; empty while nobody is signed in.
+    QString m_signedInAccount;
 };

@@ -154,14 +154,19 @@ TEST_F(BoxStorageServiceKeyringTest, TheFirstStartStoresAKeyAndTheNextReadsTheSa
 
 TEST_F(BoxStorageServiceKeyringTest, TheLocalStoresKeepTheirDataAcrossRestarts) {
     ASSERT_FALSE(start(m_keyring));
-    ASSERT_FALSE(failureOf(FavoritesStorageService(m_locator).saveFavorite(QStringLiteral("vendor/model"))));
+    ASSERT_FALSE(failureOf(FavoritesStorageService(m_locator, [] {
+                               return QStringLiteral("keeper");
+                           }).saveFavorite(QStringLiteral("vendor/model"))));
     const auto saved = outcomeOf(SavedMessagesStorageService(m_locator).save(QStringLiteral("a snippet")));
     ASSERT_TRUE(saved.value);
     ASSERT_FALSE(failureOf(BuildingBlocksStorageService(m_locator).add(QStringLiteral("a block"))));
     m_store.reset();
 
     ASSERT_FALSE(start(m_keyring));
-    EXPECT_EQ(FavoritesStorageService(m_locator).getFavoritesModel().last(), QStringLiteral("vendor/model"));
+    EXPECT_EQ(FavoritesStorageService(m_locator, [] { return QStringLiteral("keeper"); })
+                  .getFavoritesModel()
+                  .last(),
+              QStringLiteral("vendor/model"));
     EXPECT_EQ(SavedMessagesStorageService(m_locator).getAll(), QList<SavedMessage>{*saved.value});
     const QList<BuildingBlock> blocks = BuildingBlocksStorageService(m_locator).getAll();
     ASSERT_EQ(blocks.size(), 1);

@@ -11,11 +11,13 @@ namespace {
 class FavoritesStorageServiceTest : public LocalStoreFixture {
 protected:
     void storeText(const QString& text) {
-        box().put(StorageConstants::favoritesKey(), BoxValue::fromText(text));
+        box().put(FavoritesStorageService::entryKey(m_account), BoxValue::fromText(text));
     }
-    QString storedText() { return box().get(StorageConstants::favoritesKey()).toText(); }
+    QString storedText() { return box().get(FavoritesStorageService::entryKey(m_account)).toText(); }
+    QString sharedText() { return box().get(StorageConstants::favoritesKey()).toText(); }
 
-    FavoritesStorageService m_service{m_locator};
+    QString m_account = QStringLiteral("ada");
+    FavoritesStorageService m_service{m_locator, [this] { return m_account; }};
 };
 
 TEST_F(FavoritesStorageServiceTest, AFreshInstallationGetsAndKeepsTheDefaults) {
@@ -26,7 +28,7 @@ TEST_F(FavoritesStorageServiceTest, AFreshInstallationGetsAndKeepsTheDefaults) {
     EXPECT_EQ(favorites, m_service.defaultFavorites());
     EXPECT_TRUE(m_service.isFavorite(QStringLiteral("x-ai/grok-4")));
     EXPECT_FALSE(m_service.isFavorite(QStringLiteral("x-ai/grok")));
-    EXPECT_EQ(box().keys(), QStringList{QStringLiteral("prod_favorites")});
+    EXPECT_EQ(box().keys(), QStringList{QStringLiteral("prod_favorites/ada")});
     EXPECT_TRUE(storedText().startsWith(QStringLiteral("[\"openai/gpt-5-chat\",")));
 }
 
@@ -48,7 +50,67 @@ TEST_F(FavoritesStorageServiceTest, AnEmptiedListStaysEmptyAcrossARestart) {
     ASSERT_FALSE(failureOf(m_service.removeFavorite(QStringLiteral("only"))));
     EXPECT_EQ(storedText(), QStringLiteral("[]"));
     restart();
-    EXPECT_TRUE(FavoritesStorageService(m_locator).getFavoritesModel().isEmpty()) << "no reseeding";
+    EXPECT_TRUE(FavoritesStorageService(m_locator, [] { return QStringLiteral("ada"); })
+                    .getFavoritesModel()
+                    .isEmpty())
+        << "no reseeding";
+}
+
+TEST_F(FavoritesStorageServiceTest, EachAccountKeepsItsOwnList) {
+    const QString added = QStringLiteral("openai/gpt-5-mini");
+    const QString removed = QStringLiteral("google/gemini-2.5-flash");
+    ASSERT_FALSE(failureOf(m_service.saveFavorite(added)));
+    ASSERT_FALSE(failureOf(m_service.removeFavorite(removed)));
+
+    m_account = QStringLiteral("ben");
+    EXPECT_EQ(m_service.getFavoritesModel(), m_service.defaultFavorites()) << "a new account starts afresh";
+    ASSERT_FALSE(failureOf(m_service.removeFavorite(QStringLiteral("x-ai/grok-4"))));
+
+    m_account = QStringLiteral("ada");
+    restart();
+    const FavoritesStorageService again(m_locator, [this] { return m_account; });
+    EXPECT_TRUE(again.isFavorite(added));
+    EXPECT_FALSE(again.isFavorite(removed));
+    EXPECT_TRUE(again.isFavorite(QStringLiteral("x-ai/grok-4"))) << "Ben's removal is his own";
+}
+
+TEST_F(FavoritesStorageServiceTest, TheListKeptBeforeAccountsGoesToTheFirstAccountThatReadsOnce) {
+    for (const QString& shared : {QStringLiteral("[\"a\",\"b\"]"), QStringLiteral("{not json")}) {
+        SCOPED_TRACE(shared.toStdString());
+        for (const QString& key : box().keys()) {
+            box().remove(key);
+        }
+        box().put(StorageConstants::favoritesKey(), BoxValue::fromText(shared));
+
+        m_account.clear();
+        EXPECT_EQ(m_service.getFavoritesModel(), m_service.defaultFavorites());
+        EXPECT_EQ(sharedText(), shared) << "kept while nobody is signed in";
+
+        m_account = QStringLiteral("ada");
+        m_service.getFavoritesModel();
+        EXPECT_EQ(storedText(), shared) << "taken over as it stands";
+        EXPECT_EQ(box().keys(), QStringList{QStringLiteral("prod_favorites/ada")});
+
+        m_account = QStringLiteral("ben");
+        EXPECT_EQ(m_service.getFavoritesModel(), m_service.defaultFavorites());
+        m_account = QStringLiteral("ada");
+        EXPECT_EQ(storedText(), shared);
+    }
+}
+
+TEST_F(FavoritesStorageServiceTest, WhileNobodyIsSignedInReadsGiveTheDefaultsAndWritesAreRefused) {
+    m_account.clear();
+    EXPECT_EQ(m_service.getFavoritesModel(), m_service.defaultFavorites());
+    EXPECT_TRUE(m_service.isFavorite(QStringLiteral("x-ai/grok-4")));
+    const std::exception_ptr saving = failureOf(m_service.saveFavorite(QStringLiteral("a")));
+    ASSERT_TRUE(saving);
+    EXPECT_THROW(std::rethrow_exception(saving), std::runtime_error);
+    EXPECT_TRUE(failureOf(m_service.removeFavorite(QStringLiteral("x-ai/grok-4"))));
+    EXPECT_TRUE(
+        errorLines().last().contains(QStringLiteral("FavoritesStorageService: Error removing favorite: ")));
+    EXPECT_TRUE(box().keys().isEmpty()) << "nothing written for nobody";
+    const QStringList defaults = m_service.defaultFavorites();
+    EXPECT_EQ(m_service.getRandomBattleModels(QSet<QString>(defaults.begin(), defaults.end())).size(), 2);
 }
 
 struct BattleCase {

@@ -51,19 +51,63 @@ QStringList shuffled(QStringList ids) {
 
 }  // namespace
 
-FavoritesStorageService::FavoritesStorageService(ServiceLocator& locator) : m_locator(locator) {}
+FavoritesStorageService::FavoritesStorageService(ServiceLocator& locator, CurrentAccount currentAccount)
+    : m_locator(locator), m_currentAccount(std::move(currentAccount)) {}
 
-StoredValue<QStringList> FavoritesStorageService::readFavorites() const {
-    StoredValue<QStringList> stored =
-        StoredValue<QStringList>::read(m_locator, StorageConstants::favoritesKey(), decodeFavoriteIds);
+QString FavoritesStorageService::entryKey(const QString& account) {
+    return StorageConstants::favoritesKey() + u'/' + account;
+}
+
+QString FavoritesStorageService::requireAccount() const {
+    const QString account = m_currentAccount ? m_currentAccount() : QString();
+    if (account.isEmpty()) {
+        throw std::runtime_error("No account is signed in to keep the favorites for");
+    }
+    return account;
+}
+
+// The shared list moves under `key` as it is stored, written there before it goes from its old place.
+void FavoritesStorageService::takeOverSharedList(Box& box, const QString& key) const {
+    const QString& sharedKey = StorageConstants::favoritesKey();
+    if (box.containsKey(key) || !box.containsKey(sharedKey)) {
+        return;
+    }
+    try {
+        box.put(key, box.get(sharedKey));
+        box.remove(sharedKey);
+    } catch (const BoxError& error) {
+        if (error.kind() != BoxError::Kind::unreadableValue) {
+            throw;
+        }
+        box.setAside(sharedKey);
+        logError(kFavoritesLogPrefix +
+                 QStringLiteral("The shared favorites could not be read and were set aside"));
+        return;
+    }
+    logInfo(kFavoritesLogPrefix + QStringLiteral("The shared favorites now belong to the signed-in account"));
+}
+
+StoredValue<QStringList> FavoritesStorageService::readFavorites(const QString& account) const {
+    if (account.isEmpty()) {
+        StoredValue<QStringList> defaults;
+        defaults.value = m_defaultFavorites;
+        return defaults;
+    }
+    const QString key = entryKey(account);
+    try {
+        takeOverSharedList(*m_locator.get<Box>(), key);
+    } catch (...) {
+        logError(kFavoritesLogPrefix + QStringLiteral("Error taking over the shared favorites: ") +
+                 exceptionText(std::current_exception()));
+    }
+    StoredValue<QStringList> stored = StoredValue<QStringList>::read(m_locator, key, decodeFavoriteIds);
     switch (stored.state) {
         case StoredValue<QStringList>::State::present:
             break;
         case StoredValue<QStringList>::State::absent:
             stored.value = m_defaultFavorites;
             try {
-                m_locator.get<Box>()->put(StorageConstants::favoritesKey(),
-                                          BoxValue::fromText(encodeFavoriteIds(m_defaultFavorites)));
+                m_locator.get<Box>()->put(key, BoxValue::fromText(encodeFavoriteIds(m_defaultFavorites)));
             } catch (...) {
                 logError(kFavoritesLogPrefix + QStringLiteral("Error storing the default favorites: ") +
                          exceptionText(std::current_exception()));
@@ -79,27 +123,29 @@ StoredValue<QStringList> FavoritesStorageService::readFavorites() const {
 }
 
 QStringList FavoritesStorageService::getFavoritesModel() const {
-    return readFavorites().value;
+    return readFavorites(m_currentAccount ? m_currentAccount() : QString()).value;
 }
 
 bool FavoritesStorageService::isFavorite(const QString& modelId) const {
     return getFavoritesModel().contains(modelId);
 }
 
-void FavoritesStorageService::store(const StoredValue<QStringList>& previous, const QStringList& favorites) {
+void FavoritesStorageService::store(const QString& account, const StoredValue<QStringList>& previous,
+                                    const QStringList& favorites) {
     const std::shared_ptr<Box> box = m_locator.get<Box>();
-    previous.prepareWrite(*box, StorageConstants::favoritesKey(), kFavoritesOwner);
-    box->put(StorageConstants::favoritesKey(), BoxValue::fromText(encodeFavoriteIds(favorites)));
+    previous.prepareWrite(*box, entryKey(account), kFavoritesOwner);
+    box->put(entryKey(account), BoxValue::fromText(encodeFavoriteIds(favorites)));
 }
 
 QCoro::Task<> FavoritesStorageService::saveFavorite(QString modelId) {
     try {
-        const StoredValue<QStringList> stored = readFavorites();
+        const QString account = requireAccount();
+        const StoredValue<QStringList> stored = readFavorites(account);
         if (stored.value.contains(modelId)) {
             logInfo(kFavoritesLogPrefix + QStringLiteral("Favorite %1 already exists").arg(modelId));
             co_return;
         }
-        store(stored, stored.value + QStringList{modelId});
+        store(account, stored, stored.value + QStringList{modelId});
         logInfo(kFavoritesLogPrefix + QStringLiteral("Saved favorite ") + modelId);
     } catch (...) {
         logError(kFavoritesLogPrefix + QStringLiteral("Error saving favorite: ") +
@@ -111,10 +157,11 @@ QCoro::Task<> FavoritesStorageService::saveFavorite(QString modelId) {
 
 QCoro::Task<> FavoritesStorageService::removeFavorite(QString modelId) {
     try {
-        const StoredValue<QStringList> stored = readFavorites();
+        const QString account = requireAccount();
+        const StoredValue<QStringList> stored = readFavorites(account);
         QStringList remaining = stored.value;
         remaining.removeAll(modelId);
-        store(stored, remaining);
+        store(account, stored, remaining);
         logInfo(kFavoritesLogPrefix + QStringLiteral("Removed favorite ") + modelId);
     } catch (...) {
         logError(kFavoritesLogPrefix + QStringLiteral("Error removing favorite: ") +

@@ -8,11 +8,22 @@
 #include <QSet>
 #include <QStringList>
 
-/// The user's favourite gateway models, as an ordered list of model ids in the common box. A fresh
-/// installation starts with a built-in list. Reads never fail; writes log their failures and throw them.
+#include <functional>
+
+/// The signed-in account's favourite gateway models, as an ordered list of model ids in the common box,
+/// one entry per account. An account without a list of its own starts with a built-in list; the one list
+/// kept for the whole computer before lists were kept per account goes, as it stands, to the first account
+/// that reads its favourites. While nobody is signed in reads give the built-in list and writes throw
+/// std::runtime_error. Reads never fail; writes log their failures and throw them.
 class FavoritesStorageService {
 public:
-    explicit FavoritesStorageService(ServiceLocator& locator = serviceLocator());
+    /// The id of the signed-in account; empty while nobody is signed in.
+    using CurrentAccount = std::function<QString()>;
+
+    FavoritesStorageService(ServiceLocator& locator, CurrentAccount currentAccount);
+
+    /// The box key of the favourites of `account`.
+    static QString entryKey(const QString& account);
 
     /// The stored ids in the user's order; the built-in list (stored now) when nothing is stored yet; none
     /// when the stored value cannot be read.
@@ -30,10 +41,16 @@ public:
     const QStringList& defaultFavorites() const { return m_defaultFavorites; }
 
 private:
-    StoredValue<QStringList> readFavorites() const;
-    void store(const StoredValue<QStringList>& previous, const QStringList& favorites);
+    /// Reads the favourites of `account`; the built-in list, stored nowhere, for no account.
+    StoredValue<QStringList> readFavorites(const QString& account) const;
+    void takeOverSharedList(Box& box, const QString& key) const;
+    void store(const QString& account, const StoredValue<QStringList>& previous,
+               const QStringList& favorites);
+    /// The signed-in account; throws std::runtime_error while nobody is signed in.
+    QString requireAccount() const;
 
     ServiceLocator& m_locator;
+    CurrentAccount m_currentAccount;
     const QStringList m_defaultFavorites = {
         QStringLiteral("openai/gpt-5-chat"),
         QStringLiteral("google/gemini-2.5-flash-image-preview"),

@@ -106,6 +106,7 @@
 #include "platform/speech/whisper_engine.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace di {
 
@@ -150,6 +151,13 @@ std::shared_ptr<T> keepingAlive(std::shared_ptr<T> service, std::shared_ptr<D> d
 }
 
 // "<backend>/storage/v1/": where the backend keeps the files of chats.
+// The local stores each account keeps apart follow whoever is signed in.
+std::function<QString()> signedInAccount(ServiceLocator& locator) {
+    return [&locator] {
+        return locator.isRegistered<AuthService>() ? locator.get<AuthService>()->currentUserId() : QString();
+    };
+}
+
 QUrl storageAddressOf(const QString& backendUrl) {
     QUrl address(backendUrl);
     QString path = address.path();
@@ -373,12 +381,8 @@ QCoro::Task<> init() {
         [] { return std::make_shared<SupabaseMigrationStatusService>(); });
     locator.registerLazySingleton<ChatHistoryMigrationService>(
         [] { return std::make_shared<ChatHistoryMigrationService>(); });
-    // Each account keeps its chats apart: the store follows whoever is signed in.
     locator.registerLazySingleton<ChatHistoryService>([&locator] {
-        return std::make_shared<ChatHistoryService>(locator, Clock::system(), [&locator] {
-            return locator.isRegistered<AuthService>() ? locator.get<AuthService>()->currentUserId()
-                                                       : QString();
-        });
+        return std::make_shared<ChatHistoryService>(locator, Clock::system(), signedInAccount(locator));
     });
     locator.registerLazySingleton<AttachmentDisplayService>(
         [] { return std::make_shared<AttachmentDisplayService>(); });
@@ -413,7 +417,7 @@ QCoro::Task<> init() {
     locator.registerLazySingleton<VotingTutorialService>(
         [] { return std::make_shared<VotingTutorialService>(); });
     locator.registerLazySingleton<FavoritesStorageService>(
-        [] { return std::make_shared<FavoritesStorageService>(); });
+        [&locator] { return std::make_shared<FavoritesStorageService>(locator, signedInAccount(locator)); });
     locator.registerLazySingleton<ModelSelectionStorageService>(
         [] { return std::make_shared<ModelSelectionStorageService>(); });
     locator.registerLazySingleton<PersonaStorageService>(

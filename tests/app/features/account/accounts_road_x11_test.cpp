@@ -1,13 +1,16 @@
 // Two accounts on one computer, in one run of the real App on the X server against the local backend and
 // gateway, with clicks and keys sent through XTest: Ada chats and signs out, Ben signs in without a restart
-// and sees nothing of hers, and her chats come back when she signs in again.
+// and sees nothing of hers (neither her chats nor her favourite models), and hers come back when she signs in
+// again.
 
 #include "app/features/home/home_road_fixture.h"
 
+#include "core/state/cubit_scope.h"
 #include "features/favorite/cubit/chat_history_cubit.h"
 #include "features/favorite/page/chat_history_page.h"
 #include "features/favorite/widgets/chat_history_list_item.h"
 #include "features/favorite/widgets/chat_history_view.h"
+#include "features/home/cubit/home_cubit.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 
@@ -216,6 +219,41 @@ TEST_F(AccountsRoadTest, TheNextAccountSignsInWithoutARestartAndSeesNoneOfTheLas
     EXPECT_EQ(historyCards(true), QStringList{adasCard});
     settleEvents();
     snap(QStringLiteral("ada_history_again"));
+}
+
+TEST_F(AccountsRoadTest, EachAccountSeesItsOwnFavouriteModelsWithoutARestart) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(activate());
+    const std::shared_ptr<HomeCubit> home = CubitScope::of<HomeCubit>(find(QStringLiteral("aiInput")));
+    ASSERT_NE(home, nullptr);
+    ModelListView* list = openModelSheet();
+    ASSERT_NE(list, nullptr) << "Ada's model sheet does not open";
+    ASSERT_NO_FATAL_FAILURE(toggleFavourite(list, kHomeRoadGptId, true));
+    ASSERT_NO_FATAL_FAILURE(toggleFavourite(list, kHomeRoadClaudeId, false));
+    ASSERT_NO_FATAL_FAILURE(closeModelSheet());
+    ASSERT_NO_FATAL_FAILURE(signOut());
+
+    ASSERT_NO_FATAL_FAILURE(signInAgainAs(LocalBackend::kBenId));
+    EXPECT_EQ(favouriteIds(home->state().favoriteModels), QStringList{kHomeRoadClaudeId})
+        << "Ben's pickers show Ada's favourites";
+    ASSERT_NO_FATAL_FAILURE(activate());
+    list = openModelSheet();
+    ASSERT_NE(list, nullptr) << "Ben's model sheet does not open";
+    settleEvents();
+    snap(QStringLiteral("ben_models"));
+    EXPECT_FALSE(list->rows()->isFavorite(rowOf(list, kHomeRoadGptId))) << "Ben's sheet stars Ada's choice";
+    EXPECT_TRUE(list->rows()->isFavorite(rowOf(list, kHomeRoadClaudeId)));
+    ASSERT_NO_FATAL_FAILURE(closeModelSheet());
+    ASSERT_NO_FATAL_FAILURE(signOut());
+
+    ASSERT_NO_FATAL_FAILURE(signInAgainAs(LocalBackend::kAdaId));
+    EXPECT_EQ(favouriteIds(home->state().favoriteModels), QStringList{kHomeRoadGptId})
+        << "Ada's favourites do not come back";
+    ASSERT_NO_FATAL_FAILURE(activate());
+    list = openModelSheet();
+    ASSERT_NE(list, nullptr) << "Ada's model sheet does not open again";
+    EXPECT_TRUE(list->rows()->isFavorite(rowOf(list, kHomeRoadGptId)));
+    EXPECT_FALSE(list->rows()->isFavorite(rowOf(list, kHomeRoadClaudeId)));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "app/features/home/home_cubit_fixture.h"
 
-#include "core/constants/storage_constants.h"
-
 #include "support/qt_printers.h"
 
 #include <QHash>
@@ -71,7 +69,8 @@ protected:
     }
 
     void storeFavorites(const QString& json) {
-        locator.get<Box>()->put(StorageConstants::favoritesKey(), BoxValue::fromText(json));
+        locator.get<Box>()->put(FavoritesStorageService::entryKey(QString::fromLatin1(LocalBackend::kAdaId)),
+                                BoxValue::fromText(json));
     }
 
     const UnifiedChatMessageModel& last() const { return cubit->state().unifiedMessages.last(); }

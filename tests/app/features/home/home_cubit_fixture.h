@@ -262,7 +262,8 @@ protected:
         std::make_shared<AttachmentDisplayService>();
     std::shared_ptr<ScreenContextService> screenContext =
         std::make_shared<ScreenContextService>(&appSide, &clock);
-    std::shared_ptr<FavoritesStorageService> favorites = std::make_shared<FavoritesStorageService>(locator);
+    std::shared_ptr<FavoritesStorageService> favorites = std::make_shared<FavoritesStorageService>(
+        locator, [] { return QString::fromLatin1(LocalBackend::kAdaId); });
     std::shared_ptr<ModelSelectionStorageService> modelSelection =
         std::make_shared<ModelSelectionStorageService>(locator);
     std::shared_ptr<TextEnhancementService> textEnhancement =

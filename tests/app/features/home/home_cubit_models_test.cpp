@@ -314,7 +314,8 @@ TEST_F(HomeCubitModelsTest, FavouritesComeFirstInTheModeList) {
     EXPECT_EQ(idsOf(cubit->state().filteredModels()), (QStringList{"a/a", "b/b", "c/c", "d/d"}))
         << "no favourites";
 
-    locator.get<Box>()->put(StorageConstants::favoritesKey(), BoxValue::fromText(R"(["c/c", "x/x", "a/a"])"));
+    locator.get<Box>()->put(FavoritesStorageService::entryKey(QString::fromLatin1(LocalBackend::kAdaId)),
+                            BoxValue::fromText(R"(["c/c", "x/x", "a/a"])"));
     awaitTask(cubit->getProvidersAndModels());
     EXPECT_EQ(idsOf(cubit->state().favoriteModels), (QStringList{"a/a", "c/c"})) << "in the gateway's order";
     EXPECT_EQ(idsOf(cubit->state().filteredModels()), (QStringList{"a/a", "c/c", "b/b", "d/d"}));

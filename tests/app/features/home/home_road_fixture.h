@@ -6,6 +6,7 @@
 #include "features/home/chat/chat_bubble.h"
 #include "features/home/widgets/ai_input.h"
 #include "features/home/widgets/models/list_of_models_page.h"
+#include "features/home/widgets/models/model_list_model.h"
 #include "features/home/widgets/models/model_list_view.h"
 #include "shared/widgets/zuno_button.h"
 #include "start/app_main.h"
@@ -24,6 +25,7 @@
 #include "support/screenshot.h"
 #include "support/settle_events.h"
 #include "support/x11_activation.h"
+#include "support/x11_keysyms.h"
 #include "support/x11_pointer.h"
 #include "support/x11_typist.h"
 
@@ -45,6 +47,9 @@
 #include <optional>
 
 inline constexpr int kHomeRoadWaitMs = 20000;
+/// Two of the local gateway's models: one the built-in favourites hold, one they do not.
+inline const QString kHomeRoadClaudeId = QStringLiteral("anthropic/claude-sonnet-4");
+inline const QString kHomeRoadGptId = QStringLiteral("openai/gpt-5-mini");
 
 /// Clicks `widget` (its middle, or `at` in it) with a click sent to it straight, once it shows.
 inline void clickWidget(QWidget* widget, QPoint at = QPoint(-1, -1)) {
@@ -129,6 +134,61 @@ protected:
             }
         }
         return shown;
+    }
+
+    /// Opens the model sheet with a click on the input's model button; null when its list does not show.
+    /// The sheet may come up over the button between the press and the release, so the click is sent
+    /// straight to the button.
+    ModelListView* openModelSheet() {
+        auto* input = find<AIInput>(QStringLiteral("aiInput"));
+        clickWidget(input->findChild<QWidget*>(QStringLiteral("modelButton")));
+        ModelListView* list = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    list = find<ModelListView>(QStringLiteral("modelListView"));
+                    return list != nullptr && list->isVisible() && list->model()->rowCount() == 2;
+                },
+                kHomeRoadWaitMs)) {
+            return nullptr;
+        }
+        return list;
+    }
+
+    /// Escape on the open model sheet; waits for the sheet to go.
+    void closeModelSheet() {
+        m_typist.tap(Keysym::kEscape);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return find<ModelListView>(QStringLiteral("modelListView")) == nullptr; },
+            kHomeRoadWaitMs))
+            << "the sheet stays open";
+    }
+
+    static int rowOf(ModelListView* list, const QString& id) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->rows()->modelAt(row).id == id) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    /// Ctrl+D on `id`'s row, through the X server; waits for the row's mark to turn to `favourite`.
+    void toggleFavourite(ModelListView* list, const QString& id, bool favourite) {
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }, kHomeRoadWaitMs));
+        list->setCurrentIndex(list->model()->index(rowOf(list, id), 0));
+        m_typist.chord(Keysym::kControlL, 'd');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows()->isFavorite(rowOf(list, id)) == favourite; },
+                                    kHomeRoadWaitMs))
+            << id.toStdString();
+    }
+
+    static QStringList favouriteIds(const QList<OpenRouterModelModel>& models) {
+        QStringList ids;
+        for (const OpenRouterModelModel& model : models) {
+            ids.append(model.id.value_or(QString()));
+        }
+        return ids;
     }
 
     /// The running start-up routine.

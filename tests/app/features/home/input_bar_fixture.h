@@ -201,7 +201,7 @@ protected:
     std::shared_ptr<ScreenContextService> screenContext =
         std::make_shared<ScreenContextService>(&host.app, &clock);
     std::shared_ptr<FavoritesStorageService> favorites =
-        std::make_shared<FavoritesStorageService>(serviceLocator());
+        std::make_shared<FavoritesStorageService>(serviceLocator(), [] { return QStringLiteral("typist"); });
     std::shared_ptr<ShowcaseService> showcase = std::make_shared<ShowcaseService>(&m_store);
     std::shared_ptr<HomeCubit> cubit;
     std::shared_ptr<FileAttachmentCubit> attachments;

@@ -114,8 +114,10 @@ protected:
         box().put(StorageConstants::favoritesKey(),
                   BoxValue::fromText(QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) +
                                      QStringLiteral("\"]")));
-        m_locator.registerLazySingleton<FavoritesStorageService>(
-            [this] { return std::make_shared<FavoritesStorageService>(m_locator); });
+        m_locator.registerLazySingleton<FavoritesStorageService>([this] {
+            return std::make_shared<FavoritesStorageService>(m_locator,
+                                                             [] { return QStringLiteral("reader"); });
+        });
     }
 
     ListOfModelsCubit m_cubit{m_locator, ListOfModelsState::initial({}, sampleCatalogue())};

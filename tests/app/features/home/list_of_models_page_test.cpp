@@ -133,8 +133,10 @@ protected:
     /// the favourites a container without a box, so every write fails.
     void makeEngine(bool storeWorks = true) {
         ServiceLocator& storeLocator = storeWorks ? m_locator : m_noBox;
-        m_locator.registerLazySingleton<FavoritesStorageService>(
-            [&storeLocator] { return std::make_shared<FavoritesStorageService>(storeLocator); });
+        m_locator.registerLazySingleton<FavoritesStorageService>([&storeLocator] {
+            return std::make_shared<FavoritesStorageService>(storeLocator,
+                                                             [] { return QStringLiteral("reader"); });
+        });
         m_locator.registerLazySingleton<LogoFinderService>([this] {
             return std::make_shared<LogoFinderService>(
                 m_locator.get<Box>(),
@@ -145,7 +147,8 @@ protected:
         HomeCubit::Services services;
         services.gateway = std::make_shared<OpenRouterService>(gateway_test::settingsFor(m_gateway));
         // The engine's own store always works: it has read the favourites before the sheet's store fails.
-        services.favorites = std::make_shared<FavoritesStorageService>(m_locator);
+        services.favorites =
+            std::make_shared<FavoritesStorageService>(m_locator, [] { return QStringLiteral("reader"); });
         services.modelSelection = std::make_shared<ModelSelectionStorageService>(m_locator);
         services.screenshotFolder = m_dir.filePath(QStringLiteral("screenshots"));
         services.clock = &m_clock;

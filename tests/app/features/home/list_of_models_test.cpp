@@ -268,8 +268,9 @@ TEST_F(ListOfModelsTest, AFailingStoreSaysSoAndReloadsNothing) {
     loadCatalogue();
     ServiceLocator withoutBox;
     ServiceLocator pickerLocator;
-    pickerLocator.registerLazySingleton<FavoritesStorageService>(
-        [&withoutBox] { return std::make_shared<FavoritesStorageService>(withoutBox); });
+    pickerLocator.registerLazySingleton<FavoritesStorageService>([&withoutBox] {
+        return std::make_shared<FavoritesStorageService>(withoutBox, [] { return QStringLiteral("picker"); });
+    });
     ListOfModels* picker = makePicker(pickerLocator);
     QSignalSpy published(cubit.get(), &HomeCubit::stateChanged);
     awaitTask(picker->toggleFavorite(0));

@@ -142,7 +142,8 @@ protected:
     FakeClock clock;
     LocalGateway gateway;
     RecordingUrlLauncher browser;
-    std::shared_ptr<FavoritesStorageService> favorites = std::make_shared<FavoritesStorageService>(locator);
+    std::shared_ptr<FavoritesStorageService> favorites =
+        std::make_shared<FavoritesStorageService>(locator, [] { return QStringLiteral("picker"); });
     std::shared_ptr<HomeCubit> cubit;
     KitHarness harness{{800, 1000}};
     ToastHost* toasts = nullptr;
