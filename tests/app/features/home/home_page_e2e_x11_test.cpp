@@ -208,6 +208,11 @@ TEST_F(HomeRoadTest, SignInPickAModelSendAPromptAndReadTheAnswer) {
     }
 }
 
+// A pass of the model of random weights seldom ends a segment, so it decodes to the token limit at every
+// fallback temperature: on a busy two-core machine under the address sanitizer the first text can take
+// longer than the road's other waits. Every wait that takes a whole pass has this bound.
+constexpr int kDictationPassWaitMs = 120000;
+
 // The host's model store on `documents`, where the smallest model of random weights stands in for the
 // dictation's model.
 SpeechModelStore documentsWithSpeechModel(const QString& documents) {
@@ -283,7 +288,7 @@ TEST_F(DictationRoadTest, CapsLockHoldDictatesIntoTheChatInput) {
         << voice.lastStatus().toStdString();
     std::thread speaker = speak();
     // Held until the engine has heard something, however busy the machine is.
-    const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kHomeRoadWaitMs);
+    const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kDictationPassWaitMs);
     m_typist.key(Keysym::kCapsLock, false);
     m_typist.sync();
     const bool stopped = QTest::qWaitFor([&] { return voice.lastStatus() == u"stopped"; }, kHomeRoadWaitMs);
@@ -324,7 +329,7 @@ TEST_F(DictationRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
         << voice.lastStatus().toStdString();
     EXPECT_EQ(m_voice.currentMode(), VoiceManager::VoiceMode::whisperFlow);
     std::thread speaker = speak();
-    const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kHomeRoadWaitMs);
+    const bool heard = QTest::qWaitFor([&] { return !texts.isEmpty(); }, kDictationPassWaitMs);
     awaitTask(voice.stopListening());
     speaker.join();
     ASSERT_TRUE(heard) << "the engine sent no text";
@@ -336,7 +341,9 @@ TEST_F(DictationRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
     const auto value = [&field] {
         return field->attribute(QString::fromLatin1(AxAttribute::kValue)).toString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == pasted; }, kHomeRoadWaitMs)) << value().toStdString();
+    // The paste follows the closing pass over the whole recording.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == pasted; }, kDictationPassWaitMs))
+        << value().toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return QGuiApplication::clipboard()->text() == u"the user's own words"; }, kHomeRoadWaitMs))
         << QGuiApplication::clipboard()->text().toStdString();
