@@ -174,7 +174,7 @@ QStringList StoreCrashWorkload::initialKeyringItems() {
 
 StoreSnapshot StoreCrashWorkload::expectedAfter(qsizetype count) {
     StoreSnapshot expected;
-    expected.favorites = FavoritesStorageService(m_locator, {}).defaultFavorites();
+    expected.favorites = FavoritesStorageService(serviceLocator(), {}).defaultFavorites();
     QMap<QString, QString> transcripts;
     for (const CrashOperation& operation : crashScript().mid(0, count)) {
         switch (operation.kind) {
