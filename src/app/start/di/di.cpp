@@ -150,7 +150,6 @@ std::shared_ptr<T> keepingAlive(std::shared_ptr<T> service, std::shared_ptr<D> d
                               });
 }
 
-// "<backend>/storage/v1/": where the backend keeps the files of chats.
 // The local stores each account keeps apart follow whoever is signed in.
 std::function<QString()> signedInAccount(ServiceLocator& locator) {
     return [&locator] {
@@ -158,6 +157,7 @@ std::function<QString()> signedInAccount(ServiceLocator& locator) {
     };
 }
 
+// "<backend>/storage/v1/": where the backend keeps the files of chats.
 QUrl storageAddressOf(const QString& backendUrl) {
     QUrl address(backendUrl);
     QString path = address.path();
