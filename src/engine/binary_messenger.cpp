@@ -29,10 +29,13 @@ public:
         if (!m_sender) {
             return;
         }
+        // The bytes travel apart from whether there were any, which keeps GCC's optimiser from seeing the
+        // empty optional's storage as read uninitialised.
         QMetaObject::invokeMethod(
             m_sender.data(),
-            [sender = m_sender.data(), id = m_id, message = std::move(message)] {
-                sender->callReply(id, message);
+            [sender = m_sender.data(), id = m_id, answered = message.has_value(),
+             bytes = std::move(message).value_or(QByteArray())] {
+                sender->callReply(id, answered ? std::optional<QByteArray>(bytes) : std::nullopt);
             },
             Qt::QueuedConnection);
     }
