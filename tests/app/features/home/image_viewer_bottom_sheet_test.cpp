@@ -343,7 +343,7 @@ TEST_F(ImageViewerTest, TheCopyToastCoversNeitherSaveNorCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, ImageViewerScreenshot, ::testing::Values(800, 480),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return "w" + std::to_string(info.param);
+                             return std::string("w").append(std::to_string(info.param));
                          });
 
 }  // namespace

@@ -673,7 +673,7 @@ TEST_P(AttachmentTilesScreenshot, TilesFitTheirBoxesInEachTheme) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, AttachmentTilesScreenshot, ::testing::Values(800, 480),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return "w" + std::to_string(info.param);
+                             return std::string("w").append(std::to_string(info.param));
                          });
 
 }  // namespace
