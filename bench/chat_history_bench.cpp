@@ -6,6 +6,7 @@
 #include "core/services/chat_history/chat_history_service.h"
 #include "data/local/box_registrar.h"
 #include "platform/boxstore/box_store.h"
+#include "platform/time/system_clock.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -79,10 +80,12 @@ private:
         BoxRegistrar::registerAdapters(*m_store);
         const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(QByteArray(32, '\x3d')));
         m_locator.registerLazySingleton<Box>([box] { return box; });
-        m_service = std::make_unique<ChatHistoryService>(m_locator);
+        m_service = std::make_unique<ChatHistoryService>(m_locator, m_clock,
+                                                         [] { return QStringLiteral("bench-account"); });
     }
 
     QTemporaryDir m_dir;
+    SystemClock m_clock;
     std::unique_ptr<BoxStore> m_store;
     ServiceLocator m_locator;
     std::unique_ptr<ChatHistoryService> m_service;

@@ -24,6 +24,11 @@ function(quillox_configure_target target)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     # A section a function, so the linker can lay out the start's code together (quillox_order_start_code).
     target_compile_options(${target} PRIVATE -ffunction-sections)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12's flow warnings misread code inlined from std::string and Qt's containers at -O3 (an
+      # optional QString moved into a list reads as uninitialised); they stay warnings there.
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized -Wno-error=restrict)
+    endif()
   endif()
 endfunction()
 
