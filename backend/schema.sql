@@ -157,7 +157,8 @@ create table if not exists public.user_session_state (
     updated_at timestamptz not null default now()
 );
 
--- Every stored message counts towards its chat, so saves that overlap lose no count.
+-- Every stored message counts towards its chat, so saves that overlap lose no count, and updates it, so a
+-- chat continued later sorts by that time in the cloud's list as it does in the local one.
 create or replace function public.bump_chat_session_on_message() returns trigger
     language plpgsql
     set search_path = public, pg_temp
@@ -165,7 +166,8 @@ as $$
 begin
     update public.chat_sessions
        set message_count = message_count + 1,
-           last_message_at = greatest(last_message_at, new.created_at)
+           last_message_at = greatest(last_message_at, new.created_at),
+           updated_at = greatest(updated_at, new.created_at)
      where id = new.session_id;
     return null;
 end;

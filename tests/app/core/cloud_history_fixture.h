@@ -101,8 +101,9 @@ protected:
 
     QJsonObject sessionRow(const QString& sessionId) {
         const QJsonArray rows = backend.selectRows(
-            QStringLiteral("select user_id::text, title, message_count, last_message_at::text "
-                           "from public.chat_sessions where id = $1"),
+            QStringLiteral(
+                "select user_id::text, title, message_count, last_message_at::text, updated_at::text "
+                "from public.chat_sessions where id = $1"),
             {sessionId});
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
     }

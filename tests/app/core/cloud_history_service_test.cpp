@@ -54,10 +54,11 @@ TEST_F(CloudHistoryServiceTest, FirstSaveCreatesTheChatRowAndEverySaveCountsOnce
 }
 
 TEST_F(CloudHistoryServiceTest, AnExistingRowKeepsItsTitleAndTwoOverlappingSavesCountTwice) {
-    backend.executeSql(QStringLiteral("insert into public.chat_sessions (id, user_id, title, message_count, "
-                                      "last_message_at) values ('chat-old', '%1', 'Trip to Rome', 5, "
-                                      "'2024-01-01T00:00:00Z')")
-                           .arg(adaId));
+    backend.executeSql(
+        QStringLiteral("insert into public.chat_sessions (id, user_id, title, message_count, "
+                       "updated_at, last_message_at) values ('chat-old', '%1', 'Trip to Rome', "
+                       "5, '2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z')")
+            .arg(adaId));
     const auto bothSaves = [this]() -> QCoro::Task<TaskOutcome<CloudChatMessage>> {
         // Both are on their way before either is answered.
         QCoro::Task<CloudChatMessage> first = history.saveMessage(userMessage("chat-old", "First"));
@@ -73,6 +74,8 @@ TEST_F(CloudHistoryServiceTest, AnExistingRowKeepsItsTitleAndTwoOverlappingSaves
     EXPECT_EQ(row.value(u"title").toString(), QStringLiteral("Trip to Rome"));
     EXPECT_EQ(row.value(u"message_count").toInteger(), 7);
     EXPECT_GT(row.value(u"last_message_at").toString(), QStringLiteral("2024-01-01"));
+    EXPECT_GT(row.value(u"updated_at").toString(), QStringLiteral("2024-01-01"))
+        << "the cloud's list sorts a continued chat by its update time";
 }
 
 TEST_F(CloudHistoryServiceTest, SignedOutSendsNothing) {

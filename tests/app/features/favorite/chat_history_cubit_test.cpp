@@ -137,7 +137,7 @@ TEST_F(ChatHistoryCubitTest, LoadsTheUsersCloudChatsAsPublicChatsWithTheirMessag
     EXPECT_FALSE(chat.isPrivate) << "an archived cloud chat is not a private one";
     EXPECT_EQ(chat.name, QStringLiteral("Roles"));
     EXPECT_EQ(chat.createdAt, at("2025-02-01T08:00:00Z"));
-    EXPECT_EQ(chat.updatedAt, at("2025-02-02T09:00:00Z"));
+    EXPECT_EQ(chat.updatedAt, at("2025-03-01T10:00:05Z")) << "the chat was updated by its newest message";
     EXPECT_EQ(chat.metadata, (QJsonObject{{"source", "web"},
                                           {"isFavorite", true},
                                           {"lastMessageAt", "2025-03-02T10:00:00.000Z"},

@@ -333,20 +333,18 @@ TEST_F(DictationRoadTest, WhisperFlowPastesIntoTheApplicationInFront) {
     awaitTask(voice.stopListening());
     speaker.join();
     ASSERT_TRUE(heard) << "the engine sent no text";
-    // The peer fetches the clipboard from this process as it pastes; asking the peer over AT-SPI
-    // meanwhile would block both, so the event loop serves the clipboard first.
-    QTest::qWait(500);
+    // The peer fetches the clipboard from this process as it pastes, and asking the peer over AT-SPI
+    // meanwhile would block both; the clipboard comes back only once the paste was taken, so the event
+    // loop serves the clipboard until then. The paste follows the closing pass over the whole recording.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == u"the user's own words"; }, kDictationPassWaitMs))
+        << QGuiApplication::clipboard()->text().toStdString();
 
     const QString pasted = QStringLiteral("Field text") + texts.constLast();
     const auto value = [&field] {
         return field->attribute(QString::fromLatin1(AxAttribute::kValue)).toString();
     };
-    // The paste follows the closing pass over the whole recording.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == pasted; }, kDictationPassWaitMs))
-        << value().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] { return QGuiApplication::clipboard()->text() == u"the user's own words"; }, kHomeRoadWaitMs))
-        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == pasted; }, kHomeRoadWaitMs)) << value().toStdString();
     EXPECT_TRUE(m_voice.currentText().isEmpty()) << "a second stop would paste the text again";
 }
 
