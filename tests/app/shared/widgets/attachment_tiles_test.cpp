@@ -673,7 +673,11 @@ TEST_P(AttachmentTilesScreenshot, TilesFitTheirBoxesInEachTheme) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, AttachmentTilesScreenshot, ::testing::Values(800, 480),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return "w" + std::to_string(info.param);
+                             // Appended rather than prefixed: GCC 12 at -O3 reads the prefixing
+                             // insert as an overlapping copy (-Wrestrict) in this unity build.
+                             std::string name = "w";
+                             name += std::to_string(info.param);
+                             return name;
                          });
 
 }  // namespace
