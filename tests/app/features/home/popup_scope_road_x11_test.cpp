@@ -25,9 +25,11 @@
 #include "support/png_bytes.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -163,6 +165,17 @@ TEST_F(PopupScopeRoadTest, EveryPopupOfTheChatScreenReadsTheAppsTexts) {
         openAnchoredPopup(QStringLiteral("parametersButton"), QStringLiteral("parametersOverlay")));
     ASSERT_NO_FATAL_FAILURE(
         openAnchoredPopup(QStringLiteral("attachButton"), QStringLiteral("attachmentOptionsOverlay")));
+
+    // The prompt's own text menu, whose paste goes through the input bar's paste.
+    auto* input = find<AIInput>(QStringLiteral("aiInput"));
+    ASSERT_NE(input, nullptr);
+    auto* prompt = input->findChild<QPlainTextEdit*>();
+    ASSERT_NE(prompt, nullptr);
+    const std::shared_ptr<bool> textMenuSeen = closeMenuOnceShown(QStringLiteral("inputContextMenu"));
+    const QPoint inside = prompt->viewport()->rect().center();
+    QContextMenuEvent opening(QContextMenuEvent::Mouse, inside, prompt->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(prompt->viewport(), &opening);
+    ASSERT_TRUE(QTest::qWaitFor([&textMenuSeen] { return *textMenuSeen; }, kHomeRoadWaitMs));
 
     // The model sheet, and the menu of one of its rows.
     clickWidget(find(QStringLiteral("modelButton")));

@@ -8,6 +8,7 @@
 #include "shared/services/toast_host.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_message_toast.h"
+#include "shared/widgets/zuno_modal_dialog.h"
 #include "support/fake_clock.h"
 
 #include "../kit_harness.h"
@@ -143,10 +144,23 @@ TEST_F(CloudErrorPresentation, DialogPerKindInsteadOfAToast) {
         // No network word: not shown as a connection problem.
         {plainFailure("Failed to load AI models"), QStringLiteral("genericErrorDialog")},
     };
+    // Each dialog shows for real, inside the harness's root, until it is closed.
     for (const auto& [failure, dialogName] : cases) {
-        Dialogs::setNextAnswer(QString());
-        QCoro::waitFor(CloudStorageErrorHandler::handleError(
-            harness.root.get(), failure, QStringLiteral("upload"), [] {}, true));
+        SCOPED_TRACE(dialogName.toStdString());
+        QCoro::Task<> handling = CloudStorageErrorHandler::handleError(
+            harness.root.get(), failure, QStringLiteral("upload"), [] {}, true);
+        ZunoModalDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (ZunoModalDialog* shown : harness.root->findChildren<ZunoModalDialog*>(dialogName)) {
+                if (shown->isVisible()) {
+                    dialog = shown;
+                }
+            }
+            return dialog != nullptr;
+        }));
+        EXPECT_EQ(dialog->parentWidget(), harness.root.get());
+        dialog->finish(QString());
+        QCoro::waitFor(std::move(handling));
     }
     QStringList shown;
     for (const Dialogs::Record& record : Dialogs::history()) {

@@ -995,6 +995,7 @@ bool AIInput::eventFilter(QObject* watched, QEvent* event) {
                 // The menu's paste takes the smart paste too.
                 auto* menuEvent = static_cast<QContextMenuEvent*>(event);
                 std::unique_ptr<QMenu> menu(edit->createStandardContextMenu(menuEvent->pos()));
+                menu->setObjectName(QStringLiteral("inputContextMenu"));
                 for (QAction* action : menu->actions()) {
                     if (action->objectName() == u"edit-paste") {
                         action->disconnect();
