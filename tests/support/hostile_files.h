@@ -698,6 +698,13 @@ inline const QList<Fixture>& all() {
              return xlsxWithRelationships(relationships +
                                           "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>");
          },
+         Outcome::failure, "relationships take more than 10.0 MB"},
+        // Long attribute values where no cap stops the reader: all the unpacked bytes are parsed.
+        {"docx_95_paragraphs_of_a_990_kb_attribute", "long_attributes.docx",
+         [] {
+             return docxOf(("<w:p w:rsidR=\"" + QByteArray(990'000, 'p') + "\"/>").repeated(95) +
+                           "<w:p><w:r><w:t>end</w:t></w:r></w:p>");
+         },
          Outcome::whole},
         {"xlsx_row_of_47_inline_strings_of_2_m_characters", "wide_row.xlsx",
          [] {
