@@ -699,10 +699,16 @@ inline const QList<Fixture>& all() {
                                           "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>");
          },
          Outcome::failure, "relationships take more than 10.0 MB"},
-        // Long attribute values where no cap stops the reader: all the unpacked bytes are parsed.
+        // Long attribute values, which no cap stops: a hundred megabytes of them, two of two-byte
+        // characters and of references, whose 65538th byte is within a character or a reference.
         {"docx_95_paragraphs_of_a_990_kb_attribute", "long_attributes.docx",
          [] {
-             return docxOf(("<w:p w:rsidR=\"" + QByteArray(990'000, 'p') + "\"/>").repeated(95) +
+             const auto paragraph = [](const QByteArray& value) {
+                 return "<w:p w:rsidR=\"" + value + "\"/>";
+             };
+             return docxOf(paragraph(QByteArray(990'000, 'p')).repeated(93) +
+                           paragraph(QByteArray("\xC3\xA9").repeated(495'000)) +
+                           paragraph(QByteArray("&amp;").repeated(198'000)) +
                            "<w:p><w:r><w:t>end</w:t></w:r></w:p>");
          },
          Outcome::whole},
