@@ -189,7 +189,7 @@ private:
 
     void passOpening(char character) {
         m_opening += character;
-        m_ending.clear();
+        m_ending.truncate(0);
         const auto startsAs = [this](QByteArrayView whole) {
             return QByteArrayView(whole).startsWith(m_opening);
         };
@@ -213,7 +213,7 @@ private:
             passInTag(character);
         }
         if (m_markup != Markup::opening) {
-            m_opening.clear();
+            m_opening.truncate(0);
         }
     }
 
@@ -328,14 +328,14 @@ private:
             case Subset::between:
                 if (character == '<') {
                     m_subset = Subset::opening;
-                    m_opening.clear();
+                    m_opening.truncate(0);
                 } else if (character == ']') {
                     m_inSubset = false;
                 }
                 return;
             case Subset::opening:
                 m_opening += character;
-                m_ending.clear();
+                m_ending.truncate(0);
                 if (m_opening == "?") {
                     m_subset = Subset::instruction;
                 } else if (m_opening == "!--") {
@@ -391,7 +391,7 @@ private:
         if (m_ending != end) {
             return false;
         }
-        m_ending.clear();
+        m_ending.truncate(0);
         return true;
     }
 
@@ -410,7 +410,7 @@ private:
 
     void endMarkup() {
         m_markup = Markup::none;
-        m_ending.clear();
+        m_ending.truncate(0);
         m_run = 0;
         m_inReference = false;
     }
@@ -418,6 +418,7 @@ private:
     const qint64 m_longestAttributeValue;
     Markup m_markup = Markup::none;
     qint64 m_markupBytes = 0;
+    // Emptied by truncating, which keeps their memory: they change at every tag.
     QByteArray m_opening;
     // The last bytes of a comment, section or instruction, as long as its end marker.
     QByteArray m_ending;
