@@ -397,6 +397,17 @@ inline QByteArray utf16WithMark(const QByteArray& latin1) {
            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
+/// `latin1` in UTF-32, little-endian, without a byte-order mark (a file without one is taken for binary).
+inline QByteArray utf32(const QByteArray& latin1) {
+    QByteArray wide;
+    wide.reserve(latin1.size() * 4);
+    for (const char character : latin1) {
+        wide += character;
+        wide += QByteArray(3, '\0');
+    }
+    return wide;
+}
+
 /// An XML comment of `count` U+3C3E characters, whose UTF-16 bytes are ">" and "<", in UTF-16.
 inline QByteArray utf16CommentOfAngleBrackets(const QByteArray& before, qsizetype count,
                                               const QByteArray& after) {
@@ -645,6 +656,12 @@ inline const QList<Fixture>& all() {
         {"xml_utf16_comment_of_10_m_angle_brackets", "wide_comment.xml",
          [] { return utf16CommentOfAngleBrackets("<r>", 10'000'000, "--></r>"); }, Outcome::failure,
          "longer than 1.0 MB"},
+        {"xml_utf32_cdata_section_of_10_m_angle_brackets", "wide_cdata.xml",
+         [] {
+             return QByteArray("\xFF\xFE\0\0", 4) + utf32("<r><![CDATA[") +
+                    QByteArray("\x3E\x3C\0\0", 4).repeated(10'000'000) + utf32("]]></r>");
+         },
+         Outcome::failure, "longer than 1.0 MB"},
         {"docx_utf16_part_with_a_comment_of_40_m_angle_brackets", "wide_comment.docx",
          [] {
              return zipWithinUnpackRatio(
