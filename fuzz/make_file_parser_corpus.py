@@ -197,6 +197,11 @@ HOSTILE_SEEDS = {
     "hostile_json_long_string": (".json", '["' + "\\u00e9" * 3000 + "\\ud83d\\ude00" * 1000 + "j" * 5000 + '"]'),
     "hostile_json_malformed_string": (".json", b'"' + b"abcd\xff" * 2000 + b'"'),
     "hostile_yaml_brackets": (".yaml", "[" * 1000 + "]" * 1000),
+    "hostile_docx_long_attribute_values": (".docx", docx("".join(
+        f'<w:p w:rsidR="{value}"/>' for value in ("p" * 70000, "\u00e9" * 35000, "&amp;" * 14000))
+        + "<w:p><w:r><w:t>end</w:t></w:r></w:p>")),
+    "hostile_xml_utf32_cdata": (".xml", b"\xff\xfe\x00\x00" + "<r><![CDATA[".encode("utf-32-le")
+                                + "\u3c3e".encode("utf-32-le") * 2000 + "]]></r>".encode("utf-32-le")),
 }
 
 

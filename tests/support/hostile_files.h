@@ -397,6 +397,17 @@ inline QByteArray utf16WithMark(const QByteArray& latin1) {
            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
+/// `latin1` in UTF-32, little-endian, without a byte-order mark (a file without one is taken for binary).
+inline QByteArray utf32(const QByteArray& latin1) {
+    QByteArray wide;
+    wide.reserve(latin1.size() * 4);
+    for (const char character : latin1) {
+        wide += character;
+        wide += QByteArray(3, '\0');
+    }
+    return wide;
+}
+
 /// An XML comment of `count` U+3C3E characters, whose UTF-16 bytes are ">" and "<", in UTF-16.
 inline QByteArray utf16CommentOfAngleBrackets(const QByteArray& before, qsizetype count,
                                               const QByteArray& after) {
@@ -645,6 +656,12 @@ inline const QList<Fixture>& all() {
         {"xml_utf16_comment_of_10_m_angle_brackets", "wide_comment.xml",
          [] { return utf16CommentOfAngleBrackets("<r>", 10'000'000, "--></r>"); }, Outcome::failure,
          "longer than 1.0 MB"},
+        {"xml_utf32_cdata_section_of_10_m_angle_brackets", "wide_cdata.xml",
+         [] {
+             return QByteArray("\xFF\xFE\0\0", 4) + utf32("<r><![CDATA[") +
+                    QByteArray("\x3E\x3C\0\0", 4).repeated(10'000'000) + utf32("]]></r>");
+         },
+         Outcome::failure, "longer than 1.0 MB"},
         {"docx_utf16_part_with_a_comment_of_40_m_angle_brackets", "wide_comment.docx",
          [] {
              return zipWithinUnpackRatio(
@@ -697,6 +714,19 @@ inline const QList<Fixture>& all() {
              }
              return xlsxWithRelationships(relationships +
                                           "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>");
+         },
+         Outcome::failure, "relationships take more than 10.0 MB"},
+        // Long attribute values, which no cap stops: a hundred megabytes of them, two of two-byte
+        // characters and of references, whose 65538th byte is within a character or a reference.
+        {"docx_95_paragraphs_of_a_990_kb_attribute", "long_attributes.docx",
+         [] {
+             const auto paragraph = [](const QByteArray& value) {
+                 return "<w:p w:rsidR=\"" + value + "\"/>";
+             };
+             return docxOf(paragraph(QByteArray(990'000, 'p')).repeated(93) +
+                           paragraph(QByteArray("\xC3\xA9").repeated(495'000)) +
+                           paragraph(QByteArray("&amp;").repeated(198'000)) +
+                           "<w:p><w:r><w:t>end</w:t></w:r></w:p>");
          },
          Outcome::whole},
         {"xlsx_row_of_47_inline_strings_of_2_m_characters", "wide_row.xlsx",

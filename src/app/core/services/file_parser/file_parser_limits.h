@@ -21,6 +21,10 @@ inline constexpr qint64 kMaxArchiveEntries = 10'000;
 /// package or, rarely, something outside it, so a real document lists no more than a few beyond its
 /// parts; reading millions would take seconds.
 inline constexpr qsizetype kMaxPackageRelationships = 2 * kMaxArchiveEntries;
+/// Bytes of that relationship part, counted as they are read. Each relationship is a line of a few
+/// hundred bytes, and a target longer than any part name names no part; parsing a part of a hundred
+/// megabytes of such targets would take longer than all the rest of the document.
+inline constexpr qint64 kMaxPackageRelationshipBytes = 10 * 1024 * 1024;
 /// Element nesting of any XML read, office parts included. DTDs that declare entities are refused.
 inline constexpr int kMaxXmlDepth = 256;
 /// Attributes of one XML element; an element with more makes its XML damaged.

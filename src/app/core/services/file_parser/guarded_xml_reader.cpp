@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr qint64 kLargestFedChunkBytes = 4 * 1024 * 1024;
 // Characters of text that pass the text budget on their own: each character or reference counted gives
 // at least one.
 constexpr qsizetype kLongestTextRun = Limits::kMaxTextChars + 1;
+// Bytes of an office part's attribute value that reach the reader: more than any part name, which a ZIP
+// limits to 65535 bytes, so that a value cut here names no part.
+constexpr qint64 kLongestOfficeAttributeValue = 64 * 1024 + 1;
 
 // The decoder of XML whose bytes are not UTF-8, from its first bytes: a byte-order mark, the pattern in
 // which "<" or "<?" opens UTF-16 or UTF-32 without one, or the encoding its declaration names; nothing
@@ -80,15 +84,29 @@ bool isXmlSpace(char character) {
 // kMaxXmlTokenBytes, and namespace declarations in force past kMaxXmlNamespacesInScope, fail the parse; a
 // start tag with more than kMaxXmlAttributes attributes (its "=" signs outside quoted values) makes the
 // XML damaged. Each run of character data (what lies between markup) is cut to its first kLongestTextRun
-// bytes, ended where no character or entity reference is split.
+// bytes, and each attribute value to its first `longestAttributeValue` bytes, ended where no character
+// or entity reference is split.
 class GuardedXmlReader::Filter {
 public:
+    explicit Filter(qint64 longestAttributeValue = std::numeric_limits<qint64>::max())
+        : m_longestAttributeValue(longestAttributeValue) {}
+
     bool tooManyAttributes() const { return m_tooManyAttributes; }
 
     QByteArray pass(QByteArrayView chunk) {
         QByteArray kept;
         qsizetype keptFrom = 0;
         for (qsizetype at = 0; at < chunk.size(); ++at) {
+            if (m_dropping && m_quote != 0 && isTag()) {
+                // The rest of a cut attribute value: only its closing quote matters.
+                const qsizetype quote = chunk.indexOf(m_quote, at);
+                const qsizetype skipped = (quote < 0 ? chunk.size() : quote) - at;
+                countMarkupBytes(skipped);
+                at += skipped;
+                if (at == chunk.size()) {
+                    break;
+                }
+            }
             const char character = chunk[at];
             const bool wasDropping = m_dropping;
             if (m_markup != Markup::none) {
@@ -132,11 +150,18 @@ private:
         declaration
     };
 
-    void passInMarkup(char character) {
-        if (++m_markupBytes > Limits::kMaxXmlTokenBytes) {
+    bool isTag() const { return m_markup == Markup::startTag || m_markup == Markup::endTag; }
+
+    void countMarkupBytes(qint64 bytes) {
+        m_markupBytes += bytes;
+        if (m_markupBytes > Limits::kMaxXmlTokenBytes) {
             throw FileParseError(QStringLiteral("XML holds a tag, comment or section longer than ") +
                                  FileConstraints::formatFileSize(Limits::kMaxXmlTokenBytes));
         }
+    }
+
+    void passInMarkup(char character) {
+        countMarkupBytes(1);
         switch (m_markup) {
             case Markup::opening:
                 passOpening(character);
@@ -164,7 +189,7 @@ private:
 
     void passOpening(char character) {
         m_opening += character;
-        m_ending.clear();
+        m_ending.truncate(0);
         const auto startsAs = [this](QByteArrayView whole) {
             return QByteArrayView(whole).startsWith(m_opening);
         };
@@ -188,7 +213,7 @@ private:
             passInTag(character);
         }
         if (m_markup != Markup::opening) {
-            m_opening.clear();
+            m_opening.truncate(0);
         }
     }
 
@@ -202,7 +227,7 @@ private:
 
     void passInTag(char character) {
         if (m_quote != 0) {
-            m_quote = character == m_quote ? 0 : m_quote;
+            passInAttributeValue(character);
             return;
         }
         if (character == '>') {
@@ -212,6 +237,8 @@ private:
         m_selfClosing = character == '/';
         if (character == '"' || character == '\'') {
             m_quote = character;
+            m_valueBytes = 0;
+            m_inValueReference = false;
             m_inName = false;
         } else if (character == '=') {
             if (m_markup == Markup::startTag) {
@@ -233,6 +260,20 @@ private:
             }
             ++m_nameLength;
         }
+    }
+
+    void passInAttributeValue(char character) {
+        if (character == m_quote) {
+            m_quote = 0;
+            m_dropping = false;
+            return;
+        }
+        // Cut before a character's first byte, outside a reference.
+        if (!m_dropping && ++m_valueBytes > m_longestAttributeValue && (quint8(character) & 0xC0) != 0x80 &&
+            !m_inValueReference) {
+            m_dropping = true;
+        }
+        m_inValueReference = character == '&' || (m_inValueReference && character != ';');
     }
 
     void countAttribute() {
@@ -287,14 +328,14 @@ private:
             case Subset::between:
                 if (character == '<') {
                     m_subset = Subset::opening;
-                    m_opening.clear();
+                    m_opening.truncate(0);
                 } else if (character == ']') {
                     m_inSubset = false;
                 }
                 return;
             case Subset::opening:
                 m_opening += character;
-                m_ending.clear();
+                m_ending.truncate(0);
                 if (m_opening == "?") {
                     m_subset = Subset::instruction;
                 } else if (m_opening == "!--") {
@@ -350,7 +391,7 @@ private:
         if (m_ending != end) {
             return false;
         }
-        m_ending.clear();
+        m_ending.truncate(0);
         return true;
     }
 
@@ -369,17 +410,22 @@ private:
 
     void endMarkup() {
         m_markup = Markup::none;
-        m_ending.clear();
+        m_ending.truncate(0);
         m_run = 0;
         m_inReference = false;
     }
 
+    const qint64 m_longestAttributeValue;
     Markup m_markup = Markup::none;
     qint64 m_markupBytes = 0;
+    // Emptied by truncating, which keeps their memory: they change at every tag.
     QByteArray m_opening;
     // The last bytes of a comment, section or instruction, as long as its end marker.
     QByteArray m_ending;
     char m_quote = 0;
+    // Of the attribute value being read.
+    qint64 m_valueBytes = 0;
+    bool m_inValueReference = false;
     // Of a document type: whether its internal subset is being read, and where in it.
     enum class Subset { between, opening, comment, instruction, markupDeclaration };
     bool m_inSubset = false;
@@ -409,11 +455,11 @@ GuardedXmlReader::GuardedXmlReader(const QByteArray& xml, ParseGuard& guard)
 GuardedXmlReader::GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard)
     : m_ownedArchive(std::move(archive)),
       m_archive(m_ownedArchive.get()),
-      m_filter(std::make_unique<Filter>()),
+      m_filter(std::make_unique<Filter>(kLongestOfficeAttributeValue)),
       m_guard(guard) {}
 
 GuardedXmlReader::GuardedXmlReader(ArchiveReader& archive, ParseGuard& guard)
-    : m_archive(&archive), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
+    : m_archive(&archive), m_filter(std::make_unique<Filter>(kLongestOfficeAttributeValue)), m_guard(guard) {}
 
 GuardedXmlReader::~GuardedXmlReader() = default;
 

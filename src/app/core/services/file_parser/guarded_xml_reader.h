@@ -28,7 +28,9 @@ class GuardedXmlReader {
 public:
     /// Reads `xml`; `guard` must outlive the reader.
     GuardedXmlReader(const QByteArray& xml, ParseGuard& guard);
-    /// Reads the entry `archive` stands on.
+    /// Reads the entry `archive` stands on: a part of an office file, whose attribute values are cut to
+    /// their first 64 kB on the way, as none is shown and a part name is never longer; the reader would
+    /// otherwise scan a hundred megabytes of them.
     GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard);
     /// Reads the entry `archive` stands on; `archive` must outlive the reader.
     GuardedXmlReader(ArchiveReader& archive, ParseGuard& guard);

@@ -1,5 +1,6 @@
 #include "core/services/file_parser/office_text.h"
 
+#include "core/constants/file_constraints.h"
 #include "core/helpers/prompt_name.h"
 #include "core/services/file_parser/archive_reader.h"
 #include "core/services/file_parser/file_parse_error.h"
@@ -144,7 +145,7 @@ QString resolvePartTarget(const QString& baseFolder, const QString& target) {
 
 // Relationship id → lower-cased target part name, for the ids of `wanted` whose targets are parts the
 // package holds: a relationship part is read as a stream and keeps no more than its document lists;
-// one of more than kMaxPackageRelationships fails.
+// one of more than kMaxPackageRelationships or kMaxPackageRelationshipBytes fails.
 QHash<QString, QString> readRelationships(const OfficePackage& package, const QString& relsName,
                                           const QString& baseFolder, const QSet<QString>& wanted) {
     QHash<QString, QString> targets;
@@ -153,6 +154,14 @@ QHash<QString, QString> readRelationships(const OfficePackage& package, const QS
     }
     const std::unique_ptr<GuardedXmlReader> relationships = package.open(relsName);
     GuardedXmlReader& reader = *relationships;
+    qint64 bytes = 0;
+    reader.observeBytes([&bytes](QByteArrayView chunk) {
+        bytes += chunk.size();
+        if (bytes > Limits::kMaxPackageRelationshipBytes) {
+            throw FileParseError(QStringLiteral("The document's relationships take more than ") +
+                                 FileConstraints::formatFileSize(Limits::kMaxPackageRelationshipBytes));
+        }
+    });
     qsizetype count = 0;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Relationship") {
