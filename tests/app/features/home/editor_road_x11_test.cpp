@@ -6,42 +6,81 @@
 
 #include "features/editor/pages/full_screen_editor_page.h"
 #include "features/editor/widgets/building_blocks_sidebar.h"
+#include "features/editor/widgets/editor_find_bar.h"
 #include "features/editor/widgets/editor_text_edit.h"
 #include "features/home/widgets/text_enhancement/text_tool_dialog.h"
 #include "shared/services/dialogs.h"
 #include "shared/widgets/custom_tab_bar.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 const QString kEditorRoadAnswer = QStringLiteral("A sharper sentence.");
 
-using EditorRoadTest = HomeRoadFixture;
+class EditorRoadTest : public HomeRoadFixture {
+protected:
+    /// Signs in against a gateway that answers every text tool with kEditorRoadAnswer.
+    void signInWithAnswers() {
+        m_gateway.setModels(
+            {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini"))});
+        m_gateway.setCompletionHandler([](const QJsonObject& body) {
+            return ScriptedReply::json(
+                LocalGateway::completion(kEditorRoadAnswer, body.value(u"model").toString()));
+        });
+        m_snapPrefix = QStringLiteral("editor_road_");
+        Dialogs::clearHistory();
+        signIn();
+    }
+
+    /// From /home, the Write chat's editor button to a shown /editor; the page, or null when it never shows.
+    FullScreenEditorPage* openEditor() {
+        auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
+        if (tabs == nullptr) {
+            ADD_FAILURE() << "no mode tabs";
+            return nullptr;
+        }
+        clickWidget(tabs->tabButton(2));
+        QWidget* button = find(QStringLiteral("openEditorButton"));
+        if (!QTest::qWaitFor([button] { return button->isVisible(); }, kHomeRoadWaitMs)) {
+            ADD_FAILURE() << "the editor button never showed";
+            return nullptr;
+        }
+        EXPECT_TRUE(button->isEnabled());
+        clickWidget(button);
+        auto* page = find<FullScreenEditorPage>(QStringLiteral("fullScreenEditorPage"));
+        if (!QTest::qWaitFor(
+                [&] {
+                    page = find<FullScreenEditorPage>(QStringLiteral("fullScreenEditorPage"));
+                    return location() == QStringLiteral("/editor") && page != nullptr && page->isVisible();
+                },
+                kHomeRoadWaitMs)) {
+            ADD_FAILURE() << "the editor never showed, at " << location().toStdString();
+            return nullptr;
+        }
+        return page;
+    }
+
+    /// Back from the editor, its text discarded; waits for /home.
+    void leaveEditor(FullScreenEditorPage* page) {
+        Dialogs::setNextAnswer(QStringLiteral("discard"));
+        clickWidget(page->findChild<QWidget*>(QStringLiteral("appBarBack")));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
+            << location().toStdString();
+    }
+};
 
 TEST_F(EditorRoadTest, FromTheWriteChatToTheEditorAndBack) {
-    m_gateway.setModels(
-        {LocalGateway::model(QStringLiteral("openai/gpt-5-mini"), QStringLiteral("GPT-5 Mini"))});
-    m_gateway.setCompletionHandler([](const QJsonObject& body) {
-        return ScriptedReply::json(
-            LocalGateway::completion(kEditorRoadAnswer, body.value(u"model").toString()));
-    });
-    m_snapPrefix = QStringLiteral("editor_road_");
-    Dialogs::clearHistory();
-    signIn();
-
-    auto* tabs = find<CustomTabBar>(QStringLiteral("homeModeTabs"));
-    ASSERT_NE(tabs, nullptr);
-    clickWidget(tabs->tabButton(2));
-    QWidget* button = find(QStringLiteral("openEditorButton"));
-    ASSERT_TRUE(QTest::qWaitFor([button] { return button->isVisible(); }, kHomeRoadWaitMs));
-    EXPECT_TRUE(button->isEnabled());
-    clickWidget(button);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return location() == QStringLiteral("/editor"); }, kHomeRoadWaitMs))
-        << location().toStdString();
-    auto* page = find<FullScreenEditorPage>(QStringLiteral("fullScreenEditorPage"));
+    signInWithAnswers();
+    FullScreenEditorPage* page = openEditor();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return page->isVisible(); }, kHomeRoadWaitMs));
     EXPECT_EQ(page->countLabel()->text(), QStringLiteral("0 words • 1 chars"));
     EXPECT_EQ(page->width(), app()->width()) << "over the whole window, not inside the tab";
 
@@ -70,12 +109,198 @@ TEST_F(EditorRoadTest, FromTheWriteChatToTheEditorAndBack) {
     clickWidget(page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
 
     // Back: the text would be lost, so the page asks; discarding leaves for the chat.
-    Dialogs::setNextAnswer(QStringLiteral("discard"));
-    clickWidget(page->findChild<QWidget*>(QStringLiteral("appBarBack")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return location() == QStringLiteral("/home"); }, kHomeRoadWaitMs))
-        << location().toStdString();
+    ASSERT_NO_FATAL_FAILURE(leaveEditor(page));
     ASSERT_FALSE(Dialogs::history().isEmpty());
     EXPECT_EQ(Dialogs::history().last().title, QStringLiteral("Discard your text?"));
+    Dialogs::clearHistory();
+}
+
+// What once left the document without the keyboard (every press in it put the X server's focus on nothing)
+// came after the find bar, the drawer and the text tools: after each way of closing them, a press in the
+// document by the X server's pointer keeps the X focus on the window and the next key typed lands there.
+TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAndAfterReopening) {
+    signInWithAnswers();
+    FullScreenEditorPage* page = openEditor();
+    ASSERT_NE(page, nullptr);
+    const auto window = static_cast<xcb_window_t>(m_window.winId());
+    requestX11Activation(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs));
+    page->editor()->setFocus();
+    page->editor()->insertPlainText(QStringLiteral("The quick fox.\nThe lazy dog."));
+    settleEvents();
+
+    // A press below the text, where the pointer puts the caret at its end, and a letter typed there.
+    const auto keepsTheKeyboard = [&](const std::string& after) {
+        QWidget* viewport = page->editor()->viewport();
+        ASSERT_NO_FATAL_FAILURE(
+            pointerClick(viewport, QPoint(viewport->width() / 2, viewport->height() - 20)))
+            << after;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs))
+            << "after " << after << " the press put the X focus on window " << m_typist.inputFocus()
+            << " instead of the App's " << window;
+        const QString before = page->editor()->toPlainText();
+        m_typist.typeLetter('k');
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return page->editor()->toPlainText() == before + u'k'; }, kHomeRoadWaitMs))
+            << "after " << after
+            << " the key went elsewhere: " << page->editor()->toPlainText().toStdString();
+        EXPECT_TRUE(page->editor()->hasFocus()) << after;
+    };
+    ASSERT_NO_FATAL_FAILURE(keepsTheKeyboard("opening the editor"));
+
+    const auto typeWord = [this](const char* word) {
+        for (const char* letter = word; *letter != 0; ++letter) {
+            m_typist.typeLetter(*letter);
+        }
+    };
+    const auto waitUntil = [](auto condition, const char* what) {
+        ASSERT_TRUE(QTest::qWaitFor(condition, kHomeRoadWaitMs)) << what;
+    };
+    EditorFindBar* findBar = page->findBar();
+    const auto findAndReplace = [&] {
+        m_typist.chord(Keysym::kControlL, 'h');
+        waitUntil(
+            [&] {
+                return findBar->isVisible() &&
+                       findBar->findChild<QWidget*>(QStringLiteral("findField"))->hasFocus();
+            },
+            "the find bar never took the keyboard");
+        typeWord("lazy");
+        m_typist.tap(Keysym::kReturn);
+        pointerClick(findBar->findChild<QWidget*>(QStringLiteral("replaceField")));
+        typeWord("calm");
+        pointerClick(findBar->findChild<QWidget*>(QStringLiteral("replaceButton")));
+        waitUntil([&] { return page->editor()->toPlainText().contains(u"calm"); }, "nothing was replaced");
+    };
+    const auto openDrawer = [&] {
+        pointerClick(page->findChild<QWidget*>(QStringLiteral("openBuildingBlocksButton")));
+        waitUntil([&] { return page->isDrawerOpen(); }, "the drawer never opened");
+    };
+    // A text tool on the first word, run against the local gateway until its result can be used.
+    const auto runTool = [&](const char* item) -> TextToolDialog* {
+        QTextCursor word(page->editor()->document());
+        word.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        page->editor()->setTextCursor(word);
+        settleEvents();
+        pointerClick(page->toolbar()->findChild<QToolButton*>(QString::fromLatin1(item)));
+        TextToolDialog* dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = m_window.findChild<TextToolDialog*>()) != nullptr; },
+                             kHomeRoadWaitMs)) {
+            ADD_FAILURE() << item << " opened no dialog";
+            return nullptr;
+        }
+        pointerClick(dialog->runButton());
+        if (!QTest::qWaitFor([dialog] { return dialog->useThisButton()->isVisible(); }, kHomeRoadWaitMs)) {
+            ADD_FAILURE() << item << " never had a result";
+        }
+        return dialog;
+    };
+    // A press that closes what it lands on, so its release goes to what lies beneath.
+    const auto pressAndRelease = [this](QWidget* widget, QPoint at) {
+        PointerTarget target;
+        movePointerOnto(
+            m_typist, [guard = QPointer<QWidget>(widget)] { return guard.data(); }, target, at);
+        m_typist.leftButton(true);
+        m_typist.leftButton(false);
+    };
+    const auto toolGone = [this] {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.findChild<TextToolDialog*>() == nullptr; },
+                                    kHomeRoadWaitMs))
+            << "the tool's dialog stays";
+    };
+
+    struct Step {
+        std::string name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps{
+        {"find and replace closed by Escape",
+         [&] {
+             findAndReplace();
+             m_typist.tap(Keysym::kEscape);
+             waitUntil([&] { return !findBar->isVisible(); }, "Escape left the find bar open");
+         }},
+        {"the find bar closed by its button",
+         [&] {
+             m_typist.chord(Keysym::kControlL, 'f');
+             waitUntil([&] { return findBar->isVisible(); }, "the find bar never opened");
+             typeWord("fox");
+             pointerClick(findBar->findChild<QWidget*>(QStringLiteral("closeFindButton")));
+             waitUntil([&] { return !findBar->isVisible(); }, "the find bar stays");
+         }},
+        {"the drawer closed by its button",
+         [&] {
+             openDrawer();
+             pointerClick(page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
+             waitUntil([&] { return !page->isDrawerOpen(); }, "the drawer stays");
+         }},
+        {"the drawer closed by Escape",
+         [&] {
+             openDrawer();
+             m_typist.tap(Keysym::kEscape);
+             waitUntil([&] { return !page->isDrawerOpen(); }, "Escape left the drawer open");
+         }},
+        {"the drawer closed by a press beside it",
+         [&] {
+             openDrawer();
+             QWidget* scrim = page->findChild<QWidget*>(QStringLiteral("buildingBlocksScrim"));
+             pressAndRelease(scrim, QPoint(20, scrim->height() / 2));
+             waitUntil([&] { return !page->isDrawerOpen(); }, "the press left the drawer open");
+         }},
+        {"Improve and Use This",
+         [&] {
+             if (TextToolDialog* dialog = runTool("improveItem")) {
+                 pointerClick(dialog->useThisButton());
+                 toolGone();
+             }
+         }},
+        {"Summarize and Use This",
+         [&] {
+             if (TextToolDialog* dialog = runTool("summarizeItem")) {
+                 pointerClick(dialog->useThisButton());
+                 toolGone();
+             }
+         }},
+        {"Shorten and Use This",
+         [&] {
+             if (TextToolDialog* dialog = runTool("shortenItem")) {
+                 pointerClick(dialog->useThisButton());
+                 toolGone();
+             }
+         }},
+        {"a result closed by Escape",
+         [&] {
+             if (runTool("improveItem") != nullptr) {
+                 m_typist.tap(Keysym::kEscape);
+                 toolGone();
+             }
+         }},
+        {"a result closed by its close button",
+         [&] {
+             if (TextToolDialog* dialog = runTool("summarizeItem")) {
+                 pointerClick(dialog->findChild<QWidget*>(QStringLiteral("textToolCloseButton")));
+                 toolGone();
+             }
+         }},
+        {"a result closed by a press beside its card",
+         [&] {
+             if (TextToolDialog* dialog = runTool("shortenItem")) {
+                 pressAndRelease(dialog, QPoint(10, 10));
+                 toolGone();
+             }
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_NO_FATAL_FAILURE(step.run());
+        ASSERT_NO_FATAL_FAILURE(keepsTheKeyboard(step.name));
+    }
+
+    // Leaving the editor and coming back gives a fresh page that takes the keyboard as well.
+    ASSERT_NO_FATAL_FAILURE(leaveEditor(page));
+    page = openEditor();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(keepsTheKeyboard("leaving and reopening the editor"));
     Dialogs::clearHistory();
 }
 
