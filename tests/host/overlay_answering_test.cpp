@@ -161,7 +161,8 @@ TEST_P(OverlayAnsweringWithClient, ClickingAndTypingBackInTheClientKeepsTheHostA
     settleEvents(10);
 }
 
-// The cards of the speech model's loading and failure show over the client, which keeps the keyboard.
+// The cards of the speech model's loading and failure show over the client, which keeps the keyboard until
+// the user clicks into a card.
 TEST_F(OverlayAnswering, APanelShownWithoutTheFocusLeavesTheKeysWithTheClient) {
     DesktopClient editor(kGtkPeer, {QStringLiteral("Notes")});
     ASSERT_TRUE(editor.ready());
@@ -175,6 +176,13 @@ TEST_F(OverlayAnswering, APanelShownWithoutTheFocusLeavesTheKeysWithTheClient) {
     EXPECT_TRUE(editor.waitForLine(QStringLiteral("text abcd"))) << "the keys went elsewhere";
     EXPECT_EQ(X11Workspace::shared().activeWindow(), editor.windowId());
     EXPECT_FALSE(panel().isActiveWindow());
+
+    // The user clicks into the card, then back into the editor and types on.
+    ASSERT_TRUE(clickInto(static_cast<std::uint32_t>(panel().winId())));
+    ASSERT_TRUE(clickInto(editor.windowId()));
+    type("ef");
+    EXPECT_TRUE(editor.waitForLine(QStringLiteral("text abcdef")));
+    settleEvents(10);
 }
 
 INSTANTIATE_TEST_SUITE_P(

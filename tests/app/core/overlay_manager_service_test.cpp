@@ -337,6 +337,22 @@ INSTANTIATE_TEST_SUITE_P(Triggers, OverlayModeTest,
                                   },
                                   AppMode::overlay,
                                   {}},
+                             // A load that fails at once, while the CapsLock is still held: the release
+                             // leaves the failure card as it is, over the application in front.
+                             Case{"aHoldReleasedAfterTheModelFailedLeavesTheFocusWhereItIs",
+                                  [](Desktop& d) {
+                                      toLoading(d);
+                                      d.host.finishModelLoad(false);
+                                      ScriptedHost::settle();
+                                  },
+                                  AppMode::overlay,
+                                  [](Desktop& d) {
+                                      d.host.stopDictation();
+                                      ScriptedHost::settle();
+                                      EXPECT_TRUE(d.voice.loadFailure());
+                                  },
+                                  AppMode::overlay,
+                                  {}},
                              Case{"cancelledDownloadHidesTheLoadingPanelQuietly",
                                   toLoading,
                                   AppMode::loading,

@@ -20,6 +20,7 @@
 
 #include "support/peer_app.h"
 #include "support/screenshot.h"
+#include "support/selection_fetch_watch.h"
 #include "support/x11_keysyms.h"
 #include "support/x11_typist.h"
 
@@ -355,8 +356,11 @@ TEST_F(VoiceOverlayDesktop, AWhisperFlowStopPastesIntoThePeer) {
     // The hide is queued before the paste's 100 ms, so Ctrl+V finds the peer's field focused; the X
     // server has it once it has read the request.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !probe.viewable(windowId()); }, kDesktopWaitMs));
+    SelectionFetchWatch fetch;
     world->advance(200ms);
-    QTest::qWait(500);
+    // The peer fetches the clipboard from this process as it pastes; an AT-SPI call to the peer before
+    // this process has served it would block both.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.fetched(); }, kDesktopWaitMs)) << "the peer took no paste";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textDictated words"; },
         kDesktopWaitMs))

@@ -7,6 +7,7 @@
 #include "support/desktop_client.h"
 #include "support/fake_clock.h"
 #include "support/peer_app.h"
+#include "support/selection_fetch_watch.h"
 #include "support/settle_events.h"
 
 #include <QClipboard>
@@ -36,11 +37,12 @@ TEST(X11TextPaster, PastesIntoTheFrontApplicationAndGivesTheClipboardBack) {
     const std::optional<AxElement> field = peer.textField();
     ASSERT_TRUE(field);
 
+    SelectionFetchWatch fetch;
     X11TextPaster paster(Clock::system());
     awaitTask(paster.paste(QStringLiteral("Dictated words")));
     // The peer fetches the clipboard from this process as it pastes; asking the peer over AT-SPI
     // meanwhile would block both, so the event loop serves the clipboard first.
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetch.fetched(); }, kDesktopWaitMs)) << "the peer took no paste";
 
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return axAttribute(*field, AxAttribute::kValue).toString() == u"Field textDictated words"; },

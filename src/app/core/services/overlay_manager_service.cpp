@@ -392,6 +392,13 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
         }
         return;
     }
+    if (status == u"stopped" && m_parts.voice->loadFailure()) {
+        // The stop ended a start whose model failed to load, so nothing was recorded: the failure card
+        // stays as it is, over the application in front, which keeps the keyboard.
+        logDebug(QStringLiteral(
+            "🎤 Voice stopped after the Whisper Model failed to load. Leaving the focus where it is"));
+        return;
+    }
     if (status == u"stopped" || status.startsWith(u"error")) {
         logDebug(QStringLiteral("🎤 Voice stopped. Forcing AppMode.overlay and showing window..."));
         setMode(AppMode::overlay);
