@@ -1,6 +1,8 @@
 #include "features/home/widgets/overlay_home_wrapper.h"
 #include "app/shared/kit_harness.h"
 #include "core/services/native_voice_service.h"
+#include "core/showcase/showcase_scope.h"
+#include "features/home/widgets/ai_input_tour.h"
 #include "features/home/widgets/model_failure_notice.h"
 #include "features/home/widgets/whisper_loading_indicator.h"
 #include "shared/widgets/zuno_button.h"
@@ -195,6 +197,29 @@ TEST(OverlayHomeWrapperTest, aFailedModelLoadIsToldWithAWayToTryAgain) {
     ScriptedHost::settle();
     EXPECT_EQ(h.wrapper->failureNotice(), nullptr);
     EXPECT_TRUE(h.host.takeCalls().isEmpty());
+}
+
+// The guided tour's layer takes every press over the window, so a card that needs one ends it.
+TEST(OverlayHomeWrapperTest, aFailureCardOverTheGuidedTourEndsItAndTakesThePress) {
+    VoiceWrapperHarness h;
+    auto* target = new QPushButton(QStringLiteral("Attach"), h.wrapper->content());
+    target->show();
+    settleEvents();
+    ShowcaseScope scope(QStringLiteral("home"));
+    ASSERT_NE(
+        AIInputTour::start(target, &scope, {{target, QStringLiteral("Attach"), QStringLiteral("Files")}}),
+        nullptr);
+    ASSERT_TRUE(scope.isActive());
+
+    h.failLoad();
+    settleEvents();
+    EXPECT_FALSE(scope.isActive());
+    EXPECT_EQ(h.kit.root->findChild<AIInputTour*>(), nullptr);
+    ASSERT_NE(h.wrapper->failureNotice(), nullptr);
+    h.host.takeCalls();
+    clickShown(h.wrapper->failureNotice()->retryButton());
+    ScriptedHost::settle();
+    EXPECT_EQ(h.host.takeCalls(), QStringList{QStringLiteral("voice:startListening")});
 }
 
 TEST(OverlayHomeWrapperTest, theLoadingCardShowsHowFarTheDownloadHasCome) {

@@ -29,6 +29,14 @@ AIInputTour* AIInputTour::start(QWidget* context, ShowcaseScope* scope, const QL
     return tour;
 }
 
+void AIInputTour::endOver(QWidget* window) {
+    for (AIInputTour* tour : window->findChildren<AIInputTour*>()) {
+        if (tour->m_scope) {
+            tour->m_scope->dismiss();
+        }
+    }
+}
+
 AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> steps)
     : ZunoWidget(window), m_scope(scope), m_steps(std::move(steps)) {
     setObjectName(QStringLiteral("aiInputTour"));

@@ -31,6 +31,10 @@ public:
     /// deletes itself when the tour ends. Returns null when no step's control is shown.
     static AIInputTour* start(QWidget* context, ShowcaseScope* scope, const QList<Step>& steps);
 
+    /// Ends every tour running over `window`, as Escape would: something that needs the user's press
+    /// now shows there, and the tour's layer takes every press.
+    static void endOver(QWidget* window);
+
     const QList<Step>& steps() const { return m_steps; }
     int currentStep() const;
     /// The cut-out of the current step, in the layer's coordinates.

@@ -4,6 +4,7 @@
 #include "core/helpers/console_print.h"
 #include "core/helpers/log_helper.h"
 #include "core/services/native_voice_service.h"
+#include "features/home/widgets/ai_input_tour.h"
 #include "features/home/widgets/model_failure_notice.h"
 #include "features/home/widgets/whisper_loading_indicator.h"
 #include "features/voice/widgets/voice_overlay.h"
@@ -63,6 +64,7 @@ public:
             m_loading = new WhisperLoadingIndicator(this);
             m_loading->show();
             centreCards();
+            AIInputTour::endOver(window());
             return true;
         }
         if (!loading && m_loading) {
@@ -87,6 +89,7 @@ public:
             m_failure = new ModelFailureNotice(message, std::move(onRetry), std::move(onDismiss), this);
             m_failure->show();
             centreCards();
+            AIInputTour::endOver(window());
         }
     }
     ModelFailureNotice* failure() const { return m_failure; }
