@@ -149,9 +149,11 @@ AccessibleControl& AccessibleControl::describe(QWidget* widget, QAccessible::Rol
     }();
     Q_UNUSED(installed);
     auto* control = new AccessibleControl(widget, role, std::move(press));
-    // A name or tooltip set before, with assistive technologies listening, made the widget's plain
-    // interface already; it is dropped so the next question gets the control's.
-    if (QAccessible::isActive()) {
+    // A name, description or tooltip set before made the widget's plain interface already, whether
+    // assistive technologies listen or not (Qt makes it to tell them of the change, and keeps it): it is
+    // dropped so the next question gets the control's, also for a screen reader that starts later.
+    if (QAccessible::isActive() || !widget->accessibleName().isEmpty() ||
+        !widget->accessibleDescription().isEmpty() || !widget->toolTip().isEmpty()) {
         QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
         if (made != nullptr && dynamic_cast<ControlInterface*>(made) == nullptr) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
