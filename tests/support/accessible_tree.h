@@ -72,9 +72,11 @@ inline QString unannouncedFault(QAccessibleInterface* item, bool pressable) {
 }
 
 /// Every shown object under `item` that takes the keyboard focus or the pointer's press but would reach
-/// a screen reader without a role that says what it is, or as a control without a name.
-inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePressable,
-                                       QStringList& faults) {
+/// a screen reader without a role that says what it is, or as a control without a name, or inside a box
+/// that reaches AT-SPI as a window of its own (a border or a window below the top level), which a screen
+/// reader takes for an inactive window, saying nothing when the focus comes to the control.
+inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePressable, QStringList& faults,
+                                       QAccessibleInterface* insideWindowBox = nullptr) {
     if (item == nullptr || !item->isValid() || item->state().invisible) {
         return;
     }
@@ -91,13 +93,19 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
         const QString fault = unannouncedFault(item, pressable);
         if (!fault.isEmpty()) {
             faults.append(fault);
+        } else if (insideWindowBox != nullptr) {
+            faults.append(QStringLiteral("inside %1, read as a window of its own: %2")
+                              .arg(describeAccessible(insideWindowBox), describeAccessible(item)));
         }
     }
+    const bool windowBox = role == QAccessible::Border ||
+                           (role == QAccessible::Window && widget != nullptr && !widget->isWindow());
     const bool pressableHere =
         insidePressable || pressable ||
         (isControlRole(role) && role != QAccessible::Cell && role != QAccessible::ListItem);
     for (int index = 0; index < item->childCount(); ++index) {
-        collectUnannouncedControls(item->child(index), pressableHere, faults);
+        collectUnannouncedControls(item->child(index), pressableHere, faults,
+                                   windowBox ? item : insideWindowBox);
     }
 }
 

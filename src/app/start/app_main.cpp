@@ -16,6 +16,7 @@
 #include "data/services/file_picker_service.h"
 #include "l10n/localization_scope.h"
 #include "platform/config/app_config.h"
+#include "shared/widgets/accessible_control.h"
 #include "start/initial_setup.h"
 #include "start/keyring_page.h"
 #include "start/router/main_router.h"
@@ -74,6 +75,7 @@ QCoro::Task<> showKeyringPageUntilRetried(SecureStoreError error) {
 QCoro::Task<> appMain(Engine& engine) {
     try {
         AppBinding::ensureInitialized(engine);
+        AccessibleControl::install();
         co_await AnalyticsService::instance().initialize(&FacebookAnalyticsService::instance());
         co_await EnvManager::instance().init();
         co_await InitialSetup::instance().setupLoggers();

@@ -14,6 +14,9 @@ namespace {
 
 constexpr qreal kGlowBase = 250;
 constexpr qreal kGlowPerLevel = 33;
+// The glow follows the level once it would move by this much: the noise of a quiet room, which moves it
+// by some 20 px back and forth, would otherwise repaint the glow's whole band many times a second.
+constexpr qreal kGlowStill = 10;
 constexpr int kBubbleFadeMs = 200;
 
 constexpr qreal kPillPaddingX = 20;
@@ -198,8 +201,9 @@ std::optional<QRectF> VoiceOverlayView::selectionRect() const {
 
 void VoiceOverlayView::followLevel() {
     const qreal target = glowHeight(m_viewModel.audioLevel());
-    // The recorder reports a level ten times a second, most often the same one while nobody speaks.
-    if (target == m_glowTo) {
+    // The recorder reports a level ten times a second, the same one or the room's noise while nobody
+    // speaks; silence still brings the glow all the way down.
+    if (target == m_glowTo || (std::abs(target - m_glowTo) < kGlowStill && target != kGlowBase)) {
         return;
     }
     m_glowFrom = m_glowHeight;

@@ -52,6 +52,8 @@ public:
     QRectF trailingTextRect() const;
     /// The glow's current height, which follows the level over 150 ms.
     qreal currentGlowHeight() const { return m_glowHeight; }
+    /// The height the glow is on its way to.
+    qreal targetGlowHeight() const { return m_glowTo; }
     /// The height the glow is drawn at: its current height, on an opaque ground no more than the view's.
     qreal drawnGlowHeight() const;
     const GradientBackgroundView& glow() const { return m_glow; }

@@ -67,6 +67,7 @@ TEST_P(KeyringPageKinds, SaysWhatTheKeyringDidAndWhatToDo) {
     auto* page = harness.add(new KeyringPage);
     page->render({GetParam().kind, QStringLiteral("what the service said")});
     EXPECT_EQ(unannouncedScrollAreas(page), QStringList()) << "Try Again takes the focus, not the page";
+    EXPECT_EQ(unannouncedControls(), QStringList());
     snapKeyringPageInEachTheme(harness, page,
                                QStringLiteral("keyring_page_%1").arg(QLatin1String(GetParam().name)));
 

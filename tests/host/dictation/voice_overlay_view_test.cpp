@@ -127,6 +127,35 @@ INSTANTIATE_TEST_SUITE_P(, GlowHeight,
                                            GlowCase{"half", 0.5, 266.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct StillCase {
+    const char* name;
+    float level;
+    bool moves;
+};
+
+class OverlayGlowStill : public ::testing::TestWithParam<StillCase> {};
+
+// From a quiet room's level, its noise leaves the glow where it is; silence and speech move it.
+TEST_P(OverlayGlowStill, FollowsOnlyALevelThatMovesItByTenPixels) {
+    VoiceOverlayViewModel viewModel;
+    VoiceOverlayView view(viewModel);
+    view.resize(1920, 1080);
+    viewModel.updateAudioLevel(0.8f);
+    settleEvents();
+    ASSERT_DOUBLE_EQ(view.targetGlowHeight(), VoiceOverlayView::glowHeight(0.8f));
+    viewModel.updateAudioLevel(GetParam().level);
+    settleEvents();
+    EXPECT_DOUBLE_EQ(view.targetGlowHeight(),
+                     VoiceOverlayView::glowHeight(GetParam().moves ? GetParam().level : 0.8f));
+}
+
+INSTANTIATE_TEST_SUITE_P(, OverlayGlowStill,
+                         ::testing::Values(StillCase{"noise_up", 1.1f, false},
+                                           StillCase{"noise_down", 0.5f, false},
+                                           StillCase{"silence", 0.0f, true}, StillCase{"speech", 1.2f, true},
+                                           StillCase{"loud", 6.0f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OverlayGlow, FollowsTheLevelOverItsAnimation) {
     VoiceOverlayViewModel viewModel;
     VoiceOverlayView view(viewModel);

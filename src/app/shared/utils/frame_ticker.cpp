@@ -37,8 +37,9 @@ std::chrono::milliseconds FrameTicker::elapsed() const {
 
 void FrameTicker::scheduleNext() {
     std::chrono::milliseconds delay = m_frame;
-    if (m_frame == kGridFrame) {
-        delay = kGridFrame - toMs(m_clock.monotonic()) % kGridFrame;
+    if (m_frame >= kGridFrame && m_frame % kGridFrame == std::chrono::milliseconds::zero()) {
+        // On the grid: a frame of a few of its frames ticks with every such one of them.
+        delay = m_frame - toMs(m_clock.monotonic()) % m_frame;
     }
     m_next = m_clock.schedule(delay, [this] { frame(); });
 }

@@ -15,7 +15,9 @@ public:
     static constexpr std::chrono::milliseconds kFrame{16};
 
     /// A ticker with this frame ticks as FrameGrid moves to its next frame, so that all such tickers wake
-    /// the app and repaint together, once per frame of the grid.
+    /// the app and repaint together, once per frame of the grid. One whose frame is a whole number of the
+    /// grid's frames ticks on every such one (a 100 ms ticker on every second frame of the grid), with the
+    /// others that tick then.
     static constexpr std::chrono::milliseconds kGridFrame = FrameGrid::kFrame;
 
     using FrameCallback =

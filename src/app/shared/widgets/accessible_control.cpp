@@ -91,9 +91,18 @@ private:
     const AccessibleControl* m_control;
 };
 
-QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
+QAccessibleInterface* controlInterfaces(const QString& className, QObject* object) {
     const AccessibleControl* control = AccessibleControl::of(object);
-    return control != nullptr ? new ControlInterface(static_cast<QWidget*>(object), *control) : nullptr;
+    if (control != nullptr) {
+        return new ControlInterface(static_cast<QWidget*>(object), *control);
+    }
+    // A frame only draws a box around its children. Qt reads it as a border, which reaches AT-SPI as a
+    // window of its own: a screen reader takes every control in a card as being in an inactive window and
+    // says nothing when the focus comes to one. It is a group, which a screen reader passes over.
+    if (className == u"QFrame" && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    }
+    return nullptr;
 }
 
 bool hasNoModifier(const QKeyEvent* key) {
@@ -141,17 +150,23 @@ private:
     }
 };
 
-AccessibleControl& AccessibleControl::describe(QWidget* widget, QAccessible::Role role,
-                                               std::function<void()> press) {
+void AccessibleControl::install() {
     static const bool installed = [] {
         QAccessible::installFactory(controlInterfaces);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+AccessibleControl& AccessibleControl::describe(QWidget* widget, QAccessible::Role role,
+                                               std::function<void()> press) {
+    install();
     auto* control = new AccessibleControl(widget, role, std::move(press));
-    // A name or tooltip set before, with assistive technologies listening, made the widget's plain
-    // interface already; it is dropped so the next question gets the control's.
-    if (QAccessible::isActive()) {
+    // A name, description or tooltip set before made the widget's plain interface already, whether
+    // assistive technologies listen or not (Qt makes it to tell them of the change, and keeps it): it is
+    // dropped so the next question gets the control's, also for a screen reader that starts later.
+    if (QAccessible::isActive() || !widget->accessibleName().isEmpty() ||
+        !widget->accessibleDescription().isEmpty() || !widget->toolTip().isEmpty()) {
         QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
         if (made != nullptr && dynamic_cast<ControlInterface*>(made) == nullptr) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));

@@ -30,6 +30,9 @@ public:
     /// the focus to scroll by keys, say, as a pane).
     static AccessibleControl& describeNamed(QWidget* widget, QAccessible::Role role,
                                             QString (AppLocalizations::*name)() const);
+    /// Puts the kit's reading of widgets in place (`describe` does so too): described controls, and plain
+    /// frames read as groups rather than as windows of their own. Call it before the first window shows.
+    static void install();
     /// Tells assistive technologies that the described `widget` was switched on or off (or selected).
     static void checkedChanged(QWidget* widget);
     /// The description given to `widget`, or null.

@@ -21,7 +21,9 @@
 
 #include "app/shared/kit_harness.h"
 #include "app/shared/routed_window.h"
+#include "support/accessible_tree.h"
 #include "support/click_shown.h"
+#include "support/qt_printers.h"
 
 #include "transcription_world.h"
 
@@ -233,6 +235,10 @@ TEST_F(TranscriptionPageTest, SuccessWithEightRecordsAtBothSizes) {
         page()->render(state);
         settleEvents();
         EXPECT_TRUE(shown(QStringLiteral("historyClearAllButton")));
+        // A screen reader finds every control of the results and the history with a role and a name, and
+        // the page's scroll area is no stop of its own.
+        EXPECT_EQ(unannouncedControls(), QStringList());
+        EXPECT_EQ(unannouncedScrollAreas(page()), QStringList());
         EXPECT_EQ(find<QWidget>(QStringLiteral("copyTextButton"))->width(),
                   find<QWidget>(QStringLiteral("copyToChatButton"))->width());
         snapInBothThemes(QStringLiteral("transcription_success_%1").arg(size.width()),

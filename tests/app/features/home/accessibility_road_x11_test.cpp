@@ -142,15 +142,23 @@ TEST_F(AccessibilityRoadTest, HomeInItsThreeModesAChatAndTheSheetsOverThem) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->selectedIndex() == mode; }, kHomeRoadWaitMs));
         expectAnnounced(tabs->labels().at(mode));
     }
-    // A text tool's dialog over Write, closed by Escape.
-    clickWidget(awaitShown(QStringLiteral("humanCheckTool")));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() != nullptr; }, kHomeRoadWaitMs));
-    expectAnnounced(QStringLiteral("a text tool"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() == nullptr; }, kHomeRoadWaitMs))
-        << "Escape left the text tool open";
+    // Each text tool's dialog over Write, closed by Escape.
+    for (const char* tool : {"summarizeTool", "humanCheckTool", "makeShorterTool"}) {
+        QWidget* card = awaitShown(QString::fromLatin1(tool));
+        ASSERT_NE(card, nullptr);
+        if (auto* scroll = shownNamed<QScrollArea>(QStringLiteral("emptyStateScroll"))) {
+            scroll->ensureWidgetVisible(card);
+        }
+        clickWidget(card);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() != nullptr; },
+                                    kHomeRoadWaitMs))
+            << tool;
+        expectAnnounced(QString::fromLatin1(tool));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() == nullptr; },
+                                    kHomeRoadWaitMs))
+            << "Escape left " << tool << " open";
+    }
     clickWidget(tabs->tabButton(0));
 
     // The prompt library and a prompt's detail over it.

@@ -738,10 +738,24 @@ TEST_F(AIInputTourTest, IsOfferedOnceMarkedAtItsStartAndSkipsHiddenControls) {
               QStringLiteral("Model Selector"));
     TestScreenshots::save(harness.root.get(), QStringLiteral("ai_input_tour_step"));
 
+    // A screen reader finds the card as a dialog named by the step, and its button reads the step's texts.
+    const auto read = [tour](const char* name, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(tour->findChild<QWidget*>(QLatin1String(name)))
+            ->text(text);
+    };
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(tour->findChild<QWidget*>(QStringLiteral("aiInputTourTooltip")))
+            ->role(),
+        QAccessible::Dialog);
+    EXPECT_EQ(read("aiInputTourTooltip", QAccessible::Name), QStringLiteral("Model Selector"));
+    EXPECT_TRUE(read("showcaseMainButton", QAccessible::Description).startsWith(u"Model Selector: "));
+
     pressWidget(tour->findChild<QWidget*>(QStringLiteral("showcaseMainButton")));
     EXPECT_EQ(tour->currentStep(), 1);
     EXPECT_EQ(tour->findChild<QLabel*>(QStringLiteral("aiInputTourTitle"))->text(),
               QStringLiteral("Attachments"));
+    EXPECT_EQ(read("aiInputTourTooltip", QAccessible::Name), QStringLiteral("Attachments"));
+    EXPECT_TRUE(read("showcaseMainButton", QAccessible::Description).startsWith(u"Attachments: "));
     ShowcaseScope::named(QStringLiteral("home"))->dismiss();
     settleEvents();
     EXPECT_EQ(harness.root->findChild<AIInputTour*>(), nullptr);

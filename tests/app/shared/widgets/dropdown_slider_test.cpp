@@ -3,6 +3,7 @@
 #include "shared/widgets/zuno_dropdown/zuno_dropdown.h"
 #include "shared/widgets/zuno_dropdown/zuno_dropdown_search.h"
 #include "shared/widgets/zuno_slider.h"
+#include "support/accessible_tree.h"
 #include "support/screenshot.h"
 
 #include <QLineEdit>
@@ -101,6 +102,17 @@ TEST_F(DropdownWidgetTest, SearchFiltersAndChoosingReportsTheValueAndClearsTheSe
     EXPECT_FALSE(dropdown->isOpen());
     ASSERT_TRUE(dropdown->selected().has_value());
     EXPECT_EQ(dropdown->selected()->label, QStringLiteral("gpt-4o"));
+}
+
+// A screen reader reads the closed field as a combo box named by its hint, and Space opens it.
+TEST_F(DropdownWidgetTest, IsAComboBoxNamedByItsHintThatSpaceOpens) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(dropdown);
+    EXPECT_EQ(field->role(), QAccessible::ComboBox);
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Choose a model"));
+    EXPECT_EQ(unannouncedControls(), QStringList());
+    EXPECT_TRUE(dropdown->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(dropdown, Qt::Key_Space);
+    EXPECT_TRUE(dropdown->isOpen());
 }
 
 TEST_F(DropdownWidgetTest, NothingFoundShowsTheEmptyState) {

@@ -33,6 +33,7 @@
 #include "start/theme/layout_helper.h"
 #include "start/theme/zuno_context_extension.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -97,12 +98,30 @@ NewTranscriptionPage::NewTranscriptionPage(Clock& clock, QWidget* parent)
 
 NewTranscriptionPage::~NewTranscriptionPage() = default;
 
+void NewTranscriptionPage::showEvent(QShowEvent* event) {
+    ZunoWidget::showEvent(event);
+    // The page takes the focus as it opens, on its first control, so that Escape leads back from it and a
+    // screen reader starts there; its scroll area only lays the controls out.
+    if (isAncestorOf(QApplication::focusWidget())) {
+        return;
+    }
+    for (QWidget* next = nextInFocusChain(); next != this && isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(this) && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 QScrollArea* NewTranscriptionPage::buildBody() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("transcriptionScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only lays out the page's controls, which take the focus themselves; it scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("transcriptionContent"));

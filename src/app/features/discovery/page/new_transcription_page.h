@@ -45,6 +45,7 @@ public:
 
 protected:
     void applyTheme() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QScrollArea* buildBody();

@@ -3,6 +3,7 @@
 #include "core/showcase/showcase_scope.h"
 #include "features/home/widgets/showcase_navigation_widget.h"
 #include "shared/services/overlay_host.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/focus_return.h"
 
 #include <QEvent>
@@ -46,6 +47,8 @@ AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> step
     m_tooltip = new QWidget(this);
     m_tooltip->setObjectName(QStringLiteral("aiInputTourTooltip"));
     m_tooltip->setFixedWidth(kTooltipWidth);
+    // A screen reader reads the card as a dialog named by its step's title.
+    AccessibleControl::describe(m_tooltip, QAccessible::Dialog);
     auto* column = new QVBoxLayout(m_tooltip);
     column->setContentsMargins(14, 12, 14, 10);
     column->setSpacing(6);
@@ -108,7 +111,13 @@ void AIInputTour::showStep(int step) {
     m_tooltip->layout()->addWidget(m_navigation);
     m_navigation->show();
     // Return goes on at once from every step; the button wears the keyboard's focus ring.
+    m_tooltip->setAccessibleName(m_steps[step].title);
+    m_tooltip->setAccessibleDescription(m_steps[step].description);
     if (auto* main = m_navigation->findChild<QWidget*>(QStringLiteral("showcaseMainButton"))) {
+        // The focus stays on the button from step to step; it carries the step's texts, which a screen
+        // reader reads with it.
+        main->setAccessibleDescription(m_steps[step].title + QStringLiteral(": ") +
+                                       m_steps[step].description);
         main->setFocus(Qt::TabFocusReason);
     }
     placeTooltip();

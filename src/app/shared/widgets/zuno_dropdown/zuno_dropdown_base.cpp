@@ -1,6 +1,7 @@
 #include "shared/widgets/zuno_dropdown/zuno_dropdown_base.h"
 
 #include "shared/services/overlay_host.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/empty_state_widget.h"
 #include "shared/widgets/zuno_glyph.h"
 #include "start/theme/zuno_context_extension.h"
@@ -27,6 +28,9 @@ ZunoDropdownBase::ZunoDropdownBase(QString hintText, QWidget* parent)
     setMinimumHeight(kMinHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Read as a combo box named by its hint; Space or Enter opens its list, as a click does.
+    setAccessibleName(m_hintText);
+    AccessibleControl::describe(this, QAccessible::ComboBox, [this] { open(); });
 
     m_popup = new QFrame(this);
     m_popup->setObjectName(QStringLiteral("dropdownList"));

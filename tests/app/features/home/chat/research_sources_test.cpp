@@ -146,6 +146,12 @@ TEST_F(ResearchSourcesTest, ListsEachSourceWithItsNumberTitleAndHost) {
     ResearchSourcesBottomSheet* widget = sheet(tideSources());
     ASSERT_EQ(widget->findChildren<QWidget*>(QStringLiteral("researchSourceItem")).size(), 5);
     EXPECT_EQ(unannouncedScrollAreas(widget), QStringList()) << "the list scrolls by keys as a named pane";
+    // Each row is a button named by its title, with the host beside it.
+    EXPECT_EQ(unannouncedControls(), QStringList());
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(entry(widget, 1));
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Moon phases"));
+    EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("moon.example.org"));
     const QStringList titles{
         inEntry<ClampedTextView>(widget, 1, QStringLiteral("researchSourceTitle"))->text(),
         inEntry<ClampedTextView>(widget, 2, QStringLiteral("researchSourceTitle"))->text()};
@@ -168,6 +174,12 @@ TEST_F(ResearchSourcesTest, OpensOnlyWebAddresses) {
     ResearchSourcesBottomSheet* widget = sheet(tideSources());
     QTest::mouseClick(entry(widget, 1), Qt::LeftButton, {}, QPoint(60, 20));
     settleEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools.ran(kOpenTool); }, 5000));
+    EXPECT_EQ(tools.argumentsOf(kOpenTool), QStringList{QStringLiteral("http://moon.example.org/")});
+
+    // Enter on a row opens it as a click does.
+    tools.forget(kOpenTool);
+    QTest::keyClick(entry(widget, 1), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tools.ran(kOpenTool); }, 5000));
     EXPECT_EQ(tools.argumentsOf(kOpenTool), QStringList{QStringLiteral("http://moon.example.org/")});
 

@@ -123,6 +123,19 @@ TEST_F(ResearchTimelineTest, ATapSelectsLocallyUntilTheRunGrows) {
     EXPECT_EQ(labelText(widget, QStringLiteral("timelineStepCount")), QStringLiteral("Step 1 of 8"));
     EXPECT_EQ(tileSelection(widget), (QList<bool>{true, false, false, false, false, false, false, false}));
 
+    // Each tile is a button named by its step, pressed by Space as by a tap.
+    EXPECT_EQ(unannouncedControls(), QStringList());
+    QWidget* second = widget->findChildren<QWidget*>(QStringLiteral("timelineTile")).value(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(second)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
+              widget->researchSteps().at(1).title());
+    QTest::keyClick(second, Qt::Key_Space);
+    settleEvents();
+    EXPECT_EQ(widget->selectedStepIndex(), 1);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    settleEvents();
+
     // The same inputs again keep the tap's choice.
     widget->setRun(run, run.last());
     settleEvents();

@@ -185,6 +185,22 @@ TEST_F(ResearchProgressTest, ShowsStagesPercentageAndStepChips) {
     tap(shown(widget, QStringLiteral("researchStepChip")).at(2));
     tap(shown(widget, QStringLiteral("researchStepChip")).at(1));
     EXPECT_EQ(selected, (QList<int>{2, 1}));
+
+    // The chips and the sources chip are buttons named by what they show, on the Tab way, pressed by
+    // Space and Enter.
+    EXPECT_EQ(unannouncedControls(), QStringList());
+    QWidget* first = shown(widget, QStringLiteral("researchStepChip")).at(0);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name),
+              QStringLiteral("Step 1: Search"));
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(shown(widget, QStringLiteral("researchSourcesChip")).at(0))
+            ->text(QAccessible::Name),
+        QStringLiteral("2 sources"));
+    EXPECT_TRUE(first->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(first, Qt::Key_Space);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(selected, (QList<int>{2, 1, 0, 0}));
     tap(shown(widget, QStringLiteral("researchSkipButton")).value(0));
     tap(shown(widget, QStringLiteral("researchCancelButton")).value(0));
     EXPECT_EQ(skips, 1);

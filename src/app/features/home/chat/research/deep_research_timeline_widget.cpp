@@ -371,6 +371,7 @@ QScrollArea* DeepResearchTimelineWidget::buildStrip() {
         tile->setGeometry(kTimelineStripMargin + index * (kTileWidth + kTimelineTileGap), 0, kTileWidth,
                           tileHeight);
         tile->setOnTap([this, index] { selectStep(index); });
+        tile->setAccessibleName(m_steps.at(index).title());
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(2, 0, 2, 0);
         column->setSpacing(0);
@@ -454,7 +455,6 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
     row->addWidget(time);
     column->addLayout(row);
     auto* box = new ResearchTapArea(details, m_clock);
-    box->setCursor(Qt::ArrowCursor);
     box->setLook(withOpacity(colors.onSurface, 0.05), Qt::transparent, 8);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 10, 12, 10);
@@ -472,7 +472,6 @@ QWidget* DeepResearchTimelineWidget::buildDetails() {
         for (const auto& [chipIcon, label] : chips) {
             auto* chip = new ResearchTapArea(nullptr, m_clock);
             chip->setObjectName(QStringLiteral("timelineChip"));
-            chip->setCursor(Qt::ArrowCursor);
             chip->setLook(withOpacity(colors.primary, 0.1), Qt::transparent, 6);
             auto* chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(8, 4, 8, 4);

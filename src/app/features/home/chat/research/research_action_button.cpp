@@ -1,5 +1,6 @@
 #include "features/home/chat/research/research_action_button.h"
 
+#include "shared/widgets/accessible_control.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QFontMetricsF>
@@ -23,6 +24,12 @@ ResearchActionButton::ResearchActionButton(ZunoGlyph icon, QString text, std::fu
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(m_text);
+    setAccessibleName(m_text);
+    AccessibleControl::describe(this, QAccessible::Button, [this] {
+        if (m_onPressed) {
+            m_onPressed();
+        }
+    });
 }
 
 void ResearchActionButton::setColors(const QColor& content, const QColor& border) {

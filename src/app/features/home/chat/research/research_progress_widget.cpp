@@ -501,7 +501,6 @@ QWidget* ResearchProgressWidget::buildLiveBox() {
         const QString tagText =
             eventType.isString() ? eventType.toString() : eventType.toVariant().toString();
         auto* tag = new ResearchTapArea(box, m_clock);
-        tag->setCursor(Qt::ArrowCursor);
         tag->setLook(withOpacity(colors.secondary, 0.15), Qt::transparent, 6);
         auto* tagRow = new QHBoxLayout(tag);
         tagRow->setContentsMargins(8, 2, 8, 2);
@@ -514,7 +513,6 @@ QWidget* ResearchProgressWidget::buildLiveBox() {
     }
     column->addLayout(header);
     auto* frame = new ResearchTapArea(box, m_clock);
-    frame->setCursor(Qt::ArrowCursor);
     frame->setLook(withOpacity(colors.onSurface, 0.04), withOpacity(colors.outline, 0.4), 8);
     auto* frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(10, 8, 10, 8);

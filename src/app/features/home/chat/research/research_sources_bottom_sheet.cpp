@@ -219,6 +219,8 @@ QWidget* ResearchSourcesBottomSheet::buildSourceItem(const QJsonObject& source, 
     item->setProperty("address", address);
     item->setOnTap([this, address] { openSource(address); });
     item->setOnLongPress([this, address] { copyUrl(address); });
+    item->setAccessibleName(title);
+    item->setAccessibleDescription(formatUrl(address));
     auto* column = new QVBoxLayout(item);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(10);

@@ -1,6 +1,7 @@
 #include "features/home/chat/research/research_tap_area.h"
 
 #include "platform/time/clock.h"
+#include "shared/widgets/accessible_control.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -8,9 +9,7 @@
 
 #include <cmath>
 
-ResearchTapArea::ResearchTapArea(QWidget* parent, Clock* clock) : QWidget(parent), m_clock(clock) {
-    setCursor(Qt::PointingHandCursor);
-}
+ResearchTapArea::ResearchTapArea(QWidget* parent, Clock* clock) : QWidget(parent), m_clock(clock) {}
 
 ResearchTapArea::~ResearchTapArea() = default;
 
@@ -19,7 +18,20 @@ Clock& ResearchTapArea::clock() const {
 }
 
 void ResearchTapArea::setOnTap(std::function<void()> onTap) {
+    // A box that reacts to a tap is a button to the pointer, the keyboard and a screen reader alike; one
+    // without stays a plain tinted box.
+    if (!m_onTap && onTap) {
+        setCursor(Qt::PointingHandCursor);
+        AccessibleControl::describe(this, QAccessible::Button, [this] { tap(); });
+    }
     m_onTap = std::move(onTap);
+}
+
+void ResearchTapArea::tap() {
+    if (m_onTap) {
+        const std::function<void()> onTap = m_onTap;
+        onTap();
+    }
 }
 
 void ResearchTapArea::setOnLongPress(std::function<void()> onLongPress) {
@@ -37,6 +49,7 @@ void ResearchTapArea::setLook(const QColor& fill, const QColor& border, double r
 void ResearchTapArea::setCaption(const QString& text, const QFont& font, const QColor& color,
                                  QMargins padding) {
     m_caption = text;
+    setAccessibleName(text);
     m_captionFont = font;
     m_captionColor = color;
     m_captionPadding = padding;
@@ -93,8 +106,7 @@ void ResearchTapArea::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_pressed = false;
     m_pendingLongPress.reset();
-    if (!m_longPressFired && rect().contains(event->position().toPoint()) && m_onTap) {
-        const std::function<void()> onTap = m_onTap;
-        onTap();
+    if (!m_longPressFired && rect().contains(event->position().toPoint())) {
+        tap();
     }
 }

@@ -13,6 +13,8 @@ class Clock;
 class ScheduledCall;
 
 /// A rounded, tinted box around its children that reacts to a tap and, when given one, to a long press.
+/// Given a tap, it is a button: Tab reaches it, Space and Enter press it, and a screen reader reads it by
+/// its accessible name (its caption, else its tooltip, else the labels inside it).
 class ResearchTapArea : public QWidget {
     Q_OBJECT
 
@@ -39,6 +41,7 @@ protected:
 
 private:
     Clock& clock() const;
+    void tap();
 
     Clock* m_clock;
     std::function<void()> m_onTap;
