@@ -7,6 +7,7 @@
 #include "app/features/account/account_screens_world.h"
 #include "support/text_contrast.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -267,6 +268,27 @@ TEST(SplashScreen, ALegalLinkThatCannotOpenToastsItsText) {
     Q_EMIT terms->linkActivated(QStringLiteral("privacy"));
     settleEvents();
     EXPECT_EQ(world.toastMessages(), QStringList{QStringLiteral("Could not open Privacy Policy")});
+}
+
+TEST(SplashScreen, TabReachesEachLegalLinkAfterTheBoxAndReturnOpensIt) {
+    AccountScreensWorld world;
+    world.start();
+    world.root->activateWindow();
+    auto* box = world.find<QCheckBox>(QStringLiteral("termsCheckbox"));
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+    const QStringList expected{QStringLiteral("Could not open Terms of Use"),
+                               QStringLiteral("Could not open Privacy Policy")};
+    for (qsizetype link = 0; link < expected.size(); ++link) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), world.find<QLabel>(QStringLiteral("termsText")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settleEvents();
+        EXPECT_EQ(world.toastMessages(), QStringList{expected.at(link)});
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), world.find<QLabel>(QStringLiteral("termsText")))
+        << "Tab leaves the text after its last link";
 }
 
 TEST(SplashScreen, WithoutABackendTheButtonIsDisabledAndSaysWhy) {

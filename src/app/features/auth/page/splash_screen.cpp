@@ -24,6 +24,7 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +35,23 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The agreement's text, whose links Tab reaches one by one after the box and Return opens; Tab into it
+// goes straight to its first link.
+class LegalLinksLabel : public QLabel {
+public:
+    explicit LegalLinksLabel(QWidget* parent) : QLabel(parent) {
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason) {
+            focusNextPrevChild(true);
+        }
+    }
+};
 
 constexpr char kHomePath[] = "/home";
 constexpr char kOnboardingPath[] = "/onboarding";
@@ -285,7 +303,7 @@ QWidget* SplashScreen::buildTermsAgreement() {
     m_terms->setObjectName(QStringLiteral("termsCheckbox"));
     connect(m_terms, &QCheckBox::toggled, this, [this](bool checked) { m_termsAccepted = checked; });
     row->addWidget(m_terms, 0, Qt::AlignTop);
-    m_termsText = new QLabel(agreement);
+    m_termsText = new LegalLinksLabel(agreement);
     m_termsText->setObjectName(QStringLiteral("termsText"));
     m_termsText->setWordWrap(true);
     m_termsText->setTextFormat(Qt::RichText);
