@@ -62,7 +62,10 @@ NetworkImageLoader& NetworkImageLoader::shared() {
     if (!loader) {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                                QStringLiteral("/network_images");
-        loader = new NetworkImageLoader(folder, QCoreApplication::instance());
+        // Ended as the application ends, not as one of its children: those go after the
+        // end-of-application routines, so a picture still on its way then would never wake its caller.
+        loader = new NetworkImageLoader(folder);
+        qAddPostRoutine([] { delete loader.data(); });
     }
     return *loader;
 }
