@@ -13,9 +13,11 @@
 #include "shared/widgets/custom_tab_bar.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -139,6 +141,18 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs))
             << "after " << after << " the press put the X focus on window " << m_typist.inputFocus()
             << " instead of the App's " << window;
+        // No window of the App's own but the main one is there to hold or take the X focus: no dialog in
+        // a window of its own, no modal window left behind, no native child window.
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << after;
+        EXPECT_EQ(QGuiApplication::focusWindow(), m_window.windowHandle()) << after;
+        for (const QWindow* other : QGuiApplication::allWindows()) {
+            if (other != m_window.windowHandle() && other->type() != Qt::ForeignWindow) {
+                EXPECT_TRUE(other->isTopLevel() && !other->isVisible())
+                    << "after " << after << " window " << other->winId() << " ("
+                    << other->objectName().toStdString() << ") is "
+                    << (other->isTopLevel() ? "shown" : "a native child");
+            }
+        }
         const QString before = page->editor()->toPlainText();
         m_typist.typeLetter('k');
         EXPECT_TRUE(
@@ -232,6 +246,15 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
          [&] {
              pointerClick(page->toolbar()->findChild<QToolButton*>(QStringLiteral("boldItem")));
              typesIntoTheDocument("pressing bold");
+         }},
+        {"a round trip through the overlay panel",
+         [&] {
+             m_road.delegate().showOverlay(true);
+             waitUntil([&] { return page->window() != &m_window && page->isVisible(); },
+                       "the panel never took the App's view");
+             m_road.delegate().showNormalWindow();
+             waitUntil([&] { return page->window() == &m_window && m_typist.inputFocus() == window; },
+                       "the main window never took the view and the keys back");
          }},
         {"find and replace closed by Escape",
          [&] {
