@@ -314,6 +314,7 @@ void AppDelegate::showNormalWindow() {
     m_mainHostWindow->show();
     m_mainHostWindow->raise();
     requestWindowActivation(m_mainHostWindow);
+    keepWidgetActivation(m_mainHostWindow);
     HostLog::line(QStringLiteral("   Note: contentView IS EngineView (Standard)"));
     reportOverlayMode(false);
     HostLog::line(QStringLiteral("✅ [showNormalWindow] Completed"));

@@ -4,6 +4,7 @@
 #include "host/general/host_log.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -227,6 +228,20 @@ void OverlayPanelWindow::slideTo(const QRect& frame, bool hideWhenDone) {
     m_slide->start();
 }
 
+void keepWidgetActivation(QWidget* window) {
+    if (window->windowHandle() == nullptr || QGuiApplication::focusWindow() != window->windowHandle() ||
+        window->isActiveWindow()) {
+        return;
+    }
+    HostLog::debug(QStringLiteral("🔑 The focused window counted inactive: activating it again"));
+    // The one call that tells the widgets which window is active; the window system's own report of the
+    // focus has come already and does not come again.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
 void requestWindowActivation(QWidget* window) {
     xcb_connection_t* connection = panelX11Connection();
     if (!connection) {
@@ -285,6 +300,7 @@ void OverlayPanelWindow::showOverlayOnScreen(QScreen* screen, bool takeFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     show();
     raise();
+    keepWidgetActivation(this);
     // The window manager activates only mapped windows; a panel shown again is mapped a moment later.
     m_activateWhenExposed = takeFocus;
     if (takeFocus) {

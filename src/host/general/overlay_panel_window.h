@@ -12,6 +12,12 @@ class QPropertyAnimation;
 
 /// Asks the window manager to activate `window` as a pager would, which it honours at once.
 void requestWindowActivation(QWidget* window);
+/// Makes `window` the active window of the widgets again when it holds the window system's focus but
+/// the widgets count it inactive. Hiding the active window makes it inactive for the widgets at once,
+/// while the window system's focus stays on it until the X server reports the focus gone; a window
+/// shown again before that has the focus back without any change the widgets would hear of, and would
+/// stay inactive for them: no caret, typed keys and presses in vain until another window took the focus.
+void keepWidgetActivation(QWidget* window);
 
 /// The grey pill at the top of the overlay panel: dragging it moves the panel freely.
 class DragHandleView : public QWidget {

@@ -3,6 +3,7 @@
 #include "core/helpers/close_awaiter.h"
 #include "shared/services/overlay_host.h"
 #include "shared/widgets/zuno_alert_dialog.h"
+#include "start/router/zuno_router.h"
 
 #include <QWidget>
 
@@ -36,6 +37,17 @@ Dialogs::Record recordOf(const ZunoModalDialog& dialog) {
     return record;
 }
 
+// The page a dialog shown from `context` acts on: the routed page that holds `context`, or the page that
+// the dialog holding `context` follows.
+QWidget* pageActedOn(QWidget* context) {
+    for (QWidget* at = context; at != nullptr; at = at->parentWidget()) {
+        if (const auto* dialog = qobject_cast<const ZunoModalDialog*>(at)) {
+            return dialog->followedPage();
+        }
+    }
+    return ZunoRouter::pageOf(context);
+}
+
 }  // namespace
 
 QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
@@ -50,12 +62,14 @@ QCoro::Task<QString> Dialogs::show(QWidget* context, ZunoModalDialog* dialog) {
         delete dialog;
         co_return QString();
     }
+    QWidget* page = pageActedOn(context);
     dialog->setParent(host);
     dialog->setGeometry(host->rect());
     host->installEventFilter(dialog);
     dialog->show();
     dialog->raise();
     dialog->setFocus();
+    dialog->followPage(page);
     CloseAwaiter<QString, ZunoModalDialog> closed(
         dialog, [](ZunoModalDialog* shown, CloseAwaiter<QString, ZunoModalDialog>::Deliver deliver) {
             QObject::connect(shown, &ZunoModalDialog::finished, shown, deliver);

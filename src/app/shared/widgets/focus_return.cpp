@@ -4,6 +4,16 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace {
+
+// Whether `widget` is shown in its window, or would be once the window shows. Unlike isVisible() it is
+// false already while a hidden ancestor tells its children, this panel among them, that they hide.
+bool shownInItsWindow(const QWidget* widget) {
+    return widget->isVisibleTo(widget->window());
+}
+
+}  // namespace
+
 FocusReturn::FocusReturn(QWidget* panel, std::function<void()> onEscape)
     : QObject(panel), m_panel(panel), m_onEscape(std::move(onEscape)) {
     m_panel->installEventFilter(this);
@@ -41,7 +51,11 @@ void FocusReturn::takeFocus() {
     if (focused != nullptr && (focused == m_panel || m_panel->isAncestorOf(focused))) {
         return;
     }
-    m_previous = focused;
+    // A panel that went under with the page below it and comes back with that page gives the focus back
+    // to the widget it took it from the first time.
+    if (m_previous == nullptr || !shownInItsWindow(m_previous)) {
+        m_previous = focused;
+    }
     m_panel->setFocus(Qt::OtherFocusReason);
 }
 
@@ -50,7 +64,11 @@ void FocusReturn::giveFocusBack() {
     // comes back from it to what the window held.
     QWidget* focused = m_panel->window()->focusWidget();
     const bool focusInside = focused == nullptr || focused == m_panel || m_panel->isAncestorOf(focused);
-    if (focusInside && m_previous && m_previous->isVisible()) {
+    if (m_previous && !shownInItsWindow(m_previous)) {
+        // Hidden with the panel, under a page put above both: kept for when they come back.
+        return;
+    }
+    if (focusInside && m_previous) {
         m_previous->setFocus(Qt::OtherFocusReason);
     }
     m_previous = nullptr;

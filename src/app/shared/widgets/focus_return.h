@@ -8,8 +8,9 @@
 class QWidget;
 
 /// The keyboard's way into and out of a dialog, sheet or panel: when `panel` shows it takes the focus
-/// (unless it is already inside), when it hides the focus goes back to the widget that had it
-/// before, and an Escape that nothing inside the panel took runs `onEscape` (when one is given).
+/// (unless it is already inside), when it hides the focus goes back to the widget that had it before
+/// (also when the panel went under with the page below it and came back with it), and an Escape that
+/// nothing inside the panel took runs `onEscape` (when one is given).
 class FocusReturn : public QObject {
     Q_OBJECT
 

@@ -26,6 +26,30 @@ void ZunoModalDialog::finish(const QString& actionId) {
     deleteLater();
 }
 
+void ZunoModalDialog::followPage(QWidget* page) {
+    if (page == nullptr || m_page != nullptr) {
+        return;
+    }
+    m_page = page;
+    page->installEventFilter(this);
+    connect(page, &QObject::destroyed, this, [this] { finish(QString()); });
+}
+
+void ZunoModalDialog::showWithPage() {
+    QWidget* host = parentWidget();
+    if (m_finished || m_page == nullptr || host == nullptr) {
+        return;
+    }
+    const bool pageShown = m_page->isVisibleTo(host);
+    if (pageShown == !isHidden()) {
+        return;
+    }
+    setVisible(pageShown);
+    if (pageShown) {
+        raise();
+    }
+}
+
 QColor ZunoModalDialog::cardColor() const {
     const ZunoThemeData& theme = ZunoContextExtension::theme(this);
     // A raised surface takes on some of the scheme's tint, so the card stands out from a page of the
@@ -38,6 +62,16 @@ QColor ZunoModalDialog::cardColor() const {
 bool ZunoModalDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+    }
+    if (watched == m_page && m_page != nullptr) {
+        if (event->type() == QEvent::Hide) {
+            // At once, so no press or key meant for the page above reaches the page below.
+            showWithPage();
+        } else if (event->type() == QEvent::Show) {
+            // Once the page's stack has finished its switch, which hands the keyboard to the page: the
+            // dialog then takes it, and gives it back to the page when it closes.
+            QMetaObject::invokeMethod(this, &ZunoModalDialog::showWithPage, Qt::QueuedConnection);
+        }
     }
     return ZunoWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "shared/widgets/zuno_widget.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 /// A modal over the whole window: a dimmed backdrop around a rounded card that subclasses fill. It ends
@@ -22,6 +23,13 @@ public:
     /// Closes with `actionId`; only the first call counts.
     void finish(const QString& actionId);
 
+    /// Keeps the dialog with `page`, the page it acts on: it goes under with the page when another page
+    /// is put above that one (as an incoming link puts a post's page above whatever is shown), comes back
+    /// over it with the page, and closes with the empty id when the page goes away.
+    void followPage(QWidget* page);
+    /// The page the dialog follows; null for none.
+    QWidget* followedPage() const { return m_page; }
+
 Q_SIGNALS:
     void finished(const QString& actionId);
 
@@ -40,6 +48,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void showWithPage();
+
     bool m_dismissible = true;
+    QPointer<QWidget> m_page;
     bool m_finished = false;
 };

@@ -74,6 +74,22 @@ ZunoRouter* ZunoRouter::of(const QWidget* widget) {
     return nullptr;
 }
 
+QWidget* ZunoRouter::pageOf(QWidget* widget) {
+    for (QWidget* at = widget; at; at = at->parentWidget()) {
+        QWidget* navigator = at->parentWidget();
+        if (qobject_cast<RouterNavigator*>(navigator) != nullptr) {
+            return at;
+        }
+        // A branch's page stack sits in the shell's stack of branches.
+        QWidget* branches = navigator ? navigator->parentWidget() : nullptr;
+        if (qobject_cast<QStackedWidget*>(navigator) != nullptr && branches != nullptr &&
+            qobject_cast<NavigationShell*>(branches->parentWidget()) != nullptr) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
 void ZunoRouter::start() {
     if (!m_started) {
         go(m_config.initialLocation);

@@ -43,6 +43,9 @@ public:
     RouterNavigator* navigator() const { return m_navigator; }
     /// The router whose navigator holds `widget`; null outside every navigator.
     static ZunoRouter* of(const QWidget* widget);
+    /// The page of a navigator, the root one or a shell branch's, that holds `widget` (the innermost one);
+    /// null when no page holds it, as for what lies over the whole window.
+    static QWidget* pageOf(QWidget* widget);
 
     /// Goes to the initial location unless some navigation happened already.
     void start();

@@ -12,9 +12,12 @@
 #include "shared/services/dialogs.h"
 #include "shared/widgets/custom_tab_bar.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -138,6 +141,18 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs))
             << "after " << after << " the press put the X focus on window " << m_typist.inputFocus()
             << " instead of the App's " << window;
+        // No window of the App's own but the main one is there to hold or take the X focus: no dialog in
+        // a window of its own, no modal window left behind, no native child window.
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << after;
+        EXPECT_EQ(QGuiApplication::focusWindow(), m_window.windowHandle()) << after;
+        for (const QWindow* other : QGuiApplication::allWindows()) {
+            if (other != m_window.windowHandle() && other->type() != Qt::ForeignWindow) {
+                EXPECT_TRUE(other->isTopLevel() && !other->isVisible())
+                    << "after " << after << " window " << other->winId() << " ("
+                    << other->objectName().toStdString() << ") is "
+                    << (other->isTopLevel() ? "shown" : "a native child");
+            }
+        }
         const QString before = page->editor()->toPlainText();
         m_typist.typeLetter('k');
         EXPECT_TRUE(
@@ -147,6 +162,19 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
         EXPECT_TRUE(page->editor()->hasFocus()) << after;
     };
     ASSERT_NO_FATAL_FAILURE(keepsTheKeyboard("opening the editor"));
+    // A letter typed with no press in the document first: the toolbar's items and what they open leave
+    // the keyboard there.
+    const auto typesIntoTheDocument = [&](const std::string& after) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->editor()->hasFocus(); }, kHomeRoadWaitMs))
+            << "after " << after << " the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : std::string("nothing"));
+        const QString before = page->editor()->toPlainText();
+        m_typist.typeLetter('j');
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->editor()->toPlainText().size() == before.size() + 1; },
+                                    kHomeRoadWaitMs))
+            << "after " << after << " the key went elsewhere";
+    };
 
     const auto typeWord = [this](const char* word) {
         for (const char* letter = word; *letter != 0; ++letter) {
@@ -214,6 +242,20 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
         std::function<void()> run;
     };
     const std::vector<Step> steps{
+        {"bold pressed and typed in",
+         [&] {
+             pointerClick(page->toolbar()->findChild<QToolButton*>(QStringLiteral("boldItem")));
+             typesIntoTheDocument("pressing bold");
+         }},
+        {"a round trip through the overlay panel",
+         [&] {
+             m_road.delegate().showOverlay(true);
+             waitUntil([&] { return page->window() != &m_window && page->isVisible(); },
+                       "the panel never took the App's view");
+             m_road.delegate().showNormalWindow();
+             waitUntil([&] { return page->window() == &m_window && m_typist.inputFocus() == window; },
+                       "the main window never took the view and the keys back");
+         }},
         {"find and replace closed by Escape",
          [&] {
              findAndReplace();
@@ -252,6 +294,7 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
              if (TextToolDialog* dialog = runTool("improveItem")) {
                  pointerClick(dialog->useThisButton());
                  toolGone();
+                 typesIntoTheDocument("Improve and Use This");
              }
          }},
         {"Summarize and Use This",
@@ -259,6 +302,7 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
              if (TextToolDialog* dialog = runTool("summarizeItem")) {
                  pointerClick(dialog->useThisButton());
                  toolGone();
+                 typesIntoTheDocument("Summarize and Use This");
              }
          }},
         {"Shorten and Use This",
@@ -266,6 +310,7 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
              if (TextToolDialog* dialog = runTool("shortenItem")) {
                  pointerClick(dialog->useThisButton());
                  toolGone();
+                 typesIntoTheDocument("Shorten and Use This");
              }
          }},
         {"a result closed by Escape",
@@ -301,6 +346,83 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
     page = openEditor();
     ASSERT_NE(page, nullptr);
     ASSERT_NO_FATAL_FAILURE(keepsTheKeyboard("leaving and reopening the editor"));
+    Dialogs::clearHistory();
+}
+
+// A post's link that arrives while a text tool's result waits puts the post's page above the editor and the
+// tool: nothing of the tool stays over the post, a press where "Use This" was lands on the post and leaves
+// the editor's text be, and back from the post the tool is over the editor again with its result and the
+// keyboard, and "Use This" puts the result into the editor, which then takes the keys again.
+TEST_F(EditorRoadTest, APostsLinkGoesAboveAnOpenTextToolWhichComesBackWithTheEditor) {
+    signInWithAnswers();
+    FullScreenEditorPage* page = openEditor();
+    ASSERT_NE(page, nullptr);
+    const auto window = static_cast<xcb_window_t>(m_window.winId());
+    requestX11Activation(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs));
+    const QString written = QStringLiteral("A blunt sentence.");
+    page->editor()->setFocus();
+    page->editor()->insertPlainText(written);
+    page->editor()->selectAll();
+    settleEvents();
+    pointerClick(page->toolbar()->findChild<QToolButton*>(QStringLiteral("improveItem")));
+    QPointer<TextToolDialog> dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = m_window.findChild<TextToolDialog*>()) != nullptr; },
+                                kHomeRoadWaitMs));
+    pointerClick(dialog->runButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->useThisButton()->isVisible(); }, kHomeRoadWaitMs));
+    const QPoint useThisAt =
+        dialog->useThisButton()->mapTo(&m_window, dialog->useThisButton()->rect().center());
+
+    // A second start hands the link over, as the desktop does when a shared post's link is opened.
+    const QString detail = QStringLiteral("/discovery/detail/abc");
+    const SingleInstance secondStart(m_road.instanceName());
+    ASSERT_TRUE(secondStart.forwardToRunning({QStringLiteral("com.halvora://community/post/abc")}));
+    QWidget* post = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            post = find(QStringLiteral("postDetailPage"));
+            return location() == detail && post != nullptr && post->isVisible();
+        },
+        kHomeRoadWaitMs))
+        << location().toStdString();
+    ASSERT_FALSE(dialog.isNull()) << "the tool closed, and its result with it";
+    EXPECT_FALSE(dialog->isVisible()) << "the tool stays over the post's page, acting on the hidden editor";
+    snap(QStringLiteral("link_over_tool"));
+    ASSERT_FALSE(dialog->isVisible());
+    pointerClick(post, post->mapFrom(&m_window, useThisAt));
+    settleEvents();
+    EXPECT_EQ(location(), detail);
+    EXPECT_EQ(page->editor()->toPlainText(), written) << "a press on the post's page changed the editor";
+
+    pointerClick([this] {
+        QWidget* shown = find(QStringLiteral("postDetailPage"));
+        return shown ? shown->findChild<QWidget*>(QStringLiteral("appBarBack")) : nullptr;
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QWidget* focused = QApplication::focusWidget();
+            return location() == QStringLiteral("/editor") && dialog && dialog->isVisible() &&
+                   focused != nullptr && (focused == dialog || dialog->isAncestorOf(focused));
+        },
+        kHomeRoadWaitMs))
+        << "back at " << location().toStdString() << ", the tool "
+        << (dialog ? (dialog->isVisible() ? "shows without the keyboard" : "stays hidden") : "is gone");
+    EXPECT_EQ(dialog->field()->text(), kEditorRoadAnswer);
+    pointerClick(dialog->useThisButton());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->editor()->toPlainText() == kEditorRoadAnswer; }, kHomeRoadWaitMs))
+        << page->editor()->toPlainText().toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dialog.isNull() && page->editor()->hasFocus(); }, kHomeRoadWaitMs))
+        << "the keyboard did not come back to the editor but to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+    m_typist.typeLetter('k');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->editor()->toPlainText() == kEditorRoadAnswer + u'k'; },
+                                kHomeRoadWaitMs))
+        << page->editor()->toPlainText().toStdString();
+    EXPECT_EQ(m_typist.inputFocus(), window);
     Dialogs::clearHistory();
 }
 

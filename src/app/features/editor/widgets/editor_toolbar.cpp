@@ -49,6 +49,9 @@ EditorToolbar::EditorToolbar(QTextEdit* editor, std::function<void(Tool)> onTool
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new SidewaysScrollArea(this);
     scroll->setObjectName(QStringLiteral("editorToolbarScroll"));
+    // Like its items, which take no focus, it leaves the keyboard in the document: a press on an item
+    // would otherwise give it to the first of their ancestors that takes a click's focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* strip = new QWidget;
     strip->setAutoFillBackground(false);
     m_row = new QHBoxLayout(strip);
