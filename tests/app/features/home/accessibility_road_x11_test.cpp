@@ -249,6 +249,30 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
     forwardsBeforePrompt.removeLast();
     EXPECT_EQ(backwards, forwardsBeforePrompt);
 
+    // The sidebar's menu opened by the keyboard takes the keyboard round its entries, and Escape closes it
+    // with the keyboard back on the menu button.
+    QWidget* menuButton = find(QStringLiteral("sidebarMenuButton"));
+    menuButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menuButton, Qt::Key_Return);
+    QWidget* sidebar = awaitShown(QStringLiteral("sidebarPanel"));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [sidebar] {
+            return sidebar->isAncestorOf(QApplication::focusWidget()) ||
+                   QApplication::focusWidget() == sidebar;
+        },
+        kHomeRoadWaitMs))
+        << "the sidebar opened without the keyboard";
+    for (int press = 0; press < 6; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(sidebar->isAncestorOf(QApplication::focusWidget()))
+            << "Tab left the open sidebar for " << QApplication::focusWidget()->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([sidebar] { return !sidebar->isVisible(); }, kHomeRoadWaitMs));
+    EXPECT_TRUE(menuButton->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    prompt->setFocus(Qt::TabFocusReason);
+
     // The model button reached by Tab wears a ring that a click does not give it.
     const auto tabTo = [&](const QString& name) {
         for (int step = 0; step < 80 && QApplication::focusWidget()->objectName() != name; ++step) {

@@ -4,6 +4,7 @@
 #include "features/tab/widgets/overlay_menu_controller.h"
 #include "features/tab/widgets/tab_state_binding.h"
 #include "features/tab/widgets/web_navigation_element.h"
+#include "shared/widgets/focus_return.h"
 #include "start/router/zuno_router.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -131,6 +132,8 @@ protected:
     void moveEvent(QMoveEvent*) override { m_backdrop = {}; }
     void resizeEvent(QResizeEvent*) override { m_backdrop = {}; }
     void showEvent(QShowEvent*) override { m_backdrop = {}; }
+    // Tab and Shift+Tab go round the open sidebar's entries, not into the page under it.
+    bool focusNextPrevChild(bool next) override { return focusNextPrevWithin(this, next); }
 
 private:
     // The widgets beside the sidebar in its page, drawn as they lie under the panel.
@@ -185,6 +188,8 @@ WebLeftSidebar::WebLeftSidebar(OverlayMenuController* controller, QWidget* paren
     setAttribute(Qt::WA_TranslucentBackground);
     m_tapCatcher = new TapCatcher(controller, this);
     m_panel = new SidebarPanel(this);
+    // The keyboard goes into the sidebar as it opens and back to where it was as it closes; Escape closes it.
+    new FocusReturn(m_panel, [controller] { controller->close(); });
 
     auto* content = new QVBoxLayout(m_panel);
     content->setContentsMargins(12, 16, 12, 16);
