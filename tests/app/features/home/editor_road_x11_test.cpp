@@ -237,6 +237,13 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
             << "the tool's dialog stays";
     };
 
+    const auto useThis = [&](const char* item, const std::string& step) {
+        if (TextToolDialog* dialog = runTool(item)) {
+            pointerClick(dialog->useThisButton());
+            toolGone();
+            typesIntoTheDocument(step);
+        }
+    };
     struct Step {
         std::string name;
         std::function<void()> run;
@@ -289,30 +296,9 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
              pressAndRelease(scrim, QPoint(20, scrim->height() / 2));
              waitUntil([&] { return !page->isDrawerOpen(); }, "the press left the drawer open");
          }},
-        {"Improve and Use This",
-         [&] {
-             if (TextToolDialog* dialog = runTool("improveItem")) {
-                 pointerClick(dialog->useThisButton());
-                 toolGone();
-                 typesIntoTheDocument("Improve and Use This");
-             }
-         }},
-        {"Summarize and Use This",
-         [&] {
-             if (TextToolDialog* dialog = runTool("summarizeItem")) {
-                 pointerClick(dialog->useThisButton());
-                 toolGone();
-                 typesIntoTheDocument("Summarize and Use This");
-             }
-         }},
-        {"Shorten and Use This",
-         [&] {
-             if (TextToolDialog* dialog = runTool("shortenItem")) {
-                 pointerClick(dialog->useThisButton());
-                 toolGone();
-                 typesIntoTheDocument("Shorten and Use This");
-             }
-         }},
+        {"Improve and Use This", [&] { useThis("improveItem", "Improve and Use This"); }},
+        {"Summarize and Use This", [&] { useThis("summarizeItem", "Summarize and Use This"); }},
+        {"Shorten and Use This", [&] { useThis("shortenItem", "Shorten and Use This"); }},
         {"a result closed by Escape",
          [&] {
              if (runTool("improveItem") != nullptr) {
