@@ -57,6 +57,17 @@ void resetPeakMemory() {
     }
 }
 
+// The counters both ways of reading a hostile file report: its size, the text it gave, and whether the
+// slowest read and the peak memory stayed within the targets.
+void countOutcome(benchmark::State& state, qsizetype fileBytes, qsizetype textChars, bool succeeded,
+                  double worstMilliseconds, double peakMegabytes) {
+    state.counters["file_mb"] = double(fileBytes) / (1024 * 1024);
+    state.counters["text_chars"] = double(textChars);
+    state.counters["succeeded"] = succeeded ? 1 : 0;
+    state.counters["within_targets"] =
+        worstMilliseconds <= kTargetMilliseconds && peakMegabytes <= kTargetMegabytes ? 1 : 0;
+}
+
 void BM_ParseHostileFile(benchmark::State& state, const HostileFiles::Fixture& fixture) {
     const QByteArray bytes = fixture.make();
     const QString path = QString::fromLatin1(fixture.fileName);
@@ -76,11 +87,7 @@ void BM_ParseHostileFile(benchmark::State& state, const HostileFiles::Fixture& f
     const double peakMegabytes = double(statusKilobytes("VmHWM") - kHarnessStartKilobytes) / 1024;
     state.counters["parse_ms"] = worstMilliseconds;
     state.counters["peak_rss_above_start_mb"] = peakMegabytes;
-    state.counters["file_mb"] = double(bytes.size()) / (1024 * 1024);
-    state.counters["text_chars"] = double(textChars);
-    state.counters["succeeded"] = succeeded ? 1 : 0;
-    state.counters["within_targets"] =
-        worstMilliseconds <= kTargetMilliseconds && peakMegabytes <= kTargetMegabytes ? 1 : 0;
+    countOutcome(state, bytes.size(), textChars, succeeded, worstMilliseconds, peakMegabytes);
 }
 
 double milliseconds(const timeval& time) {
@@ -129,11 +136,7 @@ void BM_ReadHostileFileInTheWorker(benchmark::State& state, const HostileFiles::
     state.counters["read_ms"] = worstMilliseconds;
     state.counters["worker_cpu_ms"] = worstCpuMilliseconds;
     state.counters["worker_peak_rss_mb"] = workerPeakMegabytes;
-    state.counters["file_mb"] = double(bytes.size()) / (1024 * 1024);
-    state.counters["text_chars"] = double(textChars);
-    state.counters["succeeded"] = succeeded ? 1 : 0;
-    state.counters["within_targets"] =
-        worstMilliseconds <= kTargetMilliseconds && workerPeakMegabytes <= kTargetMegabytes ? 1 : 0;
+    countOutcome(state, bytes.size(), textChars, succeeded, worstMilliseconds, workerPeakMegabytes);
 }
 
 const bool kRegistered = [] {

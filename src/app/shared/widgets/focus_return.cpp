@@ -12,6 +12,13 @@ bool shownInItsWindow(const QWidget* widget) {
     return widget->isVisibleTo(widget->window());
 }
 
+// Whether Tab stops at `candidate` inside `panel`.
+bool isTabStopWithin(const QWidget* panel, const QWidget* candidate) {
+    const bool takesTab = (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    return candidate != panel && panel->isAncestorOf(candidate) && takesTab &&
+           candidate->focusProxy() == nullptr && candidate->isVisibleTo(panel) && candidate->isEnabled();
+}
+
 }  // namespace
 
 FocusReturn::FocusReturn(QWidget* panel, std::function<void()> onEscape)
@@ -82,12 +89,20 @@ bool focusNextPrevWithin(QWidget* panel, bool next) {
     QWidget* candidate = start;
     do {
         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        const bool takesTab = (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-        if (candidate != panel && panel->isAncestorOf(candidate) && takesTab &&
-            candidate->focusProxy() == nullptr && candidate->isVisibleTo(panel) && candidate->isEnabled()) {
+        if (isTabStopWithin(panel, candidate)) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     } while (candidate != start);
     return true;
+}
+
+void focusFirstWithin(QWidget* panel) {
+    for (QWidget* candidate = panel->nextInFocusChain(); candidate != panel && panel->isAncestorOf(candidate);
+         candidate = candidate->nextInFocusChain()) {
+        if (isTabStopWithin(panel, candidate)) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }

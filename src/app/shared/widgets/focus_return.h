@@ -33,3 +33,7 @@ private:
 /// at its ends, so Tab and Shift+Tab never leave a modal panel for the page it covers. A modal panel
 /// answers its focusNextPrevChild with it. Always true: with no such widget the focus stays.
 bool focusNextPrevWithin(QWidget* panel, bool next);
+
+/// Gives the focus to the first widget inside `panel` that Tab stops at, as a page does when it opens;
+/// with none the focus stays where it is.
+void focusFirstWithin(QWidget* panel);

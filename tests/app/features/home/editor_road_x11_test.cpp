@@ -70,6 +70,24 @@ protected:
         return page;
     }
 
+    xcb_window_t appWindow() const { return static_cast<xcb_window_t>(m_window.winId()); }
+
+    /// Signs in, opens the editor and brings the window to the front with the X server's focus, so that
+    /// its pointer and keys reach the page; the page, or null.
+    FullScreenEditorPage* openEditorInFront() {
+        signInWithAnswers();
+        FullScreenEditorPage* page = openEditor();
+        if (page == nullptr) {
+            return nullptr;
+        }
+        requestX11Activation(appWindow());
+        if (!QTest::qWaitFor([this] { return m_typist.inputFocus() == appWindow(); }, kHomeRoadWaitMs)) {
+            ADD_FAILURE() << "the window never had the X focus";
+            return nullptr;
+        }
+        return page;
+    }
+
     /// Back from the editor, its text discarded; waits for /home.
     void leaveEditor(FullScreenEditorPage* page) {
         Dialogs::setNextAnswer(QStringLiteral("discard"));
@@ -122,12 +140,9 @@ TEST_F(EditorRoadTest, FromTheWriteChatToTheEditorAndBack) {
 // came after the find bar, the drawer and the text tools: after each way of closing them, a press in the
 // document by the X server's pointer keeps the X focus on the window and the next key typed lands there.
 TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAndAfterReopening) {
-    signInWithAnswers();
-    FullScreenEditorPage* page = openEditor();
+    FullScreenEditorPage* page = openEditorInFront();
     ASSERT_NE(page, nullptr);
-    const auto window = static_cast<xcb_window_t>(m_window.winId());
-    requestX11Activation(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs));
+    const xcb_window_t window = appWindow();
     page->editor()->setFocus();
     page->editor()->insertPlainText(QStringLiteral("The quick fox.\nThe lazy dog."));
     settleEvents();
@@ -340,12 +355,9 @@ TEST_F(EditorRoadTest, TheDocumentKeepsTheKeyboardAfterEveryPanelAndToolClosesAn
 // the editor's text be, and back from the post the tool is over the editor again with its result and the
 // keyboard, and "Use This" puts the result into the editor, which then takes the keys again.
 TEST_F(EditorRoadTest, APostsLinkGoesAboveAnOpenTextToolWhichComesBackWithTheEditor) {
-    signInWithAnswers();
-    FullScreenEditorPage* page = openEditor();
+    FullScreenEditorPage* page = openEditorInFront();
     ASSERT_NE(page, nullptr);
-    const auto window = static_cast<xcb_window_t>(m_window.winId());
-    requestX11Activation(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_typist.inputFocus() == window; }, kHomeRoadWaitMs));
+    const xcb_window_t window = appWindow();
     const QString written = QStringLiteral("A blunt sentence.");
     page->editor()->setFocus();
     page->editor()->insertPlainText(written);

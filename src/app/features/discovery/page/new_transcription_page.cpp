@@ -22,6 +22,7 @@
 #include "shared/services/overlay_host.h"
 #include "shared/utils/language_locale_utils.h"
 #include "shared/widgets/error_recovery_dialog.h"
+#include "shared/widgets/focus_return.h"
 #include "shared/widgets/zuno_dropdown/zuno_dropdown.h"
 #include "shared/widgets/zuno_dropdown/zuno_dropdown_search.h"
 #include "shared/widgets/zuno_loading.h"
@@ -102,15 +103,8 @@ void NewTranscriptionPage::showEvent(QShowEvent* event) {
     ZunoWidget::showEvent(event);
     // The page takes the focus as it opens, on its first control, so that Escape leads back from it and a
     // screen reader starts there; its scroll area only lays the controls out.
-    if (isAncestorOf(QApplication::focusWidget())) {
-        return;
-    }
-    for (QWidget* next = nextInFocusChain(); next != this && isAncestorOf(next);
-         next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(this) && next->isEnabled()) {
-            next->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    if (!isAncestorOf(QApplication::focusWidget())) {
+        focusFirstWithin(this);
     }
 }
 
