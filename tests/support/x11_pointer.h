@@ -4,7 +4,7 @@
 #include "support/settle_events.h"
 #include "support/x11_typist.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QMouseEvent>
@@ -36,6 +36,10 @@ public:
 
     QWidget* target() const { return m_target; }
 
+    /// The presses the application's windows took from the X server, and the widget handed a double click
+    /// in place of the first press, if one was: what a lost press is looked for in.
+    int windowPresses = 0;
+    std::string doubleClickedOn;
     bool pressed = false;
     bool released = false;
     bool pressReachedTarget = false;
@@ -46,7 +50,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress && qobject_cast<QWindow*>(watched) != nullptr) {
+            ++windowPresses;
+        }
         auto* widget = qobject_cast<QWidget*>(watched);
+        if (type == QEvent::MouseButtonDblClick && widget != nullptr && !pressed) {
+            doubleClickedOn = describeWidget(widget);
+        }
         if (widget == nullptr || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)) {
             return QObject::eventFilter(watched, event);
         }
@@ -215,12 +225,23 @@ void movePointerOnto(Typist& typist, Find find, PointerTarget& target, Where at 
     ASSERT_NE(target.widget, nullptr) << why;
 }
 
+/// What the application holds that can keep a press from its widgets, for a failure message.
+inline std::string describeInputHolders() {
+    return "popup: " + describeWidget(QApplication::activePopupWidget()) +
+           ", modal: " + describeWidget(QApplication::activeModalWidget()) +
+           ", mouse grabber: " + describeWidget(QWidget::mouseGrabber()) +
+           ", focus window: " + (QGuiApplication::focusWindow() ? "ours" : "none");
+}
+
 /// Waits until the application has handed the left button's press to a widget, and fails when that was
 /// not the one `watch` watches.
-inline void waitForThePress(const ClickWatch& watch) {
+inline void waitForThePress(Typist& typist, const ClickWatch& watch) {
     // The X server has the button at once, the application only once it has read it.
     ASSERT_TRUE(QTest::qWaitFor([&watch] { return watch.pressed; }, kDesktopWaitMs))
-        << describeWidget(watch.target()) << " never got the press";
+        << describeWidget(watch.target()) << " never got the press; the application's windows took "
+        << watch.windowPresses << " presses"
+        << (watch.doubleClickedOn.empty() ? "" : " and handed " + watch.doubleClickedOn + " a double click")
+        << "; " << describeInputHolders() << "; " << typist.describePointer();
     EXPECT_TRUE(watch.pressReachedTarget)
         << "the press meant for " << describeWidget(watch.target()) << " went to " << watch.pressedOn;
 }
@@ -247,7 +268,7 @@ void clickWithPointer(Typist& typist, Find find, Where at = QPoint(-1, -1)) {
     ClickWatch watch(target.widget);
     typist.leftButton(true);
     typist.leftButton(false);
-    ASSERT_NO_FATAL_FAILURE(waitForThePress(watch));
+    ASSERT_NO_FATAL_FAILURE(waitForThePress(typist, watch));
     ASSERT_NO_FATAL_FAILURE(waitForTheRelease(watch));
 }
 

@@ -6,8 +6,14 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
 
 /// Another X client that types and moves the pointer with XTest and can hold grabs of its own.
 class Typist {
@@ -66,11 +72,22 @@ public:
         }
         sync();
     }
-    /// Presses or releases the left mouse button where the pointer is.
+    /// Presses or releases the left mouse button where the pointer is. A press where the process's last one
+    /// was comes only once the toolkits' double-click time has passed since it, so the application takes
+    /// every click for one of its own, never for the second half of a double click: Qt hands a widget such
+    /// a press as a double click and no press at all.
     void leftButton(bool down) {
-        xcb_test_fake_input(m_connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
+        if (!down) {
+            xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            sync();
+            return;
+        }
+        const xcb_point_t at = pointerOnRoot();
+        waitOutDoubleClickAt(at);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
+        // Taken once the server has the press, so it is never earlier than the press's own time.
+        lastPress() = Press{std::chrono::steady_clock::now(), at};
     }
     /// Turns the wheel one notch where the pointer is: buttons 4 and 5 turn it up and down, 6 and 7 tilt
     /// it left and right, as the X server reports a wheel.
@@ -91,6 +108,42 @@ public:
     void sync() {
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
+    /// Where the X server has the pointer, for a failure message: the windows under it from the root down
+    /// (with their class and process where they name them), the buttons it counts as held, and whether
+    /// another client has the pointer grabbed or frozen.
+    std::string describePointer() {
+        std::string text = "pointer in";
+        std::uint16_t mask = 0;
+        for (xcb_window_t window = root(); window != XCB_NONE;) {
+            xcb_query_pointer_reply_t* at =
+                xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), nullptr);
+            if (at == nullptr) {
+                break;
+            }
+            text += " 0x" + hex(window) + describeWindow(window);
+            mask = at->mask;
+            window = at->child;
+            std::free(at);
+        }
+        text += "; buttons held: " + std::string((mask & XCB_BUTTON_MASK_1) ? "left" : "none");
+        xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
+            m_connection,
+            xcb_grab_pointer(m_connection, 0, root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const std::uint8_t status = grab ? grab->status : std::uint8_t(XCB_GRAB_STATUS_INVALID_TIME);
+        std::free(grab);
+        if (status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+            sync();
+        }
+        text += status == XCB_GRAB_STATUS_SUCCESS           ? "; not grabbed"
+                : status == XCB_GRAB_STATUS_ALREADY_GRABBED ? "; grabbed by another client"
+                : status == XCB_GRAB_STATUS_FROZEN          ? "; frozen by another client's grab"
+                                                            : "; grab state unknown";
+        return text;
+    }
+
     void grab(char letter, std::uint16_t modifiers) {
         xcb_grab_key(m_connection, 1, root(), modifiers, code(static_cast<std::uint32_t>(letter)),
                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
@@ -98,6 +151,80 @@ public:
     }
 
 private:
+    // Qt on X11 without a settings daemon, and GTK, take two presses of one button within this time and
+    // this distance of each other for a double click.
+    static constexpr std::chrono::milliseconds kDoubleClickTime{400};
+    static constexpr int kDoubleClickDistance = 5;
+
+    struct Press {
+        std::chrono::steady_clock::time_point when;
+        xcb_point_t at;
+    };
+
+    /// The last press of any typist of the process: the application under test remembers it across them.
+    static std::optional<Press>& lastPress() {
+        static std::optional<Press> press;
+        return press;
+    }
+
+    static void waitOutDoubleClickAt(xcb_point_t at) {
+        const std::optional<Press>& last = lastPress();
+        if (!last || std::abs(at.x - last->at.x) > kDoubleClickDistance ||
+            std::abs(at.y - last->at.y) > kDoubleClickDistance) {
+            return;
+        }
+        std::this_thread::sleep_until(last->when + kDoubleClickTime);
+    }
+
+    xcb_point_t pointerOnRoot() {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, root()), nullptr);
+        const xcb_point_t at = reply ? xcb_point_t{reply->root_x, reply->root_y} : xcb_point_t{-1, -1};
+        std::free(reply);
+        return at;
+    }
+
+    static std::string hex(std::uint32_t value) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%x", value);
+        return digits;
+    }
+
+    /// " (class, pid N)" for a window that names its class or process, empty otherwise.
+    std::string describeWindow(xcb_window_t window) {
+        const auto property = [this, window](const char* name, xcb_atom_t type) {
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                nullptr);
+            const xcb_atom_t which = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(atom);
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, which, type, 0, 64), nullptr);
+            std::string value;
+            if (reply != nullptr) {
+                value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                             static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+                std::free(reply);
+            }
+            return value;
+        };
+        std::string parts;
+        // WM_CLASS holds the instance and the class, each ending in a zero byte.
+        const std::string windowClass = property("WM_CLASS", XCB_ATOM_STRING);
+        if (!windowClass.empty()) {
+            parts = windowClass.substr(windowClass.find('\0') + 1);
+            parts.erase(parts.find_last_not_of('\0') + 1);
+        }
+        const std::string pid = property("_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (pid.size() == sizeof(std::uint32_t)) {
+            std::uint32_t number = 0;
+            std::memcpy(&number, pid.data(), sizeof number);
+            parts += (parts.empty() ? "pid " : ", pid ") + std::to_string(number);
+        }
+        return parts.empty() ? std::string() : " (" + parts + ")";
+    }
+
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
 
     xcb_connection_t* m_connection;

@@ -259,7 +259,7 @@ TEST_F(CommunityRoadTest, AClickOnAnEntryLandsWhileItsLikeIsReadBack) {
         typist, [discovery] { return newestEntry(discovery)->commentsButton(); }, comments));
     ClickWatch watch(comments.widget);
     typist.leftButton(true);
-    ASSERT_NO_FATAL_FAILURE(waitForThePress(watch));
+    ASSERT_NO_FATAL_FAILURE(waitForThePress(typist, watch));
 
     // The like as the entry's heart sends it: the feed shows it at once, then the post as read back.
     int published = 0;
