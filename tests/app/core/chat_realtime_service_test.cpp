@@ -224,6 +224,8 @@ class FeedChangeTest : public ChatRealtimeServiceTest,
 TEST_P(FeedChangeTest, PublishesTheRecordOrIdTheChangeCarries) {
     const FeedChangeCase& change = GetParam();
     backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()) + u';' + change.seedSql);
+    // The seed's own changes are taken before the feed joins, so only the change below reaches it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return realtime.hasTakenEveryChange(); }, kFeedWaitMs));
     subscribe(adaUserId());
     QList<QJsonObject> delivered;
     QObject::connect(&realtime, &LocalRealtime::changeDelivered,

@@ -275,6 +275,10 @@ void LocalRealtime::answerAccessToken(Connection& connection, const QString& top
     join->userId = *user;
 }
 
+bool LocalRealtime::hasTakenEveryChange() {
+    return m_backend.selectRows(QStringLiteral("select 1 from realtime_double.changes limit 1")).isEmpty();
+}
+
 void LocalRealtime::readChanges() {
     // The delete below runs on the listening session, so libpq can read a notification that arrives
     // meanwhile; it then waits in libpq's queue with nothing left on the socket to wake the notifier.

@@ -55,6 +55,10 @@ public:
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
     /// The number of changes sent to clients so far.
     int deliveredCount() const { return m_deliveredCount; }
+    /// Whether every change committed so far was taken from the database and sent to the clients joined
+    /// then. Changes are taken from the event loop, so one committed just before a client joins can still
+    /// reach it.
+    bool hasTakenEveryChange();
 
     /// When false, heartbeats go unanswered (as from a dead connection).
     void setAnswerHeartbeats(bool answer) { m_answerHeartbeats = answer; }
