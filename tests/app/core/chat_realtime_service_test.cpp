@@ -102,8 +102,11 @@ protected:
 
     static QString topicOf(const QString& userId) { return QStringLiteral("realtime:user_chats_") + userId; }
 
-    /// Subscribes for `userId` and waits until the channel is joined on both ends.
+    /// Subscribes for `userId` and waits until the channel is joined on both ends. It first waits until the
+    /// realtime double has taken every change made so far, so only the changes a case makes afterwards
+    /// reach the feed.
     void subscribe(const QString& userId) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return realtime.hasTakenEveryChange(); }, kFeedWaitMs));
         awaitTask(feed.subscribeToUserChats(userId));
         ASSERT_TRUE(waitUntilJoined(userId));
     }
@@ -224,8 +227,6 @@ class FeedChangeTest : public ChatRealtimeServiceTest,
 TEST_P(FeedChangeTest, PublishesTheRecordOrIdTheChangeCarries) {
     const FeedChangeCase& change = GetParam();
     backend.executeSql(sessionInsertSql(kAdaSession, adaUserId()) + u';' + change.seedSql);
-    // The seed's own changes are taken before the feed joins, so only the change below reaches it.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return realtime.hasTakenEveryChange(); }, kFeedWaitMs));
     subscribe(adaUserId());
     QList<QJsonObject> delivered;
     QObject::connect(&realtime, &LocalRealtime::changeDelivered,
