@@ -296,6 +296,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"tray", "/chat-history", AppMode::tray, 1000, FrameCase::desktop}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The tab pages go with the shell, in a frame or without: when a page outside the shell replaces it (the
+// sign-in page after a sign-out) and when the window closes.
+TEST(TabFrame, TheShellAndItsTabsPagesEndWithTheTabPage) {
+    for (const int width : {1000, 420}) {
+        for (const bool closeWindow : {false, true}) {
+            Fixture f;
+            ShellHarness harness(*f.router, QSize(width, 700));
+            f.router->go(QStringLiteral("/chat-history"));
+            ShellHarness::settle();
+            const QPointer<NavigationShell> shell = f.router->shell();
+            const QPointer<QWidget> history = f.router->currentPage();
+            ASSERT_TRUE(shell && history);
+            ASSERT_NE(f.router->navigator()->findChild<TabPage*>()->pageTemplate(), nullptr) << width;
+            if (closeWindow) {
+                harness.root.reset();
+            } else {
+                f.router->go(QStringLiteral("/onboarding"));
+            }
+            ShellHarness::settle();
+            EXPECT_FALSE(shell) << width << " px, window closed: " << closeWindow;
+            EXPECT_FALSE(history) << width << " px, window closed: " << closeWindow;
+        }
+    }
+}
+
 TEST(TabFrame, CrossingTheLayoutWidthSwapsBottomBarAndMenuButton) {
     Fixture f;
     ShellHarness harness(*f.router, QSize(1000, 700));

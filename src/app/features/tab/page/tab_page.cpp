@@ -27,8 +27,10 @@ TabPage::TabPage(NavigationShell* navigationShell, AppModeNotifier* mode, QWidge
 }
 
 TabPage::~TabPage() {
-    // The scaffold goes first so that the template hands the shell back before it is destroyed.
+    // The scaffold goes first so that the template lets go of the shell, which goes with this page: the
+    // tabs' pages and what they run end with the window.
     delete m_scaffold;
+    delete m_shell;
 }
 
 bool TabPage::isTabPagePath(const QString& path) {
