@@ -136,12 +136,26 @@ QImage panelOnScreen(const QWidget& panel) {
     return screen.copy(panel.geometry());
 }
 
-// Lets the X server catch up with the last move of the panel: its upper left corner shows what is behind.
+QColor handlePixel(const QImage& panelImage) {
+    return panelImage.pixelColor(panelImage.width() / 2, 10);
+}
+
+QColor belowHandlePixel(const QImage& panelImage) {
+    return panelImage.pixelColor(panelImage.width() / 2, 20);
+}
+
+bool isGrey(const QColor& colour) {
+    return std::abs(colour.red() - colour.blue()) < 24;
+}
+
+// Lets the X server catch up with the last move and paint of the panel: its upper left corner shows what
+// is behind, and the handle, which the panel adds once it has slid in, shows as a grey pill.
 void waitUntilDrawn(const QWidget& panel) {
     (void)QTest::qWaitFor(
         [&panel] {
             const QImage image = panelOnScreen(panel);
-            return image.pixelColor(1, 1) != image.pixelColor(60, 60);
+            return image.pixelColor(1, 1) != image.pixelColor(60, 60) &&
+                   handlePixel(image) != belowHandlePixel(image) && isGrey(handlePixel(image));
         },
         kDesktopWaitMs);
 }
@@ -159,9 +173,9 @@ void expectPanelDrawn(const QWidget& panel) {
     }
     EXPECT_EQ(image.pixelColor(image.width() - 1, 1), image.pixelColor(image.width() - 1, 40))
         << "the right edge stays square";
-    const QColor handle = image.pixelColor(image.width() / 2, 10);
-    EXPECT_NE(handle, image.pixelColor(image.width() / 2, 20)) << "no handle";
-    EXPECT_LT(std::abs(handle.red() - handle.blue()), 24) << "the handle is grey";
+    const QColor handle = handlePixel(image);
+    EXPECT_NE(handle, belowHandlePixel(image)) << "no handle";
+    EXPECT_TRUE(isGrey(handle)) << "the handle is not grey: " << handle.name().toStdString();
 }
 
 // The real start with the host's panel: the App's hot key shows it with the App's side-panel layout,
