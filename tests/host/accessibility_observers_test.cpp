@@ -205,8 +205,13 @@ TEST_F(AccessibilityObservers, APeerWithoutATreeGetsNoObserver) {
     const QStringList lines = managerLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("ERROR AXServer not fully initialized")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ERROR Failed to register observer for ") + ref));
+    // The window manager may hand the peer the activation more than once; each activation tries both
+    // observers again, and every failure is reported once.
+    const qsizetype failures =
+        lines.count(QStringLiteral("ERROR Failed to register observer for ") + ref) +
+        lines.count(QStringLiteral("ERROR Failed to register persistent observer for ") + ref);
     EXPECT_EQ(log.count(QStringLiteral("⚠️ Analytics: Observer error -25204 for PID %1").arg(peer.pid())),
-              2);
+              failures);
     EXPECT_TRUE(manager.observedPids().isEmpty());
     EXPECT_TRUE(manager.persistentlyObservedPids().isEmpty());
 }
