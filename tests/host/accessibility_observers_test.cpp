@@ -203,12 +203,13 @@ TEST_F(AccessibilityObservers, APeerWithoutATreeGetsNoObserver) {
     const QString ref = reference(peer);
     ASSERT_TRUE(waitForLine(QStringLiteral("ERROR Failed to register persistent observer for ") + ref));
     const QStringList lines = managerLines();
+    const QString observerFailure = QStringLiteral("ERROR Failed to register observer for ") + ref;
     EXPECT_TRUE(lines.contains(QStringLiteral("ERROR AXServer not fully initialized")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("ERROR Failed to register observer for ") + ref));
+    EXPECT_TRUE(lines.contains(observerFailure));
     // The window manager may hand the peer the activation more than once; each activation tries both
     // observers again, and every failure is reported once.
     const qsizetype failures =
-        lines.count(QStringLiteral("ERROR Failed to register observer for ") + ref) +
+        lines.count(observerFailure) +
         lines.count(QStringLiteral("ERROR Failed to register persistent observer for ") + ref);
     EXPECT_EQ(log.count(QStringLiteral("⚠️ Analytics: Observer error -25204 for PID %1").arg(peer.pid())),
               failures);
