@@ -7,6 +7,7 @@
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"
 #include "engine/missing_plugin_exception.h"
+#include "platform/desktop/qt_window_control.h"
 #include "platform/desktop/x11_workspace.h"
 #include "platform/image/png_encoder.h"
 
@@ -29,7 +30,7 @@ MainHostWindow::MainHostWindow(EngineView& view) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setContentView(&view);
-    resize(kMainWindowInitialSize);
+    resize(sizeWithinScreen(*this, kMainWindowInitialSize));
 }
 
 MainHostWindow::~MainHostWindow() {

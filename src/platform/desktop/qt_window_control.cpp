@@ -1,8 +1,19 @@
 #include "platform/desktop/qt_window_control.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 
 #include <stdexcept>
+
+QSize sizeWithinScreen(const QWidget& window, QSize size) {
+    const QScreen* screen = window.screen();
+    if (!screen) {
+        return size;
+    }
+    // Known once the window manager has framed the window; before that the frame counts as nothing.
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    return size.boundedTo(screen->availableGeometry().size() - frame);
+}
 
 QtWindowControl::QtWindowControl(std::function<QWidget*()> findWindow, QObject* parent)
     : WindowControl(parent), m_findWindow(std::move(findWindow)) {}
@@ -71,7 +82,7 @@ void QtWindowControl::minimize() {
 
 void QtWindowControl::setSize(QSize size) {
     if (QWidget* top = window()) {
-        top->resize(size);
+        top->resize(sizeWithinScreen(*top, size));
     }
 }
 

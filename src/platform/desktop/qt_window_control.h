@@ -7,6 +7,11 @@
 
 #include <functional>
 
+/// `size` made small enough for `window`, with its frame, to fit the free area of its screen. Some window
+/// managers leave a window taller than the screen reaching past its bottom, where the controls at the
+/// window's foot cannot be seen or reached.
+QSize sizeWithinScreen(const QWidget& window, QSize size);
+
 /// Window control over the Qt top-level window that holds the App's view.
 class QtWindowControl final : public WindowControl {
     Q_OBJECT
