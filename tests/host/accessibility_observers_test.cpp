@@ -201,16 +201,16 @@ TEST_F(AccessibilityObservers, APeerWithoutATreeGetsNoObserver) {
     manager.start();
     ASSERT_TRUE(activateWindow(peer.windowId()));
     const QString ref = reference(peer);
-    ASSERT_TRUE(waitForLine(QStringLiteral("ERROR Failed to register persistent observer for ") + ref));
-    const QStringList lines = managerLines();
     const QString observerFailure = QStringLiteral("ERROR Failed to register observer for ") + ref;
+    const QString persistentObserverFailure =
+        QStringLiteral("ERROR Failed to register persistent observer for ") + ref;
+    ASSERT_TRUE(waitForLine(persistentObserverFailure));
+    const QStringList lines = managerLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("ERROR AXServer not fully initialized")));
     EXPECT_TRUE(lines.contains(observerFailure));
     // The window manager may hand the peer the activation more than once; each activation tries both
     // observers again, and every failure is reported once.
-    const qsizetype failures =
-        lines.count(observerFailure) +
-        lines.count(QStringLiteral("ERROR Failed to register persistent observer for ") + ref);
+    const qsizetype failures = lines.count(observerFailure) + lines.count(persistentObserverFailure);
     EXPECT_EQ(log.count(QStringLiteral("⚠️ Analytics: Observer error -25204 for PID %1").arg(peer.pid())),
               failures);
     EXPECT_TRUE(manager.observedPids().isEmpty());

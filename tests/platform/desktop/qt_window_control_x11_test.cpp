@@ -3,6 +3,8 @@
 
 #include "platform/desktop/qt_window_control.h"
 
+#include "support/desktop_wait.h"
+
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -11,15 +13,14 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 TEST(QtWindowControl, ASizeTheScreenCannotHoldShrinksToItsFreeAreaWithTheFrame) {
     QWidget window;
     window.resize(300, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The window manager's frame is known once it has framed the window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().size() != window.size(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.frameGeometry().size() != window.size(); }, kDesktopWaitMs));
     const QSize frame = window.frameGeometry().size() - window.size();
     const QSize freeArea = window.screen()->availableGeometry().size();
 
@@ -36,7 +37,7 @@ TEST(QtWindowControl, ASizeTheScreenCannotHoldShrinksToItsFreeAreaWithTheFrame) 
     };
     for (const auto& sizing : cases) {
         control.setSize(sizing.requested);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == sizing.expected; }, kWaitMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == sizing.expected; }, kDesktopWaitMs))
             << sizing.what << ": " << window.width() << "x" << window.height();
     }
 }
