@@ -60,12 +60,15 @@ TEST_F(FocusTracking, OurOwnWindowKeepsTheLastOtherApplication) {
     EXPECT_EQ(tracker.lastNonOverlayWindow()->windowId(), peer.windowId());
     EXPECT_EQ(order.mid(order.size() - 4), (QStringList{QStringLiteral("window"), QStringLiteral("app"),
                                                         QStringLiteral("window"), QStringLiteral("app")}));
-    EXPECT_EQ(log.count(QStringLiteral("🎯 Focus changed to: QuilloxPeer (PID: %1)").arg(peer.pid())), 1);
+    // Which application the user turns to is for the debug log only.
+    EXPECT_EQ(log.lines().filter(QStringLiteral("QuilloxPeer")).size(), 0)
+        << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(log.count(QStringLiteral("   📱 Main window:")), 0);
     EXPECT_EQ(tracker.screenOfFocusedApp(), ours.screen());
 }
 
 TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplication) {
+    qputenv("QUILLOX_HOST_DEBUG", "1");
     PeerApp plain({});
     PeerApp fixed({QStringLiteral("--no-maximize")});
     ASSERT_TRUE(plain.ready());
@@ -86,6 +89,7 @@ TEST_F(FocusTracking, AnApplicationWithoutAStandardWindowOnlyReportsTheApplicati
 }
 
 TEST_F(FocusTracking, StartingTwiceRegistersOnce) {
+    qputenv("QUILLOX_HOST_DEBUG", "1");
     PeerApp peer({});
     ASSERT_TRUE(peer.ready());
     ASSERT_TRUE(ours.activate());

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 
 int graphemesIn(const QString& text) {
@@ -253,6 +257,105 @@ TEST_F(ContextCapture, TheScreenshotShowsTheWindowAndStaysInMemory) {
     EXPECT_TRUE(
         QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
+
+// A window over `area` that no application of ours made: made on a connection of its own, naming no
+// process, and stacked above every managed window, as a menu or a notification of another program is.
+class ForeignCover {
+public:
+    explicit ForeignCover(const QRect& area) : m_connection(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        const std::uint32_t values[] = {screen->black_pixel, 1};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, std::int16_t(area.x()),
+                          std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()),
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(m_connection, m_window);
+    }
+    ~ForeignCover() { xcb_disconnect(m_connection); }
+
+    /// True once the server shows the window; it handles the connection's requests in order.
+    bool shown() {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return viewable;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+};
+
+// Whatever keeps the window from being seen whole, the capture sends its name but no picture:
+// never the screen around it, nor another application's window over it.
+struct HiddenWindowCase {
+    const char* name;
+    /// What the peer is told once it is remembered, and how its window then shows.
+    const char* command = nullptr;
+    bool (*hidden)(X11Workspace::WindowId window) = nullptr;
+    /// Another program's window put over part of the peer's.
+    bool covered = false;
+};
+
+void PrintTo(const HiddenWindowCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ContextCaptureHiddenWindow : public ContextCapture,
+                                   public testing::WithParamInterface<HiddenWindowCase> {};
+
+TEST_P(ContextCaptureHiddenWindow, SendsNoPicture) {
+    const HiddenWindowCase& row = GetParam();
+    PeerApp peer(peerArguments(QStringLiteral("Hidden"),
+                               {QStringLiteral("--geometry"), QStringLiteral("300,200,400,300"),
+                                QStringLiteral("--label"), QStringLiteral("Words")}));
+    ASSERT_TRUE(peer.ready());
+    ASSERT_TRUE(ours.activate());
+    tracker.startTracking();
+    ASSERT_TRUE(activateWindow(peer.windowId()));
+    ASSERT_TRUE(ours.activate());
+    ASSERT_TRUE(waitUntilTheTrackerHasUsInFront());
+    ASSERT_TRUE(tracker.lastNonOverlayWindow());
+    ASSERT_EQ(tracker.lastNonOverlayWindow()->windowId(), peer.windowId());
+    if (row.command != nullptr) {
+        ASSERT_TRUE(peer.send(QString::fromLatin1(row.command)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row.hidden(peer.windowId()); }, kDesktopWaitMs));
+    }
+    std::optional<ForeignCover> cover;
+    if (row.covered) {
+        cover.emplace(QRect(500, 300, 400, 300));
+        ASSERT_TRUE(cover->shown());
+    }
+
+    const std::optional<QVariantMap> context = capture.captureAppContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->value(QStringLiteral("windowTitle")), QStringLiteral("Hidden"));
+    EXPECT_FALSE(context->contains(QStringLiteral("screenshotBytes")));
+    EXPECT_EQ(log.count(QStringLiteral("⚠️ ScreenContextCapture: The window is not shown whole on the "
+                                       "screen; sending no screenshot")),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ContextCaptureHiddenWindow,
+    testing::Values(HiddenWindowCase{.name = "minimised",
+                                     .command = "minimise",
+                                     .hidden =
+                                         [](X11Workspace::WindowId window) {
+                                             return X11Workspace::shared().windowHidden(window);
+                                         }},
+                    HiddenWindowCase{.name = "partly_off_the_screen",
+                                     .command = "move 1700 400",
+                                     .hidden =
+                                         [](X11Workspace::WindowId window) {
+                                             const std::optional<QRect> frame =
+                                                 X11Workspace::shared().windowFrame(window);
+                                             return frame && frame->right() >= 1920;
+                                         }},
+                    HiddenWindowCase{.name = "covered_by_another_program", .covered = true}),
+    [](const testing::TestParamInfo<HiddenWindowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ContextCapture, ASlowApplicationKeepsTheTextReadInTime) {
     PeerApp peer(peerArguments(QStringLiteral("Slow"),

@@ -53,9 +53,9 @@ void AccessibilityNotificationsManager::forEachDelegate(
 }
 
 void AccessibilityNotificationsManager::appActivated(const std::optional<QString>& name, qint32 pid) {
-    HostLog::line(QStringLiteral("Application activated: %1 %2")
-                      .arg(name.value_or(QStringLiteral("Unknown")))
-                      .arg(pid));
+    HostLog::debug(QStringLiteral("Application activated: %1 %2")
+                       .arg(name.value_or(QStringLiteral("Unknown")))
+                       .arg(pid));
     m_currentSource = name;
     if (const std::optional<AxElement> window = windowOfProcess(pid)) {
         handleWindowActivation(*window, pid);
@@ -63,9 +63,9 @@ void AccessibilityNotificationsManager::appActivated(const std::optional<QString
 }
 
 void AccessibilityNotificationsManager::appDeactivated(const std::optional<QString>& name, qint32 pid) {
-    HostLog::line(QStringLiteral("Application deactivated: %1 %2")
-                      .arg(name.value_or(QStringLiteral("Unknown")))
-                      .arg(pid));
+    HostLog::debug(QStringLiteral("Application deactivated: %1 %2")
+                       .arg(name.value_or(QStringLiteral("Unknown")))
+                       .arg(pid));
 }
 
 void AccessibilityNotificationsManager::notificationReceived(const QString& notification,

@@ -9,9 +9,7 @@
 #include "platform/image/png_encoder.h"
 #include "platform/time/clock.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -204,23 +202,17 @@ void ScreenContextCapture::addIcon(const RunningApplication& application, QVaria
 }
 
 std::optional<QByteArray> ScreenContextCapture::captureWindowScreenshot(const AxElement& window) {
-    const std::optional<QPointF> position = axPosition(window);
-    const std::optional<QSizeF> size = axSize(window);
-    if (!position || !size) {
+    if (window.windowId() == 0 || !axPosition(window) || !axSize(window)) {
         HostLog::line(QStringLiteral("⚠️ ScreenContextCapture: Could not get window bounds"));
         return std::nullopt;
     }
-    QImage image = m_workspace.grabScreenArea(QRectF(*position, *size).toAlignedRect());
+    // Only the window's own picture goes with its name: never the screen around it, nor what covers it.
+    const QImage image = m_workspace.grabWindow(window.windowId());
     if (image.isNull()) {
         HostLog::line(QStringLiteral(
-            "⚠️ ScreenContextCapture: Window screenshot failed, falling back to full-screen capture"));
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        // Without a screen the whole root window, which the grab clips to its own size.
-        image = m_workspace.grabScreenArea(primary ? primary->geometry() : QRect(0, 0, 1 << 15, 1 << 15));
-        if (image.isNull()) {
-            HostLog::line(QStringLiteral("⚠️ ScreenContextCapture: Failed to capture any screenshot"));
-            return std::nullopt;
-        }
+            "⚠️ ScreenContextCapture: The window is not shown whole on the screen; sending "
+            "no screenshot"));
+        return std::nullopt;
     }
     return pngData(image);
 }

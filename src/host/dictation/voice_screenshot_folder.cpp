@@ -38,32 +38,44 @@ QString VoiceScreenshotFolder::fileName(double secondsSinceEpoch) {
 VoiceScreenshotFolder::VoiceScreenshotFolder(QString path) : m_path(std::move(path)) {}
 
 bool VoiceScreenshotFolder::makePrivate(QString* error) const {
-    // Each missing level is made 0700; the last one must be a real folder of ours, not a link another
-    // user left in a shared location.
+    // Each missing level is made 0700. Above the first folder of ours only folders of the system's may
+    // stand, not open to others unless sticky (/tmp); from there down every level is a real folder of
+    // ours, so no other user can swap one for a link, or read what goes in.
     const QStringList levels = m_path.split(u'/', Qt::SkipEmptyParts);
     QString path;
+    bool inOurs = false;
     for (const QString& level : levels) {
         path += u'/' + level;
-        if (::mkdir(QFile::encodeName(path).constData(), kFolderMode) != 0 && errno != EEXIST) {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), kFolderMode) != 0 && errno != EEXIST) {
             *error = systemError(QStringLiteral("Cannot make the folder"), path);
             return false;
         }
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0) {
+            *error = systemError(QStringLiteral("Cannot read the folder"), path);
+            return false;
+        }
+        const bool ours = S_ISDIR(status.st_mode) && status.st_uid == geteuid();
+        const bool systems = S_ISDIR(status.st_mode) && status.st_uid == 0 &&
+                             ((status.st_mode & 022) == 0 || (status.st_mode & S_ISVTX) != 0);
+        if (!(ours || (systems && !inOurs))) {
+            *error = QStringLiteral("Cannot make the folder %1: %2 is not a folder of this user")
+                         .arg(m_path, path);
+            return false;
+        }
+        inOurs = inOurs || ours;
     }
-    struct stat status {};
-    if (::lstat(QFile::encodeName(m_path).constData(), &status) != 0) {
-        *error = systemError(QStringLiteral("Cannot read the folder"), m_path);
-        return false;
-    }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {
-        *error = QStringLiteral("%1 is not a folder of this user").arg(m_path);
-        return false;
-    }
-    if ((status.st_mode & 0777) != kFolderMode &&
-        ::chmod(QFile::encodeName(m_path).constData(), kFolderMode) != 0) {
+    const int folder =
+        ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool made = folder >= 0 && ::fchmod(folder, kFolderMode) == 0;
+    if (!made) {
         *error = systemError(QStringLiteral("Cannot make private the folder"), m_path);
-        return false;
     }
-    return true;
+    if (folder >= 0) {
+        ::close(folder);
+    }
+    return made;
 }
 
 QString VoiceScreenshotFolder::write(const QByteArray& png, double secondsSinceEpoch, QString* error) const {

@@ -170,8 +170,8 @@ void AppDelegate::startFocusTracking() {
         moveLater();
     });
     m_focusTracker.setOnAppFocusChange([moveLater](const RunningApplication& application) {
-        HostLog::line(QStringLiteral("🎯 App focus changed to: ") +
-                      (application.name.isEmpty() ? QStringLiteral("Unknown") : application.name));
+        HostLog::debug(QStringLiteral("🎯 App focus changed to: ") +
+                       (application.name.isEmpty() ? QStringLiteral("Unknown") : application.name));
         moveLater();
     });
     m_focusTracker.setOnWindowFocusChange([moveLater](const AxElement&) { moveLater(); });

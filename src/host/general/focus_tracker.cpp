@@ -102,12 +102,12 @@ QScreen* FocusTracker::screenOfFocusedApp() {
 
 void FocusTracker::handleActivation(const RunningApplication& application) {
     const QString name = application.name.isEmpty() ? QStringLiteral("Unknown") : application.name;
-    HostLog::line(QStringLiteral("🎯 Focus changed to: %1 (PID: %2)").arg(name).arg(application.pid));
+    HostLog::debug(QStringLiteral("🎯 Focus changed to: %1 (PID: %2)").arg(name).arg(application.pid));
     m_currentFocusedApp = application;
     const bool own = isThisProgram(application);
     const std::optional<AxElement> window = windowOfProcess(application.pid);
     if (!window) {
-        HostLog::line(QStringLiteral("   ⚠️ No main window found for ") + name);
+        HostLog::debug(QStringLiteral("   ⚠️ No main window found for ") + name);
     } else {
         m_currentMainWindow = window;
         if (!own) {

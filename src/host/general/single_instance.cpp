@@ -1,24 +1,58 @@
 #include "host/general/single_instance.h"
 
+#include "host/general/private_folder.h"
+
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QVariant>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+QString socketPathFor(const QString& serverName) {
+    if (serverName.startsWith(u'/')) {
+        return serverName;
+    }
+    const QString folder = PrivateFolder::runtimeFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + serverName;
+}
+
+// The socket file itself, not a link to another user's.
+bool isThisUsersSocket(const QString& path) {
+    struct stat socket {};
+    return ::lstat(QFile::encodeName(path).constData(), &socket) == 0 && S_ISSOCK(socket.st_mode) &&
+           socket.st_uid == ::geteuid();
+}
+
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::geteuid();
+}
+
+}  // namespace
+
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), m_serverName(std::move(serverName)) {}
+    : QObject(parent), m_socketPath(socketPathFor(serverName)) {}
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultServerName() {
-    return QStringLiteral("quillox-%1").arg(::getuid());
-}
-
 bool SingleInstance::forwardToRunning(const QStringList& links, int timeoutMs) const {
+    if (m_socketPath.isEmpty() || !isThisUsersSocket(m_socketPath)) {
+        return false;
+    }
     QLocalSocket socket;
-    socket.connectToServer(m_serverName);
+    socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
         return false;
     }
     QByteArray message;
@@ -39,12 +73,16 @@ bool SingleInstance::forwardToRunning(const QStringList& links, int timeoutMs) c
 }
 
 bool SingleInstance::listen() {
+    if (m_socketPath.isEmpty()) {
+        return false;
+    }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
-        // Nobody answered on the socket (forwardToRunning tried), so what is left is a dead instance's file.
-        QLocalServer::removeServer(m_serverName);
-        if (!m_server->listen(m_serverName)) {
+    if (!m_server->listen(m_socketPath)) {
+        // Nobody answered on the socket (forwardToRunning tried), so what is left is a dead instance's file
+        // in a folder of this user's alone.
+        QLocalServer::removeServer(m_socketPath);
+        if (!m_server->listen(m_socketPath)) {
             return false;
         }
     }
@@ -54,6 +92,11 @@ bool SingleInstance::listen() {
 
 void SingleInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLinks(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             readLinks(socket);

@@ -7,8 +7,10 @@
 class QLocalServer;
 class QLocalSocket;
 
-/// Keeps one running Quillox per user: the first start listens on a local socket that only this user can
-/// reach; a later start hands its links to it and exits.
+/// Keeps one running Quillox per user: the first start listens on a local socket in a folder that only
+/// this user can reach; a later start hands its links to it and exits. Each side checks that the other
+/// runs as this user: the later start sends only to a socket of this user's with this user listening, the
+/// running one reads only what this user's processes send.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -16,15 +18,15 @@ public:
     static constexpr int kMaxLinkBytes = 4096;
     static constexpr int kMaxLinks = 16;
 
-    /// `serverName` defaults to one per user.
-    explicit SingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
+    /// `serverName` is the socket's path, or its name in the user's runtime folder
+    /// (PrivateFolder::runtimeFolder()).
+    explicit SingleInstance(QString serverName = QStringLiteral("quillox"), QObject* parent = nullptr);
     ~SingleInstance() override;
-
-    static QString defaultServerName();
 
     /// Sends `links` to a running instance; true when one took them, so this start should end.
     bool forwardToRunning(const QStringList& links, int timeoutMs = 1000) const;
-    /// Becomes the running instance; false when the socket cannot be opened.
+    /// Becomes the running instance; false when the socket cannot be opened or its folder is not this
+    /// user's alone.
     bool listen();
 
 Q_SIGNALS:
@@ -37,6 +39,7 @@ private:
     void acceptConnections();
     void readLinks(QLocalSocket* socket);
 
-    QString m_serverName;
+    /// The socket's path; empty when there is no safe place for it.
+    QString m_socketPath;
     QLocalServer* m_server = nullptr;
 };

@@ -24,7 +24,15 @@ const QByteArray kKeyCheckData = QByteArrayLiteral("meta:key_check");
 // SQLite's page cache per box, in KiB; its default is 2 MB, which a single long value fills.
 constexpr int kPageCacheKiB = 512;
 
-QByteArray associatedData(const QString& key) {
+// What a sealed value is bound to: the box and the entry, so that it opens nowhere else. A name holds
+// no NUL, which keeps the two apart.
+QByteArray associatedData(const QByteArray& box, const QString& key) {
+    return QByteArrayLiteral("box:") + box + '\0' + QByteArrayLiteral("entry:") + key.toUtf8();
+}
+
+// What values were bound to before they named their box; they still open, and are sealed the new way
+// when next written.
+QByteArray associatedDataOfEntryOnly(const QString& key) {
     return QByteArrayLiteral("entry:") + key.toUtf8();
 }
 
@@ -66,6 +74,7 @@ Box::Box(const QString& name, const QString& path, std::optional<BoxCipher> ciph
                                 .arg(kPageCacheKiB));
         applySchema();
         checkCipher();
+        readSealName();
     } catch (...) {
         m_database.reset();
         throw;
@@ -118,6 +127,16 @@ void Box::checkCipher() {
     }
 }
 
+void Box::readSealName() {
+    if (const std::optional<QByteArray> stored = meta(*m_database, "seal_name")) {
+        m_sealName = *stored;
+        return;
+    }
+    // Made before values named their box: it is named for good now.
+    m_sealName = m_name.toLower().toUtf8();
+    putMeta(*m_database, "seal_name", m_sealName);
+}
+
 void Box::requireOpen() const {
     if (!m_database) {
         throw BoxError(BoxError::Kind::closed, QStringLiteral("the box %1 is closed").arg(m_name));
@@ -127,7 +146,7 @@ void Box::requireOpen() const {
 QByteArray Box::encode(const QString& key, const BoxValue& value) const {
     BoxWriter writer(m_adapters);
     writer.writeValue(value);
-    return m_cipher ? m_cipher->seal(writer.bytes(), associatedData(key)) : writer.takeBytes();
+    return m_cipher ? m_cipher->seal(writer.bytes(), associatedData(m_sealName, key)) : writer.takeBytes();
 }
 
 BoxValue Box::decode(const QString& key, const QByteArray& stored) const {
@@ -138,7 +157,10 @@ BoxValue Box::decode(const QString& key, const QByteArray& stored) const {
     };
     QByteArray plain;
     if (m_cipher) {
-        std::optional<QByteArray> opened = m_cipher->open(stored, associatedData(key));
+        std::optional<QByteArray> opened = m_cipher->open(stored, associatedData(m_sealName, key));
+        if (!opened) {
+            opened = m_cipher->open(stored, associatedDataOfEntryOnly(key));
+        }
         if (!opened) {
             throw unreadable(QStringLiteral("it does not open under the box key"));
         }

@@ -69,11 +69,14 @@ private:
     void requireOpen() const;
     void applySchema();
     void checkCipher();
+    void readSealName();
     BoxValue decode(const QString& key, const QByteArray& stored) const;
     QByteArray encode(const QString& key, const BoxValue& value) const;
     void keepInMemory(const QString& key, const BoxValue& value, qsizetype storedBytes) const;
 
     QString m_name;
+    /// The box its values are sealed for: its name when it was made, kept as it is set aside.
+    QByteArray m_sealName;
     QString m_path;
     std::optional<BoxCipher> m_cipher;
     const AdapterRegistry& m_adapters;

@@ -8,6 +8,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 const QString kExtension = QStringLiteral(".box");
@@ -19,6 +25,26 @@ void requireValidName(const QString& name) {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,199}$"));
     if (!valid.match(name).hasMatch()) {
         throw BoxError(BoxError::Kind::invalidArgument, QStringLiteral("\"%1\" is not a box name").arg(name));
+    }
+}
+
+// The box file, made when missing, and the files SQLite keeps beside it only for this user: SQLite gives
+// the files it makes the main file's mode.
+void restrictToOwner(const QString& path) {
+    for (const QString& suffix : QStringList{QString()} + kCompanionSuffixes) {
+        const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (suffix.isEmpty() ? O_CREAT : 0);
+        const int file = ::open(QFile::encodeName(path + suffix).constData(), flags, 0600);
+        if (file < 0 && (errno != ENOENT || suffix.isEmpty())) {
+            throw BoxError(BoxError::Kind::io, QStringLiteral("%1 cannot be opened").arg(path + suffix));
+        }
+        if (file >= 0) {
+            const bool restricted = ::fchmod(file, 0600) == 0;
+            ::close(file);
+            if (!restricted) {
+                throw BoxError(BoxError::Kind::io,
+                               QStringLiteral("%1 cannot be made private").arg(path + suffix));
+            }
+        }
     }
 }
 
@@ -35,7 +61,8 @@ BoxStore& BoxStore::global() {
 
 void BoxStore::init(const QString& homePath) {
     const QFileInfo info(homePath);
-    if (homePath.isEmpty() || !QDir().mkpath(homePath) || !info.isDir() || !info.isWritable()) {
+    if (homePath.isEmpty() || !QDir().mkpath(homePath) || !info.isDir() || !info.isWritable() ||
+        ::chmod(QFile::encodeName(homePath).constData(), 0700) != 0) {
         throw BoxError(BoxError::Kind::io,
                        QStringLiteral("the box folder %1 cannot be made or written").arg(homePath));
     }
@@ -77,7 +104,9 @@ std::shared_ptr<Box> BoxStore::openBox(const QString& name, std::optional<BoxCip
         }
         return *it;
     }
-    auto box = std::make_shared<Box>(name, pathFor(key), std::move(cipher), m_adapters);
+    const QString path = pathFor(key);
+    restrictToOwner(path);
+    auto box = std::make_shared<Box>(name, path, std::move(cipher), m_adapters);
     m_open.insert(key, box);
     return box;
 }

@@ -340,15 +340,110 @@ QImage X11Workspace::grabScreenArea(const QRect& area) {
     }
     const QRect clipped = area.intersected(QRect(0, 0, root->width, root->height));
     std::free(root);
-    if (clipped.isEmpty()) {
+    return clipped.isEmpty() ? QImage() : imageOf(m_x->root, clipped);
+}
+
+QImage X11Workspace::grabWindow(WindowId window) {
+    if (!connected() || windowHidden(window)) {
         return {};
     }
+    const WindowId topLevel = topLevelOf(window);
+    xcb_get_geometry_reply_t* screen =
+        xcb_get_geometry_reply(m_x->connection, xcb_get_geometry(m_x->connection, m_x->root), nullptr);
+    xcb_get_geometry_reply_t* geometry =
+        topLevel == 0
+            ? nullptr
+            : xcb_get_geometry_reply(m_x->connection, xcb_get_geometry(m_x->connection, topLevel), nullptr);
+    QRect placed;
+    bool onScreen = false;
+    if (screen && geometry) {
+        placed = QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                       geometry->height + 2 * geometry->border_width);
+        onScreen = QRect(0, 0, screen->width, screen->height).contains(placed);
+    }
+    std::free(screen);
+    std::free(geometry);
+    xcb_query_tree_reply_t* tree =
+        onScreen ? xcb_query_tree_reply(m_x->connection, xcb_query_tree(m_x->connection, m_x->root), nullptr)
+                 : nullptr;
+    if (!tree) {
+        return {};
+    }
+    // The root's children come from the bottom of the stack to its top; what another application shows
+    // above the window would be in its picture.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    int above = 0;
+    while (above < count && children[above] != topLevel) {
+        ++above;
+    }
+    bool shown = false;
+    bool covered = false;
+    for (int index = above; index < count && !covered; ++index) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            m_x->connection, xcb_get_window_attributes(m_x->connection, children[index]), nullptr);
+        // A window that only takes input draws nothing over the one below.
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                              attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        std::free(attributes);
+        if (index == above) {
+            shown = viewable;
+            covered = !viewable;
+        } else if (viewable && !topLevelIsOurs(children[index])) {
+            const std::optional<QRect> other = windowFrame(children[index]);
+            covered = other && other->intersects(placed);
+        }
+    }
+    std::free(tree);
+    if (!shown || covered) {
+        return {};
+    }
+    return imageOf(topLevel, QRect(QPoint(0, 0), placed.size()));
+}
+
+X11Workspace::WindowId X11Workspace::topLevelOf(WindowId window) {
+    for (int level = 0; level < 64 && window != 0; ++level) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_x->connection, xcb_query_tree(m_x->connection, window), nullptr);
+        if (!tree) {
+            return 0;
+        }
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == m_x->root) {
+            return window;
+        }
+        window = parent;
+    }
+    return 0;
+}
+
+bool X11Workspace::topLevelIsOurs(WindowId topLevel) {
+    const auto own = static_cast<qint32>(QCoreApplication::applicationPid());
+    if (windowPid(topLevel) == own) {
+        return true;
+    }
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(m_x->connection, xcb_query_tree(m_x->connection, topLevel), nullptr);
+    if (!tree) {
+        return false;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    bool ours = false;
+    for (int index = 0; index < xcb_query_tree_children_length(tree) && !ours; ++index) {
+        ours = windowPid(children[index]) == own;
+    }
+    std::free(tree);
+    return ours;
+}
+
+QImage X11Workspace::imageOf(WindowId drawable, const QRect& area) {
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         m_x->connection,
-        xcb_get_image(m_x->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_x->root,
-                      static_cast<std::int16_t>(clipped.x()), static_cast<std::int16_t>(clipped.y()),
-                      static_cast<std::uint16_t>(clipped.width()),
-                      static_cast<std::uint16_t>(clipped.height()), ~0u),
+        xcb_get_image(m_x->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
+                      static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
+                      static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(area.height()),
+                      ~0u),
         nullptr);
     if (!reply) {
         return {};
@@ -356,8 +451,8 @@ QImage X11Workspace::grabScreenArea(const QRect& area) {
     QImage image;
     const int length = xcb_get_image_data_length(reply);
     // Depths 24 and 32 come as 32-bit pixels, which is what every X server under the test desktop uses.
-    if ((reply->depth == 24 || reply->depth == 32) && length == clipped.width() * clipped.height() * 4) {
-        image = QImage(xcb_get_image_data(reply), clipped.width(), clipped.height(), clipped.width() * 4,
+    if ((reply->depth == 24 || reply->depth == 32) && length == area.width() * area.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
                        QImage::Format_RGB32)
                     .copy();
     }

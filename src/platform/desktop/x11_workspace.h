@@ -91,6 +91,11 @@ public:
     /// The screen's pixels inside `area` (root coordinates), clipped to the root window; null when the
     /// clipped area is empty or the server refuses. Kept in memory only.
     QImage grabScreenArea(const QRect& area);
+    /// What `window` shows, with the decorations the window manager draws around it, taken from the
+    /// window itself; null when the window is not shown whole on the screen (minimised, on another
+    /// workspace, partly off the screen, gone) or another application's window lies over part of it, so
+    /// that the picture holds nothing but the window. Kept in memory only.
+    QImage grabWindow(WindowId window);
 
 Q_SIGNALS:
     /// The application of the newly active window; follows applicationDeactivated of the previous one.
@@ -109,6 +114,11 @@ private:
 
     std::optional<RunningApplication> describe(qint32 pid, const QList<WindowId>& clients);
     bool windowHasState(WindowId window, std::uint32_t state);
+    /// The child of the root window that holds `window` (its frame), or 0.
+    WindowId topLevelOf(WindowId window);
+    /// Whether the top-level window, or a client window in it, belongs to this process.
+    bool topLevelIsOurs(WindowId topLevel);
+    QImage imageOf(WindowId drawable, const QRect& area);
     void readEvents();
     /// Handles every event xcb has or can read now; false when there was none.
     bool readEventRound();

@@ -1222,6 +1222,29 @@ TEST(DocumentWorkerStart, ReportsAWorkerThatCannotStart) {
               FileParseResult::failed(QStringLiteral("This file could not be read")));
 }
 
+TEST(DocumentWorkerStart, GivesTheWorkerNoneOfTheAppsEnvironment) {
+    QTemporaryDir folder;
+    const QString seen = folder.filePath(QStringLiteral("environment"));
+    const QString program = folder.filePath(QStringLiteral("worker.sh"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n/usr/bin/env > '" + QFile::encodeName(seen) + "'\nexit 4\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    qputenv("QUILLOX_GATEWAY_API_KEY", "secret-of-the-app");
+    const FileParseResult result =
+        awaitTask(UniversalFileParserService(DocumentWorkerSettings{.program = program})
+                      .parseFile("words", QStringLiteral("notes.txt"), kPlain));
+    qunsetenv("QUILLOX_GATEWAY_API_KEY");
+    EXPECT_FALSE(result.success);
+
+    QFile environment(seen);
+    ASSERT_TRUE(environment.open(QIODevice::ReadOnly));
+    const QByteArray variables = environment.readAll();
+    EXPECT_FALSE(variables.contains("secret-of-the-app")) << variables.toStdString();
+    EXPECT_FALSE(variables.contains("HOME=")) << variables.toStdString();
+}
+
 TEST(FileCategoryText, NamesTheCategoryAfterItsType) {
     EXPECT_EQ(toString(FileCategory::structured), QStringLiteral("FileCategory.structured"));
     EXPECT_EQ(fileCategoryFromString(u"FileCategory.archive"), FileCategory::archive);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -378,6 +379,22 @@ TEST(VoiceScreenshotFolderWrite, RefusesALinkInPlaceOfTheFolder) {
     QString error;
     EXPECT_TRUE(folder.write("png", 2.0, &error).isEmpty());
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST(VoiceScreenshotFolderWrite, RefusesAFolderAboveItOfAnotherUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making a folder another user owns needs root";
+    }
+    QTemporaryDir temporary;
+    // Another user made the per-user folder first, in a place everyone writes to.
+    const QString taken = temporary.path() + QStringLiteral("/quillox-1000");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+    const VoiceScreenshotFolder folder(taken + QStringLiteral("/voice-screenshots"));
+    QString error;
+    EXPECT_TRUE(folder.write("png", 3.0, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("is not a folder of this user"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/screenshot_3.png")));
 }
 
 }  // namespace

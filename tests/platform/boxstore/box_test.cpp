@@ -1,6 +1,7 @@
 #include "platform/boxstore/box.h"
 #include "platform/boxstore/box_error.h"
 #include "platform/boxstore/box_store.h"
+#include "platform/boxstore/box_writer.h"
 
 #include "support/box_file_tamper.h"
 #include "test_records.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +26,29 @@ BoxError::Kind errorKind(const std::function<void()>& action) {
     }
     ADD_FAILURE() << "no BoxError";
     return BoxError::Kind::io;
+}
+
+// The stored bytes of `key` in the box file at `path`, read behind the store's back.
+QByteArray storedValue(const QString& path, const char* key) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM entries WHERE key = ?1", -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+    QByteArray value;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        value = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                           sqlite3_column_bytes(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -159,6 +185,77 @@ TEST_F(BoxTest, AValueMovedUnderAnotherKeyDoesNotOpenAndTheOthersStillDo) {
     const auto box = m_store->openBox(QStringLiteral("prod"), BoxCipher(kBoxKey));
     EXPECT_EQ(box->get(QStringLiteral("a")).toText(), QStringLiteral("value of a"));
     EXPECT_EQ(errorKind([&] { box->get(QStringLiteral("b")); }), BoxError::Kind::unreadableValue);
+}
+
+TEST_F(BoxTest, AValueMovedFromAnotherBoxUnderTheSameKeyDoesNotOpen) {
+    m_store->openBox(QStringLiteral("common"), BoxCipher(kBoxKey))
+        ->put(QStringLiteral("k"), BoxValue::fromText(QStringLiteral("common value")));
+    m_store->openBox(QStringLiteral("transcriptions"), BoxCipher(kBoxKey))
+        ->put(QStringLiteral("k"), BoxValue::fromText(QStringLiteral("transcription value")));
+    m_store->closeAll();
+    const QByteArray moved = storedValue(m_store->boxPath(QStringLiteral("common")), "k");
+    tamperWithBoxFile(m_store->boxPath(QStringLiteral("transcriptions")),
+                      qPrintable(QStringLiteral("UPDATE entries SET value = X'%1' WHERE key = 'k'")
+                                     .arg(QString::fromLatin1(moved.toHex()))));
+
+    const auto box = m_store->openBox(QStringLiteral("transcriptions"), BoxCipher(kBoxKey));
+    EXPECT_EQ(errorKind([&] { box->get(QStringLiteral("k")); }), BoxError::Kind::unreadableValue);
+    EXPECT_EQ(
+        m_store->openBox(QStringLiteral("common"), BoxCipher(kBoxKey))->get(QStringLiteral("k")).toText(),
+        QStringLiteral("common value"));
+}
+
+// Values written before the sealed data named its box were bound to "entry:" and the key alone.
+TEST_F(BoxTest, AValueSealedBeforeItNamedItsBoxStillOpensAndIsSealedAnewWhenWritten) {
+    const BoxCipher cipher(kBoxKey);
+    m_store->openBox(QStringLiteral("common"), cipher)->put(QStringLiteral("other"), BoxValue::fromInt(1));
+    m_store->closeAll();
+    const AdapterRegistry adapters;
+    BoxWriter writer(adapters);
+    writer.writeValue(BoxValue::fromText(QStringLiteral("kept from before")));
+    const QByteArray earlier = cipher.seal(writer.bytes(), "entry:k");
+    tamperWithBoxFile(m_store->boxPath(QStringLiteral("common")),
+                      qPrintable(QStringLiteral("INSERT INTO entries (key, value) VALUES ('k', X'%1')")
+                                     .arg(QString::fromLatin1(earlier.toHex()))));
+
+    {
+        const auto box = m_store->openBox(QStringLiteral("common"), cipher);
+        EXPECT_EQ(box->get(QStringLiteral("k")).toText(), QStringLiteral("kept from before"));
+        box->put(QStringLiteral("k"), BoxValue::fromText(QStringLiteral("written now")));
+    }
+    m_store->closeAll();
+    const QByteArray rewritten = storedValue(m_store->boxPath(QStringLiteral("common")), "k");
+    EXPECT_EQ(cipher.open(rewritten, "entry:k"), std::nullopt) << "still sealed the old way";
+    restart();
+    EXPECT_EQ(m_store->openBox(QStringLiteral("common"), cipher)->get(QStringLiteral("k")).toText(),
+              QStringLiteral("written now"));
+}
+
+TEST_F(BoxTest, TheFolderAndEveryFileOfABoxAreTheOwnersOnly) {
+    const QString folder = m_dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    // A box an earlier version left open to everyone.
+    const QString earlier = QDir(folder).filePath(QStringLiteral("earlier.box"));
+    {
+        BoxStore store;
+        store.init(folder);
+        store.openBox(QStringLiteral("earlier"))->put(QStringLiteral("k"), BoxValue::fromInt(1));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0644), 0);
+
+    BoxStore store;
+    store.init(folder);
+    const auto fresh = store.openBox(QStringLiteral("fresh"), BoxCipher(kBoxKey));
+    fresh->put(QStringLiteral("k"), BoxValue::fromInt(2));
+    store.openBox(QStringLiteral("earlier"))->put(QStringLiteral("k"), BoxValue::fromInt(3));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    for (const QString& box : {fresh->path(), earlier}) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            ASSERT_TRUE(QFile::exists(box + suffix)) << (box + suffix).toStdString();
+            EXPECT_EQ(modeOf(box + suffix), 0600u) << (box + suffix).toStdString();
+        }
+    }
 }
 
 TEST_F(BoxTest, SetAsideKeepsTheStoredBytesOutOfReachButReadable) {

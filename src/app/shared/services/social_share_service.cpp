@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <stdexcept>
@@ -81,7 +82,14 @@ QString SocialShareService::getAppLogoPath() const {
             throw std::runtime_error("Unable to load asset: " + m_assetPath.toStdString());
         }
         const QByteArray bytes = asset.readAll();
-        const QString folder = m_temporaryDirectory.isEmpty() ? QDir::tempPath() : m_temporaryDirectory;
+        // The user's own cache folder: a fixed name in the shared temporary folder is one another user
+        // can take first.
+        const QString folder = m_temporaryDirectory.isEmpty()
+                                   ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                   : m_temporaryDirectory;
+        if (!QDir().mkpath(folder)) {
+            throw std::runtime_error("Unable to make " + folder.toStdString());
+        }
         const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -16,7 +16,7 @@ public:
     static constexpr char kFileName[] = "quillox_share.png";
 
     /// `launcher` opens the invite (the desktop's when null); the picture comes from `assetPath` and is
-    /// copied into `temporaryDirectory` (the system's when empty) before it is shared.
+    /// copied into `temporaryDirectory` (the user's cache folder when empty) before it is shared.
     explicit SocialShareService(UrlLauncher* launcher = nullptr,
                                 QString assetPath = QString::fromLatin1(kAssetPath),
                                 QString temporaryDirectory = {});
@@ -29,7 +29,7 @@ public:
     QCoro::Task<SocialShareResult> shareToSocialMedia(QWidget* context);
 
 private:
-    /// Writes the share picture into the temporary directory, replacing an earlier copy; throws when
+    /// Writes the share picture into the share folder, replacing an earlier copy; throws when
     /// the asset cannot be read or the file cannot be written.
     QString getAppLogoPath() const;
 

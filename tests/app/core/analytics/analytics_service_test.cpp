@@ -201,14 +201,28 @@ TEST_F(UnconfiguredAnalyticsTest, NothingLeavesWithoutEndpoints) {
     ErrorHooks::setFrameworkErrorHandler({});
 }
 
-TEST_F(AnalyticsServiceTest, CrashReportingReceivesUncaughtErrorsAsFatal) {
+TEST_F(AnalyticsServiceTest, CrashReportingWaitsForConsentAndReceivesUncaughtErrorsAsFatal) {
     initialize();
+    const auto crashReports = [this] {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return m_backend.crashReporting().transport().pendingCount() == 0; }, 5000));
+        QList<RecordedRequest> errors;
+        for (const RecordedRequest& request : m_server.requests()) {
+            if (request.path == QLatin1String("/errors")) {
+                errors.append(request);
+            }
+        }
+        return errors;
+    };
+    EXPECT_TRUE(ErrorHooks::reportPlatformError(QStringLiteral("before consent")));
+    EXPECT_TRUE(crashReports().isEmpty()) << "a crash report left before the user agreed";
+
+    QCoro::waitFor(m_service.updateUserConsent(true));
     EXPECT_TRUE(ErrorHooks::reportPlatformError(QStringLiteral("start-up failed")));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return m_backend.crashReporting().transport().pendingCount() == 0; }, 5000));
-    const QList<RecordedRequest> errors = m_server.requests();
-    ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.last().path, QStringLiteral("/errors"));
+    const QList<RecordedRequest> errors = crashReports();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.last().bodyJson().value(QStringLiteral("error")).toString(),
+              QStringLiteral("start-up failed"));
     EXPECT_TRUE(errors.last().bodyJson().value(QStringLiteral("fatal")).toBool());
     ErrorHooks::setPlatformErrorHandler({});
     ErrorHooks::setFrameworkErrorHandler({});

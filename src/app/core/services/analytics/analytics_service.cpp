@@ -79,7 +79,8 @@ void AnalyticsService::finishInitialize() {
         if (m_crashReportingEnabled) {
             try {
                 m_crashReporting = &m_backend.crashReporting();
-                m_crashReporting->setCollectionEnabled(m_collectionEnabled);
+                // A crash report carries what the user was doing: it waits for the consent events wait for.
+                m_crashReporting->setCollectionEnabled(m_collectionEnabled && m_consentGiven);
                 CrashReportingClient* crash = m_crashReporting;
                 ErrorHooks::setFrameworkErrorHandler([crash](const FrameworkError& error) {
                     crash->recordError({.reason = QStringLiteral("framework_error"),

@@ -6,6 +6,8 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/file_parser/file_parser.h"
 
+#include "platform/sandbox/process_sandbox.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -15,6 +17,9 @@
 #include <chrono>
 
 namespace {
+
+// Bytes of what the worker writes to its standard error that reach the log.
+constexpr qsizetype kMaxReportBytes = 64 * 1024;
 
 QString workerProgram(const DocumentWorkerSettings& settings) {
     return settings.program.isEmpty()
@@ -41,14 +46,19 @@ QCoro::Task<FileParseResult> UniversalFileParserService::parseFile(QByteArray by
     const DocumentWorkerProtocol::Limits limits = m_settings.limits;
     const QDeadlineTimer deadline(limits.deadlineMilliseconds);
     QProcess worker;
-    // What the worker reports of itself (a sanitizer's report) goes where the App's own reports go.
-    worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    worker.setProcessEnvironment(ProcessSandbox::workerEnvironment());
     bool replyTooLong = false;
     QObject::connect(&worker, &QProcess::readyReadStandardOutput, [&worker, &replyTooLong] {
         if (worker.bytesAvailable() > FileParserLimits::kMaxWorkerReplyBytes && !replyTooLong) {
             replyTooLong = true;
             worker.kill();
         }
+    });
+    // What the worker says of itself (why it could not confine itself, a sanitizer's report) goes to
+    // the log, up to a cap.
+    QByteArray report;
+    QObject::connect(&worker, &QProcess::readyReadStandardError, [&worker, &report] {
+        report.append(worker.readAllStandardError().left(kMaxReportBytes - report.size()));
     });
     worker.start(workerProgram(m_settings), DocumentWorkerProtocol::arguments(limits));
     if (!co_await qCoro(worker).waitForStarted(
@@ -67,6 +77,10 @@ QCoro::Task<FileParseResult> UniversalFileParserService::parseFile(QByteArray by
         worker.kill();
         co_await qCoro(worker).waitForFinished();
         co_return tookTooLong();
+    }
+    report.append(worker.readAllStandardError().left(kMaxReportBytes - report.size()));
+    if (!report.isEmpty()) {
+        logWarning(QStringLiteral("The document worker reported: ") + QString::fromUtf8(report));
     }
     if (worker.exitStatus() == QProcess::NormalExit &&
         worker.exitCode() == DocumentWorkerProtocol::kOutOfMemoryExit) {
