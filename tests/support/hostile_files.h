@@ -467,6 +467,218 @@ inline QByteArray distinctRelationships(int count) {
     return relationships + "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>";
 }
 
+/// A member of a ZIP written record by record: its data as stored, under the compression method the
+/// headers name (0 stored, 9 Deflate64, 12 bzip2, 98 PPMd), and its general-purpose flags (0x0800: the
+/// name is UTF-8; 0x0001: the data is encrypted). The CRC is of the stored bytes.
+struct RawZipMember {
+    QByteArray name;
+    QByteArray stored;
+    quint16 method = 0;
+    quint16 flags = 0;
+};
+
+/// A ZIP of the members as given, with its central directory unless `withDirectory` is false.
+inline QByteArray zipOfRawMembers(const QList<RawZipMember>& members, bool withDirectory = true) {
+    QByteArray local;
+    QByteArray directory;
+    for (const RawZipMember& member : members) {
+        const auto crc = quint32(
+            crc32(0, reinterpret_cast<const Bytef*>(member.stored.constData()), uInt(member.stored.size())));
+        QByteArray common;
+        appendLittleEndian(common, member.flags, 2);
+        appendLittleEndian(common, member.method, 2);
+        appendLittleEndian(common, 0, 4);  // time and date
+        appendLittleEndian(common, crc, 4);
+        appendLittleEndian(common, quint64(member.stored.size()), 4);
+        appendLittleEndian(common, quint64(member.stored.size()), 4);
+        appendLittleEndian(common, quint64(member.name.size()), 2);
+        appendLittleEndian(common, 0, 2);  // extra field
+        directory += QByteArrayView("PK\x01\x02", 4);
+        appendLittleEndian(directory, 20, 2);  // made by
+        appendLittleEndian(directory, 20, 2);  // version needed
+        directory += common;
+        directory.append(10, '\0');  // comment, disk, attributes
+        appendLittleEndian(directory, quint64(local.size()), 4);
+        directory += member.name;
+        local += QByteArrayView("PK\x03\x04", 4);
+        appendLittleEndian(local, 20, 2);
+        local += common + member.name + member.stored;
+    }
+    if (!withDirectory) {
+        return local;
+    }
+    QByteArray end("PK\x05\x06", 4);
+    appendLittleEndian(end, 0, 4);
+    appendLittleEndian(end, quint64(members.size()), 2);
+    appendLittleEndian(end, quint64(members.size()), 2);
+    appendLittleEndian(end, quint64(directory.size()), 4);
+    appendLittleEndian(end, quint64(local.size()), 4);
+    appendLittleEndian(end, 0, 2);
+    return local + directory + end;
+}
+
+/// A docx whose document part the headers say is compressed by `method`; its bytes are the part's text,
+/// so only a reader that goes by the method refuses it.
+inline QByteArray docxWithPartCompressedBy(quint16 method) {
+    return zipOfRawMembers({{"word/document.xml",
+                             QByteArray("<w:document xmlns:w=\"") + OfficeFiles::kWordNamespace +
+                                 "\"><w:body><w:p><w:r><w:t>hello</w:t></w:r></w:p></w:body></w:document>",
+                             method}});
+}
+
+/// The 512-byte TAR header of an entry of `type`, its checksum filled in; `magic` is pax's unless given.
+inline QByteArray tarHeader(const QByteArray& name, qint64 size, char type,
+                            QByteArrayView magic = QByteArrayView("ustar\0"
+                                                                  "00",
+                                                                  8)) {
+    QByteArray header(512, '\0');
+    std::memcpy(header.data(), name.constData(), std::size_t(std::min<qsizetype>(name.size(), 100)));
+    std::memcpy(header.data() + 100, "0000644", 7);
+    std::memcpy(header.data() + 108, "0000000", 7);
+    std::memcpy(header.data() + 116, "0000000", 7);
+    const QByteArray octalSize = QByteArray::number(size, 8).rightJustified(11, '0');
+    std::memcpy(header.data() + 124, octalSize.constData(), 11);
+    std::memcpy(header.data() + 136, "00000000000", 11);
+    header[156] = type;
+    std::memcpy(header.data() + 257, magic.data(), std::size_t(magic.size()));
+    std::memset(header.data() + 148, ' ', 8);
+    quint32 sum = 0;
+    for (const char byte : header) {
+        sum += quint8(byte);
+    }
+    std::memcpy(header.data() + 148, QByteArray::number(sum, 8).rightJustified(6, '0').constData(), 6);
+    header[154] = '\0';
+    return header;
+}
+
+/// `data` followed by the zeros that end its last 512-byte block.
+inline QByteArray tarPadded(const QByteArray& data) {
+    return data + QByteArray((512 - data.size() % 512) % 512, '\0');
+}
+
+/// A pax record, "<length> <key>=<value>\n", its length counting itself.
+inline QByteArray paxRecord(const QByteArray& key, const QByteArray& value) {
+    const QByteArray body = " " + key + "=" + value + "\n";
+    qsizetype length = body.size() + 1;
+    while (QByteArray::number(length).size() + body.size() != length) {
+        length = QByteArray::number(length).size() + body.size();
+    }
+    return QByteArray::number(length) + body;
+}
+
+/// A gzip-compressed TAR of one pax 1.0 sparse file whose map, at the start of its data, lists `entries`
+/// regions of one byte, then a text member.
+inline QByteArray tgzOfPaxSparseMap(qint64 entries) {
+    QByteArray map = QByteArray::number(entries) + '\n';
+    map.reserve(qsizetype(entries) * 12);
+    for (qint64 entry = 0; entry < entries; ++entry) {
+        map += QByteArray::number(2 * entry) + "\n1\n";
+    }
+    const QByteArray data = tarPadded(map) + QByteArray(qsizetype(entries), 's');
+    const QByteArray records = paxRecord("GNU.sparse.major", "1") + paxRecord("GNU.sparse.minor", "0") +
+                               paxRecord("GNU.sparse.name", "sparse.bin") +
+                               paxRecord("GNU.sparse.realsize", QByteArray::number(2 * entries)) +
+                               paxRecord("path", "GNUSparseFile.0/sparse.bin");
+    const QByteArray tar = tarHeader("././@PaxHeader", records.size(), 'x') + tarPadded(records) +
+                           tarHeader("GNUSparseFile.0/sparse.bin", data.size(), '0') + tarPadded(data) +
+                           tarHeader("after.txt", 6, '0') + tarPadded("after\n") + QByteArray(1024, '\0');
+    return OfficeFiles::gzipOf(tar);
+}
+
+/// A gzip-compressed TAR of one old GNU sparse file whose header's four regions are followed by
+/// `extensionBlocks` blocks of 21 more each, every region one byte.
+inline QByteArray tgzOfOldGnuSparseBlocks(qint64 extensionBlocks) {
+    const qint64 regions = 4 + 21 * extensionBlocks;
+    const auto octal = [](qint64 value) { return QByteArray::number(value, 8).rightJustified(11, '0'); };
+    QByteArray header = tarHeader("oldsparse.bin", regions, 'S', QByteArrayView("ustar  \0", 8));
+    for (int region = 0; region < 4; ++region) {
+        std::memcpy(header.data() + 386 + 24 * region, octal(2 * region).constData(), 11);
+        std::memcpy(header.data() + 398 + 24 * region, octal(1).constData(), 11);
+    }
+    header[482] = char(extensionBlocks > 0 ? 1 : 0);
+    std::memcpy(header.data() + 483, octal(2 * regions).constData(), 11);
+    std::memset(header.data() + 148, ' ', 8);
+    quint32 sum = 0;
+    for (const char byte : header) {
+        sum += quint8(byte);
+    }
+    std::memcpy(header.data() + 148, QByteArray::number(sum, 8).rightJustified(6, '0').constData(), 6);
+    header[154] = '\0';
+    QByteArray tar = header;
+    tar.reserve(qsizetype(extensionBlocks + 8) * 512 + qsizetype(regions));
+    qint64 region = 4;
+    for (qint64 block = 0; block < extensionBlocks; ++block) {
+        QByteArray extension(512, '\0');
+        for (int index = 0; index < 21; ++index, ++region) {
+            std::memcpy(extension.data() + 24 * index, octal(2 * region).constData(), 11);
+            std::memcpy(extension.data() + 24 * index + 12, octal(1).constData(), 11);
+        }
+        extension[504] = char(block + 1 < extensionBlocks ? 1 : 0);
+        tar += extension;
+    }
+    tar += tarPadded(QByteArray(qsizetype(regions), 's')) + tarHeader("after.txt", 6, '0') +
+           tarPadded("after\n") + QByteArray(1024, '\0');
+    return OfficeFiles::gzipOf(tar);
+}
+
+/// A TAR, gzip-compressed when `kind` says so, of `count` one-byte members each named by `unit`
+/// repeated `length` times, the member's number and `extension`.
+inline QByteArray tarOfLongNames(OfficeFiles::ArchiveKind kind, int count, QChar unit, qsizetype length,
+                                 const QString& extension, const QByteArray& data) {
+    QList<OfficeFiles::ArchiveMember> members;
+    for (int member = 0; member < count; ++member) {
+        members.append({QString(length, unit) + QString::number(member) + extension, data});
+    }
+    return OfficeFiles::archiveOf(members, kind);
+}
+
+/// A gzip stream of `data` whose header names it by `name`.
+inline QByteArray gzipNamed(const QByteArray& data, QByteArray name) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    gz_header header{};
+    header.name = reinterpret_cast<Bytef*>(name.data());
+    deflateSetHeader(&stream, &header);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + name.size() + 64,
+                   Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+/// `text` in UTF-16, little-endian, after its byte-order mark.
+inline QByteArray utf16TextWithMark(const QString& text) {
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+/// A docx whose body declares 255 namespaces, then holds `count` copies of `element`, which uses the prefix
+/// declared first: the one a reader that walks the declarations in force from the last finds last.
+inline QByteArray docxWithNamespacesAround(const QByteArray& element, int count) {
+    QByteArray declarations;
+    for (int prefix = 0; prefix < 255; ++prefix) {
+        const QByteArray number = QByteArray::number(prefix).rightJustified(3, '0');
+        declarations += " xmlns:p" + number + "=\"urn:n" + number + "\"";
+    }
+    return zipWithinUnpackRatio(
+        {{QStringLiteral("word/document.xml"),
+          QByteArray("<w:document xmlns:w=\"") + OfficeFiles::kWordNamespace + "\"" + declarations +
+              "><w:body>" + element.repeated(count) + "</w:body></w:document>"}});
+}
+
+inline QByteArray elementOfTenAttributesOfTheFirstPrefix() {
+    QByteArray element = "<p000:x";
+    for (int attribute = 0; attribute < 10; ++attribute) {
+        element += " p000:a" + QByteArray::number(attribute) + "=\"\"";
+    }
+    return element + "/>";
+}
+
 /// Every fixture, one or more per way of blowing up.
 inline const QList<Fixture>& all() {
     static const QList<Fixture> fixtures{
@@ -538,13 +750,13 @@ inline const QList<Fixture>& all() {
              return pptxOf("<p:sldId r:id=\"rId1\"/>",
                            "<p:sld xmlns:p=\"p\">" + QByteArray("<p/>").repeated(26'000'000) + "</p:sld>");
          },
-         Outcome::failure, "XML holds more than 3000000 elements"},
+         Outcome::failure, "XML holds more than 3000000 elements, attributes, texts and other tokens"},
         {"xlsx_cell_naming_the_last_of_5000000_shared_strings", "strings.xlsx",
          [] {
              return xlsxOf(sheetListing(1), "<row><c t=\"s\"><v>4999999</v></c></row>",
                            QByteArray("<si><t>s</t></si>").repeated(5'000'000));
          },
-         Outcome::failure, "XML holds more than 3000000 elements"},
+         Outcome::failure, "XML holds more than 3000000 elements, attributes, texts and other tokens"},
         {"docx_one_95_mb_paragraph", "long.docx",
          [] { return docxOf("<w:p><w:r><w:t>" + QByteArray(95'000'000, 'a') + "</w:t></w:r></w:p>"); },
          Outcome::cut},
@@ -757,6 +969,99 @@ inline const QList<Fixture>& all() {
                            "<row>" + elementWithAttributes("c", 999).repeated(12'000) + "</row>", {});
          },
          Outcome::failure, "Damaged XML in xl/worksheets/sheet1.xml"},
+        // Text runs cut only at an ASCII byte outside a reference, and carriage returns never counted.
+        {"xml_run_of_25_m_two_byte_characters", "accents.xml",
+         [] { return "<r>" + QByteArray("\xC3\xA9").repeated(25'000'000) + "</r>"; }, Outcome::cut},
+        {"xml_reference_of_50_m_digits", "digits.xml",
+         [] { return "<r>&#" + QByteArray(50'000'000, '1') + ";</r>"; }, Outcome::cut},
+        {"docx_run_of_90_m_carriage_returns", "returns.docx",
+         [] { return docxOf("<w:p><w:r><w:t>" + QByteArray(90'000'000, '\r') + "</w:t></w:r></w:p>"); },
+         Outcome::cut},
+        // Tokens that are no elements, which only elements were counted against.
+        {"docx_of_19_m_processing_instructions", "instructions.docx",
+         [] { return docxOf(QByteArray("<?a?>").repeated(19'000'000)); }, Outcome::failure,
+         "XML holds more than 3000000 elements, attributes, texts and other tokens"},
+        {"docx_of_13500000_empty_comments", "comments.docx",
+         [] { return docxOf(QByteArray("<!---->").repeated(13'500'000)); }, Outcome::failure,
+         "XML holds more than 3000000 elements, attributes, texts and other tokens"},
+        {"docx_run_of_7900000_empty_cdata_sections", "sections.docx",
+         [] {
+             return docxOf("<w:p><w:r><w:t>" + QByteArray("<![CDATA[]]>").repeated(7'900'000) +
+                           "</w:t></w:r></w:p>");
+         },
+         Outcome::failure, "XML holds more than 3000000 elements, attributes, texts and other tokens"},
+        // Prefixes looked up through every declaration in force.
+        {"docx_of_255_namespaces_then_elements_of_10_attributes_of_the_first_prefix", "lookups.docx",
+         [] { return docxWithNamespacesAround(elementOfTenAttributesOfTheFirstPrefix(), 900'000); },
+         Outcome::failure, "XML holds more than 3000000 elements, attributes, texts and other tokens"},
+        {"docx_of_255_namespaces_then_2900000_elements_of_the_first_prefix", "prefixes.docx",
+         [] { return docxWithNamespacesAround("<p000:x/>", 2'900'000); }, Outcome::whole},
+        // Member names of megabytes, split and escaped whole, their headers uncounted.
+        {"tgz_of_60_members_named_by_a_million_control_characters", "controls.tgz",
+         [] {
+             return tarOfLongNames(OfficeFiles::ArchiveKind::tarGzip, 60, QChar(1), 1'040'000,
+                                   QStringLiteral(".txt"), QByteArray(1, '\0'));
+         },
+         Outcome::failure, "Content unpacks to more than 100 times the file's size"},
+        {"tar_of_40_members_named_by_a_million_slashes", "slashes.tar",
+         [] {
+             return tarOfLongNames(OfficeFiles::ArchiveKind::tar, 40, u'/', 1'040'000, QStringLiteral(".txt"),
+                                   "hello\n");
+         },
+         Outcome::whole},
+        {"gz_named_by_40_mb", "named.gz", [] { return gzipNamed("hello\n", QByteArray(40'000'000, 'n')); },
+         Outcome::whole},
+        // Sparse maps the archive library builds whole.
+        {"tgz_of_a_pax_sparse_map_of_3600000_entries", "sparse.tgz",
+         [] { return tgzOfPaxSparseMap(3'600'000); }, Outcome::failure,
+         "sparse file whose map has more than 100000 entries"},
+        {"tgz_of_an_old_gnu_sparse_file_of_90000_extension_blocks", "old_sparse.tgz",
+         [] { return tgzOfOldGnuSparseBlocks(90'000); }, Outcome::failure,
+         "sparse file whose map has more than 100000 entries"},
+        // Wide text converted whole before any cap.
+        {"xml_utf16_run_of_25_m_cjk_characters", "wide.xml",
+         [] {
+             return utf16TextWithMark(QStringLiteral("<r>") + QString(25'000'000, QChar(0x4E2D)) +
+                                      QStringLiteral("</r>"));
+         },
+         Outcome::cut},
+        {"json_utf16_string_of_25_m_cjk_characters", "wide.json",
+         [] {
+             return utf16TextWithMark(QStringLiteral("[\"") + QString(25'000'000, QChar(0x4E2D)) +
+                                      QStringLiteral("\"]"));
+         },
+         Outcome::cut},
+        // Members whose decoders take seconds, or as much memory as the member asks for.
+        {"docx_part_compressed_with_ppmd", "ppmd.docx", [] { return docxWithPartCompressedBy(98); },
+         Outcome::failure, "compressed with PPMd"},
+        {"docx_part_compressed_with_bzip2", "bzip2.docx", [] { return docxWithPartCompressedBy(12); },
+         Outcome::failure, "compressed with bzip2"},
+        {"docx_part_compressed_with_deflate64", "deflate64.docx", [] { return docxWithPartCompressedBy(9); },
+         Outcome::failure, "compressed with Deflate64"},
+        {"zip_without_directory_of_a_bzip2_member_then_text", "streamed_bzip2.zip",
+         [] {
+             return zipOfRawMembers({{"big.bin", incompressibleBytes(100'000), 12}, {"after.txt", "after\n"}},
+                                    false);
+         },
+         Outcome::failure, "compressed with bzip2"},
+        // Names in the cut line, which the worker's reply has room for only so far.
+        {"xlsx_sheet_named_by_60000_characters_past_the_budget", "named.xlsx",
+         [] {
+             QByteArray rows;
+             for (int row = 1; row <= 100; ++row) {
+                 rows += "<row><c t=\"s\"><v>0</v></c></row>";
+             }
+             return xlsxOf("<sheet name=\"" + QByteArray(60'000, 'N') + "\" r:id=\"rId1\"/>", rows,
+                           "<si><t>" + QByteArray(30'000, 's') + "</t></si>");
+         },
+         Outcome::cut},
+        // Brackets the depth check took for the inside of a quoted scalar.
+        {"yaml_apostrophe_then_1990000_brackets", "apostrophe.yaml",
+         [] { return "a: it's\nb: " + QByteArray(1'990'000, '[') + "\n"; }, Outcome::failure,
+         "nests deeper than 256 levels"},
+        {"yaml_escaped_quote_then_1990000_brackets", "escaped.yaml",
+         [] { return "a: \"x\\\"y\"\nb: " + QByteArray(1'990'000, '[') + "\n"; }, Outcome::failure,
+         "nests deeper than 256 levels"},
         // References that each give two characters of text, cut without its cut line once.
         {"xml_5500000_emoji_references", "emoji.xml",
          [] { return "<r>" + QByteArray("&#x1F600;").repeated(5'500'000) + "</r>"; }, Outcome::cut},

@@ -883,40 +883,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A stored ZIP written record by record, each member's name and data as given and its general-purpose
 // flags set to `flags` (0x0800: the names are UTF-8; 0x0001: the data is encrypted).
 QByteArray storedZipOf(const QList<std::pair<QByteArray, QByteArray>>& members, quint16 flags) {
-    using HostileFiles::appendLittleEndian;
-    QByteArray local;
-    QByteArray directory;
+    QList<HostileFiles::RawZipMember> raw;
     for (const auto& [name, data] : members) {
-        const auto crc =
-            quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-        QByteArray common;
-        appendLittleEndian(common, flags, 2);
-        appendLittleEndian(common, 0, 2);  // stored
-        appendLittleEndian(common, 0, 4);  // time and date
-        appendLittleEndian(common, crc, 4);
-        appendLittleEndian(common, quint64(data.size()), 4);
-        appendLittleEndian(common, quint64(data.size()), 4);
-        appendLittleEndian(common, quint64(name.size()), 2);
-        appendLittleEndian(common, 0, 2);  // extra field
-        directory += QByteArrayView("PK\x01\x02", 4);
-        appendLittleEndian(directory, 20, 2);  // made by
-        appendLittleEndian(directory, 20, 2);  // version needed
-        directory += common;
-        directory.append(10, '\0');  // comment, disk, attributes
-        appendLittleEndian(directory, quint64(local.size()), 4);
-        directory += name;
-        local += QByteArrayView("PK\x03\x04", 4);
-        appendLittleEndian(local, 20, 2);
-        local += common + name + data;
+        raw.append({.name = name, .stored = data, .method = 0, .flags = flags});
     }
-    QByteArray end("PK\x05\x06", 4);
-    appendLittleEndian(end, 0, 4);
-    appendLittleEndian(end, quint64(members.size()), 2);
-    appendLittleEndian(end, quint64(members.size()), 2);
-    appendLittleEndian(end, quint64(directory.size()), 4);
-    appendLittleEndian(end, quint64(local.size()), 4);
-    appendLittleEndian(end, 0, 2);
-    return local + directory + end;
+    return HostileFiles::zipOfRawMembers(raw);
 }
 
 QByteArray utf16LittleEndianWithMark(const QString& text) {
@@ -970,6 +941,69 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><e>é</e></r>")),
                  .category = FileCategory::text,
                  .contentHas = {QStringLiteral("<r>\n  <e>é</e>\n</r>")}},
+        ParseRow{.name = "utf16_json_without_a_mark_is_decoded",
+                 .path = QStringLiteral("person.json"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::utf16TextWithMark(QStringLiteral("{\"name\": \"Ada\"}")).sliced(2),
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("{\n  \"name\": \"Ada\"\n}")},
+        ParseRow{.name = "utf32_xml_without_a_mark_is_decoded",
+                 .path = QStringLiteral("data.xml"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::utf32("<r><a>hello</a></r>"),
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral("<r>\n  <a>hello</a>\n</r>")}},
+        ParseRow{.name = "xml_keeps_its_prefixes_and_declarations",
+                 .path = QStringLiteral("prefixed.xml"),
+                 .mimeType = octetStream(),
+                 .bytes = "<w:r xmlns:w=\"urn:w\" w:a=\"1\" xml:space=\"preserve\"><w:t>hi</w:t></w:r>",
+                 .category = FileCategory::text,
+                 .contentHas = {QStringLiteral(
+                     "<w:r xmlns:w=\"urn:w\" w:a=\"1\" xml:space=\"preserve\">\n  <w:t>hi</w:t>\n</w:r>")}},
+        ParseRow{.name = "xml_of_an_undeclared_prefix_is_kept_as_its_text",
+                 .path = QStringLiteral("undeclared.xml"),
+                 .mimeType = octetStream(),
+                 .bytes = "<r xmlns:a=\"u\"><a:e/><b:e/></r>",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("<r xmlns:a=\"u\"><a:e/><b:e/></r>")},
+        ParseRow{.name = "prefix_bound_again_inside_an_element_is_freed_at_its_end",
+                 .path = QStringLiteral("rebound.xml"),
+                 .mimeType = octetStream(),
+                 .bytes = "<r><e xmlns:a=\"u\"><a:x/></e><a:y/></r>",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("<r><e xmlns:a=\"u\"><a:x/></e><a:y/></r>")},
+        ParseRow{
+            .name = "long_member_name_keeps_its_start_and_its_end",
+            .path = QStringLiteral("long.tar"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::archiveOf(
+                {{QStringLiteral("docs/") + QString(5000, u'é') + QStringLiteral("/notes.txt"), "hello"}},
+                ArchiveKind::tar),
+            .category = FileCategory::archive,
+            .contentHas = {QStringLiteral("\n📄 docs/") + QString(507, u'é') + u'…' + QString(501, u'é') +
+                           QStringLiteral("/notes.txt\n```\nhello\n```\n")}},
+        ParseRow{.name = "docx_part_in_a_method_office_files_do_not_use_says_so",
+                 .path = QStringLiteral("packed.docx"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::docxWithPartCompressedBy(14),
+                 .category = FileCategory::structured,
+                 .errorPrefix = documentFailure(
+                     "This document has a part compressed with LZMA; office documents use only Deflate")},
+        ParseRow{.name = "zip_member_in_a_method_that_is_not_read_is_listed",
+                 .path = QStringLiteral("packed.zip"),
+                 .mimeType = octetStream(),
+                 .bytes = HostileFiles::zipOfRawMembers({{"notes.txt", "hello", 98}, {"more.txt", "there"}}),
+                 .category = FileCategory::archive,
+                 .contentHas = {QStringLiteral("📄 notes.txt (5 B)\n"),
+                                QStringLiteral("\n📄 notes.txt\n[Binary content]\n"),
+                                QStringLiteral("\n📄 more.txt\n```\nthere\n```\n")}},
+        ParseRow{.name = "yaml_apostrophe_in_a_plain_scalar_opens_no_string",
+                 .path = QStringLiteral("quotes.yaml"),
+                 .mimeType = octetStream(),
+                 .bytes = "a: it's\nb: [\"x\\\"]\", 'y''s']\n",
+                 .category = FileCategory::text,
+                 .content = QStringLiteral("YAML converted to JSON:\n{\n  \"a\": \"it's\",\n  \"b\": [\n    "
+                                           "\"x\\\"]\",\n    \"y's\"\n  ]\n}")},
         ParseRow{.name = "file_of_nul_bytes_is_binary",
                  .path = QStringLiteral("zeros.txt"),
                  .mimeType = kPlain,
@@ -1079,6 +1113,7 @@ TEST_P(HostileFileTable, GivesTextWithinTheBudgetOrAClearFailure) {
     EXPECT_EQ(result.content[cutLine - 1], u'\n');
     EXPECT_TRUE(result.content.endsWith(QStringLiteral(" was left out.]\n")));
     EXPECT_EQ(result.content.indexOf(u'\n', cutLine), result.content.size() - 1);
+    EXPECT_LE(result.content.size(), FileParserLimits::kMaxReplyTextChars);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, HostileFileTable, testing::ValuesIn(HostileFiles::all()),

@@ -1,6 +1,7 @@
 #include "app/features/home/home_cubit_fixture.h"
 
 #include "core/constants/mime_types.h"
+#include "core/services/file_parser/file_parser_limits.h"
 #include "data/models/processed_attachment.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 
 namespace {
+
+const QString kTextPlain = QStringLiteral("text/plain");
 
 class HomeCubitAttachmentsTest : public HomeCubitFixture {
 protected:
@@ -212,6 +215,21 @@ TEST_F(HomeCubitAttachmentsTest, ADocumentAndAScreenshotGetTheirAnswerAndFollowT
             EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
         }
     }
+}
+
+// A text file is read as every other file is: a long one is cut at the text budget, which its last line
+// says, and only that goes to the gateway and into the history.
+TEST_F(HomeCubitAttachmentsTest, ALongTextFileIsCutAtTheTextBudget) {
+    const AttachmentModel notes = attach(QStringLiteral("notes.txt"),
+                                         QByteArray(FileParserLimits::kMaxTextChars + 1000, 'a'), kTextPlain);
+    ASSERT_EQ(send(QStringLiteral("Summarise"), QList<AttachmentModel>{notes}), nullptr);
+    const QString prompt = shownPrompt();
+    EXPECT_TRUE(
+        prompt.startsWith(QStringLiteral("Content from attached file \"notes.txt\":\n\n") +
+                          QString(FileParserLimits::kMaxTextChars, u'a') +
+                          QStringLiteral("\n[Cut: the text reached its limit of 2000000 characters; ")));
+    EXPECT_LT(prompt.size(), FileParserLimits::kMaxTextChars + 1000);
+    EXPECT_EQ(lastRequestMessages().last(), QStringLiteral("user: ") + prompt);
 }
 
 TEST_F(HomeCubitAttachmentsTest, ATemporaryUploadNeverLeavesTheUsersFolder) {

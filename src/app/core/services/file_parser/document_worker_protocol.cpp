@@ -7,9 +7,6 @@
 
 namespace {
 
-// Past the text budget a reply holds only the cut line and the file's facts.
-constexpr qsizetype kMaxReplyChars = FileParserLimits::kMaxTextChars + 1024;
-
 const QString kMemoryArgument = QStringLiteral("--memory-bytes");
 const QString kDeadlineArgument = QStringLiteral("--deadline-ms");
 
@@ -117,7 +114,8 @@ std::optional<FileParseResult> DocumentWorkerProtocol::decodeReply(QByteArrayVie
     const bool failed = success.isFalse();
     if (!success.isBool() || !content.isString() || !metadata.isMap() || !isBinary.isBool() ||
         reply.size() != (failed ? 5 : 4) || (failed && !error.isString()) ||
-        content.toString().size() > kMaxReplyChars || error.toString().size() > kMaxReplyChars) {
+        content.toString().size() > FileParserLimits::kMaxReplyTextChars ||
+        error.toString().size() > FileParserLimits::kMaxReplyTextChars) {
         return std::nullopt;
     }
     QVariantMap facts;

@@ -215,12 +215,16 @@ private:
     locale_t m_previous = locale_t(nullptr);
 };
 
-void writeText(const QByteArray& bytes, const QString& extension, PromptText& out, ParseGuard& guard) {
-    if (extension == u".xml") {
-        if (StructuredText::writePrettyXml(bytes, out, guard)) {
-            return;
-        }
-    } else if (extension == u".json") {
+void writeText(const QByteArray& fileBytes, const QString& extension, PromptText& out, ParseGuard& guard) {
+    // The XML reader decodes wide text itself, as it reads.
+    if (extension == u".xml" && StructuredText::writePrettyXml(fileBytes, out, guard)) {
+        return;
+    }
+    // Beyond what the text budget can show, wide text would only be converted to be cut: what is left
+    // does not parse as JSON or YAML, and is given as its text.
+    const QByteArray bytes =
+        Utf8Text::withWideTextAsUtf8(fileBytes, qsizetype(previewBytesFor(Limits::kMaxTextChars)));
+    if (extension == u".json") {
         if (StructuredText::writePrettyJson(bytes, out, guard)) {
             return;
         }
@@ -402,7 +406,7 @@ FileCategory FileParser::categoryOf(const QString& fileName, const QString& mime
             QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
         text = TextFileTypes::looksLikeText(head, bytes.size() == head.size());
     }
-    if (Utf8Text::startsWithWideByteOrderMark(bytes)) {
+    if (Utf8Text::wideEncodingOf(bytes)) {
         return FileCategory::text;
     }
     return text && readsAsText(bytes) ? FileCategory::text : FileCategory::binary;
@@ -429,7 +433,7 @@ FileParseResult FileParser::parse(const QByteArray& bytes, const QString& path, 
                                     [&](PromptText& out, ParseGuard& guard, QVariantMap& metadata) {
                                         metadata = treatmentMetadata(fileName, "text");
                                         metadata.insert(QStringLiteral("total_size"), qint64(bytes.size()));
-                                        writeText(Utf8Text::withWideTextAsUtf8(bytes), extension, out, guard);
+                                        writeText(bytes, extension, out, guard);
                                     });
             case FileCategory::structured:
                 return runTreatment("Document", bytes, deadline, false,

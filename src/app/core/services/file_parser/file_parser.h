@@ -18,8 +18,9 @@ class FileParser {
 public:
     /// The treatment for a file of that name and MIME type. A name whose extension no set knows is text
     /// when the first TextFileTypes::kTextSniffBytes of `bytes` are UTF-8 without NUL bytes; text whose
-    /// bytes are more than kMaxMalformedUtf8Share malformed UTF-8 or NUL is binary. A file that starts
-    /// with a UTF-16 or UTF-32 byte-order mark is text unless it is an office document or an archive.
+    /// bytes are more than kMaxMalformedUtf8Share malformed UTF-8 or NUL is binary. A file of UTF-16 or
+    /// UTF-32 text (Utf8Text::wideEncodingOf), with or without a byte-order mark, is text unless it is an
+    /// office document or an archive.
     static FileCategory categoryOf(const QString& fileName, const QString& mimeType, const QByteArray& bytes);
     /// The file name of `path`: its last component.
     static QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }

@@ -17,6 +17,12 @@ inline constexpr qint64 kMaxUnpackRatio = 100;
 inline constexpr qint64 kUnpackRatioFloor = 1024 * 1024;
 /// Entries of one ZIP or TAR archive (office files included).
 inline constexpr qint64 kMaxArchiveEntries = 10'000;
+/// Entries of the map of one sparse file in a TAR: the archive library builds the whole map, some fifty
+/// bytes an entry, before the file can be read or skipped.
+inline constexpr qint64 kMaxSparseMapEntries = 100'000;
+/// Characters of a name taken from a file (an archive member's path, a sheet's name) that are kept to be
+/// shown; a longer name keeps its start and its end.
+inline constexpr qsizetype kMaxShownNameChars = 1024;
 /// Relationships of the workbook's or presentation's relationship part. Each names a part of the
 /// package or, rarely, something outside it, so a real document lists no more than a few beyond its
 /// parts; reading millions would take seconds.
@@ -38,11 +44,16 @@ inline constexpr qsizetype kMaxXmlAttributeDefinitions = 64;
 /// Bytes of one XML tag (its attribute values included), comment, CDATA section, processing
 /// instruction or document type: the XML reader holds each whole and reads it again as more arrives.
 inline constexpr qint64 kMaxXmlTokenBytes = 1024 * 1024;
-/// Namespace declarations in force at once: the XML reader looks each prefix up through all of them.
+/// Namespace declarations in force at once, each held until its element ends.
 inline constexpr qsizetype kMaxXmlNamespacesInScope = 256;
-/// XML elements read from one file, all its parts together: what bounds the time spent on parts
-/// that give little or no text, such as millions of empty paragraphs.
-inline constexpr qint64 kMaxXmlElements = 3'000'000;
+/// XML tokens read from one file, all its parts together: each element, attribute, run of character
+/// data, comment, CDATA section, processing instruction, document type and entity or character reference
+/// counts one. What bounds the time spent on parts that give little or no text, such as millions of
+/// empty paragraphs or comments.
+inline constexpr qint64 kMaxXmlTokens = 3'000'000;
+/// Bytes of one entity or character reference in XML: more than any the reader can resolve ("&#x10FFFF;"
+/// with leading zeros to spare); a longer one makes the XML damaged.
+inline constexpr qsizetype kMaxXmlReferenceBytes = 64;
 /// Cells an ODF spreadsheet may spell out through its repeat attributes.
 inline constexpr qint64 kMaxOdfExpandedCells = 1'000'000;
 /// Values of one JSON or YAML document (YAML aliases counted at every use) and their nesting.
@@ -61,6 +72,8 @@ inline constexpr qint64 kMaxWorkerReplyBytes = 16 * 1024 * 1024;
 // The text budget: characters of the text one file gives, every treatment's indentation, repeats and
 // listing lines included. The text stops there and ends with a line saying it was cut.
 inline constexpr qsizetype kMaxTextChars = 2'000'000;
+/// Characters of the text a document worker's reply may hold: the budget and the line that says it was cut.
+inline constexpr qsizetype kMaxReplyTextChars = kMaxTextChars + 1024;
 
 /// YAML longer than this many bytes is given as its text: its JSON could not be shown whole, and the
 /// YAML parser would take seconds over it.

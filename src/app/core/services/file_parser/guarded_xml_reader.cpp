@@ -7,6 +7,7 @@
 #include "core/services/file_parser/parse_guard.h"
 
 #include <QStringDecoder>
+#include <QXmlStreamAttributes>
 
 #include <algorithm>
 #include <limits>
@@ -24,7 +25,7 @@ constexpr qsizetype kDeclarationBytes = 1024;
 // while one token is unfinished the chunks fed grow, up to this.
 constexpr qint64 kLargestFedChunkBytes = 4 * 1024 * 1024;
 // Characters of text that pass the text budget on their own: each character or reference counted gives
-// at least one.
+// at least one UTF-16 unit.
 constexpr qsizetype kLongestTextRun = Limits::kMaxTextChars + 1;
 // Bytes of an office part's attribute value that reach the reader: more than any part name, which a ZIP
 // limits to 65535 bytes, so that a value cut here names no part.
@@ -77,19 +78,33 @@ bool isXmlSpace(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
 }
 
+// The bytes of the UTF-8 sequence that `byte` leads, as a decoder takes them; 1 for ASCII and for a byte
+// that leads none.
+int utf8SequenceLength(quint8 byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        return 2;
+    }
+    if (byte >= 0xE0 && byte <= 0xEF) {
+        return 3;
+    }
+    return byte >= 0xF0 && byte <= 0xF4 ? 4 : 1;
+}
+
 }  // namespace
 
 // Passes the XML through chunk by chunk, following its markup well enough to bound what the reader holds
-// and scans at once: a tag, comment, CDATA section, processing instruction or document type longer than
-// kMaxXmlTokenBytes, and namespace declarations in force past kMaxXmlNamespacesInScope, fail the parse; a
-// start tag with more than kMaxXmlAttributes attributes (its "=" signs outside quoted values) makes the
-// XML damaged. Each run of character data (what lies between markup) is cut to its first kLongestTextRun
-// bytes, and each attribute value to its first `longestAttributeValue` bytes, ended where no character
-// or entity reference is split.
+// and scans at once: each token counts against the guard's token budget before the reader sees it; a
+// tag, comment, CDATA section, processing instruction or document type longer than kMaxXmlTokenBytes,
+// and namespace declarations in force past kMaxXmlNamespacesInScope, fail the parse; a start tag with
+// more than kMaxXmlAttributes attributes (its "=" signs outside quoted values) makes the XML damaged.
+// Each run of character data (what lies between markup) is cut after kLongestTextRun characters, each
+// reference and each line break counted once, wherever that falls; a reference longer than
+// kMaxXmlReferenceBytes is cut too, which leaves the XML damaged. Each attribute value is cut to its
+// first `longestAttributeValue` bytes, ended where no character or entity reference is split.
 class GuardedXmlReader::Filter {
 public:
-    explicit Filter(qint64 longestAttributeValue = std::numeric_limits<qint64>::max())
-        : m_longestAttributeValue(longestAttributeValue) {}
+    explicit Filter(ParseGuard& guard, qint64 longestAttributeValue = std::numeric_limits<qint64>::max())
+        : m_guard(guard), m_longestAttributeValue(longestAttributeValue) {}
 
     bool tooManyAttributes() const { return m_tooManyAttributes; }
 
@@ -97,6 +112,13 @@ public:
         QByteArray kept;
         qsizetype keptFrom = 0;
         for (qsizetype at = 0; at < chunk.size(); ++at) {
+            if (m_dropping && m_markup == Markup::none) {
+                // The rest of a cut run of character data: only the markup after it matters.
+                at = chunk.indexOf('<', at);
+                if (at < 0) {
+                    break;
+                }
+            }
             if (m_dropping && m_quote != 0 && isTag()) {
                 // The rest of a cut attribute value: only its closing quote matters.
                 const qsizetype quote = chunk.indexOf(m_quote, at);
@@ -116,14 +138,7 @@ public:
                 m_markupBytes = 1;
                 m_dropping = false;
             } else if (!m_dropping) {
-                // A reference counts once, at its "&"; a line break written as CR LF once.
-                const bool counted =
-                    !m_inReference && (quint8(character) & 0xC0) != 0x80 && character != '\r';
-                m_run += counted ? 1 : 0;
-                if (m_run > kLongestTextRun && (quint8(character) & 0x80) == 0 && !m_inReference) {
-                    m_dropping = true;
-                }
-                m_inReference = character == '&' || (m_inReference && character != ';');
+                passInText(character);
             }
             if (m_dropping && !wasDropping) {
                 kept += chunk.sliced(keptFrom, at - keptFrom);
@@ -151,6 +166,37 @@ private:
     };
 
     bool isTag() const { return m_markup == Markup::startTag || m_markup == Markup::endTag; }
+
+    // A byte of character data. Characters count where they start: a continuation byte that its lead
+    // byte announced, the byte after "&" in a reference and a line feed after a carriage return count
+    // nothing, and every other byte counts one, as it gives at least one UTF-16 unit.
+    void passInText(char character) {
+        if (!m_inRun) {
+            m_inRun = true;
+            m_guard.countXmlToken();
+        }
+        if (m_referenceBytes > 0) {
+            if (character == ';') {
+                m_referenceBytes = 0;
+            } else if (++m_referenceBytes > Limits::kMaxXmlReferenceBytes) {
+                m_dropping = true;
+            }
+            return;
+        }
+        const auto byte = quint8(character);
+        const bool announced = (byte & 0xC0) == 0x80 && m_continuationBytes > 0;
+        const bool counted = !announced && !(character == '\n' && m_afterCarriageReturn);
+        m_continuationBytes = announced ? m_continuationBytes - 1 : utf8SequenceLength(byte) - 1;
+        m_afterCarriageReturn = character == '\r';
+        if (counted && ++m_run > kLongestTextRun) {
+            m_dropping = true;
+            return;
+        }
+        if (character == '&') {
+            m_referenceBytes = 1;
+            m_guard.countXmlToken();
+        }
+    }
 
     void countMarkupBytes(qint64 bytes) {
         m_markupBytes += bytes;
@@ -189,26 +235,31 @@ private:
 
     void passOpening(char character) {
         m_opening += character;
-        m_ending.truncate(0);
+        clearEnding();
         const auto startsAs = [this](QByteArrayView whole) {
             return QByteArrayView(whole).startsWith(m_opening);
         };
         if (m_opening == "?") {
             m_markup = Markup::instruction;
+            m_guard.countXmlToken();
         } else if (m_opening == "/") {
             m_markup = Markup::endTag;
         } else if (m_opening == "!--") {
             m_markup = Markup::comment;
+            m_guard.countXmlToken();
         } else if (m_opening == "![CDATA[") {
             m_markup = Markup::cdata;
+            m_guard.countXmlToken();
         } else if (startsAs("!--") || startsAs("![CDATA[")) {
             return;
         } else if (m_opening.startsWith('!')) {
             m_markup = Markup::declaration;
             m_quote = 0;
             m_inSubset = false;
+            m_guard.countXmlToken();
         } else {
             m_markup = Markup::startTag;
+            m_guard.countXmlToken();
             startTag();
             passInTag(character);
         }
@@ -273,10 +324,14 @@ private:
             !m_inValueReference) {
             m_dropping = true;
         }
+        if (character == '&' && !m_inValueReference) {
+            m_guard.countXmlToken();
+        }
         m_inValueReference = character == '&' || (m_inValueReference && character != ';');
     }
 
     void countAttribute() {
+        m_guard.countXmlToken();
         m_tooManyAttributes = m_tooManyAttributes || ++m_attributes > Limits::kMaxXmlAttributes;
         // "xmlns" alone or "xmlns:" and a prefix; the sixth byte was only checked when there was one.
         if (!m_nameDeclaresNamespace || m_nameLength < 5 || m_nameLength == 6) {
@@ -335,7 +390,7 @@ private:
                 return;
             case Subset::opening:
                 m_opening += character;
-                m_ending.truncate(0);
+                clearEnding();
                 if (m_opening == "?") {
                     m_subset = Subset::instruction;
                 } else if (m_opening == "!--") {
@@ -384,15 +439,23 @@ private:
 
     // Whether, with `character`, the last bytes of a comment, section or instruction are `end`.
     bool endsWith(QByteArrayView end, char character) {
-        m_ending += character;
-        if (m_ending.size() > end.size()) {
-            m_ending.remove(0, 1);
+        m_ending = m_ending << 8 | quint8(character);
+        m_endingBytes = std::min(m_endingBytes + 1, 4);
+        quint32 marker = 0;
+        for (const char byte : end) {
+            marker = marker << 8 | quint8(byte);
         }
-        if (m_ending != end) {
+        const quint32 mask = end.size() >= 4 ? ~quint32(0) : (quint32(1) << (8 * end.size())) - 1;
+        if (m_endingBytes < end.size() || (m_ending & mask) != marker) {
             return false;
         }
-        m_ending.truncate(0);
+        clearEnding();
         return true;
+    }
+
+    void clearEnding() {
+        m_ending = 0;
+        m_endingBytes = 0;
     }
 
     // Ends the markup once its last bytes are `end`.
@@ -410,18 +473,23 @@ private:
 
     void endMarkup() {
         m_markup = Markup::none;
-        m_ending.truncate(0);
+        clearEnding();
+        m_inRun = false;
         m_run = 0;
-        m_inReference = false;
+        m_referenceBytes = 0;
+        m_continuationBytes = 0;
+        m_afterCarriageReturn = false;
     }
 
+    ParseGuard& m_guard;
     const qint64 m_longestAttributeValue;
     Markup m_markup = Markup::none;
     qint64 m_markupBytes = 0;
     // Emptied by truncating, which keeps their memory: they change at every tag.
     QByteArray m_opening;
-    // The last bytes of a comment, section or instruction, as long as its end marker.
-    QByteArray m_ending;
+    // The last bytes of a comment, section or instruction, the latest lowest, and how many there are.
+    quint32 m_ending = 0;
+    int m_endingBytes = 0;
     char m_quote = 0;
     // Of the attribute value being read.
     qint64 m_valueBytes = 0;
@@ -444,22 +512,34 @@ private:
     // The namespace declarations of each open element, and their sum.
     std::vector<qsizetype> m_scopes;
     qsizetype m_namespacesInScope = 0;
+    // Of the run of character data being read.
+    bool m_inRun = false;
     qsizetype m_run = 0;
-    bool m_inReference = false;
+    qsizetype m_referenceBytes = 0;
+    int m_continuationBytes = 0;
+    bool m_afterCarriageReturn = false;
     bool m_dropping = false;
 };
 
 GuardedXmlReader::GuardedXmlReader(const QByteArray& xml, ParseGuard& guard)
-    : m_xml(xml), m_filter(std::make_unique<Filter>()), m_guard(guard) {}
+    : m_xml(xml), m_filter(std::make_unique<Filter>(guard)), m_guard(guard) {
+    m_reader.setNamespaceProcessing(false);
+}
 
 GuardedXmlReader::GuardedXmlReader(std::unique_ptr<ArchiveReader> archive, ParseGuard& guard)
     : m_ownedArchive(std::move(archive)),
       m_archive(m_ownedArchive.get()),
-      m_filter(std::make_unique<Filter>(kLongestOfficeAttributeValue)),
-      m_guard(guard) {}
+      m_filter(std::make_unique<Filter>(guard, kLongestOfficeAttributeValue)),
+      m_guard(guard) {
+    m_reader.setNamespaceProcessing(false);
+}
 
 GuardedXmlReader::GuardedXmlReader(ArchiveReader& archive, ParseGuard& guard)
-    : m_archive(&archive), m_filter(std::make_unique<Filter>(kLongestOfficeAttributeValue)), m_guard(guard) {}
+    : m_archive(&archive),
+      m_filter(std::make_unique<Filter>(guard, kLongestOfficeAttributeValue)),
+      m_guard(guard) {
+    m_reader.setNamespaceProcessing(false);
+}
 
 GuardedXmlReader::~GuardedXmlReader() = default;
 
@@ -469,6 +549,10 @@ std::optional<QByteArray> GuardedXmlReader::nextChunk(qint64 bytes) {
         bool complete = false;
         std::optional<QByteArray> read = m_archive->read(bytes, complete);
         if (!read) {
+            if (const std::optional<QString>& method = m_archive->unreadCompression()) {
+                throw FileParseError(QStringLiteral("This document has a part compressed with ") + *method +
+                                     QStringLiteral("; office documents use only Deflate"));
+            }
             m_reader.raiseError(QStringLiteral("The part cannot be decompressed"));
             return std::nullopt;
         }
@@ -535,15 +619,59 @@ QXmlStreamReader::TokenType GuardedXmlReader::readNext() {
                 throw FileParseError(
                     QStringLiteral("XML nests deeper than %1 levels").arg(Limits::kMaxXmlDepth));
             }
-            m_guard.countXmlElement();
+            enterNamespaceScope();
             break;
         case QXmlStreamReader::EndElement:
             --m_depth;
+            leaveNamespaceScope();
             break;
         default:
             break;
     }
     return token;
+}
+
+void GuardedXmlReader::enterNamespaceScope() {
+    m_scopeStarts.push_back(qsizetype(m_shadowed.size()));
+    const QXmlStreamAttributes attributes = m_reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const bool declaresDefault = attribute.qualifiedName() == u"xmlns";
+        if (!declaresDefault && attribute.prefix() != u"xmlns") {
+            continue;
+        }
+        const QString prefix = declaresDefault ? QString() : attribute.name().toString();
+        const auto bound = m_namespaces.constFind(prefix);
+        m_shadowed.push_back(
+            {prefix, bound == m_namespaces.constEnd() ? std::nullopt : std::optional(*bound)});
+        m_namespaces.insert(prefix, attribute.value().toString());
+    }
+    const auto isDeclared = [this](QStringView prefix) {
+        return prefix.isEmpty() || prefix == u"xml" || prefix == u"xmlns" ||
+               m_namespaces.contains(QString::fromRawData(prefix.data(), prefix.size()));
+    };
+    bool declared = isDeclared(m_reader.prefix());
+    for (qsizetype index = 0; declared && index < attributes.size(); ++index) {
+        declared = isDeclared(attributes[index].prefix());
+    }
+    if (!declared) {
+        m_reader.raiseError(QStringLiteral("A namespace prefix is not declared"));
+    }
+}
+
+void GuardedXmlReader::leaveNamespaceScope() {
+    if (m_scopeStarts.empty()) {
+        return;
+    }
+    for (auto shadowed = qsizetype(m_shadowed.size()); shadowed > m_scopeStarts.back(); --shadowed) {
+        const Shadowed& binding = m_shadowed[std::size_t(shadowed - 1)];
+        if (binding.namespaceUri) {
+            m_namespaces.insert(binding.prefix, *binding.namespaceUri);
+        } else {
+            m_namespaces.remove(binding.prefix);
+        }
+    }
+    m_shadowed.resize(std::size_t(m_scopeStarts.back()));
+    m_scopeStarts.pop_back();
 }
 
 void GuardedXmlReader::skipCurrentElement() {

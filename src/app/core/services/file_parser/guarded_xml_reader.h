@@ -3,6 +3,7 @@
 #include "core/services/file_parser/file_parser_limits.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -10,14 +11,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ArchiveReader;
 class ParseGuard;
 
 /// A QXmlStreamReader that refuses what could blow up a document: a DTD that declares entities (so no
-/// entity is ever expanded), elements nested past the cap, more elements than the file's cap, a token
-/// longer than kMaxXmlTokenBytes and more namespaces in force than kMaxXmlNamespacesInScope, all as
-/// FileParseError. The XML reaches the reader a chunk at a time, from memory or straight from an
+/// entity is ever expanded), elements nested past the cap, more tokens than the file's token budget, a
+/// token longer than kMaxXmlTokenBytes and more namespaces in force than kMaxXmlNamespacesInScope, all as
+/// FileParseError. Namespaces are followed here, a prefix looked up in one step, not by the reader, which
+/// walks every declaration in force for each prefixed name: names are the reader's local names and
+/// qualified names, an undeclared prefix makes the XML damaged, and namespace declarations are among an
+/// element's attributes. The XML reaches the reader a chunk at a time, from memory or straight from an
 /// archive entry as it is decompressed, so neither the part nor its decoded text is ever held whole;
 /// on the way an element with more than kMaxXmlAttributes attributes makes the XML damaged (the
 /// reader's own checks of attributes take time by their square), and runs of character data far longer
@@ -72,6 +77,16 @@ private:
     std::optional<QByteArray> nextChunk(qint64 bytes);
     // Gives the reader the next chunk of up to `bytes` bytes; false when there is none.
     bool feed(qint64 bytes);
+    // At a start element: binds the namespaces it declares and checks that its prefixes are bound.
+    void enterNamespaceScope();
+    // At an end element: restores the bindings its start shadowed.
+    void leaveNamespaceScope();
+
+    struct Shadowed {
+        QString prefix;
+        // What the prefix was bound to before; nothing when it was not.
+        std::optional<QString> namespaceUri;
+    };
 
     QByteArray m_xml;
     qsizetype m_fed = 0;
@@ -85,4 +100,9 @@ private:
     QXmlStreamReader m_reader;
     ParseGuard& m_guard;
     int m_depth = 0;
+    // The namespace each prefix is bound to ("" for the default namespace), the bindings that open
+    // elements shadowed, and, for each open element, where its own start in that list.
+    QHash<QString, QString> m_namespaces;
+    std::vector<Shadowed> m_shadowed;
+    std::vector<qsizetype> m_scopeStarts;
 };

@@ -191,7 +191,8 @@ QHash<QString, QString> readRelationships(const OfficePackage& package, const QS
 // file chose for its namespace.
 QStringView prefixedAttributeOf(const QXmlStreamAttributes& attributes, QLatin1StringView localName) {
     for (const QXmlStreamAttribute& attribute : attributes) {
-        if (attribute.name() == localName && !attribute.namespaceUri().isEmpty()) {
+        if (attribute.name() == localName && !attribute.prefix().isEmpty() &&
+            attribute.prefix() != u"xmlns") {
             return attribute.value();
         }
     }

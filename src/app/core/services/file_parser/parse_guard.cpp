@@ -24,10 +24,11 @@ void ParseGuard::consumeUnpacked(qint64 bytes) {
     checkDeadline();
 }
 
-void ParseGuard::countXmlElement() {
-    if (++m_xmlElements > FileParserLimits::kMaxXmlElements) {
+void ParseGuard::countXmlToken() {
+    if (++m_xmlTokens > FileParserLimits::kMaxXmlTokens) {
         throw FileParseError(
-            QStringLiteral("XML holds more than %1 elements").arg(FileParserLimits::kMaxXmlElements));
+            QStringLiteral("XML holds more than %1 elements, attributes, texts and other tokens")
+                .arg(FileParserLimits::kMaxXmlTokens));
     }
     checkTime();
 }

@@ -361,20 +361,37 @@ QByteArray withLongStringsCut(const QByteArray& json) {
 }
 
 // Whether the flow collections of the YAML ("[", "{") open deeper than kMaxStructuredDepth, counted
-// outside quoted scalars and comments: yaml-cpp queues a token for each before it sees them nest.
+// outside quoted scalars and comments: yaml-cpp queues a token for each before it sees them nest. A
+// quote opens a scalar only where a token starts (after a space, a line break or "[", "{", ","), so the
+// apostrophe of a plain "it's" opens none; within double quotes a backslash escapes the next character,
+// within single quotes "''" is a quote. Brackets inside what is taken for a quoted scalar count too,
+// against a bound sixteen times as high, so that no reading of the quotes lets yaml-cpp queue more.
 bool yamlFlowNestsTooDeep(QByteArrayView yaml) {
     int depth = 0;
+    int depthWithQuoted = 0;
     char quote = 0;
     bool comment = false;
+    bool escaped = false;
     char previous = '\n';
-    for (const char character : yaml) {
+    for (qsizetype at = 0; at < yaml.size(); ++at) {
+        const char character = yaml[at];
+        const bool afterSpace = previous == ' ' || previous == '\t' || previous == '\n' || previous == '\r';
         if (comment) {
             comment = character != '\n';
         } else if (quote != 0) {
-            quote = character == quote ? 0 : quote;
-        } else if (character == '#' && (previous == ' ' || previous == '\t' || previous == '\n')) {
+            if (escaped) {
+                escaped = false;
+            } else if (quote == '"' && character == '\\') {
+                escaped = true;
+            } else if (character == quote && quote == '\'' && at + 1 < yaml.size() && yaml[at + 1] == '\'') {
+                ++at;
+            } else if (character == quote) {
+                quote = 0;
+            }
+        } else if (character == '#' && afterSpace) {
             comment = true;
-        } else if (character == '"' || character == '\'') {
+        } else if ((character == '"' || character == '\'') &&
+                   (afterSpace || previous == '[' || previous == '{' || previous == ',')) {
             quote = character;
         } else if (character == '[' || character == '{') {
             if (++depth > FileParserLimits::kMaxStructuredDepth) {
@@ -382,6 +399,13 @@ bool yamlFlowNestsTooDeep(QByteArrayView yaml) {
             }
         } else if ((character == ']' || character == '}') && depth > 0) {
             --depth;
+        }
+        if (!comment && (character == '[' || character == '{')) {
+            if (++depthWithQuoted > 16 * FileParserLimits::kMaxStructuredDepth) {
+                return true;
+            }
+        } else if (!comment && (character == ']' || character == '}') && depthWithQuoted > 0) {
+            --depthWithQuoted;
         }
         previous = character;
     }
@@ -429,7 +453,14 @@ bool StructuredText::writePrettyXml(const QByteArray& bytes, PromptText& out, Pa
         if (implicitStart || (token == QXmlStreamReader::Characters && reader.stream().isWhitespace())) {
             continue;
         }
-        writer.writeCurrentToken(reader.stream());
+        if (token == QXmlStreamReader::StartElement) {
+            // The reader leaves namespaces to the guarded reader: the names are written as they stand,
+            // and the declarations with the other attributes.
+            writer.writeStartElement(reader.stream().qualifiedName().toString());
+            writer.writeAttributes(reader.stream().attributes());
+        } else {
+            writer.writeCurrentToken(reader.stream());
+        }
         if (!flush()) {
             out.stopWhenCut();
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -68,30 +69,60 @@ void forEachMalformedByte(QByteArrayView bytes, OnMalformed&& onMalformed) {
     }
 }
 
-std::optional<QStringConverter::Encoding> wideEncodingOf(QByteArrayView bytes) {
-    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
-    if (!encoding || *encoding == QStringConverter::Utf8) {
-        return std::nullopt;
+// Whether `head` holds UTF-16 or UTF-32 code units of `width` bytes, of the byte order, throughout
+// (an incomplete last one aside), none NUL, none a lone surrogate, at least half of them ASCII.
+bool holdsWideUnits(QByteArrayView head, qsizetype width, bool bigEndian) {
+    const qsizetype units = head.size() / width;
+    if (units == 0) {
+        return false;
     }
-    return encoding;
+    qsizetype ascii = 0;
+    bool afterHighSurrogate = false;
+    for (qsizetype unit = 0; unit < units; ++unit) {
+        quint32 value = 0;
+        for (qsizetype index = 0; index < width; ++index) {
+            const auto byte = quint8(head[unit * width + (bigEndian ? index : width - 1 - index)]);
+            value = value << 8 | byte;
+        }
+        const bool high = value >= 0xD800 && value <= 0xDBFF;
+        const bool low = value >= 0xDC00 && value <= 0xDFFF;
+        if (value == 0 || value > 0x10FFFF || (width == 4 && (high || low)) || (low != afterHighSurrogate)) {
+            return false;
+        }
+        afterHighSurrogate = width == 2 && high;
+        ascii += value < 0x80 ? 1 : 0;
+    }
+    return 2 * ascii >= units;
 }
 
 }  // namespace
 
-bool Utf8Text::startsWithWideByteOrderMark(QByteArrayView bytes) {
-    return wideEncodingOf(bytes).has_value();
+std::optional<QStringConverter::Encoding> Utf8Text::wideEncodingOf(QByteArrayView bytes) {
+    using Encoding = QStringConverter::Encoding;
+    constexpr qsizetype kHeadBytes = 4096;
+    const QByteArrayView head = bytes.first(std::min(kHeadBytes, bytes.size()));
+    if (const std::optional<Encoding> marked = QStringConverter::encodingForData(head)) {
+        return *marked == Encoding::Utf8 ? std::nullopt : marked;
+    }
+    for (const auto& [encoding, width, bigEndian] :
+         {std::tuple(Encoding::Utf32LE, 4, false), std::tuple(Encoding::Utf32BE, 4, true),
+          std::tuple(Encoding::Utf16LE, 2, false), std::tuple(Encoding::Utf16BE, 2, true)}) {
+        if (holdsWideUnits(head, width, bigEndian)) {
+            return encoding;
+        }
+    }
+    return std::nullopt;
 }
 
-QByteArray Utf8Text::withWideTextAsUtf8(const QByteArray& bytes) {
+QByteArray Utf8Text::withWideTextAsUtf8(const QByteArray& bytes, qsizetype maxBytes) {
     const std::optional<QStringConverter::Encoding> encoding = wideEncodingOf(bytes);
     if (!encoding) {
         return bytes;
     }
-    // A chunk at a time, so only the UTF-8 is held whole beside the bytes.
     constexpr qsizetype kChunkBytes = 1024 * 1024;
     QStringDecoder decoder(*encoding);
     QByteArray utf8;
-    for (qsizetype at = 0; at < bytes.size(); at += kChunkBytes) {
+    for (qsizetype at = 0; at < bytes.size() && utf8.size() < maxBytes; at += kChunkBytes) {
         utf8 += QString(decoder.decode(
                             QByteArrayView(bytes).sliced(at, std::min(kChunkBytes, bytes.size() - at))))
                     .toUtf8();

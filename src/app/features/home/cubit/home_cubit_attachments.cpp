@@ -24,7 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
+#include <QStringConverter>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,26 +34,19 @@ namespace {
 const QString kConversionBucket = QStringLiteral("chat-attachments");
 constexpr qint64 kMaxFetchedAttachmentBytes = FileConstraints::kMaxFileSize;
 
-// Files whose text this engine reads itself; the gateway reads PDFs on its own.
+// Files whose text this engine reads itself, never sent for conversion; the gateway reads PDFs on its own.
 bool isLocalTextFile(const QString& lowerName) {
     return lowerName.endsWith(QLatin1String(".txt")) || lowerName.endsWith(QLatin1String(".md")) ||
            lowerName.endsWith(QLatin1String(".markdown"));
 }
 
-// The content of a text file, UTF-8 or, after its byte-order mark, UTF-16 or UTF-32; nothing for bytes
-// that are no text.
-std::optional<QString> utf8Text(const QByteArray& bytes) {
-    const QStringConverter::Encoding encoding =
-        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
-    if (encoding == QStringConverter::Utf8 && !TextFileTypes::looksLikeText(bytes, true)) {
-        return std::nullopt;
-    }
-    QStringDecoder decoder(encoding);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
+// Whether a text file holds text: wide text after its byte-order mark, or UTF-8 without binary bytes. One
+// that does not is left out of the prompt rather than summarised as a binary file.
+bool holdsText(const QByteArray& bytes) {
+    const QByteArrayView head =
+        QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), TextFileTypes::kTextSniffBytes));
+    return QStringConverter::encodingForData(bytes).has_value() ||
+           TextFileTypes::looksLikeText(head, head.size() == bytes.size());
 }
 
 }  // namespace
@@ -161,13 +154,20 @@ QCoro::Task<QList<ProcessedAttachment>> HomeCubit::processAttachmentsForPrompt(
                 continue;
             }
             if (isLocalTextFile(lowerName)) {
+                // Read in the document worker and cut at the text budget, as every other file is.
                 const std::optional<QByteArray> bytes = co_await readAttachmentData(document);
                 if (!self) {
                     co_return processed;
                 }
-                const std::optional<QString> text = bytes ? utf8Text(*bytes) : std::nullopt;
-                if (text) {
-                    processed.append(ProcessedAttachment{document, *text});
+                std::optional<FileParseResult> parsed;
+                if (bytes && holdsText(*bytes)) {
+                    parsed = co_await parser->parseFile(*bytes, document.path, document.mimeType);
+                    if (!self) {
+                        co_return processed;
+                    }
+                }
+                if (parsed && parsed->success) {
+                    processed.append(ProcessedAttachment{document, parsed->content});
                 } else {
                     logWarning(QStringLiteral("HomeCubit: A text attachment holds no readable text"));
                     logDebug(QStringLiteral("HomeCubit: Unreadable text attachment: ") + document.name);
