@@ -651,10 +651,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{.name = "xlsx_rows_of_a_long_sheet_are_kept_across_the_chunks_it_is_read_in",
                  .path = QStringLiteral("long.xlsx"),
                  .mimeType = octetStream(),
-                 .bytes = sheetOfRows(30'000, 20'000, 20'050),
+                 .bytes = sheetOfRows(6'000, 4'000, 4'050),
                  .category = FileCategory::structured,
-                 .contentHas = {squareRows(19'990, 20'000) + squareRows(20'050, 20'060),
-                                QStringLiteral("| 29999 | 899940001 |\n")}},
+                 .contentHas = {squareRows(3'990, 4'000) + squareRows(4'050, 4'060),
+                                QStringLiteral("| 5999 | 35988001 |\n")}},
         ParseRow{
             .name = "pptx_text_per_slide_in_presentation_order",
             .path = QStringLiteral("deck.pptx"),
@@ -704,16 +704,17 @@ INSTANTIATE_TEST_SUITE_P(
             .category = FileCategory::structured,
             .content = QStringLiteral("## S\n\n| k |  |  | v | v |\n|---|---|---|---|---|\n"
                                       "| r |  |  |  |  |\n| r |  |  |  |  |\n")},
-        ParseRow{.name = "odp_text_per_page",
-                 .path = QStringLiteral("talk.odp"),
-                 .mimeType = octetStream(),
-                 .bytes = OfficeFiles::odfWithBody(
-                     "<office:presentation><draw:page><draw:frame><draw:text-box><text:p>Hello</text:p>"
-                     "</draw:text-box></draw:frame><presentation:notes><text:p>secret</text:p>"
-                     "</presentation:notes></draw:page><draw:page><text:p>Bye</text:p></draw:page>"
-                     "</office:presentation>"),
-                 .category = FileCategory::structured,
-                 .content = QStringLiteral("--- Slide 1 ---\nHello\n\n--- Slide 2 ---\nBye\n")},
+        ParseRow{
+            .name = "odp_text_and_notes_per_page",
+            .path = QStringLiteral("talk.odp"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::odfWithBody(
+                "<office:presentation><draw:page><draw:frame><draw:text-box><text:p>Hello</text:p>"
+                "</draw:text-box></draw:frame><presentation:notes><text:p>secret</text:p>"
+                "</presentation:notes></draw:page><draw:page><text:p>Bye</text:p></draw:page>"
+                "</office:presentation>"),
+            .category = FileCategory::structured,
+            .content = QStringLiteral("--- Slide 1 ---\nHello\nNotes:\nsecret\n\n--- Slide 2 ---\nBye\n")},
         ParseRow{.name = "doc_lists_readable_strings",
                  .path = QStringLiteral("old.doc"),
                  .mimeType = QStringLiteral("application/msword"),

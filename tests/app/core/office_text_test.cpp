@@ -333,7 +333,7 @@ const QByteArray kSheetNamespace =
 // A workbook of the sheets (name, state, sheetData XML) with these styles and shared strings.
 QByteArray xlsxOf(const QList<std::tuple<QByteArray, QByteArray, QByteArray>>& sheets,
                   const QByteArray& styles, const QByteArray& sharedStrings = {},
-                  const QByteArray& workbookProperties = {}) {
+                  const QByteArray& workbookProperties = {}, const QList<ArchiveMember>& more = {}) {
     QByteArray workbook = "<workbook " + kSheetNamespace + ">" + workbookProperties + "<sheets>";
     QByteArray rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -356,7 +356,7 @@ QByteArray xlsxOf(const QList<std::tuple<QByteArray, QByteArray, QByteArray>>& s
         {QStringLiteral("xl/_rels/workbook.xml.rels"), rels + "</Relationships>"},
         {QStringLiteral("xl/styles.xml"), "<styleSheet " + kSheetNamespace + ">" + styles + "</styleSheet>"},
         {QStringLiteral("xl/sharedStrings.xml"), "<sst " + kSheetNamespace + ">" + sharedStrings + "</sst>"}};
-    return OfficeFiles::archiveOf(members);
+    return OfficeFiles::archiveOf(members + more);
 }
 
 // Styles 0 General, 1 a date (built-in 14), 2 percent (built-in 10), 3 thousands (built-in 3), 4 a custom
@@ -430,6 +430,36 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                     .content = QStringLiteral("## Shown\n\n| 1 |\n\n## Lookup (hidden)\n\n| 2 |\n\n"
                                               "## Macros (hidden)\n\n| 3 |\n")},
+        DocumentRow{
+            .name = "xlsx_printed_headers_footers_and_comments_after_the_table",
+            .path = QStringLiteral("commented.xlsx"),
+            .makeBytes =
+                [] {
+                    return xlsxOf(
+                        {{"S",
+                          {},
+                          "<row r=\"1\"><c "
+                          "r=\"A1\"><v>5</v></c></row></sheetData><headerFooter><oddHeader>&amp;L&amp;"
+                          "\"Arial,Bold\"&amp;12Sales &amp;&amp; costs&amp;RPage &amp;P of "
+                          "&amp;N</oddHeader><oddFooter>"
+                          "&amp;CConfidential</oddFooter></headerFooter><sheetData>"}},
+                        kCellStyles, {}, {},
+                        {{QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                          "<Relationships "
+                          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId1\" "
+                          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                          "relationships/comments\" Target=\"../comments1.xml\"/></Relationships>"},
+                         {QStringLiteral("xl/comments1.xml"),
+                          "<comments " + kSheetNamespace +
+                              "><authors><author>Ann</author></authors><commentList>"
+                              "<comment ref=\"A1\" authorId=\"0\"><text><r><t>Ann:</t></r><r><t "
+                              "xml:space=\"preserve\">"
+                              "\n Check this</t></r></text></comment></commentList></comments>"}});
+                },
+            .content = QStringLiteral(
+                "## S\n\n| 5 |\n\nHeader: Sales & costs  Page of\nFooter: Confidential\n"
+                "Comments:\nA1: Ann: Ann: Check this\n")},
         DocumentRow{.name = "xlsx_keeps_rows_past_a_hundred",
                     .path = QStringLiteral("long.xlsx"),
                     .makeBytes =
@@ -565,6 +595,181 @@ INSTANTIATE_TEST_SUITE_P(
             "Diagram:\nPlan\nBuild\nComments:\nCheck Q1\nNotes:\nSay the numbers slowly.\n\n"
             "--- Slide 2 (hidden) ---\nBackup\n")}),
     [](const testing::TestParamInfo<DocumentRow>& info) { return std::string(info.param.name); });
+
+const QByteArray kOdfNamespaces =
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+    "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"";
+
+// An OpenDocument package of content.xml (its automatic styles and body), styles.xml and more members.
+QByteArray odfOf(const QByteArray& automaticStyles, const QByteArray& body, const QByteArray& styles = {},
+                 const QList<ArchiveMember>& more = {}) {
+    QList<ArchiveMember> members{
+        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+        {QStringLiteral("content.xml"),
+         "<office:document-content " + kOdfNamespaces + "><office:automatic-styles>" + automaticStyles +
+             "</office:automatic-styles><office:body>" + body + "</office:body></office:document-content>"}};
+    if (!styles.isEmpty()) {
+        members.append({QStringLiteral("styles.xml"), "<office:document-styles " + kOdfNamespaces + ">" +
+                                                          styles + "</office:document-styles>"});
+    }
+    return OfficeFiles::archiveOf(members + more);
+}
+
+const QByteArray kOdfListStyles =
+    "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+    "style:num-suffix=\".\" "
+    "style:num-format=\"1\"/><text:list-level-style-number text:level=\"2\" style:num-suffix=\")\" "
+    "style:num-format=\"a\" text:display-levels=\"2\"/></text:list-style><text:list-style style:name=\"L2\">"
+    "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"◦\"/></text:list-style>";
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenDocuments, OfficeDocumentText,
+    testing::Values(
+        DocumentRow{
+            .name = "odt_notes_and_comments_after_the_body_headers_and_footers_from_the_styles",
+            .path = QStringLiteral("notes.odt"),
+            .makeBytes =
+                [] {
+                    return odfOf(
+                        {},
+                        "<office:text><text:p>Some text<text:note text:id=\"ftn1\" "
+                        "text:note-class=\"footnote\">"
+                        "<text:note-citation>1</text:note-citation><text:note-body><text:p>Footnote "
+                        "text</text:p>"
+                        "</text:note-body></text:note> with a footnote.</text:p><text:p>Before annotation"
+                        "<office:annotation><dc:creator>Unknown "
+                        "Author</dc:creator><dc:date>2013-04-05T19:34:46"
+                        "</dc:date><text:p>YEAH!!!</text:p></office:annotation>after<text:note "
+                        "text:note-class=\"endnote\"><text:note-citation>i</"
+                        "text:note-citation><text:note-body>"
+                        "<text:p>End</text:p></text:note-body></text:note></text:p></office:text>",
+                        "<office:master-styles><style:master-page "
+                        "style:name=\"Standard\"><style:header><text:p>"
+                        "Acme</text:p></style:header><style:header-left><text:p>Acme</text:p></"
+                        "style:header-left>"
+                        "<style:footer><text:p>Page "
+                        "<text:page-number>1</text:page-number></text:p></style:footer>"
+                        "</style:master-page></office:master-styles>");
+                },
+            .content = QStringLiteral(
+                "Some text[^1] with a footnote.\nBefore annotation[^c1]after[^i]\n\n"
+                "--- Header ---\nAcme\n\n--- Footer ---\nPage 1\n\n--- Footnotes ---\n"
+                "[^1]: Footnote text\n\n--- Endnotes ---\n[^i]: End\n\n--- Comments ---\n"
+                "[^c1]: Unknown Author: YEAH!!!")},
+        DocumentRow{
+            .name = "odt_list_numbers_and_bullets_as_shown",
+            .path = QStringLiteral("lists.odt"),
+            .makeBytes =
+                [] {
+                    const auto item = [](const QByteArray& text, const QByteArray& attributes = {}) {
+                        return "<text:list-item" + attributes + "><text:p>" + text +
+                               "</text:p></text:list-item>";
+                    };
+                    return odfOf(
+                        kOdfListStyles,
+                        "<office:text><text:list text:style-name=\"L1\">" + item("One") +
+                            "<text:list-item><text:p>Two</text:p><text:p>Still two</text:p><text:list>" +
+                            item("Nested") + item("Nested again") + "</text:list></text:list-item>" +
+                            item("Jump to new list at 10", " text:start-value=\"10\"") +
+                            "</text:list><text:p>Between</text:p><text:list text:style-name=\"L1\" "
+                            "text:continue-numbering=\"true\">" +
+                            item("Eleven") + "</text:list><text:list text:style-name=\"L2\">" + item("Dot") +
+                            "</text:list></office:text>");
+                },
+            .content = QStringLiteral("1. One\n2. Two\nStill two\n  2.a) Nested\n  2.b) Nested again\n"
+                                      "10. Jump to new list at 10\nBetween\n11. Eleven\n◦ Dot")},
+        DocumentRow{
+            .name = "odt_table_and_text_box",
+            .path = QStringLiteral("table.odt"),
+            .makeBytes =
+                [] {
+                    return odfOf(
+                        {},
+                        "<office:text><text:p>Dated May 1<draw:frame><draw:text-box><text:p>Boxed</text:p>"
+                        "</draw:text-box></draw:frame></text:p><table:table><table:table-column/>"
+                        "<table:table-header-rows><table:table-row><table:table-cell><text:p>Name</text:p>"
+                        "</table:table-cell><table:table-cell><text:p>Age</text:p></table:table-cell>"
+                        "</table:table-row></table:table-header-rows><table:table-row><table:table-cell "
+                        "table:number-columns-spanned=\"2\"><text:p>Ada</text:p></table:table-cell>"
+                        "<table:covered-table-cell/></table:table-row></table:table><text:p>End</text:p>"
+                        "</office:text>");
+                },
+            .content = QStringLiteral("Dated May 1\nBoxed\n\n| Name | Age |\n|---|---|\n| Ada |  |\n\nEnd")},
+        DocumentRow{.name = "ods_string_values_without_paragraphs",
+                    .path = QStringLiteral("values.ods"),
+                    .makeBytes =
+                        [] {
+                            return odfOf(
+                                {},
+                                "<office:spreadsheet><table:table table:name=\"S\"><table:table-row>"
+                                "<table:table-cell office:value-type=\"string\" office:string-value=\"only "
+                                "a value\"/><table:table-cell office:value-type=\"float\" office:value=\"3\">"
+                                "<text:p>3</text:p></table:table-cell></table:table-row></table:table>"
+                                "</office:spreadsheet>");
+                        },
+                    .content = QStringLiteral("## S\n\n| only a value | 3 |\n")},
+        DocumentRow{
+            .name = "odp_notes_tables_objects_and_hidden_pages",
+            .path = QStringLiteral("talk.odp"),
+            .makeBytes =
+                [] {
+                    return odfOf(
+                        "<style:style style:name=\"dp2\" "
+                        "style:family=\"drawing-page\"><style:drawing-page-properties "
+                        "presentation:visibility=\"hidden\"/></style:style>" +
+                            kOdfListStyles,
+                        "<office:presentation><draw:page "
+                        "draw:name=\"p1\"><draw:frame><draw:text-box><text:list "
+                        "text:style-name=\"L1\"><text:list-item><text:p>First point</text:p></text:list-item>"
+                        "</text:list></draw:text-box></draw:frame><draw:frame><table:table><table:table-row>"
+                        "<table:table-cell><text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</"
+                        "text:p>"
+                        "</table:table-cell></table:table-row></table:table></"
+                        "draw:frame><draw:frame><draw:object "
+                        "xlink:href=\"./Object 1\"/></draw:frame><presentation:notes><draw:page-thumbnail/>"
+                        "<draw:frame><draw:text-box><text:p>Speak "
+                        "slowly</text:p></draw:text-box></draw:frame>"
+                        "</presentation:notes></draw:page><draw:page draw:name=\"p2\" "
+                        "draw:style-name=\"dp2\">"
+                        "<draw:frame><draw:text-box><text:p>Spare</text:p></draw:text-box></draw:frame></"
+                        "draw:page>"
+                        "</office:presentation>",
+                        {},
+                        {{QStringLiteral("Object 1/content.xml"),
+                          "<office:document-content " + kOdfNamespaces +
+                              "><office:body><office:chart><chart:chart xmlns:chart=\"urn:oasis:names:tc:"
+                              "opendocument:xmlns:chart:1.0\"><chart:title><text:p>Revenue</text:p></"
+                              "chart:title>"
+                              "</chart:chart></office:chart></office:body></office:document-content>"}});
+                },
+            .content = QStringLiteral(
+                "--- Slide 1 ---\n1. First point\n\n| a | b |\n\nObject:\nRevenue\nNotes:\n"
+                "Speak slowly\n\n--- Slide 2 (hidden) ---\nSpare\n")}),
+    [](const testing::TestParamInfo<DocumentRow>& info) { return std::string(info.param.name); });
+
+TEST(OpenDocumentPassword, NamesTheProtectionOfAnEncryptedFile) {
+    const QByteArray manifest =
+        "<manifest:manifest " + kOdfNamespaces +
+        "><manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
+        "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"><manifest:algorithm "
+        "manifest:algorithm-name=\"Blowfish CFB\"/></manifest:encryption-data></manifest:file-entry>"
+        "</manifest:manifest>";
+    const FileParseResult result = FileParser::parse(
+        OfficeFiles::archiveOf({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+                                {QStringLiteral("META-INF/manifest.xml"), manifest},
+                                {QStringLiteral("content.xml"), QByteArray("\x93\x11 encrypted bytes")}}),
+        QStringLiteral("secret.odt"), QStringLiteral("application/octet-stream"));
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(result.error.value_or(QString()).endsWith(
+        QStringLiteral("This document is protected with a password")))
+        << result.error.value_or(QString()).toStdString();
+}
 
 TEST(SheetCutLine, FitsTheReplyWhateverTheSheetName) {
     // Each line break of the name is shown as "\n".

@@ -579,6 +579,8 @@ public:
     bool full() const { return m_estimatedChars > Limits::kMaxTextChars; }
     // What the rows hold, which writing them passes.
     qsizetype chars() const { return m_estimatedChars; }
+    // The rows after those added are not counted: the cut line cannot say how many there are.
+    void stopCounting() { m_counted = false; }
     // Raises the count of rows to `total` when it is higher, for rows counted without being read.
     void countAtLeast(qint64 total) { m_total = std::max(m_total, total); }
 
@@ -594,8 +596,9 @@ public:
 
     // The heading "## name" and the rows as a Markdown table, each padded to the widest; `first`: the
     // first sheet written.
+    // Then the sheet's printed headers and footers and its `comments`.
     void write(PromptText& out, const SheetHeading& heading, bool first,
-               const SharedStrings* sharedStrings = nullptr) const {
+               const SharedStrings* sharedStrings = nullptr, const QStringList& comments = {}) const {
         if (!first) {
             out.append(u'\n');
         }
@@ -624,23 +627,53 @@ public:
                 ++written;
             }
             table.finish();
+            writeNotes(out, comments);
         } catch (const PromptText::Cut&) {
-            out.setLeftOut(leftOut(shownName, m_total - written, heading.sheetsAfter));
+            out.setLeftOut(leftOut(shownName,
+                                   m_counted ? std::optional<qint64>(m_total - written) : std::nullopt,
+                                   heading.sheetsAfter));
             throw;
         }
     }
 
+    // A printed header or footer line, such as "Header: Sales 2024".
+    void addPageText(QString line) {
+        if (m_estimatedChars <= Limits::kMaxTextChars && !m_pageTexts.contains(line)) {
+            m_estimatedChars += line.size();
+            m_pageTexts.append(std::move(line));
+        }
+    }
+
 private:
+    void writeNotes(PromptText& out, const QStringList& comments) const {
+        if (m_pageTexts.isEmpty() && comments.isEmpty()) {
+            return;
+        }
+        out.append(u'\n');
+        for (const QString& line : m_pageTexts) {
+            out.append(line);
+            out.append(u'\n');
+        }
+        if (!comments.isEmpty()) {
+            out.append(u"Comments:\n");
+            for (const QString& comment : comments) {
+                out.append(comment);
+                out.append(u'\n');
+            }
+        }
+    }
+
     // What the cut line names as left out of a sheet cut after its first rows. The name is cut short,
     // so the line always fits the reply.
-    static QString leftOut(const QString& shownName, qint64 rows, qsizetype sheetsAfter) {
+    static QString leftOut(const QString& shownName, std::optional<qint64> rows, qsizetype sheetsAfter) {
         constexpr qsizetype kLongestShownName = 100;
         const QString name = shownName.size() > kLongestShownName
                                  ? shownName.left(kLongestShownName) + QStringLiteral("…")
                                  : shownName;
-        const QString left =
-            QStringLiteral("the rest of sheet \"%1\" (%2)")
-                .arg(name, rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows));
+        const QString left = !rows ? QStringLiteral("the rest of sheet \"%1\"").arg(name)
+                                   : QStringLiteral("the rest of sheet \"%1\" (%2)")
+                                         .arg(name, *rows == 1 ? QStringLiteral("1 row")
+                                                               : QStringLiteral("%1 rows").arg(*rows));
         return sheetsAfter < 0    ? left + QStringLiteral(" and every sheet after it")
                : sheetsAfter == 0 ? left
                : sheetsAfter == 1 ? left + QStringLiteral(" and the sheet after it")
@@ -651,6 +684,8 @@ private:
     qsizetype m_width = 0;
     qsizetype m_estimatedChars = 0;
     qint64 m_total = 0;
+    bool m_counted = true;
+    QStringList m_pageTexts;
 };
 
 // The rows of a worksheet's XML that hold a cell value (a v or is element), counted over its bytes as
@@ -821,6 +856,78 @@ std::optional<SheetTable::Cell> readSpreadsheetCell(GuardedXmlReader& reader, qs
     return SheetTable::Cell{.column = column, .text = sheetCellText(std::move(text))};
 }
 
+// A printed header or footer of a sheet as it shows on paper: its left, centre and right parts without
+// the codes of fields (page numbers, dates, file names) and fonts.
+QString sheetPageText(QStringView code) {
+    QStringList parts;
+    QString part;
+    const auto endPart = [&parts, &part] {
+        if (!isBlank(part)) {
+            parts.append(part.simplified());
+        }
+        part.clear();
+    };
+    for (qsizetype at = 0; at < code.size(); ++at) {
+        if (code[at] != u'&' || at + 1 == code.size()) {
+            part += code[at];
+            continue;
+        }
+        const QChar next = code[++at];
+        if (next == u'&') {
+            part += u'&';
+        } else if (next == u'L' || next == u'C' || next == u'R') {
+            endPart();
+        } else if (next == u'"') {
+            const qsizetype end = code.indexOf(u'"', at + 1);
+            at = end < 0 ? code.size() : end;
+        } else if (next.isDigit()) {
+            while (at + 1 < code.size() && code[at + 1].isDigit()) {
+                ++at;
+            }
+        } else if (next == u'K') {
+            at = std::min(at + 6, code.size());
+        }
+    }
+    endPart();
+    return parts.join(QStringLiteral("  "));
+}
+
+// The comments of a sheet's comment part, each as "A1: Author: text".
+QStringList readSheetComments(GuardedXmlReader& reader, const QString& partName) {
+    constexpr qsizetype kMaxAuthors = 10'000;
+    QStringList authors;
+    QStringList comments;
+    qsizetype chars = 0;
+    while (!reader.atEnd() && chars <= Limits::kMaxTextChars) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (reader.name() == u"author") {
+            const QString author = reader.readElementText(256);
+            if (authors.size() < kMaxAuthors) {
+                authors.append(author);
+            }
+        } else if (reader.name() == u"comment") {
+            const QXmlStreamAttributes attributes = reader.stream().attributes();
+            const QString reference = attributes.value(QLatin1StringView("ref")).left(16).toString();
+            const QString author = authors.value(attributes.value(QLatin1StringView("authorId")).toInt());
+            QString text;
+            const int depth = reader.depth();
+            while (reader.readNextChildElement(depth)) {
+                if (reader.name() == u"text") {
+                    text = readSpreadsheetString(reader).simplified();
+                }
+            }
+            QString line = reference + QStringLiteral(": ") +
+                           (author.isEmpty() ? QString() : author + QStringLiteral(": ")) + text;
+            chars += line.size();
+            comments.append(std::move(line));
+        }
+    }
+    checkOfficeXml(reader, partName);
+    return comments;
+}
+
 SheetTable readWorksheet(ArchiveReader& part, const QString& partName, SharedStrings& sharedStrings,
                          const SheetStyles& styles, ParseGuard& guard) {
     SheetTable rows;
@@ -864,6 +971,14 @@ SheetTable readWorksheet(ArchiveReader& part, const QString& partName, SharedStr
                 if (rows.chars() + rowChars >= kMaxKeptChars) {
                     rows.add(cells);
                     break;
+                }
+            } else if (reader.name() != u"headerFooter" &&
+                       (reader.name().endsWith(u"Header") || reader.name().endsWith(u"Footer"))) {
+                const bool header = reader.name().endsWith(u"Header");
+                const QString text = sheetPageText(reader.readElementText());
+                if (!isBlank(text)) {
+                    rows.addPageText((header ? QStringLiteral("Header: ") : QStringLiteral("Footer: ")) +
+                                     text);
                 }
             }
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"row") {
@@ -1846,9 +1961,38 @@ void writeXlsx(const QByteArray& bytes, PromptText& out, ParseGuard& guard) {
         }
     });
     sharedStrings.readWanted();
+
+    // The comments of each sheet, from the parts its relationships name, in two walks.
+    QHash<QString, qsizetype> relationshipParts;
+    for (qsizetype place = 0; place < sheetParts.byPlace.size(); ++place) {
+        const QString rels = relationshipsPartOf(sheetParts.byPlace[place]);
+        if (tables.mayBeWritten(place) && package.contains(rels)) {
+            relationshipParts.insert(rels, place);
+        }
+    }
+    QHash<qsizetype, QString> commentsPartOf;
+    ListedPartNames commentParts;
+    package.readEach(relationshipParts, [&](qsizetype place, ArchiveReader& part) {
+        const QString& sheet = sheetParts.byPlace[place];
+        GuardedXmlReader rels(part, guard);
+        for (const Relationship& relationship : readRelationships(
+                 rels, package, relationshipsPartOf(sheet), sheet.left(sheet.lastIndexOf(u'/') + 1),
+                 [](QStringView, QStringView kind) { return kind == u"comments"; })) {
+            commentsPartOf.insert(place, relationship.target);
+            commentParts.placeOfPart(relationship.target);
+        }
+    });
+    QHash<QString, QStringList> comments;
+    package.readEach(commentParts.placeOf, [&](qsizetype place, ArchiveReader& part) {
+        GuardedXmlReader reader(part, guard);
+        comments.insert(commentParts.byPlace[place], readSheetComments(reader, commentParts.byPlace[place]));
+    });
+
     for (qsizetype index = 0; index < listings.size(); ++index) {
         listings[index].first.sheetsAfter = listings.size() - index - 1;
-        tables.at(listings[index].second).write(out, listings[index].first, index == 0, &sharedStrings);
+        const qsizetype place = listings[index].second;
+        tables.at(place).write(out, listings[index].first, index == 0, &sharedStrings,
+                               comments.value(commentsPartOf.value(place)));
     }
 }
 
@@ -2172,10 +2316,74 @@ qint64 odfRepeatOf(const QXmlStreamAttributes& attributes, const char* name) {
     return ok && count > 0 ? std::min(count, Limits::kMaxOdfExpandedCells + 1) : 1;
 }
 
-// The text of the ODF paragraph or heading the reader stands on, nested spans and notes included, its
-// first `limit` characters at most.
-QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit = kMaxKeptChars) {
+bool isOdfParagraph(QStringView name) {
+    return name == u"p" || name == u"h";
+}
+
+// The footnotes, endnotes and comments of an OpenDocument text, taken out of the sentences they sit
+// in: a mark stays in the text, the note goes to a section after the body.
+class OdfNotes {
+public:
+    QString addNote(bool endnote, const QString& citation, const QString& body) {
+        const QString mark = QStringLiteral("[^") + citation.trimmed() + u']';
+        keep(endnote ? m_endnotes : m_footnotes, mark + QStringLiteral(": ") + body);
+        return mark;
+    }
+
+    QString addComment(const QString& author, const QString& body) {
+        const QString mark = QStringLiteral("[^c%1]").arg(m_comments.size() + 1);
+        keep(m_comments, mark + QStringLiteral(": ") +
+                             (author.isEmpty() ? QString() : author + QStringLiteral(": ")) + body);
+        return mark;
+    }
+
+    void write(BlockWriter& writer) const {
+        const std::pair<const QStringList*, QString> sections[] = {
+            {&m_footnotes, QStringLiteral("--- Footnotes ---")},
+            {&m_endnotes, QStringLiteral("--- Endnotes ---")},
+            {&m_comments, QStringLiteral("--- Comments ---")}};
+        for (const auto& [notes, heading] : sections) {
+            if (notes->isEmpty()) {
+                continue;
+            }
+            writer.heading(heading);
+            for (const QString& note : *notes) {
+                writer.paragraph(note);
+            }
+        }
+    }
+
+private:
+    void keep(QStringList& notes, QString note) {
+        if (m_chars <= Limits::kMaxTextChars) {
+            m_chars += note.size();
+            notes.append(std::move(note));
+        } else {
+            // Past the budget a note only counts, so its mark stays unique.
+            notes.append(QString());
+        }
+    }
+
+    QStringList m_footnotes;
+    QStringList m_endnotes;
+    QStringList m_comments;
+    qsizetype m_chars = 0;
+};
+
+// One paragraph of an OpenDocument file: its text, and the paragraphs of the text boxes anchored in it.
+struct OdfParagraph {
     QString text;
+    QStringList boxes;
+};
+
+QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit = kMaxKeptChars);
+
+// The paragraph or heading the reader stands on, nested spans included; notes and comments go to
+// `notes` (left out when there is none), text boxes apart. Its first `limit` characters at most.
+OdfParagraph readOdfParagraphWithNotes(GuardedXmlReader& reader, OdfRepeatBudget& budget, OdfNotes* notes,
+                                       qsizetype limit = kMaxKeptChars) {
+    OdfParagraph paragraph;
+    QString& text = paragraph.text;
     const int paragraphDepth = reader.depth();
     while (!reader.atEnd() && reader.depth() >= paragraphDepth) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -2191,17 +2399,64 @@ QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsiz
                 appendWithinBudget(text, u"\t", limit);
             } else if (name == u"line-break") {
                 appendWithinBudget(text, u"\n", limit);
+            } else if (name == u"note" || name == u"annotation") {
+                const bool isNote = name == u"note";
+                const bool endnote = prefixedAttributeOf(reader.stream().attributes(),
+                                                         QLatin1StringView("note-class")) == u"endnote";
+                QString citation;
+                QString author;
+                QStringList body;
+                const int depth = reader.depth();
+                while (reader.readNextChildElement(depth)) {
+                    if (reader.name() == u"note-citation") {
+                        citation = reader.readElementText(64);
+                    } else if (reader.name() == u"creator") {
+                        author = reader.readElementText(256);
+                    } else if (isOdfParagraph(reader.name())) {
+                        body.append(readOdfParagraph(reader, budget));
+                    } else if (reader.name() == u"date") {
+                        reader.skipCurrentElement();
+                    }
+                }
+                if (notes != nullptr) {
+                    const QString joined = body.join(u' ').trimmed();
+                    appendWithinBudget(text,
+                                       isNote ? notes->addNote(endnote, citation, joined)
+                                              : notes->addComment(author, joined),
+                                       limit);
+                }
+            } else if (name == u"text-box") {
+                const int depth = reader.depth();
+                while (reader.readNextChildElement(depth)) {
+                    if (isOdfParagraph(reader.name())) {
+                        OdfParagraph box = readOdfParagraphWithNotes(reader, budget, notes, limit);
+                        paragraph.boxes.append(std::move(box.text));
+                        paragraph.boxes += box.boxes;
+                    }
+                }
+            } else if (name == u"tracked-changes" || name == u"deletion") {
+                reader.skipCurrentElement();
             }
         }
     }
-    return text;
+    return paragraph;
 }
 
-bool isOdfParagraph(QStringView name) {
-    return name == u"p" || name == u"h";
+// The text of the ODF paragraph or heading the reader stands on, without its notes, comments and text
+// boxes apart: a cell's or a note's.
+QString readOdfParagraph(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit) {
+    OdfParagraph paragraph = readOdfParagraphWithNotes(reader, budget, nullptr, limit);
+    for (const QString& box : std::as_const(paragraph.boxes)) {
+        appendWithinBudget(paragraph.text, u" ", limit);
+        appendWithinBudget(paragraph.text, box, limit);
+    }
+    return paragraph.text;
 }
 
 QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype limit) {
+    // A cell may hold its text only as a value, with no paragraph to show it.
+    const QString stringValue =
+        prefixedAttributeOf(reader.stream().attributes(), QLatin1StringView("string-value")).toString();
     QString text;
     bool first = true;
     const int cellDepth = reader.depth();
@@ -2215,6 +2470,9 @@ QString odfCellText(GuardedXmlReader& reader, OdfRepeatBudget& budget, qsizetype
         } else {
             reader.skipCurrentElement();
         }
+    }
+    if (first && !stringValue.isEmpty()) {
+        appendWithinBudget(text, stringValue, limit);
     }
     return sheetCellText(std::move(text));
 }
@@ -2246,63 +2504,439 @@ QList<SheetTable::Cell> readOdfRow(GuardedXmlReader& reader, OdfRepeatBudget& bu
     return cells;
 }
 
-void writeOdf(const QByteArray& bytes, OfficeText::Kind kind, PromptText& out, ParseGuard& guard) {
-    const QString contentPart = QStringLiteral("content.xml");
-    const OfficePackage package(bytes, guard);
-    const std::unique_ptr<GuardedXmlReader> content = package.open(contentPart);
-    GuardedXmlReader& reader = *content;
-    OdfRepeatBudget budget;
-    // A sheet or page is written when it ends, so only one is held at a time.
-    std::optional<std::pair<QString, SheetTable>> sheet;
-    qsizetype sheets = 0;
-    std::optional<SlideLines> page;
-    qsizetype pages = 0;
-    qsizetype paragraphs = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement && reader.name() == u"page" && page) {
-            if (pages > 0) {
-                out.append(u'\n');
-            }
-            page->write(++pages, out);
-            page.reset();
-        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"table" && sheet) {
-            sheet->second.write(out, SheetHeading{.name = sheet->first}, sheets++ == 0);
-            sheet.reset();
-        }
-        if (token != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        const QStringView name = reader.name();
-        if (kind == OfficeText::Kind::ods && name == u"table") {
-            sheet.emplace(
-                prefixedAttributeOf(reader.stream().attributes(), QLatin1StringView("name")).toString(),
-                SheetTable());
-        } else if (kind == OfficeText::Kind::ods && name == u"table-row" && sheet) {
-            const qint64 repeat = odfRepeatOf(reader.stream().attributes(), "number-rows-repeated");
-            const QList<SheetTable::Cell> cells =
-                readOdfRow(reader, budget, std::max<qsizetype>(0, kMaxKeptChars - sheet->second.chars()));
-            if (!cells.isEmpty()) {
-                budget.consume((repeat - 1) * (cells.constLast().column + cells.constLast().span));
-            }
-            sheet->second.add(cells, repeat);
-        } else if (kind == OfficeText::Kind::odp && name == u"page") {
-            page.emplace();
-        } else if (name == u"notes" || name == u"tracked-changes") {
+// The list styles of an OpenDocument file (text:list-style), and the counters of its lists as the text
+// is read.
+class OdfLists {
+public:
+    // Reads a text:list-style the reader stands on.
+    void readStyle(GuardedXmlReader& reader) {
+        if (m_styles.size() >= kMaxStyles) {
             reader.skipCurrentElement();
-        } else if (isOdfParagraph(name) && kind != OfficeText::Kind::ods) {
-            QString text = readOdfParagraph(reader, budget);
-            if (page) {
-                page->add(std::move(text));
-            } else if (kind == OfficeText::Kind::odt) {
-                if (paragraphs++ > 0) {
-                    out.append(u'\n');
+            return;
+        }
+        Levels& levels =
+            m_styles[prefixedAttributeOf(reader.stream().attributes(), QLatin1StringView("name")).toString()];
+        const int depth = reader.depth();
+        while (reader.readNextChildElement(depth)) {
+            const QStringView name = reader.name();
+            if (!name.startsWith(u"list-level-style-")) {
+                continue;
+            }
+            const QXmlStreamAttributes attributes = reader.stream().attributes();
+            const int level =
+                std::clamp(prefixedAttributeOf(attributes, QLatin1StringView("level")).toInt(), 1, kLevels) -
+                1;
+            Level& shown = levels[level];
+            shown.bullet = name != u"list-level-style-number";
+            shown.bulletChar =
+                name == u"list-level-style-bullet"
+                    ? prefixedAttributeOf(attributes, QLatin1StringView("bullet-char")).toString()
+                    : QStringLiteral("•");
+            const QStringView format = prefixedAttributeOf(attributes, QLatin1StringView("num-format"));
+            shown.style = format == u"a"   ? CounterStyle::lowerLetter
+                          : format == u"A" ? CounterStyle::upperLetter
+                          : format == u"i" ? CounterStyle::lowerRoman
+                          : format == u"I" ? CounterStyle::upperRoman
+                          : format == u"1" ? CounterStyle::decimal
+                                           : CounterStyle::none;
+            shown.prefix = prefixedAttributeOf(attributes, QLatin1StringView("num-prefix")).toString();
+            shown.suffix = prefixedAttributeOf(attributes, QLatin1StringView("num-suffix")).toString();
+            bool ok = false;
+            const qint64 start =
+                prefixedAttributeOf(attributes, QLatin1StringView("start-value")).toLongLong(&ok);
+            shown.start = ok ? start : 1;
+            const int displayed =
+                prefixedAttributeOf(attributes, QLatin1StringView("display-levels")).toInt(&ok);
+            shown.displayLevels = ok ? std::clamp(displayed, 1, level + 1) : 1;
+        }
+    }
+
+    // A text:list starts, of its own style or its parent's; `continues`: it goes on counting where the
+    // last list of its style stopped.
+    void enterList(const QString& styleName, bool continues) {
+        const QString style = styleName.isEmpty() && !m_open.isEmpty() ? m_open.constLast().style : styleName;
+        OpenList list{.style = style};
+        if (!m_open.isEmpty()) {
+            list.counters = m_open.constLast().counters;
+        } else if (continues) {
+            list.counters = m_last.value(style);
+        }
+        m_open.append(std::move(list));
+    }
+
+    void leaveList() {
+        if (m_open.isEmpty()) {
+            return;
+        }
+        const OpenList list = m_open.takeLast();
+        if (m_open.isEmpty()) {
+            m_last.insert(list.style, list.counters);
+        } else {
+            // The parent's counters go on; deeper ones restart with the next nested list.
+            const int level = int(m_open.size()) - 1;
+            m_open.last().counters[level] = list.counters[level];
+        }
+    }
+
+    // A list item (or, `header`, a list header) starts: the label its first paragraph shows.
+    void startItem(bool header, std::optional<qint64> startValue) {
+        m_label.clear();
+        if (m_open.isEmpty() || header) {
+            return;
+        }
+        const int level = std::min(int(m_open.size()), kLevels) - 1;
+        OpenList& list = m_open.last();
+        const auto style = m_styles.constFind(list.style);
+        const Levels levels = style == m_styles.constEnd() ? Levels{} : *style;
+        qint64& counter = list.counters[level];
+        counter = startValue ? *startValue : counter == 0 ? levels[level].start : counter + 1;
+        for (int deeper = level + 1; deeper < kLevels; ++deeper) {
+            list.counters[deeper] = 0;
+        }
+        const Level& shown = levels[level];
+        if (style == m_styles.constEnd()) {
+            m_label = QStringLiteral("•");
+        } else if (shown.bullet) {
+            m_label = shown.bulletChar;
+        } else if (shown.style != CounterStyle::none) {
+            QStringList numbers;
+            for (int upper = level - shown.displayLevels + 1; upper <= level; ++upper) {
+                const qint64 value = list.counters[upper] == 0 ? levels[upper].start : list.counters[upper];
+                numbers.append(counterText(value, levels[upper].style));
+            }
+            m_label = shown.prefix + numbers.join(u'.') + shown.suffix;
+        }
+        m_label = QString(2 * level, u' ') + m_label;
+    }
+
+    // The label for the paragraph read next, once per item.
+    QString takeLabel() { return std::exchange(m_label, QString()); }
+
+private:
+    static constexpr int kLevels = 10;
+    static constexpr qsizetype kMaxStyles = 10'000;
+
+    struct Level {
+        bool bullet = true;
+        QString bulletChar = QStringLiteral("•");
+        CounterStyle style = CounterStyle::decimal;
+        QString prefix;
+        QString suffix;
+        qint64 start = 1;
+        int displayLevels = 1;
+    };
+    using Levels = std::array<Level, kLevels>;
+    using Counters = std::array<qint64, kLevels>;
+    struct OpenList {
+        QString style;
+        Counters counters{};
+    };
+
+    QHash<QString, Levels> m_styles;
+    QList<OpenList> m_open;
+    QHash<QString, Counters> m_last;
+    QString m_label;
+};
+
+// A table:table of a text or a presentation, the reader standing on it: each cell's paragraphs as one
+// line.
+TextTable readOdfTable(GuardedXmlReader& reader, OdfRepeatBudget& budget) {
+    TextTable table;
+    const int depth = reader.depth();
+    while (reader.readNextChildElement(depth)) {
+        const QStringView name = reader.name();
+        if (name == u"table-row") {
+            table.addRow();
+        } else if (name == u"table-cell" || name == u"covered-table-cell") {
+            const QXmlStreamAttributes attributes = reader.stream().attributes();
+            const qint64 repeat =
+                std::min<qint64>(odfRepeatOf(attributes, "number-columns-repeated"), kSpreadsheetMaxColumns);
+            const qint64 span =
+                std::min<qint64>(odfRepeatOf(attributes, "number-columns-spanned"), kSpreadsheetMaxColumns);
+            budget.consume(repeat * span);
+            QString text;
+            const int cellDepth = reader.depth();
+            while (reader.readNextChildElement(cellDepth)) {
+                if (isOdfParagraph(reader.name())) {
+                    const QString line = readOdfParagraph(reader, budget);
+                    if (!line.isEmpty()) {
+                        appendWithinBudget(text, text.isEmpty() ? u"" : u" ");
+                        appendWithinBudget(text, line);
+                    }
+                } else if (reader.name() == u"table") {
+                    appendWithinBudget(text, readOdfTable(reader, budget).flattened());
                 }
-                out.append(text);
+            }
+            // A covered cell is part of the one that spans it.
+            if (name == u"table-cell") {
+                for (qint64 copy = 0; copy < repeat; ++copy) {
+                    table.addCell(text, span);
+                }
+            }
+        } else if (name == u"table-columns" || name == u"table-column") {
+            reader.skipCurrentElement();
+        }
+    }
+    return table;
+}
+
+// The distinct texts of the headers or footers of styles.xml's master pages.
+struct OdfPageTexts {
+    QStringList headers;
+    QStringList footers;
+};
+
+class OdfDocument {
+public:
+    OdfDocument(const OfficePackage& package, OfficeText::Kind kind, PromptText& out)
+        : m_package(package), m_kind(kind), m_out(out), m_writer(out) {}
+
+    void write() {
+        failWhenEncrypted();
+        const QString stylesPart = QStringLiteral("styles.xml");
+        if (m_package.contains(stylesPart)) {
+            readStyles(*m_package.open(stylesPart), stylesPart);
+        }
+        const QString contentPart = QStringLiteral("content.xml");
+        {
+            const std::unique_ptr<GuardedXmlReader> content = m_package.open(contentPart);
+            readContent(*content);
+            checkOfficeXml(*content, contentPart);
+        }
+        if (m_kind == OfficeText::Kind::odt) {
+            writeSection(QStringLiteral("--- Header ---"), m_pages.headers);
+            writeSection(QStringLiteral("--- Footer ---"), m_pages.footers);
+            m_notes.write(m_writer);
+        }
+    }
+
+private:
+    // An encrypted package lists how each part was encrypted in its manifest.
+    void failWhenEncrypted() const {
+        const QString manifest = QStringLiteral("meta-inf/manifest.xml");
+        if (!m_package.contains(manifest)) {
+            return;
+        }
+        const std::unique_ptr<GuardedXmlReader> reader = m_package.open(manifest);
+        while (!reader->atEnd()) {
+            if (reader->readNext() == QXmlStreamReader::StartElement &&
+                reader->name() == u"encryption-data") {
+                OfficePackage::failProtected();
             }
         }
     }
-    checkOfficeXml(reader, contentPart);
+
+    void writeSection(const QString& heading, const QStringList& lines) {
+        if (lines.isEmpty()) {
+            return;
+        }
+        m_writer.heading(heading);
+        for (const QString& line : lines) {
+            m_writer.paragraph(line);
+        }
+    }
+
+    void readStyles(GuardedXmlReader& reader, const QString& partName) {
+        qsizetype chars = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            const QStringView name = reader.name();
+            if (name == u"list-style") {
+                m_lists.readStyle(reader);
+            } else if (name.startsWith(u"header") || name.startsWith(u"footer")) {
+                if (name.endsWith(u"-style")) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
+                QStringList& texts = name.startsWith(u"header") ? m_pages.headers : m_pages.footers;
+                QStringList lines;
+                const int depth = reader.depth();
+                while (reader.readNextChildElement(depth)) {
+                    if (isOdfParagraph(reader.name())) {
+                        QString line = readOdfParagraph(reader, m_budget);
+                        if (!isBlank(line)) {
+                            lines.append(std::move(line));
+                        }
+                    }
+                }
+                QString text = lines.join(u'\n');
+                if (!text.isEmpty() && !texts.contains(text) && chars <= Limits::kMaxTextChars) {
+                    chars += text.size();
+                    texts.append(std::move(text));
+                }
+            }
+        }
+        checkOfficeXml(reader, partName);
+    }
+
+    void readContent(GuardedXmlReader& reader) {
+        // A sheet or page is written when it ends, so only one is held at a time.
+        std::optional<std::pair<QString, SheetTable>> sheet;
+        qsizetype sheets = 0;
+        std::optional<SlideLines> page;
+        qsizetype pages = 0;
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::EndElement) {
+                const QStringView name = reader.name();
+                if (name == u"page" && page) {
+                    if (pages > 0) {
+                        m_out.append(u'\n');
+                    }
+                    page->write(++pages, m_out);
+                    page.reset();
+                } else if (name == u"table" && sheet) {
+                    sheet->second.write(m_out, SheetHeading{.name = sheet->first}, sheets++ == 0);
+                    sheet.reset();
+                } else if (name == u"list") {
+                    m_lists.leaveList();
+                }
+                continue;
+            }
+            if (token != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            const QStringView name = reader.name();
+            const QXmlStreamAttributes attributes = reader.stream().attributes();
+            if (name == u"list-style") {
+                m_lists.readStyle(reader);
+            } else if (name == u"style" && m_kind == OfficeText::Kind::odp) {
+                readPageStyle(reader);
+            } else if (m_kind == OfficeText::Kind::ods && name == u"table") {
+                sheet.emplace(prefixedAttributeOf(attributes, QLatin1StringView("name")).toString(),
+                              SheetTable());
+            } else if (m_kind == OfficeText::Kind::ods && name == u"table-row" && sheet) {
+                const qint64 repeat = odfRepeatOf(attributes, "number-rows-repeated");
+                const QList<SheetTable::Cell> cells = readOdfRow(
+                    reader, m_budget, std::max<qsizetype>(0, kMaxKeptChars - sheet->second.chars()));
+                if (!cells.isEmpty()) {
+                    m_budget.consume((repeat - 1) * (cells.constLast().column + cells.constLast().span));
+                }
+                sheet->second.add(cells, repeat);
+                // The rows past the budget could never be shown: the text ends in this sheet.
+                if (sheet->second.full()) {
+                    sheet->second.stopCounting();
+                    sheet->second.write(m_out, SheetHeading{.name = sheet->first}, sheets++ == 0);
+                    sheet.reset();
+                }
+            } else if (m_kind == OfficeText::Kind::odp && name == u"page") {
+                page.emplace();
+                page->setHidden(m_hiddenPageStyles.contains(
+                    prefixedAttributeOf(attributes, QLatin1StringView("style-name")).toString()));
+            } else if (name == u"notes" && page) {
+                page->addSection(QStringLiteral("Notes:"), readParagraphLines(reader));
+            } else if (name == u"object" && page) {
+                page->addSection(
+                    QStringLiteral("Object:"),
+                    readObject(prefixedAttributeOf(attributes, QLatin1StringView("href")).toString()));
+            } else if (name == u"notes" || name == u"tracked-changes") {
+                reader.skipCurrentElement();
+            } else if (m_kind != OfficeText::Kind::ods && name == u"table") {
+                TextTable table = readOdfTable(reader, m_budget);
+                if (page) {
+                    page->addTable(std::move(table));
+                } else if (m_kind == OfficeText::Kind::odt) {
+                    m_writer.table(table);
+                }
+            } else if (name == u"list") {
+                m_lists.enterList(
+                    prefixedAttributeOf(attributes, QLatin1StringView("style-name")).toString(),
+                    prefixedAttributeOf(attributes, QLatin1StringView("continue-numbering")) == u"true" ||
+                        !prefixedAttributeOf(attributes, QLatin1StringView("continue-list")).isEmpty());
+            } else if (name == u"list-item" || name == u"list-header") {
+                bool ok = false;
+                const qint64 start =
+                    prefixedAttributeOf(attributes, QLatin1StringView("start-value")).toLongLong(&ok);
+                m_lists.startItem(name == u"list-header", ok ? std::optional<qint64>(start) : std::nullopt);
+            } else if (isOdfParagraph(name) && m_kind != OfficeText::Kind::ods) {
+                OdfParagraph paragraph = readOdfParagraphWithNotes(
+                    reader, m_budget, m_kind == OfficeText::Kind::odt ? &m_notes : nullptr);
+                const QString label = m_lists.takeLabel();
+                QString text = label.isEmpty() ? std::move(paragraph.text) : label + u' ' + paragraph.text;
+                if (page) {
+                    page->add(std::move(text));
+                    for (QString& box : paragraph.boxes) {
+                        page->add(std::move(box));
+                    }
+                } else if (m_kind == OfficeText::Kind::odt) {
+                    m_writer.paragraph(text);
+                    for (const QString& box : std::as_const(paragraph.boxes)) {
+                        m_writer.paragraph(box);
+                    }
+                }
+            }
+        }
+    }
+
+    // The drawing-page styles of hidden slides.
+    void readPageStyle(GuardedXmlReader& reader) {
+        const QString name =
+            prefixedAttributeOf(reader.stream().attributes(), QLatin1StringView("name")).toString();
+        const int depth = reader.depth();
+        while (reader.readNextChildElement(depth)) {
+            if (reader.name() == u"drawing-page-properties" &&
+                prefixedAttributeOf(reader.stream().attributes(), QLatin1StringView("visibility")) ==
+                    u"hidden" &&
+                m_hiddenPageStyles.size() < kMaxHiddenPageStyles) {
+                m_hiddenPageStyles.insert(name);
+            }
+        }
+    }
+
+    // The paragraphs inside the element the reader stands on.
+    QStringList readParagraphLines(GuardedXmlReader& reader) {
+        QStringList lines;
+        const int depth = reader.depth();
+        while (reader.readNextChildElement(depth)) {
+            if (isOdfParagraph(reader.name())) {
+                lines.append(readOdfParagraph(reader, m_budget));
+            }
+        }
+        return lines;
+    }
+
+    // The paragraphs and chart titles of an embedded object ("./Object 1"): a chart, a sheet or a text.
+    QStringList readObject(const QString& href) {
+        QString folder = href.startsWith(QStringLiteral("./")) ? href.mid(2) : href;
+        const QString partName =
+            (folder.endsWith(u'/') ? folder : folder + u'/').toLower() + QStringLiteral("content.xml");
+        // Each object is found by a walk over the package: a deck can have only so many.
+        if (++m_objectsRead > kMaxObjects || !m_package.contains(partName)) {
+            return {};
+        }
+        const std::unique_ptr<GuardedXmlReader> object = m_package.open(partName);
+        QStringList lines;
+        qsizetype chars = 0;
+        while (!object->atEnd() && chars <= Limits::kMaxTextChars) {
+            if (object->readNext() == QXmlStreamReader::StartElement && isOdfParagraph(object->name())) {
+                QString line = readOdfParagraph(*object, m_budget);
+                chars += line.size();
+                lines.append(std::move(line));
+            }
+        }
+        return lines;
+    }
+
+    static constexpr qsizetype kMaxObjects = 100;
+    static constexpr qsizetype kMaxHiddenPageStyles = 10'000;
+
+    const OfficePackage& m_package;
+    OfficeText::Kind m_kind;
+    PromptText& m_out;
+    BlockWriter m_writer;
+    OdfRepeatBudget m_budget;
+    OdfLists m_lists;
+    OdfNotes m_notes;
+    OdfPageTexts m_pages;
+    QSet<QString> m_hiddenPageStyles;
+    qsizetype m_objectsRead = 0;
+};
+
+void writeOdf(const QByteArray& bytes, OfficeText::Kind kind, PromptText& out, ParseGuard& guard) {
+    const OfficePackage package(bytes, guard);
+    OdfDocument(package, kind, out).write();
 }
 
 }  // namespace
