@@ -62,9 +62,9 @@ struct DocumentRow {
     QString path;
     QByteArray (*makeBytes)();
     std::optional<QString> content = std::nullopt;
-    // Pieces the content must hold, in this order.
+    // Texts the content must hold, in this order.
     QStringList contentHas = {};
-    // Pieces the content must not hold.
+    // Texts the content must not hold.
     QStringList contentLacks = {};
 };
 
@@ -83,14 +83,14 @@ TEST_P(OfficeDocumentText, GivesWhatAReaderSees) {
         EXPECT_EQ(result.content, *row.content);
     }
     qsizetype from = 0;
-    for (const QString& piece : row.contentHas) {
-        const qsizetype at = result.content.indexOf(piece, from);
-        EXPECT_GE(at, 0) << "missing after " << from << ": " << piece.toStdString() << "\nin:\n"
+    for (const QString& expected : row.contentHas) {
+        const qsizetype at = result.content.indexOf(expected, from);
+        EXPECT_GE(at, 0) << "missing after " << from << ": " << expected.toStdString() << "\nin:\n"
                          << result.content.left(4000).toStdString();
-        from = at < 0 ? from : at + piece.size();
+        from = at < 0 ? from : at + expected.size();
     }
-    for (const QString& piece : row.contentLacks) {
-        EXPECT_FALSE(result.content.contains(piece)) << piece.toStdString();
+    for (const QString& unexpected : row.contentLacks) {
+        EXPECT_FALSE(result.content.contains(unexpected)) << unexpected.toStdString();
     }
 }
 

@@ -638,7 +638,9 @@ public:
 
     // A printed header or footer line, such as "Header: Sales 2024".
     void addPageText(QString line) {
-        if (m_estimatedChars <= Limits::kMaxTextChars && !m_pageTexts.contains(line)) {
+        // A sheet has three headers and three footers at most: odd, even and first pages.
+        constexpr qsizetype kMaxPageTexts = 6;
+        if (m_pageTexts.size() < kMaxPageTexts && !m_pageTexts.contains(line)) {
             m_estimatedChars += line.size();
             m_pageTexts.append(std::move(line));
         }
@@ -1738,13 +1740,18 @@ WordParts readWordParts(const OfficePackage& package) {
                           [](QStringView, QStringView kind) {
                               return kinds.contains(QString::fromRawData(kind.data(), kind.size()));
                           });
+    // Headers and footers read of a document, each found by a walk over the package: a real one has
+    // three at most for each of its sections.
+    constexpr qsizetype kMaxPageParts = 100;
+    QSet<QString> pageParts;
     for (const Relationship& relationship : relationships) {
         const QString& kind = relationship.kind;
         const QString& target = relationship.target;
-        if (kind == u"header" && !parts.headers.contains(target)) {
-            parts.headers.append(target);
-        } else if (kind == u"footer" && !parts.footers.contains(target)) {
-            parts.footers.append(target);
+        if (kind == u"header" || kind == u"footer") {
+            if (pageParts.size() < kMaxPageParts && !pageParts.contains(target)) {
+                pageParts.insert(target);
+                (kind == u"header" ? parts.headers : parts.footers).append(target);
+            }
         } else if (kind == u"footnotes") {
             parts.footnotes = target;
         } else if (kind == u"endnotes") {
@@ -2738,6 +2745,7 @@ private:
 
     void readStyles(GuardedXmlReader& reader, const QString& partName) {
         qsizetype chars = 0;
+        QSet<QString> shownPageTexts;
         while (!reader.atEnd()) {
             if (reader.readNext() != QXmlStreamReader::StartElement) {
                 continue;
@@ -2762,8 +2770,9 @@ private:
                     }
                 }
                 QString text = lines.join(u'\n');
-                if (!text.isEmpty() && !texts.contains(text) && chars <= Limits::kMaxTextChars) {
+                if (!text.isEmpty() && chars <= Limits::kMaxTextChars && !shownPageTexts.contains(text)) {
                     chars += text.size();
+                    shownPageTexts.insert(text);
                     texts.append(std::move(text));
                 }
             }

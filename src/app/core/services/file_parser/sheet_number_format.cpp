@@ -9,7 +9,7 @@
 
 namespace {
 
-// One piece of a format section.
+// A token of a format section.
 struct Token {
     enum class Kind {
         literal,
