@@ -714,7 +714,7 @@ inline const QList<Fixture>& all() {
         // Scans that were quadratic.
         {"xlsx_3200000_unclosed_rows_after_real_ones", "rows.xlsx",
          [] { return xlsxOf(sheetListing(1), hundredRows() + QByteArray("<row ").repeated(3'200'000), {}); },
-         Outcome::whole},
+         Outcome::failure, "Damaged XML in xl/worksheets/sheet1.xml"},
         {"json_object_of_999000_keys", "keys.json", [] { return jsonObjectOfKeys(999'000); }, Outcome::cut},
         {"yaml_map_of_130000_keys", "keys.yaml", [] { return yamlMapOfKeys(130'000); }, Outcome::cut},
         {"yaml_map_of_999000_keys", "more_keys.yaml", [] { return yamlMapOfKeys(999'000); }, Outcome::cut},

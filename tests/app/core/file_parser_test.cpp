@@ -593,6 +593,15 @@ QByteArray sheetOfRows(int rows, int blankFrom = 0, int blankTo = 0) {
     return OfficeFiles::xlsx({{QStringLiteral("Squares"), cells}});
 }
 
+// The table rows of the squares of `from` up to `to`, as sheetOfRows() makes them.
+QString squareRows(int from, int to) {
+    QString rows;
+    for (int row = from; row < to; ++row) {
+        rows += QStringLiteral("| %1 | %2 |\n").arg(row).arg(qint64(row) * row);
+    }
+    return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     OfficeDocuments, FileParserTable,
     testing::Values(
@@ -612,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:t>next</w:t></w:r><w:r><w:delText>gone</w:delText></w:r></w:p>"
                      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
                  .category = FileCategory::structured,
-                 .content = QStringLiteral("Name\tValue\nnext\ncell")},
+                 .content = QStringLiteral("Name\tValue\nnext\n\n| cell |\n")},
         ParseRow{
             .name = "xlsx_sheets_in_workbook_order",
             .path = QStringLiteral("book.xlsx"),
@@ -627,25 +636,25 @@ INSTANTIATE_TEST_SUITE_P(
             .content = QStringLiteral("## People\n\n| name | age |  |\n|---|---|---|\n"
                                       "| Ada \\| Countess | 36 |  |\n| Alan |  | note |\n\n## Empty\n\n"),
             .metadata = documentMetadata("book.xlsx")},
-        ParseRow{.name = "xlsx_sheet_is_capped_like_csv",
+        ParseRow{.name = "xlsx_sheet_keeps_its_rows_past_a_hundred",
                  .path = QStringLiteral("squares.xlsx"),
                  .mimeType = octetStream(),
                  .bytes = sheetOfRows(150),
                  .category = FileCategory::structured,
-                 .contentHas = {QStringLiteral("## Squares\n\n| n | square |\n|---|---|\n| 1 | 1 |\n"),
-                                QStringLiteral("| 99 | 9801 |\n... and 50 more rows\n")}},
-        ParseRow{.name = "xlsx_rows_past_the_table_are_counted_without_blank_ones",
+                 .content = QStringLiteral("## Squares\n\n| n | square |\n|---|---|\n") + squareRows(1, 150)},
+        ParseRow{.name = "xlsx_blank_rows_are_left_out",
                  .path = QStringLiteral("gaps.xlsx"),
                  .mimeType = octetStream(),
                  .bytes = sheetOfRows(150, 120, 130),
                  .category = FileCategory::structured,
-                 .contentHas = {QStringLiteral("| 99 | 9801 |\n... and 40 more rows\n")}},
-        ParseRow{.name = "xlsx_rows_of_a_long_sheet_are_counted_across_the_chunks_it_is_read_in",
+                 .contentHas = {QStringLiteral("| 119 | 14161 |\n| 130 | 16900 |\n")}},
+        ParseRow{.name = "xlsx_rows_of_a_long_sheet_are_kept_across_the_chunks_it_is_read_in",
                  .path = QStringLiteral("long.xlsx"),
                  .mimeType = octetStream(),
-                 .bytes = sheetOfRows(30'000, 20'000, 20'050),
+                 .bytes = sheetOfRows(6'000, 4'000, 4'050),
                  .category = FileCategory::structured,
-                 .contentHas = {QStringLiteral("| 99 | 9801 |\n... and 29850 more rows\n")}},
+                 .contentHas = {squareRows(3'990, 4'000) + squareRows(4'050, 4'060),
+                                QStringLiteral("| 5999 | 35988001 |\n")}},
         ParseRow{
             .name = "pptx_text_per_slide_in_presentation_order",
             .path = QStringLiteral("deck.pptx"),
@@ -695,16 +704,17 @@ INSTANTIATE_TEST_SUITE_P(
             .category = FileCategory::structured,
             .content = QStringLiteral("## S\n\n| k |  |  | v | v |\n|---|---|---|---|---|\n"
                                       "| r |  |  |  |  |\n| r |  |  |  |  |\n")},
-        ParseRow{.name = "odp_text_per_page",
-                 .path = QStringLiteral("talk.odp"),
-                 .mimeType = octetStream(),
-                 .bytes = OfficeFiles::odfWithBody(
-                     "<office:presentation><draw:page><draw:frame><draw:text-box><text:p>Hello</text:p>"
-                     "</draw:text-box></draw:frame><presentation:notes><text:p>secret</text:p>"
-                     "</presentation:notes></draw:page><draw:page><text:p>Bye</text:p></draw:page>"
-                     "</office:presentation>"),
-                 .category = FileCategory::structured,
-                 .content = QStringLiteral("--- Slide 1 ---\nHello\n\n--- Slide 2 ---\nBye\n")},
+        ParseRow{
+            .name = "odp_text_and_notes_per_page",
+            .path = QStringLiteral("talk.odp"),
+            .mimeType = octetStream(),
+            .bytes = OfficeFiles::odfWithBody(
+                "<office:presentation><draw:page><draw:frame><draw:text-box><text:p>Hello</text:p>"
+                "</draw:text-box></draw:frame><presentation:notes><text:p>secret</text:p>"
+                "</presentation:notes></draw:page><draw:page><text:p>Bye</text:p></draw:page>"
+                "</office:presentation>"),
+            .category = FileCategory::structured,
+            .content = QStringLiteral("--- Slide 1 ---\nHello\nNotes:\nsecret\n\n--- Slide 2 ---\nBye\n")},
         ParseRow{.name = "doc_lists_readable_strings",
                  .path = QStringLiteral("old.doc"),
                  .mimeType = QStringLiteral("application/msword"),
@@ -1139,9 +1149,10 @@ TEST(FileParserTextBudget, CutLineNamesTheSheetOrSlideItStoppedIn) {
     const FileParseResult sheets = FileParser::parse(
         HostileFiles::xlsxOf(HostileFiles::sheetListing(100'000), HostileFiles::hundredRows(), {}),
         QStringLiteral("listed.xlsx"), mimeType);
-    EXPECT_TRUE(sheets.content.endsWith(
-        kCutLineStart + QStringLiteral("the rest of sheet \"S\" and every sheet after it was left out.]\n")))
-        << sheets.content.right(200).toStdString();
+    const QString sheetsCutLine = sheets.content.mid(sheets.content.lastIndexOf(kCutLineStart));
+    EXPECT_TRUE(sheetsCutLine.contains(QStringLiteral("the rest of sheet \"S\" (")) &&
+                sheetsCutLine.endsWith(QStringLiteral(" sheets after it was left out.]\n")))
+        << sheetsCutLine.toStdString();
     const FileParseResult slides = FileParser::parse(
         HostileFiles::pptxOf(
             QByteArray("<p:sldId r:id=\"rId1\"/>").repeated(200'000),

@@ -8,10 +8,13 @@
 class ParseGuard;
 class PromptText;
 
-/// The text of zip-based office files, read from their XML parts: Word paragraphs, spreadsheet sheets
-/// in workbook order as Markdown tables under their names (kMaxTableRows rows each), presentation
-/// text slide by slide; the OpenDocument formats from their content.xml. A part that the document
-/// names many times (a sheet or slide listed again) is read once and written at each listing.
+/// The text of zip-based office files as a reader sees it, read from their XML parts. Word and
+/// OpenDocument texts give their body (list labels, tables as Markdown tables, text boxes as paragraphs
+/// of their own), then their headers, footers, notes and comments in sections of their own; sheets come
+/// in workbook order as Markdown tables under their names, values as their cells show them, as far as
+/// the text budget goes; presentations slide by slide, each with its tables, charts, diagrams, comments
+/// and notes. A part that the document names many times (a sheet or slide listed again) is read once
+/// and written at each listing.
 namespace OfficeText {
 
 enum class Kind { docx, xlsx, pptx, odt, ods, odp };
