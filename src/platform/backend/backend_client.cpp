@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_json.h"
 #include "platform/backend/realtime_client.h"
+#include "platform/http/answer_limits.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_interceptor.h"
 #include "platform/http/http_origin.h"
@@ -87,6 +88,8 @@ BackendClient::BackendClient(BackendConfig config, QObject* parent, Clock* clock
     options.baseUrl = m_config.url;
     options.timeouts.connect = 15s;
     options.timeouts.receive = 60s;
+    options.timeouts.total = AnswerLimits::kBackendDeadline;
+    options.maxBodyBytes = AnswerLimits::kBackendAnswerBytes;
     m_http = new HttpClient(options, this);
     QPointer<BackendClient> self(this);
     m_http->addInterceptor(std::make_shared<BackendCredentialsInterceptor>(
@@ -338,6 +341,7 @@ QCoro::Task<BackendResult<FunctionResponse>> BackendClient::invokeFunction(
     request.method = "POST";
     request.target = target;
     request.timeouts.total = timeout;
+    request.maxBodyBytes = AnswerLimits::kFunctionAnswerBytes;
     const BackendResult<HttpResponse> answer = co_await send(std::move(request), BackendErrorKind::function);
     if (!answer.isOk()) {
         co_return answer.error();
