@@ -28,6 +28,8 @@ inline constexpr std::chrono::milliseconds kGatewayListDeadline = 2min;
 /// deadline.
 inline constexpr qint64 kBackendAnswerBytes = 32 * kMegabyte;
 inline constexpr std::chrono::milliseconds kBackendDeadline = 10min;
+/// One stored object read back, such as a chat attachment (they are stored up to 50 MB).
+inline constexpr qint64 kStorageObjectBytes = 50 * kMegabyte;
 /// A backend function's answer, such as a converted document's text.
 inline constexpr qint64 kFunctionAnswerBytes = 64 * kMegabyte;
 /// One message of the backend's realtime feed, and one frame of it.
