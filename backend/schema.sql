@@ -419,29 +419,33 @@ grant insert on public.community_reports to authenticated;
 
 -- Storage -------------------------------------------------------------------------------------------
 
+-- A chat's attachments and thumbnails are read with their owner's session only: a public bucket would
+-- serve them to anyone holding the address, past every row rule. What other users are meant to see
+-- (profile photos, the pictures of community posts) lives in the public bucket `public-pictures`.
 insert into storage.buckets (id, name, public)
-values ('chat-attachments', 'chat-attachments', true),
-       ('chat-thumbnails', 'chat-thumbnails', false)
-on conflict (id) do nothing;
+values ('chat-attachments', 'chat-attachments', false),
+       ('chat-thumbnails', 'chat-thumbnails', false),
+       ('public-pictures', 'public-pictures', true)
+on conflict (id) do update set public = excluded.public;
 
--- Objects live under their owner's `<user id>/` folder.
+-- Objects live under their owner's `<user id>/` folder, where only the owner reads and writes them.
 drop policy if exists chat_objects_read on storage.objects;
 create policy chat_objects_read on storage.objects for select to authenticated
-    using (bucket_id in ('chat-attachments', 'chat-thumbnails')
+    using (bucket_id in ('chat-attachments', 'chat-thumbnails', 'public-pictures')
            and (storage.foldername(name))[1] = auth.uid()::text);
 drop policy if exists chat_objects_insert on storage.objects;
 create policy chat_objects_insert on storage.objects for insert to authenticated
-    with check (bucket_id in ('chat-attachments', 'chat-thumbnails')
+    with check (bucket_id in ('chat-attachments', 'chat-thumbnails', 'public-pictures')
                 and (storage.foldername(name))[1] = auth.uid()::text);
 drop policy if exists chat_objects_update on storage.objects;
 create policy chat_objects_update on storage.objects for update to authenticated
-    using (bucket_id in ('chat-attachments', 'chat-thumbnails')
+    using (bucket_id in ('chat-attachments', 'chat-thumbnails', 'public-pictures')
            and (storage.foldername(name))[1] = auth.uid()::text)
-    with check (bucket_id in ('chat-attachments', 'chat-thumbnails')
+    with check (bucket_id in ('chat-attachments', 'chat-thumbnails', 'public-pictures')
                 and (storage.foldername(name))[1] = auth.uid()::text);
 drop policy if exists chat_objects_delete on storage.objects;
 create policy chat_objects_delete on storage.objects for delete to authenticated
-    using (bucket_id in ('chat-attachments', 'chat-thumbnails')
+    using (bucket_id in ('chat-attachments', 'chat-thumbnails', 'public-pictures')
            and (storage.foldername(name))[1] = auth.uid()::text);
 
 -- Realtime ------------------------------------------------------------------------------------------

@@ -115,6 +115,14 @@ ScriptedReply ScriptedReply::raw(int status, const QByteArray& body, std::chrono
     return reply;
 }
 
+ScriptedReply ScriptedReply::streamed(QByteArray head, QByteArray filler, std::optional<qint64> totalBytes,
+                                      std::chrono::milliseconds interval) {
+    ScriptedReply reply;
+    reply.stream = Stream{std::move(head), std::move(filler), totalBytes};
+    reply.chunkInterval = interval;
+    return reply;
+}
+
 LocalHttpServer::LocalHttpServer(int port) : m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     m_server->set_tcp_nodelay(true);
@@ -240,6 +248,32 @@ void LocalHttpServer::serve(const httplib::Request& request, httplib::Response& 
     response.status = reply.status;
     for (auto header = reply.headers.cbegin(); header != reply.headers.cend(); ++header) {
         response.set_header(header.key().toStdString(), header.value().toStdString());
+    }
+    if (reply.stream) {
+        auto sent = std::make_shared<qint64>(0);
+        response.set_chunked_content_provider(
+            reply.contentType.toStdString(), [this, stream = *reply.stream, interval = reply.chunkInterval,
+                                              sent](size_t, httplib::DataSink& sink) {
+                if (stream.streamBytes && *sent >= *stream.streamBytes) {
+                    sink.done();
+                    return true;
+                }
+                {
+                    std::unique_lock lock(m_mutex);
+                    const auto stopping = [this] { return m_stopping; };
+                    if (*sent > 0 && interval.count() > 0 ? m_changed.wait_for(lock, interval, stopping)
+                                                          : stopping()) {
+                        return false;
+                    }
+                }
+                QByteArray chunk = *sent == 0 ? stream.head : stream.filler;
+                if (stream.streamBytes) {
+                    chunk.truncate(qMin<qint64>(chunk.size(), *stream.streamBytes - *sent));
+                }
+                *sent += chunk.size();
+                return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+            });
+        return;
     }
     if (reply.chunks.isEmpty()) {
         response.set_content(reply.body.toStdString(), reply.contentType.toStdString());

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace httplib {
@@ -48,6 +49,15 @@ struct ScriptedReply {
     /// `chunkInterval` apart, so a client sees a body that trickles in.
     QList<QByteArray> chunks;
     std::chrono::milliseconds chunkInterval{0};
+    /// When set, goes out in place of `body` and `chunks`, chunked as they are: `head`, then `filler`
+    /// over and over until `streamBytes` went out, or until the client goes away when that is not set.
+    /// Made as it is sent, so a body of a gigabyte, or an endless one, costs the server no memory.
+    struct Stream {
+        QByteArray head;
+        QByteArray filler;
+        std::optional<qint64> streamBytes;
+    };
+    std::optional<Stream> stream;
 
     static ScriptedReply json(const QJsonObject& body, int status = 200);
     static ScriptedReply json(const QJsonArray& body, int status = 200);
@@ -58,6 +68,10 @@ struct ScriptedReply {
     static ScriptedReply redirect(const QString& location, int status = 302);
     /// `body` as it stands, sent as JSON after `delay`.
     static ScriptedReply raw(int status, const QByteArray& body, std::chrono::milliseconds delay = {});
+    /// A 200 JSON answer of `totalBytes`, or an endless one, that starts with `head` and goes on with
+    /// `filler`, `interval` apart.
+    static ScriptedReply streamed(QByteArray head, QByteArray filler, std::optional<qint64> totalBytes,
+                                  std::chrono::milliseconds interval = {});
 };
 
 /// An HTTP server on 127.0.0.1 that answers from threads of its own, so a client awaiting a reply on the

@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_json.h"
 #include "platform/backend/realtime_client.h"
+#include "platform/http/answer_limits.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_interceptor.h"
 #include "platform/http/http_origin.h"
@@ -87,6 +88,8 @@ BackendClient::BackendClient(BackendConfig config, QObject* parent, Clock* clock
     options.baseUrl = m_config.url;
     options.timeouts.connect = 15s;
     options.timeouts.receive = 60s;
+    options.timeouts.total = AnswerLimits::kBackendDeadline;
+    options.maxBodyBytes = AnswerLimits::kBackendAnswerBytes;
     m_http = new HttpClient(options, this);
     QPointer<BackendClient> self(this);
     m_http->addInterceptor(std::make_shared<BackendCredentialsInterceptor>(
@@ -308,6 +311,76 @@ QString BackendClient::publicObjectUrl(const QString& bucket, const QString& pat
     return m_http->resolve(request).toString(QUrl::FullyEncoded);
 }
 
+QString BackendClient::authenticatedObjectUrl(const QString& bucket, const QString& path) const {
+    if (!isConfigured()) {
+        return {};
+    }
+    HttpRequest request = HttpRequest::get(QStringLiteral("/storage/v1/object/authenticated/") +
+                                           encodedObjectPath(bucket, path));
+    return m_http->resolve(request).toString(QUrl::FullyEncoded);
+}
+
+std::optional<StorageObject> BackendClient::storageObjectAt(const QUrl& url) const {
+    if (!isConfigured() || !isSameOrigin(url, m_config.url)) {
+        return std::nullopt;
+    }
+    QString base = m_config.url.path();
+    while (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    const QString objects = base + QStringLiteral("/storage/v1/object/");
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    if (!encoded.startsWith(objects)) {
+        return std::nullopt;
+    }
+    QStringList segments = encoded.mid(objects.size()).split(u'/');
+    static const QStringList kAccessForms{QStringLiteral("public"), QStringLiteral("authenticated"),
+                                          QStringLiteral("sign")};
+    if (segments.size() < 3 || !kAccessForms.contains(segments.first())) {
+        return std::nullopt;
+    }
+    segments.removeFirst();
+    for (QString& segment : segments) {
+        segment = QUrl::fromPercentEncoding(segment.toLatin1());
+    }
+    StorageObject object{segments.takeFirst(), segments.join(u'/')};
+    if (object.bucket.isEmpty() || segments.contains(QString()) || segments.contains(QStringLiteral("..")) ||
+        segments.contains(QStringLiteral("."))) {
+        return std::nullopt;
+    }
+    return object;
+}
+
+QCoro::Task<BackendResult<QByteArray>> BackendClient::downloadObject(QString bucket, QString path) {
+    HttpRequest request = HttpRequest::get(QStringLiteral("/storage/v1/object/authenticated/") +
+                                           encodedObjectPath(bucket, path));
+    request.maxBodyBytes = AnswerLimits::kStorageObjectBytes;
+    const BackendResult<HttpResponse> answer = co_await send(std::move(request), BackendErrorKind::storage);
+    if (!answer.isOk()) {
+        co_return answer.error();
+    }
+    co_return answer.value().body;
+}
+
+QCoro::Task<BackendResult<QUrl>> BackendClient::createSignedUrl(QString bucket, QString path,
+                                                                std::chrono::seconds expiresIn) {
+    const QJsonObject body{{QStringLiteral("expiresIn"), qint64(expiresIn.count())}};
+    HttpRequest request = jsonRequest(
+        "POST", QStringLiteral("/storage/v1/object/sign/") + encodedObjectPath(bucket, path), body);
+    QPointer<BackendClient> self(this);
+    const BackendResult<HttpResponse> answer = co_await send(std::move(request), BackendErrorKind::storage);
+    if (!answer.isOk()) {
+        co_return answer.error();
+    }
+    // The storage answers the address below its own root, "/object/sign/<bucket>/<path>?token=…".
+    const QString signedPath =
+        QJsonDocument::fromJson(answer.value().body).object().value(u"signedURL").toString();
+    if (!self || !signedPath.startsWith(QStringLiteral("/object/sign/"))) {
+        co_return BackendError::unreadableAnswer(BackendErrorKind::storage, answer.value().status);
+    }
+    co_return m_http->resolve(HttpRequest::get(QStringLiteral("/storage/v1") + signedPath));
+}
+
 QCoro::Task<BackendResult<QJsonArray>> BackendClient::removeObjects(const QString& bucket,
                                                                     const QStringList& paths) {
     const QJsonObject body{{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}};
@@ -338,6 +411,7 @@ QCoro::Task<BackendResult<FunctionResponse>> BackendClient::invokeFunction(
     request.method = "POST";
     request.target = target;
     request.timeouts.total = timeout;
+    request.maxBodyBytes = AnswerLimits::kFunctionAnswerBytes;
     const BackendResult<HttpResponse> answer = co_await send(std::move(request), BackendErrorKind::function);
     if (!answer.isOk()) {
         co_return answer.error();

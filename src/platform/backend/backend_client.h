@@ -27,6 +27,14 @@ class RealtimeClient;
 struct HttpRequest;
 struct HttpResponse;
 
+/// One object of the backend's storage.
+struct StorageObject {
+    QString bucket;
+    QString path;
+
+    bool operator==(const StorageObject&) const = default;
+};
+
 /// A function's answer with a status of 200–299: the status and the body, decoded when it is JSON
 /// (null when empty, a text when it is no JSON).
 struct FunctionResponse {
@@ -95,8 +103,22 @@ public:
     /// stored object's key ("<bucket>/<path>").
     QCoro::Task<BackendResult<QString>> uploadObject(QString bucket, QString path, QByteArray bytes,
                                                      QString contentType);
-    /// The public address of the object at `path` in `bucket`; empty when not configured.
+    /// The public address of the object at `path` in `bucket`, which only a public bucket serves; empty
+    /// when not configured.
     QString publicObjectUrl(const QString& bucket, const QString& path) const;
+    /// The address of the object at `path` in `bucket` that the storage serves to the signed-in owner,
+    /// the form chat attachments are stored under; empty when not configured.
+    QString authenticatedObjectUrl(const QString& bucket, const QString& path) const;
+    /// The bucket and path that `url` names when it is a public, authenticated or signed object address
+    /// of this backend; nothing for any other address.
+    std::optional<StorageObject> storageObjectAt(const QUrl& url) const;
+    /// The bytes of the object at `path` in `bucket`, read with the current session (the storage's
+    /// row rules decide); a storage error when it is missing or not the caller's.
+    QCoro::Task<BackendResult<QByteArray>> downloadObject(QString bucket, QString path);
+    /// An address that serves the object at `path` in `bucket` without credentials for `expiresIn`, made
+    /// with the current session (the storage's row rules decide who may).
+    QCoro::Task<BackendResult<QUrl>> createSignedUrl(QString bucket, QString path,
+                                                     std::chrono::seconds expiresIn);
     /// Removes the objects at `paths` in `bucket`; returns the removed objects' records.
     QCoro::Task<BackendResult<QJsonArray>> removeObjects(const QString& bucket, const QStringList& paths);
 

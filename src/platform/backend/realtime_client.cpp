@@ -1,6 +1,7 @@
 #include "platform/backend/realtime_client.h"
 
 #include "platform/backend/realtime_channel.h"
+#include "platform/http/answer_limits.h"
 #include "platform/time/clock.h"
 
 #include <QJsonDocument>
@@ -20,6 +21,8 @@ const QString kReplyEvent = QStringLiteral("phx_reply");
 RealtimeClient::RealtimeClient(QUrl endpoint, QString anonKey, Clock& clock, QObject* parent)
     : QObject(parent), m_endpoint(std::move(endpoint)), m_anonKey(std::move(anonKey)), m_clock(clock) {
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket->setMaxAllowedIncomingMessageSize(AnswerLimits::kRealtimeMessageBytes);
+    m_socket->setMaxAllowedIncomingFrameSize(AnswerLimits::kRealtimeMessageBytes);
     connect(m_socket, &QWebSocket::connected, this, &RealtimeClient::socketOpened);
     connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState) {

@@ -87,6 +87,11 @@ QNetworkRequest networkRequest(const QUrl& url, const QByteArray& method, const 
                                  stored ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
             break;
     }
+    // An answer read as it comes is held to the request's own limit in decoded bytes; Qt's check of the
+    // compression ratio would instead cut it short as a seeming success.
+    if (cache == HttpCachePolicy::networkOnly) {
+        request.setDecompressedSafetyCheckThreshold(-1);
+    }
     const bool mayStore = cache != HttpCachePolicy::networkOnly && (method == "GET" || method == "HEAD");
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, mayStore);
     QList<QByteArray> written;
@@ -187,9 +192,9 @@ QCoro::Task<HttpResponse> transfer(QPointer<QNetworkAccessManager> network, Http
             *network,
             networkRequest(url, method, headers, request.cache, method == "GET" && isReusable(*network, url)),
             method, body);
-        auto exchange =
-            std::make_unique<HttpExchange>(reply, timeouts, request.maxBodyBytes, request.cancelToken,
-                                           HttpFormat::host(url), !body.isEmpty());
+        auto exchange = std::make_unique<HttpExchange>(
+            reply, timeouts, request.maxBodyBytes, request.cancelToken, HttpFormat::host(url),
+            !body.isEmpty(), request.cache == HttpCachePolicy::networkOnly);
         co_await exchange->settled();
         HttpExchange::Result result = exchange->result();
         exchange.reset();
@@ -316,6 +321,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     headers.merge(request.headers);
     request.headers = headers;
     request.timeouts = request.timeouts.over(options.timeouts);
+    if (!request.timeouts.total) {
+        request.timeouts.total = AnswerLimits::kDefaultDeadline;
+    }
+    if (!request.maxBodyBytes) {
+        request.maxBodyBytes = options.maxBodyBytes;
+    }
 
     std::optional<HttpResponse> early;
     if (url.isValid() && !url.isRelative() && !isWebScheme(url.scheme())) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/answer_limits.h"
 #include "platform/http/http_headers.h"
 #include "platform/http/http_interceptor.h"
 #include "platform/http/http_request.h"
@@ -23,8 +24,11 @@ struct HttpClientOptions {
     QUrl baseUrl;
     /// Sent with every request unless the request sets the same field.
     HttpHeaders headers;
-    /// Apply to every request unless the request sets its own.
+    /// Apply to every request unless the request sets its own; without a total limit from either, the
+    /// exchange ends after AnswerLimits::kDefaultDeadline.
     HttpTimeouts timeouts;
+    /// The largest answer body of a request that sets no limit of its own.
+    qint64 maxBodyBytes = AnswerLimits::kDefaultBytes;
     /// A folder for the response cache (a QNetworkDiskCache); no cache when empty.
     QString cacheDirectory;
     qint64 cacheMaxBytes = 50 * 1024 * 1024;

@@ -6,9 +6,17 @@
 #include <QHash>
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kBodyWatchInterval = 50ms;
+// The most read out of a reply at once, so a compressed answer never decodes into more than this past the
+// limit.
+constexpr qint64 kDrainStep = 1024 * 1024;
 
 // The wake-ups of this thread queued and not run yet, by the object they are queued on.
 QHash<QObject*, std::coroutine_handle<>>& queuedWakeUps() {
@@ -33,13 +41,14 @@ void runQueuedWakeUps() {
 
 HttpExchange::HttpExchange(QNetworkReply* reply, const HttpTimeouts& timeouts,
                            std::optional<qint64> maxBodyBytes, HttpCancelToken cancelToken, QString host,
-                           bool sendsBody)
+                           bool sendsBody, bool drainsBody)
     : m_reply(reply),
       m_timeouts(timeouts),
       m_maxBodyBytes(maxBodyBytes),
       m_cancelToken(std::move(cancelToken)),
       m_host(std::move(host)),
-      m_sendsBody(sendsBody) {
+      m_sendsBody(sendsBody),
+      m_drainsBody(drainsBody) {
     m_phaseTimer.setSingleShot(true);
     m_totalTimer.setSingleShot(true);
     connect(&m_phaseTimer, &QTimer::timeout, this, &HttpExchange::onPhaseTimeout);
@@ -58,6 +67,12 @@ HttpExchange::HttpExchange(QNetworkReply* reply, const HttpTimeouts& timeouts,
     connect(reply, &QNetworkReply::downloadProgress, this, [this] { enterPhase(Phase::receiving); });
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
     connect(reply, &QObject::destroyed, this, &HttpExchange::onReplyDestroyed);
+    // Qt announces answer data only once its network thread pauses, which a server that sends without
+    // pause never lets happen: the answer would grow unseen. The reply is therefore also looked at on a
+    // timer.
+    m_bodyWatch.setInterval(kBodyWatchInterval);
+    connect(&m_bodyWatch, &QTimer::timeout, this, &HttpExchange::watchBody);
+    m_bodyWatch.start();
     m_cancelSubscription = m_cancelToken.subscribe(
         [this] { stop(HttpErrorKind::cancelled, QStringLiteral("The request was cancelled")); });
 
@@ -160,7 +175,37 @@ void HttpExchange::onReadyRead() {
         return;
     }
     enterPhase(Phase::receiving);
-    checkBodySize(m_reply->bytesAvailable());
+    if (m_drainsBody) {
+        drainBody();
+    } else {
+        checkBodySize(m_reply->bytesAvailable());
+    }
+}
+
+void HttpExchange::watchBody() {
+    if (m_settled || !m_reply || m_reply->bytesAvailable() <= 0) {
+        return;
+    }
+    if (!m_drainsBody) {
+        checkBodySize(m_reply->bytesAvailable());
+    } else if (drainBody() && !m_settled) {
+        enterPhase(Phase::receiving);
+    }
+}
+
+bool HttpExchange::drainBody() {
+    bool read = false;
+    while (!m_settled && m_reply && m_reply->bytesAvailable() > 0) {
+        const qint64 room = m_maxBodyBytes ? *m_maxBodyBytes + 1 - m_result.body.size() : kDrainStep;
+        const QByteArray part = m_reply->read(std::min(room, kDrainStep));
+        if (part.isEmpty()) {
+            break;
+        }
+        read = true;
+        m_result.body.append(part);
+        checkBodySize(m_result.body.size());
+    }
+    return read;
 }
 
 void HttpExchange::checkBodySize(qint64 size) {
@@ -174,8 +219,12 @@ void HttpExchange::onFinished() {
     if (m_settled || !m_reply) {
         return;
     }
-    m_result.body = m_reply->readAll();
-    checkBodySize(m_result.body.size());
+    if (m_drainsBody) {
+        drainBody();
+    } else {
+        m_result.body = m_reply->readAll();
+        checkBodySize(m_result.body.size());
+    }
     if (m_settled) {
         return;
     }
@@ -238,6 +287,7 @@ void HttpExchange::settle() {
     m_settled = true;
     m_phaseTimer.stop();
     m_totalTimer.stop();
+    m_bodyWatch.stop();
     m_cancelToken.unsubscribe(m_cancelSubscription);
     if (!m_waiting) {
         return;

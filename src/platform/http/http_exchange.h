@@ -45,9 +45,11 @@ public:
     };
 
     /// Takes ownership of `reply`; `host` names the server in failure messages. `sendsBody` tells whether
-    /// the request has a body, whose upload progress shows when the connection is up.
+    /// the request has a body, whose upload progress shows when the connection is up. `drainsBody` has the
+    /// answer read out of the reply as it arrives, so its limit counts the decoded bytes however
+    /// compressed they came; an answer the cache may store stays in the reply until it has finished.
     HttpExchange(QNetworkReply* reply, const HttpTimeouts& timeouts, std::optional<qint64> maxBodyBytes,
-                 HttpCancelToken cancelToken, QString host, bool sendsBody);
+                 HttpCancelToken cancelToken, QString host, bool sendsBody, bool drainsBody);
     ~HttpExchange() override;
 
     /// Has the wake-ups still queued when the application object ends run then; every client calls it
@@ -67,6 +69,10 @@ private:
     void onMetaDataChanged();
     void onReadyRead();
     void checkBodySize(qint64 size);
+    /// Reads what the reply holds into the result, stopping as tooLarge once it passes the limit; true
+    /// when anything was read.
+    bool drainBody();
+    void watchBody();
     void onFinished();
     void onReplyDestroyed();
     /// Ends the round trip early with `kind`; the reply is aborted.
@@ -80,11 +86,13 @@ private:
     int m_cancelSubscription = -1;
     QString m_host;
     bool m_sendsBody = false;
+    bool m_drainsBody = false;
     // Whether the connecting phase runs on the receive limit, which is then the smaller one.
     bool m_connectingOnReceiveLimit = false;
     Phase m_phase = Phase::connecting;
     QTimer m_phaseTimer;
     QTimer m_totalTimer;
+    QTimer m_bodyWatch;
     Result m_result;
     bool m_settled = false;
     std::coroutine_handle<> m_waiting;

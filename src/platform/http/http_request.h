@@ -37,7 +37,8 @@ struct HttpRequest {
     /// Set over the client's default time-outs.
     HttpTimeouts timeouts;
     HttpCachePolicy cache = HttpCachePolicy::networkOnly;
-    /// An answer body beyond this many bytes ends the exchange with a tooLarge error.
+    /// An answer body beyond this many bytes ends the exchange with a tooLarge error; the client's limit
+    /// applies when not set.
     std::optional<qint64> maxBodyBytes;
     bool followRedirects = true;
     HttpCancelToken cancelToken;

@@ -165,9 +165,10 @@ TEST_F(ChatStorageTest, AddMessageWithALocalAttachmentUploadsItAndRecordsBothCop
     const QString storagePath = row.value(u"storage_path").toString();
     EXPECT_TRUE(storagePath.startsWith(adaId + QStringLiteral("/attachments/"))) << storagePath.toStdString();
     EXPECT_TRUE(storagePath.endsWith(QStringLiteral("_notes__may_.bin"))) << storagePath.toStdString();
-    EXPECT_TRUE(row.value(u"cloud_url")
-                    .toString()
-                    .endsWith(QStringLiteral("/storage/v1/object/public/chat-attachments/") + storagePath));
+    EXPECT_TRUE(
+        row.value(u"cloud_url")
+            .toString()
+            .endsWith(QStringLiteral("/storage/v1/object/authenticated/chat-attachments/") + storagePath));
     EXPECT_EQ(onlyRow(QStringLiteral("select encode(bytes, 'escape') as bytes from storage.objects"))
                   .value(u"bytes")
                   .toString(),

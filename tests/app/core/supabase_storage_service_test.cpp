@@ -9,6 +9,7 @@
 #include "data/services/supabase_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/pkce.h"
+#include "platform/http/http_client.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/local_backend/local_backend.h"
@@ -84,11 +85,11 @@ protected:
         return count;
     }
 
-    QJsonArray storedObjects() {
+    QJsonArray storedObjects(const QString& bucket = kStorageTestBucket) {
         return backend.selectRows(
             QStringLiteral("select name, content_type, length(bytes) as size from storage.objects "
                            "where bucket_id = $1 order by name"),
-            {kStorageTestBucket});
+            {bucket});
     }
 
     QString epochMs() const { return QString::number(clock.now().microsecondsSinceEpoch() / 1000); }
@@ -215,7 +216,7 @@ TEST_F(StorageServiceTest, StoresUnderTheSanitizedNameAndReturnsThePath) {
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_TRUE(uploads.front().success);
     EXPECT_EQ(uploads.front().metadata.value(QStringLiteral("cloud_url")).toString(),
-              ada.publicObjectUrl(kStorageTestBucket, expectedPath));
+              ada.authenticatedObjectUrl(kStorageTestBucket, expectedPath));
     EXPECT_EQ(uploads.front().metadata.value(QStringLiteral("bytes_transferred")).toLongLong(), 8);
     EXPECT_EQ(waited, 0ms);
 }
@@ -296,10 +297,16 @@ TEST_F(StorageServiceTest, ProfilePhotoGoesToItsFolderAndAnswersThePublicUrl) {
         driveStorageTask(clock, settleTask(storage.uploadProfilePhoto("\xFF\xD8\xFF", adaId)), waited);
 
     ASSERT_TRUE(outcome.value) << outcome.errorText().toStdString();
-    EXPECT_EQ(*outcome.value, ada.publicObjectUrl(kStorageTestBucket, path));
-    const QJsonArray objects = storedObjects();
+    // Profile photos are shown to other users, from the public bucket.
+    EXPECT_EQ(*outcome.value,
+              ada.publicObjectUrl(QString::fromLatin1(SupabaseStorageService::kPublicBucket), path));
+    const QJsonArray objects = storedObjects(QString::fromLatin1(SupabaseStorageService::kPublicBucket));
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects.at(0)[u"name"].toString(), path);
+    HttpClient anyone;
+    const HttpResponse served = awaitTask(anyone.send(HttpRequest::get(*outcome.value)));
+    ASSERT_TRUE(served.isOk()) << served.error->message.toStdString();
+    EXPECT_EQ(served.body, "\xFF\xD8\xFF");
     EXPECT_EQ(objects.at(0)[u"content_type"].toString(), QStringLiteral("image/jpeg"));
     const QList<PerformanceMonitoringService::Metric> uploads =
         metrics(QStringLiteral("file_upload_profile_photo"));
@@ -353,7 +360,7 @@ TEST_F(StorageServiceTest, DeleteGivesUpAfterThreeAttempts) {
 TEST_F(StorageServiceTest, EmptyPathsAreRefusedWithoutAsking) {
     const QString expected = QStringLiteral("Invalid metadata for file \"\": File path cannot be empty");
     try {
-        storage.getPublicUrl(QString());
+        storage.getObjectUrl(QString());
         ADD_FAILURE() << "an empty path got a URL";
     } catch (const AttachmentException& failure) {
         EXPECT_EQ(failure.message(), expected);

@@ -618,8 +618,33 @@ TEST_F(BackendRoundTripTest, StoresServesAndRemovesAnAttachmentUnderItsOwnersFol
     EXPECT_EQ(backend.selectRows(QStringLiteral("select name from storage.objects")),
               (QJsonArray{QJsonObject{{"name", path}}}));
 
+    // The bucket is private: the public address older messages hold serves nobody, as the hosted storage
+    // answers it, while the object it names is read with the owner's session.
     HttpClient browser;
-    const HttpResponse served = awaitTask(browser.send(HttpRequest::get(ada.publicObjectUrl(bucket, path))));
+    const QString oldPublicUrl = ada.publicObjectUrl(bucket, path);
+    const HttpResponse refusedPublicly = awaitTask(browser.send(HttpRequest::get(oldPublicUrl)));
+    EXPECT_EQ(refusedPublicly.status, 400);
+    EXPECT_EQ(QJsonDocument::fromJson(refusedPublicly.body).object(),
+              (QJsonObject{{"statusCode", "404"}, {"error", "not_found"}, {"message", "Bucket not found"}}));
+    const std::optional<StorageObject> named = ada.storageObjectAt(QUrl(oldPublicUrl));
+    ASSERT_EQ(named, (StorageObject{bucket, path}));
+    EXPECT_EQ(ada.storageObjectAt(QUrl(ada.authenticatedObjectUrl(bucket, path))), named);
+    const BackendResult<QByteArray> owners = awaitTask(ada.downloadObject(named->bucket, named->path));
+    ASSERT_TRUE(owners.isOk()) << describeBackendError(owners.error());
+    EXPECT_EQ(owners.value(), bytes);
+    for (BackendClient* stranger : {&ben, &signedOut}) {
+        const BackendResult<QByteArray> refused = awaitTask(stranger->downloadObject(bucket, path));
+        ASSERT_FALSE(refused.isOk());
+        EXPECT_EQ(refused.error().kind, BackendErrorKind::storage);
+        EXPECT_EQ(refused.error().status(), 404);
+        const BackendResult<QUrl> notSigned = awaitTask(stranger->createSignedUrl(bucket, path, 60s));
+        ASSERT_FALSE(notSigned.isOk());
+        EXPECT_EQ(notSigned.error().status(), 404);
+    }
+    // A signed link serves the object to a loader without credentials.
+    const BackendResult<QUrl> link = awaitTask(ada.createSignedUrl(bucket, path, 60s));
+    ASSERT_TRUE(link.isOk()) << describeBackendError(link.error());
+    const HttpResponse served = awaitTask(browser.send(HttpRequest::get(link.value().toString())));
     ASSERT_TRUE(served.isOk()) << served.error->message.toStdString();
     EXPECT_EQ(served.body, bytes);
     EXPECT_EQ(served.headers.value("Content-Type"), QByteArray("image/png"));
@@ -658,11 +683,11 @@ TEST_F(BackendRoundTripTest, StoresServesAndRemovesAnAttachmentUnderItsOwnersFol
     ASSERT_TRUE(removed.isOk()) << describeBackendError(removed.error());
     ASSERT_EQ(removed.value().size(), 1);
     EXPECT_EQ(removed.value().first().toObject().value(u"name").toString(), path);
-    const HttpResponse gone = awaitTask(browser.send(HttpRequest::get(ada.publicObjectUrl(bucket, path))));
+    const BackendResult<QByteArray> gone = awaitTask(ada.downloadObject(bucket, path));
     // As the hosted storage answers: HTTP 400, the object's status in the body.
-    EXPECT_EQ(gone.status, 400);
-    EXPECT_EQ(QJsonDocument::fromJson(gone.body).object().value(u"statusCode").toString(),
-              QStringLiteral("404"));
+    ASSERT_FALSE(gone.isOk());
+    EXPECT_EQ(gone.error().httpStatus, 400);
+    EXPECT_EQ(gone.error().status(), 404);
 }
 
 TEST_F(BackendRoundTripTest, DeleteAccountRemovesTheCallerWithTheirRows) {

@@ -385,6 +385,17 @@ void scriptReply(LocalGateway& gateway, ScriptedReply reply) {
     gateway.setCompletionReplies({std::move(reply)});
 }
 
+// Answers that start as a completion and go on with blanks, which JSON allows between its tokens, so only
+// their size or their length in time tells them apart from a real answer.
+ScriptedReply gigabyteAnswer() {
+    return ScriptedReply::streamed("{\"id\": \"gen-1\", \"choices\": ", QByteArray(1024 * 1024, ' '),
+                                   1024LL * 1024 * 1024);
+}
+
+ScriptedReply endlessAnswer() {
+    return ScriptedReply::streamed("{\"id\": \"gen-1\", \"choices\": ", " ", std::nullopt, 20ms);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     OpenRouterService, CompletionFailure,
     ::testing::Values(
@@ -464,6 +475,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                                 3s));
                     },
                     "Network error: No answer from %HOST% for 200 ms"},
+        FailureCase{
+            "answer_of_a_gigabyte",
+            [](LocalGateway& gateway, OpenRouterServiceSettings&) { scriptReply(gateway, gigabyteAnswer()); },
+            "Network error: The answer from %HOST% is larger than 64 MB"},
+        FailureCase{"answer_that_never_ends",
+                    [](LocalGateway& gateway, OpenRouterServiceSettings& settings) {
+                        settings.completionTimeouts.total = 1s;
+                        scriptReply(gateway, endlessAnswer());
+                    },
+                    "Network error: The request to %HOST% did not finish within 1 s"},
         FailureCase{"no_api_key",
                     [](LocalGateway&, OpenRouterServiceSettings& settings) { settings.apiKey.clear(); },
                     "The AI gateway API key is not set, so nothing was sent. Set the environment variable "
@@ -654,6 +675,15 @@ INSTANTIATE_TEST_SUITE_P(
                             settings.listTimeouts.receive = 200ms;
                             gateway.setModelsReply(
                                 LocalGateway::slow(ScriptedReply::json(QJsonObject{}), 3s));
+                        }},
+        ListFailureCase{"models_list_of_a_gigabyte", ListCall::models,
+                        [](LocalGateway& gateway, OpenRouterServiceSettings&) {
+                            gateway.setModelsReply(gigabyteAnswer());
+                        }},
+        ListFailureCase{"providers_list_that_never_ends", ListCall::providers,
+                        [](LocalGateway& gateway, OpenRouterServiceSettings& settings) {
+                            settings.listTimeouts.total = 500ms;
+                            gateway.setProvidersReply(endlessAnswer());
                         }},
         ListFailureCase{"models_wrong_key", ListCall::models,
                         [](LocalGateway&, OpenRouterServiceSettings& settings) {

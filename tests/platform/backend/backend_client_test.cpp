@@ -566,6 +566,63 @@ TEST_F(BackendClientTest, StoresObjectsUnderEncodedSegmentsWithoutOverwriting) {
     EXPECT_EQ(server.lastRequest().bodyJson(), (QJsonObject{{QStringLiteral("prefixes"), QJsonArray{path}}}));
 }
 
+// Which addresses name an object of the backend's storage: the stored attachments of older messages
+// hold the public form, newer ones the authenticated form, and a signed link the sign form.
+struct StoredAddressCase {
+    const char* name;
+    // Below the backend's address; a full address when it has a scheme.
+    const char* address;
+    std::optional<StorageObject> object;
+};
+
+class StoredAddress : public ::testing::TestWithParam<StoredAddressCase> {};
+
+TEST_P(StoredAddress, NamesTheObjectOnlyForTheBackendsOwnStorage) {
+    const BackendClient client(
+        BackendConfig{QUrl(QStringLiteral("https://project.example.test")), kTestAnonKey});
+    const QString address = QString::fromUtf8(GetParam().address);
+    const QUrl url(address.contains(QLatin1String("://"))
+                       ? address
+                       : QStringLiteral("https://project.example.test") + address);
+
+    EXPECT_EQ(client.storageObjectAt(url), GetParam().object);
+}
+
+const StorageObject kEncodedObject{QStringLiteral("chat-attachments"),
+                                   QStringLiteral("user-a/m 1/17_a b#c.png")};
+
+INSTANTIATE_TEST_SUITE_P(
+    BackendClient, StoredAddress,
+    ::testing::Values(
+        StoredAddressCase{"public_form",
+                          "/storage/v1/object/public/chat-attachments/user-a/m%201/17_a%20b%23c.png",
+                          kEncodedObject},
+        StoredAddressCase{"authenticated_form",
+                          "/storage/v1/object/authenticated/chat-attachments/user-a/m%201/17_a%20b%23c.png",
+                          kEncodedObject},
+        StoredAddressCase{"signed_link",
+                          "/storage/v1/object/sign/chat-attachments/user-a/m%201/17_a%20b%23c.png?token=t",
+                          kEncodedObject},
+        StoredAddressCase{
+            "another_host",
+            "https://elsewhere.example.test/storage/v1/object/public/chat-attachments/user-a/a.png",
+            std::nullopt},
+        StoredAddressCase{
+            "plain_http_of_the_host",
+            "http://project.example.test/storage/v1/object/public/chat-attachments/user-a/a.png",
+            std::nullopt},
+        StoredAddressCase{"outside_the_storage", "/rest/v1/chat-attachments/user-a/a.png", std::nullopt},
+        StoredAddressCase{"unknown_form", "/storage/v1/object/list/chat-attachments/user-a/a.png",
+                          std::nullopt},
+        StoredAddressCase{"bucket_without_object", "/storage/v1/object/public/chat-attachments",
+                          std::nullopt},
+        StoredAddressCase{"step_out_of_the_folder",
+                          "/storage/v1/object/public/chat-attachments/user-a/../user-b/a.png", std::nullopt},
+        StoredAddressCase{"encoded_step_out",
+                          "/storage/v1/object/public/chat-attachments/user-a/%2e%2e/user-b/a.png",
+                          std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BackendClientTest, FunctionsAnswerTheirStatusAndDecodedBody) {
     server.onSequence(QStringLiteral("POST"), QStringLiteral("/functions/v1/delete-account"),
                       {ScriptedReply::json(QJsonObject{{QStringLiteral("deleted"), true}}),

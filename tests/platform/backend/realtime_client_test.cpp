@@ -6,6 +6,7 @@
 
 #include "platform/backend/backend_config.h"
 #include "platform/backend/realtime_channel.h"
+#include "platform/http/answer_limits.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/local_backend/local_backend.h"
@@ -16,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,46 @@ TEST(RealtimeClientRetries, ReconnectAfterOneTwoFiveAndThenEveryTenSeconds) {
         EXPECT_EQ(clock.pendingCalls(), 0u) << "not retried after " << delay.count() << " ms";
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == attempts + 1; }, kRealtimeWaitMs));
     }
+}
+
+// A server that greets each connection with one text message of `size` characters, and notes the code
+// each socket was closed with.
+class GreetingSocketServer {
+public:
+    explicit GreetingSocketServer(qint64 size) {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QWebSocketServer::newConnection, [this, size] {
+            QWebSocket* socket = m_server.nextPendingConnection();
+            socket->setParent(&m_server);
+            QObject::connect(socket, &QWebSocket::disconnected,
+                             [this, socket] { m_closeCodes.append(socket->closeCode()); });
+            socket->sendTextMessage(QString(size, u' '));
+        });
+    }
+
+    QUrl url() const {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=key&vsn=1.0.0")
+                        .arg(m_server.serverPort()));
+    }
+    const QList<QWebSocketProtocol::CloseCode>& closeCodes() const { return m_closeCodes; }
+
+private:
+    // Before the server, whose sockets note their close as they go with it.
+    QList<QWebSocketProtocol::CloseCode> m_closeCodes;
+    QWebSocketServer m_server{QStringLiteral("greeting"), QWebSocketServer::NonSecureMode};
+};
+
+TEST(RealtimeMessageCap, AMessageOverTheCapClosesTheSocketBeforeItIsHeld) {
+    GreetingSocketServer server(AnswerLimits::kRealtimeMessageBytes + 1);
+    FakeClock clock;
+    RealtimeClient client(server.url(), QStringLiteral("key"), clock);
+    int closes = 0;
+    QObject::connect(&client, &RealtimeClient::disconnected, [&closes] { ++closes; });
+    client.channel(QStringLiteral("flood"))->subscribe();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, kRealtimeWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.closeCodes().isEmpty(); }, kRealtimeWaitMs));
+    EXPECT_EQ(server.closeCodes().first(), QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
 class RealtimeClientTest : public ::testing::Test {

@@ -406,6 +406,27 @@ INSTANTIATE_TEST_SUITE_P(HttpClient, BodyLimit,
                                            LimitCase{"chunked_over_the_limit", chunked(3, 400), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HttpClientTest, TheClientsLimitBoundsEveryRequestThatSetsNone) {
+    server.on(QStringLiteral("GET"), QStringLiteral("/endless"),
+              ScriptedReply::streamed("[", QByteArray(4096, ' '), std::nullopt));
+    server.on(QStringLiteral("GET"), QStringLiteral("/large"),
+              ScriptedReply::streamed("[", QByteArray(4096, ' '), 100 * 1024));
+    HttpClientOptions options = optionsAt();
+    options.maxBodyBytes = 64 * 1024;
+    HttpClient client(options);
+
+    const HttpResponse endless = sendAndWait(client, HttpRequest::get(QStringLiteral("/endless")));
+    HttpRequest allowed = HttpRequest::get(QStringLiteral("/large"));
+    allowed.maxBodyBytes = 100 * 1024;
+    const HttpResponse large = sendAndWait(client, allowed);
+
+    ASSERT_EQ(kindOf(endless), HttpErrorKind::tooLarge);
+    EXPECT_EQ(endless.error->message,
+              QStringLiteral("The answer from 127.0.0.1:%1 is larger than 64 KB").arg(server.port()));
+    ASSERT_TRUE(large.isOk()) << large.error->message.toStdString();
+    EXPECT_EQ(large.body.size(), 100 * 1024) << "a request's own limit stands over the client's";
+}
+
 struct RefusedCase {
     const char* name;
     const char* target;

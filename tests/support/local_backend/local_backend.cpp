@@ -21,6 +21,8 @@ constexpr auto kPkceBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTra
 const QString kRestPrefix = QStringLiteral("/rest/v1/");
 const QString kObjectPrefix = QStringLiteral("/storage/v1/object/");
 const QString kPublicObjectPrefix = QStringLiteral("/storage/v1/object/public/");
+const QString kAuthenticatedObjectPrefix = QStringLiteral("/storage/v1/object/authenticated/");
+const QString kSignObjectPrefix = QStringLiteral("/storage/v1/object/sign/");
 const QString kFunctionPrefix = QStringLiteral("/functions/v1/");
 
 // A reply the REST transaction gives while its writes must be undone.
@@ -119,6 +121,36 @@ bool isSafeObjectKey(const QString& key) {
 
 ScriptedReply invalidObjectNameReply(const QString& name) {
     return storageErrorReply(400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid key: %1").arg(name));
+}
+
+ScriptedReply objectNotFoundReply() {
+    return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+}
+
+// The bucket and object name after `prefix` in a storage path; a reply instead when they are no valid pair.
+struct ObjectTarget {
+    QString bucket;
+    QString name;
+    std::optional<ScriptedReply> refusal;
+};
+
+ObjectTarget objectTarget(const QString& requestPath, const QString& prefix) {
+    const QString path = requestPath.mid(prefix.size());
+    const qsizetype slash = path.indexOf(u'/');
+    if (slash <= 0) {
+        return {{}, {}, objectNotFoundReply()};
+    }
+    ObjectTarget target{path.left(slash), path.mid(slash + 1), std::nullopt};
+    if (!isObjectName(target.name) || !isSafeObjectKey(target.name)) {
+        target.refusal = invalidObjectNameReply(target.name);
+    }
+    return target;
+}
+
+ScriptedReply objectReply(const PgRows& object) {
+    ScriptedReply reply = ScriptedReply::raw(200, QByteArray::fromBase64(object.text(0, 1)));
+    reply.contentType = object.text(0, 0);
+    return reply;
 }
 
 QByteArray compactJsonObject(const QJsonObject& object) {
@@ -291,6 +323,9 @@ void LocalBackend::installRoutes() {
     }
     route(post, kObjectPrefix + u'*', bind(&LocalBackend::answerUpload));
     route(get, kPublicObjectPrefix + u'*', bind(&LocalBackend::answerPublicObject));
+    route(get, kAuthenticatedObjectPrefix + u'*', bind(&LocalBackend::answerAuthenticatedObject));
+    route(post, kSignObjectPrefix + u'*', bind(&LocalBackend::answerSignObject));
+    route(get, kSignObjectPrefix + u'*', bind(&LocalBackend::answerSignedObject));
     route(QStringLiteral("DELETE"), kObjectPrefix + u'*', bind(&LocalBackend::answerDeleteObjects));
     route(post, kFunctionPrefix + u'*', bind(&LocalBackend::answerFunction));
 }
@@ -880,28 +915,119 @@ ScriptedReply LocalBackend::answerUpload(const RecordedRequest& request) {
     });
 }
 
+// A private bucket, like a missing one, serves nothing over its public address; the hosted storage answers
+// both alike.
 ScriptedReply LocalBackend::answerPublicObject(const RecordedRequest& request) {
-    const QString path = request.path.mid(kPublicObjectPrefix.size());
-    const qsizetype slash = path.indexOf(u'/');
-    if (slash <= 0) {
-        return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+    const ObjectTarget target = objectTarget(request.path, kPublicObjectPrefix);
+    if (target.refusal) {
+        return *target.refusal;
     }
-    const QString name = path.mid(slash + 1);
-    if (!isObjectName(name) || !isSafeObjectKey(name)) {
-        return invalidObjectNameReply(name);
+    return m_adminPool->with([&](PgSession& session) {
+        const PgRows bucket =
+            session.query("select 1 from storage.buckets where id = $1 and public", {target.bucket.toUtf8()});
+        if (bucket.count() == 0) {
+            return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Bucket not found"));
+        }
+        const PgRows object = session.query(
+            "select content_type, encode(bytes, 'base64') from storage.objects where bucket_id = $1 and "
+            "name = $2",
+            {target.bucket.toUtf8(), target.name.toUtf8()});
+        return object.count() == 0 ? objectNotFoundReply() : objectReply(object);
+    });
+}
+
+// Read as the bearer's role under the row rules of storage.objects: an object the caller may not read is
+// one that is not there.
+PgRows LocalBackend::readObjectAs(const Caller& who, const QString& bucket, const QString& name) {
+    return m_apiPool->with([&](PgSession& session) {
+        beginAs(session, who);
+        try {
+            PgRows object = session.query(
+                "select content_type, encode(bytes, 'base64') from storage.objects where bucket_id = $1 "
+                "and name = $2",
+                {bucket.toUtf8(), name.toUtf8()});
+            session.execute("commit");
+            return object;
+        } catch (const PgError&) {
+            session.execute("rollback");
+            throw;
+        }
+    });
+}
+
+ScriptedReply LocalBackend::answerAuthenticatedObject(const RecordedRequest& request) {
+    if (auto refused = checkApiKey(request)) {
+        return *refused;
+    }
+    const ObjectTarget target = objectTarget(request.path, kAuthenticatedObjectPrefix);
+    if (target.refusal) {
+        return *target.refusal;
+    }
+    const Caller who = caller(request);
+    if (!who.refusal.isEmpty()) {
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), who.refusal);
+    }
+    const PgRows object = readObjectAs(who, target.bucket, target.name);
+    return object.count() == 0 ? objectNotFoundReply() : objectReply(object);
+}
+
+ScriptedReply LocalBackend::answerSignObject(const RecordedRequest& request) {
+    if (auto refused = checkApiKey(request)) {
+        return *refused;
+    }
+    const ObjectTarget target = objectTarget(request.path, kSignObjectPrefix);
+    if (target.refusal) {
+        return *target.refusal;
+    }
+    const QJsonValue expiresIn = request.bodyJson().value(QStringLiteral("expiresIn"));
+    if (!expiresIn.isDouble() || expiresIn.toDouble() < 1) {
+        return storageErrorReply(400, QStringLiteral("Invalid Request"),
+                                 QStringLiteral("body must have required property 'expiresIn'"));
+    }
+    const Caller who = caller(request);
+    if (!who.refusal.isEmpty()) {
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), who.refusal);
+    }
+    if (readObjectAs(who, target.bucket, target.name).count() == 0) {
+        return objectNotFoundReply();
+    }
+    const QString url = target.bucket + u'/' + target.name;
+    const qint64 issuedAt = nowSeconds();
+    const QByteArray token =
+        m_jwt->sign(QJsonObject{{QStringLiteral("url"), url},
+                                {QStringLiteral("iat"), issuedAt},
+                                {QStringLiteral("exp"), issuedAt + expiresIn.toInteger()}});
+    return ScriptedReply::json(
+        QJsonObject{{QStringLiteral("signedURL"),
+                     QStringLiteral("/object/sign/%1?token=%2").arg(url, QString::fromLatin1(token))}});
+}
+
+ScriptedReply LocalBackend::answerSignedObject(const RecordedRequest& request) {
+    const ObjectTarget target = objectTarget(request.path, kSignObjectPrefix);
+    if (target.refusal) {
+        return *target.refusal;
+    }
+    const QString token = request.query.value(QStringLiteral("token"));
+    if (token.isEmpty()) {
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), QStringLiteral("Missing token"));
+    }
+    const std::optional<QJsonObject> claims = m_jwt->verify(token.toLatin1());
+    if (!claims) {
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), QStringLiteral("invalid signature"));
+    }
+    if (claims->value(QStringLiteral("exp")).toInteger() <= nowSeconds()) {
+        return storageErrorReply(400, QStringLiteral("InvalidJWT"), QStringLiteral("jwt expired"));
+    }
+    if (claims->value(QStringLiteral("url")).toString() != target.bucket + u'/' + target.name) {
+        return storageErrorReply(400, QStringLiteral("InvalidSignature"),
+                                 QStringLiteral("The url do not match the signature"));
     }
     return m_adminPool->with([&](PgSession& session) {
         const PgRows object = session.query(
-            "select o.content_type, encode(o.bytes, 'base64') from storage.objects o "
-            "join storage.buckets b on b.id = o.bucket_id where b.public and o.bucket_id = $1 and o.name = "
-            "$2",
-            {path.left(slash).toUtf8(), name.toUtf8()});
-        if (object.count() == 0) {
-            return storageErrorReply(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
-        }
-        ScriptedReply reply = ScriptedReply::raw(200, QByteArray::fromBase64(object.text(0, 1)));
-        reply.contentType = object.text(0, 0);
-        return reply;
+            "select content_type, encode(bytes, 'base64') from storage.objects where bucket_id = $1 and "
+            "name = $2",
+            {target.bucket.toUtf8(), target.name.toUtf8()});
+        return object.count() == 0 ? objectNotFoundReply() : objectReply(object);
     });
 }
 

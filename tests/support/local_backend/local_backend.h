@@ -17,6 +17,7 @@
 #include <vector>
 
 class Hs256Jwt;
+class PgRows;
 class PgSession;
 struct RestCatalogue;
 
@@ -123,6 +124,11 @@ private:
     ScriptedReply answerRest(const RecordedRequest& request);
     ScriptedReply answerUpload(const RecordedRequest& request);
     ScriptedReply answerPublicObject(const RecordedRequest& request);
+    ScriptedReply answerAuthenticatedObject(const RecordedRequest& request);
+    /// The content type and base64 bytes of an object, read as `who` under the storage's row rules.
+    PgRows readObjectAs(const Caller& who, const QString& bucket, const QString& name);
+    ScriptedReply answerSignObject(const RecordedRequest& request);
+    ScriptedReply answerSignedObject(const RecordedRequest& request);
     ScriptedReply answerDeleteObjects(const RecordedRequest& request);
     ScriptedReply answerFunction(const RecordedRequest& request);
 

@@ -92,6 +92,8 @@ $$;
 grant usage on schema auth, storage to anon, authenticated;
 grant select on storage.buckets to anon, authenticated;
 grant select, insert, update, delete on storage.objects to authenticated;
+-- As hosted, the anonymous role may ask for objects; with no policy of its own it is shown none.
+grant select on storage.objects to anon;
 
 insert into auth.users (id, email, raw_user_meta_data)
 values ('a0a0a0a0-0000-4000-8000-00000000000a', 'ada@example.test',

@@ -60,14 +60,14 @@ std::string restPath(const QString& table, const QList<QPair<QString, QString>>&
     return path.toStdString();
 }
 
-std::string objectPath(const QString& bucket, const QString& name, bool isPublic = false) {
+// The path of an object under an access form ("public", "authenticated", "sign"), or the plain one.
+std::string objectPath(const QString& bucket, const QString& name, const char* access = nullptr) {
     QStringList segments;
     for (const QString& segment : name.split(u'/')) {
         segments.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
     }
-    return (QStringLiteral("/storage/v1/object/") + (isPublic ? QStringLiteral("public/") : QString()) +
-            bucket + u'/' + segments.join(u'/'))
-        .toStdString();
+    const QString form = access ? QString::fromLatin1(access) + u'/' : QString();
+    return (QStringLiteral("/storage/v1/object/") + form + bucket + u'/' + segments.join(u'/')).toStdString();
 }
 
 QString pkceChallengeOf(const QString& verifier) {
@@ -622,7 +622,7 @@ TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
     ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
     EXPECT_EQ(stored.object().value("Key").toString(), QStringLiteral("chat-attachments/") + name);
 
-    const BackendAnswer fetched = send("GET", objectPath("chat-attachments", name, true), {{}, false});
+    const BackendAnswer fetched = send("GET", objectPath("chat-attachments", name, "authenticated"), ada());
     EXPECT_EQ(fetched.status, 200);
     EXPECT_EQ(fetched.body, bytes);
     EXPECT_EQ(fetched.header("Content-Type"), QStringLiteral("image/png"));
@@ -650,7 +650,8 @@ TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
     EXPECT_EQ(
         send("POST", objectPath("chat-thumbnails", thumbnail), ada(), bytes, upload, "image/png").status,
         200);
-    const BackendAnswer notPublic = send("GET", objectPath("chat-thumbnails", thumbnail, true), {{}, false});
+    const BackendAnswer notPublic =
+        send("GET", objectPath("chat-thumbnails", thumbnail, "public"), {{}, false});
     EXPECT_EQ(notPublic.status, 400);
     EXPECT_EQ(notPublic.object().value("statusCode").toString(), QStringLiteral("404"));
 
@@ -659,7 +660,120 @@ TEST_F(LocalBackendStorageTest, ObjectRoundTripAndRefusals) {
     const BackendAnswer removed = send("DELETE", "/storage/v1/object/chat-attachments", ada(), prefixes);
     ASSERT_EQ(removed.rows().size(), 1) << removed.body.toStdString();
     EXPECT_EQ(removed.rows().first().toObject().value("name").toString(), name);
-    EXPECT_EQ(send("GET", objectPath("chat-attachments", name, true), {{}, false}).status, 400);
+    EXPECT_EQ(send("GET", objectPath("chat-attachments", name, "authenticated"), ada()).status, 400);
+}
+
+// Who reads a chat attachment of Ada's, and how. The hosted storage answers a public read of a private
+// bucket as it answers one of a bucket that does not exist, and an object the row rules hide as a missing
+// one.
+struct PrivateReadCase {
+    const char* name;
+    const char* access;
+    BackendBearer (LocalBackendTest::*bearer)() const;
+    bool withApiKey;
+    int status;
+    // The body's "statusCode", "error" and "message"; the stored bytes are expected when empty.
+    const char* statusCode;
+    const char* error;
+    const char* message;
+};
+
+class PrivateBucketRead : public LocalBackendStorageTest,
+                          public ::testing::WithParamInterface<PrivateReadCase> {};
+
+TEST_P(PrivateBucketRead, ServesTheOwnerAloneAndRefusesThePublicAddress) {
+    const PrivateReadCase& row = GetParam();
+    const QString name = adaId + QStringLiteral("/msg-1/1700000000000_notes.pdf");
+    ASSERT_EQ(send("POST", objectPath("chat-attachments", name), ada(), "%PDF-1.7", {{"x-upsert", "false"}},
+                   "application/pdf")
+                  .status,
+              200);
+    BackendBearer bearer = row.bearer ? (this->*row.bearer)() : BackendBearer{};
+    bearer.withApiKey = row.withApiKey;
+
+    const BackendAnswer answer = send("GET", objectPath("chat-attachments", name, row.access), bearer);
+
+    EXPECT_EQ(answer.status, row.status) << answer.body.toStdString();
+    if (row.statusCode == nullptr) {
+        EXPECT_EQ(answer.body, "%PDF-1.7");
+        EXPECT_EQ(answer.header("Content-Type"), QStringLiteral("application/pdf"));
+        return;
+    }
+    EXPECT_EQ(answer.object(),
+              (QJsonObject{{"statusCode", row.statusCode}, {"error", row.error}, {"message", row.message}}))
+        << answer.body.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalBackendStorage, PrivateBucketRead,
+    ::testing::Values(PrivateReadCase{"anonymous_at_the_public_address", "public", nullptr, false, 400, "404",
+                                      "not_found", "Bucket not found"},
+                      PrivateReadCase{"owner_at_the_public_address", "public", &LocalBackendTest::ada, true,
+                                      400, "404", "not_found", "Bucket not found"},
+                      PrivateReadCase{"owner_with_the_session", "authenticated", &LocalBackendTest::ada, true,
+                                      200, nullptr, nullptr, nullptr},
+                      PrivateReadCase{"another_user_with_the_session", "authenticated",
+                                      &LocalBackendTest::ben, true, 400, "404", "not_found",
+                                      "Object not found"},
+                      PrivateReadCase{"anon_key_with_the_session_address", "authenticated",
+                                      &LocalBackendTest::anon, true, 400, "404", "not_found",
+                                      "Object not found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalBackendStorageTest, ASignedLinkServesItsOneObjectUntilItExpires) {
+    const QString name = adaId + QStringLiteral("/msg-1/1700000000000_photo.png");
+    const QString other = adaId + QStringLiteral("/msg-1/1700000000001_other.png");
+    for (const QString& stored : {name, other}) {
+        ASSERT_EQ(send("POST", objectPath("chat-attachments", stored), ada(), "PNG " + stored.toUtf8(),
+                       {{"x-upsert", "false"}}, "image/png")
+                      .status,
+                  200);
+    }
+    const QByteArray expiresIn = compactBackendJson(QJsonObject{{"expiresIn", 60}});
+
+    const BackendAnswer refused =
+        send("POST", objectPath("chat-attachments", name, "sign"), ben(), expiresIn);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.object().value("statusCode").toString(), QStringLiteral("404"));
+    const BackendAnswer made = send("POST", objectPath("chat-attachments", name, "sign"), ada(), expiresIn);
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    const QString link = made.object().value("signedURL").toString();
+    ASSERT_TRUE(link.startsWith(QStringLiteral("/object/sign/chat-attachments/") + adaId))
+        << link.toStdString();
+    const QString token = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("token"));
+
+    const BackendAnswer served = send(
+        "GET", objectPath("chat-attachments", name, "sign") + "?token=" + token.toStdString(), {{}, false});
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "PNG " + name.toUtf8());
+    const BackendAnswer elsewhere = send(
+        "GET", objectPath("chat-attachments", other, "sign") + "?token=" + token.toStdString(), {{}, false});
+    EXPECT_EQ(elsewhere.status, 400);
+    EXPECT_EQ(elsewhere.object().value("error").toString(), QStringLiteral("InvalidSignature"));
+
+    backend.advanceClock(std::chrono::seconds(61));
+    const BackendAnswer expired = send(
+        "GET", objectPath("chat-attachments", name, "sign") + "?token=" + token.toStdString(), {{}, false});
+    EXPECT_EQ(expired.status, 400);
+    EXPECT_EQ(expired.object().value("message").toString(), QStringLiteral("jwt expired"));
+}
+
+TEST_F(LocalBackendStorageTest, PublicPicturesAreServedToAnyoneAndWrittenByTheirOwnerOnly) {
+    const QString name = adaId + QStringLiteral("/profile_photos/profile_photo_1700000000000.jpg");
+    EXPECT_EQ(send("POST", objectPath("public-pictures", name), ben(), "JPEG", {{"x-upsert", "false"}},
+                   "image/jpeg")
+                  .object()
+                  .value("statusCode")
+                  .toString(),
+              QStringLiteral("403"));
+    ASSERT_EQ(send("POST", objectPath("public-pictures", name), ada(), "JPEG", {{"x-upsert", "false"}},
+                   "image/jpeg")
+                  .status,
+              200);
+
+    const BackendAnswer served = send("GET", objectPath("public-pictures", name, "public"), {{}, false});
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "JPEG");
 }
 
 // The hosted storage takes in a key only ASCII letters and digits, "/", blank and ! - _ . * ' ( ) & $ @ = ;

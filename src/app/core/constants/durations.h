@@ -15,6 +15,9 @@ inline constexpr std::chrono::milliseconds kGatewayCompletionReceiveTimeout{900'
 /// Connecting for, and waiting on, the gateway's model and provider lists.
 inline constexpr std::chrono::milliseconds kGatewayListTimeout{30'000};
 
+/// How long the signed link made to show a stored chat attachment serves it.
+inline constexpr std::chrono::milliseconds kAttachmentLinkLifetime{300'000};
+
 /// How often the prompt-enhancement memory manager clears out old sessions.
 inline constexpr std::chrono::milliseconds kPromptEnhancementCleanupInterval{900'000};
 /// A prompt-enhancement session not used for this long counts as expired.

@@ -1,5 +1,6 @@
 #include "data/datasources/logo_finder_remote_data_source_impl.h"
 
+#include "platform/http/answer_limits.h"
 #include "platform/http/http_client.h"
 
 #include <QUrl>
@@ -13,7 +14,7 @@ HttpRequest searchRequest(const QString& authorization, const QString& query) {
                      {QStringLiteral("format"), QStringLiteral("png")},
                      {QStringLiteral("size"), QStringLiteral("24")}};
     request.headers.set("Authorization", authorization.toUtf8());
-    request.maxBodyBytes = LogoFinderRemoteDataSourceImpl::kMaxBodyBytes;
+    request.maxBodyBytes = AnswerLimits::kLogoSearchBytes;
     return request;
 }
 

@@ -25,9 +25,6 @@ private:
 /// The logo search service's one call over an HTTP client whose base address is the service's.
 class LogoFinderRemoteDataSourceImpl {
 public:
-    /// The most of an answer body that is read.
-    static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
-
     explicit LogoFinderRemoteDataSourceImpl(std::shared_ptr<HttpClient> client);
 
     /// The body text of GET /search?q=<query>&format=png&size=24 with `authorization` as the

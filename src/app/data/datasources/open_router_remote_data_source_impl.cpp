@@ -3,6 +3,7 @@
 #include "core/json/json_read_error.h"
 #include "data/datasources/http_failure_exception.h"
 
+#include "platform/http/answer_limits.h"
 #include "platform/http/http_client.h"
 
 #include <QJsonDocument>
@@ -46,6 +47,7 @@ QCoro::Task<OpenRouterCompletionResponseModel> OpenRouterRemoteDataSourceImpl::c
     post.cancelToken = std::move(cancelToken);
     post.headers.set("X-Title", kAppTitle);
     post.timeouts = m_completionTimeouts;
+    post.maxBodyBytes = AnswerLimits::kChatAnswerBytes;
     const HttpResponse response = co_await m_client.send(std::move(post));
     co_return OpenRouterCompletionResponseModel::fromJson(answerObject(response));
 }
@@ -56,11 +58,14 @@ QCoro::Task<OpenRouterModelsResponseModel> OpenRouterRemoteDataSourceImpl::listA
     if (category) {
         get.query.append({QStringLiteral("category"), *category});
     }
+    get.maxBodyBytes = AnswerLimits::kModelListBytes;
     const HttpResponse response = co_await m_client.send(std::move(get));
     co_return OpenRouterModelsResponseModel::fromJson(answerObject(response));
 }
 
 QCoro::Task<OpenRouterProviderResponseModel> OpenRouterRemoteDataSourceImpl::listProviders() {
-    const HttpResponse response = co_await m_client.send(HttpRequest::get(QStringLiteral("/providers")));
+    HttpRequest get = HttpRequest::get(QStringLiteral("/providers"));
+    get.maxBodyBytes = AnswerLimits::kProviderListBytes;
+    const HttpResponse response = co_await m_client.send(std::move(get));
     co_return OpenRouterProviderResponseModel::fromJson(answerObject(response));
 }

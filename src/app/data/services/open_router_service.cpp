@@ -8,6 +8,7 @@
 #include "platform/config/app_config.h"
 #include "platform/config/config_keys.h"
 
+#include "platform/http/answer_limits.h"
 #include "platform/http/bearer_auth_interceptor.h"
 #include "platform/http/http_client.h"
 #include "platform/http/logging_interceptor.h"
@@ -47,8 +48,10 @@ OpenRouterServiceSettings OpenRouterServiceSettings::fromConfig(const AppConfig&
     settings.completionTimeouts.connect = Durations::kGatewayConnectTimeout;
     settings.completionTimeouts.send = Durations::kGatewayCompletionSendTimeout;
     settings.completionTimeouts.receive = Durations::kGatewayCompletionReceiveTimeout;
+    settings.completionTimeouts.total = AnswerLimits::kChatAnswerDeadline;
     settings.listTimeouts.connect = Durations::kGatewayListTimeout;
     settings.listTimeouts.receive = Durations::kGatewayListTimeout;
+    settings.listTimeouts.total = AnswerLimits::kGatewayListDeadline;
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #include "shared/widgets/attachment_thumbnail_widget.h"
 
+#include "data/services/attachment_link_service.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/attachment_tile_icon.h"
@@ -65,7 +66,11 @@ void AttachmentThumbnailWidget::loadFromNetwork() {
     NetworkImageLoader& loader = m_options.loader ? *m_options.loader : NetworkImageLoader::shared();
     [](QPointer<AttachmentThumbnailWidget> self, NetworkImageLoader& loader,
        QUrl address) -> QCoro::Task<void> {
-        QCoro::Task<NetworkImage> loading = loader.load(std::move(address));
+        QUrl fetchable = co_await AttachmentLinkService::fetchableAddress(std::move(address));
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<NetworkImage> loading = loader.load(std::move(fetchable));
         const NetworkImage loaded = co_await loading;
         if (!self) {
             co_return;

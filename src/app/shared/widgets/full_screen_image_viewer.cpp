@@ -1,5 +1,6 @@
 #include "shared/widgets/full_screen_image_viewer.h"
 
+#include "data/services/attachment_link_service.h"
 #include "l10n/app_localizations.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/services/overlay_host.h"
@@ -95,7 +96,11 @@ FullScreenImageViewer::FullScreenImageViewer(const AttachmentModel& attachment, 
 
 void FullScreenImageViewer::loadFromNetwork(NetworkImageLoader& loader) {
     [](QPointer<FullScreenImageViewer> self, NetworkImageLoader& loader, QUrl address) -> QCoro::Task<void> {
-        QCoro::Task<NetworkImage> loading = loader.load(std::move(address));
+        QUrl fetchable = co_await AttachmentLinkService::fetchableAddress(std::move(address));
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<NetworkImage> loading = loader.load(std::move(fetchable));
         const NetworkImage loaded = co_await loading;
         if (!self) {
             co_return;

@@ -116,7 +116,7 @@ TEST_P(ChatDetailViewSizes, ShowsTheLoadThenTheChatWithItsPictureAndProceedsToTh
     EXPECT_EQ(fox.name, QStringLiteral("fox.png"));
     EXPECT_EQ(fox.type, AttachmentType::image);
     EXPECT_EQ(fox.storageType, AttachmentStorageType::cloud);
-    EXPECT_EQ(fox.cloudUrl, world.ada.publicObjectUrl(QStringLiteral("chat-attachments"), fox.path));
+    EXPECT_EQ(fox.cloudUrl, world.ada.authenticatedObjectUrl(QStringLiteral("chat-attachments"), fox.path));
     EXPECT_EQ(fox.thumbnailPath, world.adaId + QStringLiteral("/chat-fox/fox_thumb.jpg"));
     EXPECT_TRUE(fox.isValid()) << fox.validationErrors().join(u", ").toStdString();
     EXPECT_TRUE(shown.at(1).hasAttachments);
@@ -289,9 +289,10 @@ TEST(ChatDetailView, ConvertsTheRowsErrorModelMetadataAndOnlyCompletedAttachment
     ASSERT_EQ(message.attachments.size(), 2);
     EXPECT_EQ(message.attachments.at(0).type, AttachmentType::document);
     EXPECT_EQ(message.attachments.at(1).type, AttachmentType::other) << "audio is neither image nor document";
-    EXPECT_EQ(message.attachments.at(0).cloudUrl,
-              QStringLiteral(
-                  "http://127.0.0.1:9/storage/v1/object/public/chat-attachments/u1/c1/report%20%231.pdf"));
+    EXPECT_EQ(
+        message.attachments.at(0).cloudUrl,
+        QStringLiteral(
+            "http://127.0.0.1:9/storage/v1/object/authenticated/chat-attachments/u1/c1/report%20%231.pdf"));
     EXPECT_EQ(message.attachments.at(0).size, 1200);
     EXPECT_EQ(message.attachments.at(0).mimeType, QStringLiteral("application/pdf"));
     EXPECT_TRUE(message.hasAttachments);

@@ -653,7 +653,7 @@ QCoro::Task<AttachmentModel> SupabaseChatStorageService::uploadAttachment(Attach
             requireLiveStorage(self);
             AttachmentModel stored = attachment;
             stored.path = storagePath;
-            stored.cloudUrl = self->m_storageService->getPublicUrl(storagePath);
+            stored.cloudUrl = self->m_storageService->getObjectUrl(storagePath);
             stored.storageType = attachment.storageType == AttachmentStorageType::local
                                      ? AttachmentStorageType::both
                                      : AttachmentStorageType::cloud;

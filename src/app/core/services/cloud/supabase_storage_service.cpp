@@ -126,10 +126,9 @@ QCoro::Task<> retryStorageCall(Clock& clock, QString action, QString path, Stora
 
 // One upload without overwriting. A duplicate after an attempt whose answer was lost is that attempt's
 // object, so it counts as stored.
-QCoro::Task<std::optional<BackendError>> storeObject(BackendClient& client, QString path, QByteArray bytes,
-                                                     QString mimeType,
+QCoro::Task<std::optional<BackendError>> storeObject(BackendClient& client, QString bucket, QString path,
+                                                     QByteArray bytes, QString mimeType,
                                                      std::shared_ptr<bool> answerMayBeLost) {
-    const QString bucket = QString::fromLatin1(SupabaseStorageService::kBucket);
     QCoro::Task<BackendResult<QString>> upload = client.uploadObject(bucket, path, bytes, mimeType);
     const BackendResult<QString> stored = co_await std::move(upload);
     if (stored.isOk()) {
@@ -193,9 +192,9 @@ QCoro::Task<QString> SupabaseStorageService::uploadFile(QByteArray bytes, QStrin
         validateStorageUploadInputs(userId, fileName, bytes, mimeType);
         const QString path = generateFilePath(userId, fileName);
         logDebug(QStringLiteral("Generated file path: ") + path);
-        QCoro::Task<> uploading = uploadWithRetry(path, bytes, mimeType);
+        QCoro::Task<> uploading = uploadWithRetry(QString::fromLatin1(kBucket), path, bytes, mimeType);
         co_await std::move(uploading);
-        const QString url = getPublicUrl(path);
+        const QString url = getObjectUrl(path);
         m_monitor.completeFileOperation(operationId, true, bytes.size(), url);
         logDebug(QStringLiteral("File uploaded successfully: ") + path);
         co_return path;
@@ -223,9 +222,11 @@ QCoro::Task<QString> SupabaseStorageService::uploadProfilePhoto(QByteArray bytes
     try {
         validateStorageUploadInputs(userId, fileName, bytes, mimeType);
         const QString path = userId + QStringLiteral("/profile_photos/") + fileName;
-        QCoro::Task<> uploading = uploadWithRetry(path, bytes, mimeType);
+        const QString bucket = QString::fromLatin1(kPublicBucket);
+        QCoro::Task<> uploading = uploadWithRetry(bucket, path, bytes, mimeType);
         co_await std::move(uploading);
-        const QString url = getPublicUrl(path);
+        const QString url = backend().publicObjectUrl(bucket, path);
+        logDebug(QStringLiteral("Generated public URL for ") + path + QStringLiteral(": ") + url);
         m_monitor.completeFileOperation(operationId, true, bytes.size(), url);
         co_return url;
     } catch (...) {
@@ -237,21 +238,21 @@ QCoro::Task<QString> SupabaseStorageService::uploadProfilePhoto(QByteArray bytes
     std::rethrow_exception(failure);
 }
 
-QString SupabaseStorageService::getPublicUrl(const QString& path) {
+QString SupabaseStorageService::getObjectUrl(const QString& path) {
     try {
         requireStoragePath(path);
-        const QString url = backend().publicObjectUrl(QString::fromLatin1(kBucket), path);
-        logDebug(QStringLiteral("Generated public URL for ") + path + QStringLiteral(": ") + url);
+        const QString url = backend().authenticatedObjectUrl(QString::fromLatin1(kBucket), path);
+        logDebug(QStringLiteral("Generated object URL for ") + path + QStringLiteral(": ") + url);
         return url;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        logStorageFailure(QStringLiteral("Failed to generate public URL for ") + path + QStringLiteral(": "),
-                          QStringLiteral("Failed to generate public URL: "), failure);
+        logStorageFailure(QStringLiteral("Failed to generate object URL for ") + path + QStringLiteral(": "),
+                          QStringLiteral("Failed to generate object URL: "), failure);
         if (isAttachmentException(failure)) {
             throw;
         }
         throw AttachmentException::networkError(
-            QStringLiteral("Failed to generate public URL: ") + exceptionText(failure), failure);
+            QStringLiteral("Failed to generate object URL: ") + exceptionText(failure), failure);
     }
 }
 
@@ -276,10 +277,11 @@ QCoro::Task<> SupabaseStorageService::deleteFile(QString path) {
         QStringLiteral("Failed to delete file: ") + exceptionText(failure), failure);
 }
 
-QCoro::Task<> SupabaseStorageService::uploadWithRetry(QString path, QByteArray bytes, QString mimeType) {
+QCoro::Task<> SupabaseStorageService::uploadWithRetry(QString bucket, QString path, QByteArray bytes,
+                                                      QString mimeType) {
     auto answerMayBeLost = std::make_shared<bool>(false);
     StorageAttempt attempt = [=, this] {
-        return storeObject(backend(), path, bytes, mimeType, answerMayBeLost);
+        return storeObject(backend(), bucket, path, bytes, mimeType, answerMayBeLost);
     };
     QCoro::Task<> retrying = retryStorageCall(m_clock, QStringLiteral("Upload"), path, std::move(attempt));
     co_await std::move(retrying);

@@ -63,7 +63,8 @@ AttachmentModel attachmentFromCloudRow(const CloudAttachment& row, const Backend
     attachment.type = attachmentKindOf(row.attachmentType);
     attachment.createdAt = row.createdAt;
     attachment.thumbnailPath = row.thumbnailPath;
-    const QString address = client ? client->publicObjectUrl(row.storageBucket, row.storagePath) : QString();
+    const QString address =
+        client ? client->authenticatedObjectUrl(row.storageBucket, row.storagePath) : QString();
     if (!address.isEmpty()) {
         attachment.cloudUrl = address;
     }

@@ -17,7 +17,6 @@
 #include "shared/services/global_message_service.h"
 
 #include "platform/backend/backend_client.h"
-#include "platform/http/http_client.h"
 #include "platform/http/http_origin.h"
 #include "platform/time/clock.h"
 
@@ -32,7 +31,6 @@
 namespace {
 
 const QString kConversionBucket = QStringLiteral("chat-attachments");
-constexpr qint64 kMaxFetchedAttachmentBytes = FileConstraints::kMaxFileSize;
 
 // Files whose text this engine reads itself, never sent for conversion; the gateway reads PDFs on its own.
 bool isLocalTextFile(const QString& lowerName) {
@@ -320,14 +318,22 @@ QCoro::Task<std::optional<QByteArray>> HomeCubit::readAttachmentData(AttachmentM
                     "HomeCubit: An attachment address outside the backend's storage was not read"));
                 co_return std::nullopt;
             }
-            HttpClient client;
-            HttpRequest get = HttpRequest::get(url.toString());
-            get.followRedirects = false;
-            get.maxBodyBytes = kMaxFetchedAttachmentBytes;
-            const HttpResponse response = co_await client.send(std::move(get));
-            if (!response.error && response.status == 200) {
-                co_return response.body;
+            // Read with the user's session whatever form the address has: older messages hold the
+            // bucket's former public address, which the storage no longer serves.
+            const QPointer<BackendClient> backend = m_services.backend;
+            const std::optional<StorageObject> object =
+                backend ? backend->storageObjectAt(url) : std::nullopt;
+            if (!object) {
+                logWarning(QStringLiteral("HomeCubit: The attachment address names no stored object"));
+                co_return std::nullopt;
             }
+            const BackendResult<QByteArray> downloaded =
+                co_await backend->downloadObject(object->bucket, object->path);
+            if (downloaded.isOk()) {
+                co_return downloaded.value();
+            }
+            logWarning(QStringLiteral("HomeCubit: The attachment could not be downloaded: ") +
+                       downloaded.error().toString());
         }
     } catch (...) {
         logWarning(QStringLiteral("HomeCubit: Failed to read attachment data: ") +

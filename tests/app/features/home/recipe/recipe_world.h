@@ -92,7 +92,7 @@ protected:
     QStringList storedObjects() {
         QStringList names;
         for (const QJsonValue& row : backend.selectRows(QStringLiteral(
-                 "select name from storage.objects where bucket_id = 'chat-attachments' order by name"))) {
+                 "select name from storage.objects where bucket_id = 'public-pictures' order by name"))) {
             names.append(row[u"name"].toString());
         }
         return names;
@@ -100,7 +100,7 @@ protected:
 
     /// The public address of Ada's object `name` in the bucket.
     QString publicUrl(const QString& name) const {
-        return ada.publicObjectUrl(QStringLiteral("chat-attachments"),
+        return ada.publicObjectUrl(QString::fromLatin1(RecipeCubit::kBucket),
                                    QString::fromLatin1(LocalBackend::kAdaId) + u'/' + name);
     }
 

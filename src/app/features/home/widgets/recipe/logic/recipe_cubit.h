@@ -35,7 +35,8 @@ class RecipeCubit final : public Cubit<RecipeState> {
 
 public:
     static constexpr char kDefaultImageModelId[] = "google/gemini-2.5-flash-image";
-    static constexpr char kBucket[] = "chat-attachments";
+    /// The generated pictures become the pictures of community posts, which every viewer loads.
+    static constexpr char kBucket[] = "public-pictures";
     static constexpr char kPostHighlight[] = "Generated Recipe Image";
     static constexpr char kPublishedText[] = "Post published successfully";
     static constexpr char kNoImageText[] = "No image was returned";
