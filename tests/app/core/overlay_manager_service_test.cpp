@@ -337,6 +337,20 @@ INSTANTIATE_TEST_SUITE_P(Triggers, OverlayModeTest,
                                   },
                                   AppMode::overlay,
                                   {}},
+                             // The host's "stopped" and the failed load come one after the other, both
+                             // before the App publishes the stop: the loading flag is cleared by then.
+                             Case{"aHoldReleasedAsTheModelFailsLeavesTheFocusWhereItIs",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) {
+                                      d.host.stopDictation();
+                                      d.host.finishModelLoad(false);
+                                      ScriptedHost::settle();
+                                      ASSERT_TRUE(d.voice.loadFailure());
+                                      EXPECT_FALSE(d.voice.loadFailure()->awaited);
+                                  },
+                                  AppMode::overlay,
+                                  {}},
                              // A load that fails at once, while the CapsLock is still held: the release
                              // leaves the failure card as it is, over the application in front.
                              Case{"aHoldReleasedAfterTheModelFailedLeavesTheFocusWhereItIs",

@@ -382,7 +382,7 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
         logDebug(QStringLiteral("🤫 Dezaziv Ivez stopped. Leaving the panel as it is."));
         return;
     }
-    if (status == u"stopped" && m_parts.voice->isLoading()) {
+    if (status == u"stopped" && m_parts.voice->lastStatusCameWhileLoading()) {
         // The stop ended a start that waited for the model and recorded nothing: the user let go and works
         // on in the application in front, which keeps the keyboard. The load goes on in the panel as it is.
         logDebug(
