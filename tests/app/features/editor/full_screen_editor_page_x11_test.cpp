@@ -384,6 +384,57 @@ TEST_F(FullScreenEditorTest, TheDrawerInsertsAtTheCaretOrAtTheEndAndStaysOpen) {
     EXPECT_FALSE(m_page->isDrawerOpen());
 }
 
+// Closing the drawer or keeping the text from the leave dialog hands the keyboard back to the text: a
+// Space typed next goes into it, instead of pressing Back (which asks to discard the text) or the drawer's
+// button.
+TEST_F(FullScreenEditorTest, AfterTheDrawerOrKeepEditingTheNextKeysGoIntoTheText) {
+    QWindow* window = m_harness.root->windowHandle();
+    const auto openDrawer = [this] {
+        clickShown(m_page->findChild<QWidget*>(QStringLiteral("openBuildingBlocksButton")));
+        ASSERT_TRUE(m_page->isDrawerOpen());
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> goAndComeBack;
+    };
+    const QList<Road> roads{
+        {"drawerClosedWithItsCross",
+         [&] {
+             openDrawer();
+             clickShown(m_page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
+         }},
+        {"drawerClosedWithEscape",
+         [&] {
+             openDrawer();
+             QTest::keyClick(window, Qt::Key_Escape);
+             settleEvents();
+         }},
+        {"keepEditing",
+         [&] {
+             clickShown(m_page->findChild<QWidget*>(QStringLiteral("appBarBack")));
+             auto* dialog = m_harness.root->findChild<ZunoAlertDialog*>(QStringLiteral("discardTextDialog"));
+             ASSERT_NE(dialog, nullptr);
+             clickShown(dialog->actionButton(QStringLiteral("keep")));
+         }},
+    };
+    type(QStringLiteral("Draft"));
+    QString expected = QStringLiteral("Draft");
+    for (const Road& road : roads) {
+        road.goAndComeBack();
+        ASSERT_FALSE(m_page->isDrawerOpen()) << road.name;
+        const qsizetype asked = Dialogs::history().size();
+        for (const char key : QByteArrayLiteral(" more")) {
+            QTest::keyClick(window, key);
+        }
+        settleEvents();
+        expected += QStringLiteral(" more");
+        EXPECT_EQ(document().toPlainText(), expected) << road.name;
+        EXPECT_EQ(Dialogs::history().size(), asked) << road.name << ": a key pressed a button";
+        EXPECT_EQ(m_harness.root->findChild<ZunoAlertDialog*>(QStringLiteral("discardTextDialog")), nullptr)
+            << road.name;
+    }
+}
+
 TEST_F(FullScreenEditorTest, PastesTextFormattingAndPicturesButLoadsNothingByAddress) {
     QTemporaryDir files;
     QImage onDisk(20, 20, QImage::Format_RGB32);
