@@ -435,6 +435,34 @@ TEST_F(FullScreenEditorTest, AfterTheDrawerOrKeepEditingTheNextKeysGoIntoTheText
     }
 }
 
+// Ctrl+Z takes back one thing at a time: the typing after a block, then the block, then the typing before.
+TEST_F(FullScreenEditorTest, UndoTakesBackTheTypingAndTheInsertedBlockOneAtATime) {
+    awaitTask(m_blocks->addBlock(QStringLiteral("Saved")));
+    QWindow* window = m_harness.root->windowHandle();
+    const auto typeKeys = [window](const QByteArray& keys) {
+        for (const char key : keys) {
+            QTest::keyClick(window, key);
+        }
+        settleEvents();
+    };
+    m_page->editor()->setFocus();
+    typeKeys("Hello ");
+    clickShown(m_page->findChild<QWidget*>(QStringLiteral("openBuildingBlocksButton")));
+    BuildingBlockItem* item = m_page->sidebar()->findChild<BuildingBlockItem*>();
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(20, item->height() - 8));
+    clickShown(m_page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
+    typeKeys(" world");
+    ASSERT_EQ(document().toPlainText(), QStringLiteral("Hello Saved world"));
+
+    const QStringList steps{QStringLiteral("Hello Saved"), QStringLiteral("Hello "), QString()};
+    for (const QString& expected : steps) {
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        settleEvents();
+        EXPECT_EQ(document().toPlainText(), expected);
+    }
+}
+
 TEST_F(FullScreenEditorTest, PastesTextFormattingAndPicturesButLoadsNothingByAddress) {
     QTemporaryDir files;
     QImage onDisk(20, 20, QImage::Format_RGB32);
