@@ -54,6 +54,11 @@ void QtTrayIcon::setMenu(const QList<TrayMenuEntry>& entries) {
         const QString key = entry.key;
         connect(action, &QAction::triggered, this, [this, key] { Q_EMIT menuItemClicked(key); });
     }
+    // The menu replaced may be the one whose entry is being clicked ("Minimize to Tray" rebuilds the menu):
+    // it still handles the click after this returns, so it goes once the event loop is back.
+    if (m_menu) {
+        m_menu.release()->deleteLater();
+    }
     m_menu = std::move(menu);
 }
 

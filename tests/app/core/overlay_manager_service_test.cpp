@@ -324,16 +324,34 @@ INSTANTIATE_TEST_SUITE_P(Triggers, OverlayModeTest,
                                   },
                                   AppMode::tray,
                                   {}},
-                             Case{"aHoldReleasedWhileTheModelLoadsLeavesTheFocusWhereItIs",
+                             // The download goes on after the release, and so does its card, with the
+                             // progress and Cancel; the panel goes once the model is there.
+                             Case{"aHoldReleasedWhileTheModelLoadsKeepsTheLoadingCardWithoutTheFocus",
                                   toLoading,
                                   AppMode::loading,
                                   [](Desktop& d) {
                                       d.host.stopDictation();
                                       ScriptedHost::settle();
+                                      EXPECT_EQ(d.mode(), AppMode::loading);
+                                      EXPECT_TRUE(d.host.takeCalls().isEmpty());
                                       d.host.finishModelLoad(true);
                                       ScriptedHost::settle();
                                       EXPECT_EQ(d.host.recordingStarts, 0);
                                       EXPECT_FALSE(d.voice.isLoading());
+                                  },
+                                  AppMode::tray,
+                                  {kHide}},
+                             // The host's "stopped" and the failed load come one after the other, both
+                             // before the App publishes the stop: the loading flag is cleared by then.
+                             Case{"aHoldReleasedAsTheModelFailsLeavesTheFocusWhereItIs",
+                                  toLoading,
+                                  AppMode::loading,
+                                  [](Desktop& d) {
+                                      d.host.stopDictation();
+                                      d.host.finishModelLoad(false);
+                                      ScriptedHost::settle();
+                                      ASSERT_TRUE(d.voice.loadFailure());
+                                      EXPECT_FALSE(d.voice.loadFailure()->awaited);
                                   },
                                   AppMode::overlay,
                                   {}},

@@ -1,8 +1,15 @@
 #include "platform/desktop/qt_tray_icon.h"
 
+#include "support/desktop_wait.h"
+#include "support/settle_events.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +48,50 @@ TEST(QtTrayIconTest, ReadsItsIconWithoutLoadingThePicturePluginsAndRefusesAFileT
     EXPECT_FALSE(picturePluginsLoaded());
     EXPECT_THROW(tray.setIcon(notAPicture), std::runtime_error);
     EXPECT_THROW(tray.setIcon(folder.filePath(QStringLiteral("missing.png"))), std::runtime_error);
+}
+
+QMenu* shownTrayMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (menu != nullptr && menu->objectName() == u"trayMenu" && menu->isVisible()) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+// "Minimize to Tray" rebuilds the menu from inside the click on its own entry. QMenu goes on writing into
+// itself after the entry's signal returns, so the menu that took the click must outlive the click; Qt is not
+// built with the sanitizer, so the test watches for the menu's end instead of waiting for a corrupt heap.
+TEST(QtTrayIconTest, AnEntryWhoseClickReplacesTheMenuLeavesTheClickedMenuUntilTheClickIsOver) {
+    const QList<TrayMenuEntry> entries{{QStringLiteral("rebuild"), QStringLiteral("Minimize to Tray")},
+                                       {{}, {}, true},
+                                       {QStringLiteral("quit"), QStringLiteral("Quit")}};
+    QtTrayIcon tray;
+    tray.setMenu(entries);
+    QStringList clicked;
+    QObject::connect(&tray, &TrayIcon::menuItemClicked, &tray, [&](const QString& key) {
+        clicked.append(key);
+        tray.setMenu(entries);
+    });
+    for (int round = 0; round < 2; ++round) {
+        tray.popUpMenu();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = shownTrayMenu()) != nullptr; }, kDesktopWaitMs));
+        QAction* entry = menu->findChild<QAction*>(QStringLiteral("rebuild"));
+        ASSERT_NE(entry, nullptr);
+        bool clicking = true;
+        bool endedMidClick = false;
+        QObject::connect(menu, &QObject::destroyed, [&] { endedMidClick = clicking; });
+        const QPointer<QMenu> clickedMenu(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        clicking = false;
+        EXPECT_FALSE(endedMidClick) << "round " << round << ": the menu ended inside its own click";
+        settleEvents();
+        EXPECT_TRUE(clickedMenu.isNull()) << "round " << round << ": the replaced menu is left behind";
+        EXPECT_EQ(shownTrayMenu(), nullptr) << "the click closes the menu";
+    }
+    EXPECT_EQ(clicked, (QStringList{QStringLiteral("rebuild"), QStringLiteral("rebuild")}));
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ void NativeVoiceService::publishStatusLater(const QString& status, const QVarian
     // The failure changes as its status is published, so listeners of either see the two agree.
     QMetaObject::invokeMethod(
         this,
-        [this, status, failureChanges, failure] {
+        [this, status, failureChanges, failure, cameWhileLoading = m_isLoading] {
             if (m_disposed) {
                 return;
             }
@@ -185,6 +185,7 @@ void NativeVoiceService::publishStatusLater(const QString& status, const QVarian
                 m_loadFailure = failure;
                 Q_EMIT loadFailureChanged();
             }
+            m_lastStatusCameWhileLoading = cameWhileLoading;
             Q_EMIT statusReceived(status);
         },
         Qt::QueuedConnection);

@@ -64,6 +64,9 @@ public:
     const std::optional<ModelLoadFailure>& loadFailure() const { return m_loadFailure; }
     /// The running download of the speech model, as last reported; none once it or the load ended.
     const std::optional<ModelDownloadProgress>& modelDownload() const { return m_modelDownload; }
+    /// True when the host was still loading its speech model as the status published last arrived: a load
+    /// that ended right after it has already cleared isLoading() by the time the status is published.
+    bool lastStatusCameWhileLoading() const { return m_lastStatusCameWhileLoading; }
     /// True when the last "stopped" ended a whisperFlow dictation, whose text the host pasted into the
     /// application in front.
     bool lastStopWasWhisperFlow() const { return m_lastStopWasWhisperFlow; }
@@ -101,6 +104,7 @@ private:
     bool m_isLoading = false;
     bool m_isListening = false;
     bool m_lastStopWasWhisperFlow = false;
+    bool m_lastStatusCameWhileLoading = false;
     bool m_disposed = false;
     QString m_lastStatus;
     std::optional<ModelLoadFailure> m_loadFailure;

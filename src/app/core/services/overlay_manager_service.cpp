@@ -382,14 +382,12 @@ void OverlayManagerService::handleVoiceStatus(const QString& status) {
         logDebug(QStringLiteral("🤫 Dezaziv Ivez stopped. Leaving the panel as it is."));
         return;
     }
-    if (status == u"stopped" && m_parts.voice->isLoading()) {
+    if (status == u"stopped" && m_parts.voice->lastStatusCameWhileLoading()) {
         // The stop ended a start that waited for the model and recorded nothing: the user let go and works
-        // on in the application in front, which keeps the keyboard. The load goes on in the panel as it is.
+        // on in the application in front, which keeps the keyboard. The load goes on, and so does the
+        // loading card with its progress and Cancel; the load's end decides what the panel shows next.
         logDebug(
             QStringLiteral("🎤 Voice stopped while the Whisper Model loads. Leaving the focus where it is"));
-        if (currentMode() == AppMode::loading) {
-            setMode(AppMode::overlay);
-        }
         return;
     }
     if (status == u"stopped" && m_parts.voice->loadFailure()) {

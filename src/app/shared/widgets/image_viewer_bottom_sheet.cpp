@@ -262,7 +262,9 @@ void ImageViewerBottomSheet::close() {
 
 QCoro::Task<std::optional<QByteArray>> ImageViewerBottomSheet::actionBytes(QString noDataText) {
     if (m_options.imageData && !m_options.imageData->isEmpty()) {
-        co_return *m_options.imageData;
+        // Handed over as a copy: QCoro moves from an lvalue given to co_return, which would leave the
+        // sheet without its picture for the next action.
+        co_return std::optional<QByteArray>(*m_options.imageData);
     }
     if (!m_options.imageUrl || m_options.imageUrl->isEmpty()) {
         GlobalMessageService::show(MessageType::error, noDataText);

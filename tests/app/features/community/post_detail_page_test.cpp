@@ -105,6 +105,12 @@ struct MissingCase {
     std::function<void(CommunityWorld&)> before = {};
 };
 
+// Without a post shown there is nothing to comment on: the page offers no comment bar.
+void expectNoCommentBar(const QWidget* view) {
+    const auto* bar = view->findChild<QWidget*>(QStringLiteral("commentBar"));
+    EXPECT_TRUE(bar == nullptr || !bar->isVisibleTo(view));
+}
+
 class DetailMissing : public PostDetailPageTest, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(DetailMissing, SaysSoInPlainWords) {
@@ -125,7 +131,7 @@ TEST_P(DetailMissing, SaysSoInPlainWords) {
             EXPECT_FALSE(label->text().contains(QLatin1String(word))) << label->text().toStdString();
         }
     }
-    EXPECT_NE(page->findChild<QLineEdit*>(QStringLiteral("commentField")), nullptr);
+    expectNoCommentBar(page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,7 +398,7 @@ TEST_F(PostDetailPageTest, ShotsWithCommentsFailureNotFoundAndSharing) {
         page = openDetail(QStringLiteral("/discovery/detail/") + post);
         world.snapInBothThemes(prefix + QStringLiteral("failure"), [&] {
             expectMessageWhole(page, QStringLiteral("Error loading post"));
-            expectCommentBarWhole(world.root.get(), page);
+            expectNoCommentBar(page);
         });
         page = openDetail(QStringLiteral("/discovery/detail/00000000-0000-4000-8000-000000000000"));
         world.snapInBothThemes(prefix + QStringLiteral("unknown"),
@@ -406,7 +412,7 @@ TEST_F(PostDetailPageTest, ShotsWithCommentsFailureNotFoundAndSharing) {
         view->raise();
         world.snapInBothThemes(prefix + QStringLiteral("not_found"), [&] {
             expectMessageWhole(view, QStringLiteral("Post not found"));
-            expectCommentBarWhole(world.root.get(), view);
+            expectNoCommentBar(view);
         });
         delete view;
         unread->close();

@@ -27,6 +27,7 @@
 #include "support/text_contrast.h"
 #include "support/theme_screenshots.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -319,6 +320,8 @@ TEST_F(FullScreenEditorTest, TheToolsOpenOnTheSelectionAndUseThisReplacesIt) {
         TextToolDialog* dialog = shownDialog();
         ASSERT_NE(dialog, nullptr) << item;
         EXPECT_EQ(dialog->field()->text(), QStringLiteral("this sentence")) << item;
+        EXPECT_EQ(QApplication::focusWidget(), dialog->field()->editor())
+            << item << ": the dialog opens with the keyboard in its text";
         clickShown(dialog->findChild<QWidget*>(QStringLiteral("textToolCloseButton")));
         EXPECT_EQ(shownDialog(), nullptr) << item;
     }
@@ -382,6 +385,85 @@ TEST_F(FullScreenEditorTest, TheDrawerInsertsAtTheCaretOrAtTheEndAndStaysOpen) {
     EXPECT_TRUE(m_page->isDrawerOpen()) << "the drawer stays open";
     clickShown(m_page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
     EXPECT_FALSE(m_page->isDrawerOpen());
+}
+
+// Closing the drawer or keeping the text from the leave dialog hands the keyboard back to the text: a
+// Space typed next goes into it, instead of pressing Back (which asks to discard the text) or the drawer's
+// button.
+TEST_F(FullScreenEditorTest, AfterTheDrawerOrKeepEditingTheNextKeysGoIntoTheText) {
+    QWindow* window = m_harness.root->windowHandle();
+    const auto openDrawer = [this] {
+        clickShown(m_page->findChild<QWidget*>(QStringLiteral("openBuildingBlocksButton")));
+        ASSERT_TRUE(m_page->isDrawerOpen());
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> goAndComeBack;
+    };
+    const QList<Road> roads{
+        {"drawerClosedWithItsCross",
+         [&] {
+             openDrawer();
+             clickShown(m_page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
+         }},
+        {"drawerClosedWithEscape",
+         [&] {
+             openDrawer();
+             QTest::keyClick(window, Qt::Key_Escape);
+             settleEvents();
+         }},
+        {"keepEditing",
+         [&] {
+             clickShown(m_page->findChild<QWidget*>(QStringLiteral("appBarBack")));
+             auto* dialog = m_harness.root->findChild<ZunoAlertDialog*>(QStringLiteral("discardTextDialog"));
+             ASSERT_NE(dialog, nullptr);
+             clickShown(dialog->actionButton(QStringLiteral("keep")));
+         }},
+    };
+    type(QStringLiteral("Draft"));
+    QString expected = QStringLiteral("Draft");
+    for (const Road& road : roads) {
+        road.goAndComeBack();
+        ASSERT_FALSE(m_page->isDrawerOpen()) << road.name;
+        const qsizetype asked = Dialogs::history().size();
+        for (const char key : QByteArrayLiteral(" more")) {
+            QTest::keyClick(window, key);
+        }
+        settleEvents();
+        expected += QStringLiteral(" more");
+        EXPECT_EQ(document().toPlainText(), expected) << road.name;
+        EXPECT_EQ(Dialogs::history().size(), asked) << road.name << ": a key pressed a button";
+        EXPECT_EQ(m_harness.root->findChild<ZunoAlertDialog*>(QStringLiteral("discardTextDialog")), nullptr)
+            << road.name;
+    }
+}
+
+// Ctrl+Z takes back one thing at a time: the typing after a block, then the block, then the typing before.
+TEST_F(FullScreenEditorTest, UndoTakesBackTheTypingAndTheInsertedBlockOneAtATime) {
+    awaitTask(m_blocks->addBlock(QStringLiteral("Saved")));
+    QWindow* window = m_harness.root->windowHandle();
+    const auto typeKeys = [window](const QByteArray& keys) {
+        for (const char key : keys) {
+            QTest::keyClick(window, key);
+        }
+        settleEvents();
+    };
+    m_page->editor()->setFocus();
+    typeKeys("Hello ");
+    clickShown(m_page->findChild<QWidget*>(QStringLiteral("openBuildingBlocksButton")));
+    BuildingBlockItem* item = m_page->sidebar()->findChild<BuildingBlockItem*>();
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(20, item->height() - 8));
+    clickShown(m_page->sidebar()->findChild<QWidget*>(QStringLiteral("closeBuildingBlocksButton")));
+    typeKeys(" world");
+    ASSERT_EQ(document().toPlainText(), QStringLiteral("Hello Saved world"));
+
+    const QStringList steps{QStringLiteral("Hello Saved"), QStringLiteral("Hello "), QString()};
+    for (const QString& expected : steps) {
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        settleEvents();
+        EXPECT_EQ(document().toPlainText(), expected);
+    }
 }
 
 TEST_F(FullScreenEditorTest, PastesTextFormattingAndPicturesButLoadsNothingByAddress) {

@@ -126,30 +126,36 @@ struct FailedAnswerCase {
     const char* name;
     ScriptedReply reply;
     QString shownError;
+    /// What of the gateway's own answer the log keeps, never the chat.
+    QString logged;
 };
 
 class HomeCubitFailedAnswerTest : public HomeCubitFixture,
                                   public ::testing::WithParamInterface<FailedAnswerCase> {};
 
 TEST_P(HomeCubitFailedAnswerTest, AFailedAnswerIsShownAndOnlyTheNextExchangeIsSaved) {
+    answerWith(QStringLiteral("First answer"));
+    ASSERT_EQ(send(QStringLiteral("first")), nullptr);
     cubit->toggleEnhancementMode();
     gateway.setCompletionReplies({GetParam().reply});
     ASSERT_EQ(send(QStringLiteral("doomed")), nullptr);
     const QString chatId = *cubit->state().chatId;
-    ASSERT_EQ(cubit->state().unifiedMessages.size(), 2);
+    ASSERT_EQ(cubit->state().unifiedMessages.size(), 4);
     const UnifiedChatMessageModel& error = cubit->state().unifiedMessages.last();
     EXPECT_TRUE(error.hasError);
     EXPECT_FALSE(error.isLoading);
     EXPECT_EQ(error.content, QStringLiteral("Error: ") + GetParam().shownError);
     EXPECT_EQ(error.errorMessage, GetParam().shownError);
+    EXPECT_FALSE(logs.lines().filter(GetParam().logged).isEmpty()) << "the gateway's words are logged";
     EXPECT_FALSE(cubit->pendingUserMessage());
     EXPECT_FALSE(cubit->state().isEnhancementEnabled);
-    EXPECT_EQ(cloudMessageCount(), 0);
-    EXPECT_EQ(storedContents(chatId).size(), 2);
+    EXPECT_EQ(cloudMessageCount(), 2);
+    EXPECT_EQ(storedContents(chatId).size(), 4);
 
     answerWith(QStringLiteral("Recovered"));
     ASSERT_EQ(send(QStringLiteral("again")), nullptr);
-    EXPECT_EQ(cloudMessages(chatId), (QStringList{"user: again", "assistant: Recovered"}));
+    EXPECT_EQ(cloudMessages(chatId),
+              (QStringList{"user: first", "assistant: First answer", "user: again", "assistant: Recovered"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,9 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedAnswerCase{
             "gateway_status", LocalGateway::errorReply(503, QStringLiteral("Provider down")),
-            QStringLiteral("Exception: OpenRouter API error (503): {code: 503, message: Provider down}")},
+            QStringLiteral("The AI service had a problem and could not answer. Please try again."),
+            QStringLiteral("OpenRouter API error (503): {code: 503, message: Provider down}")},
+        FailedAnswerCase{"rate_limited", LocalGateway::errorReply(429, QStringLiteral("Slow down")),
+                         QStringLiteral("The model is busy right now. Please wait a moment and try again."),
+                         QStringLiteral("OpenRouter API error (429)")},
+        FailedAnswerCase{
+            "unknown_model", LocalGateway::errorReply(404, QStringLiteral("No such model")),
+            QStringLiteral("This model is not available at the moment. Please choose another model."),
+            QStringLiteral("No such model")},
+        FailedAnswerCase{
+            "body_that_is_no_json", ScriptedReply::text(QStringLiteral("<html>oops</html>"), 500),
+            QStringLiteral("The AI service had a problem and could not answer. Please try again."),
+            QStringLiteral("OpenRouter API error (500)")},
+        FailedAnswerCase{
+            "connection_dropped",
+            [] {
+                ScriptedReply dropped;
+                dropped.dropConnection = true;
+                return dropped;
+            }(),
+            QStringLiteral("The AI service could not be reached or did not answer in time. Please "
+                           "check your internet connection and try again."),
+            QStringLiteral("Network error: ")},
         FailedAnswerCase{"error_object_without_choices",
                          ScriptedReply::json(LocalGateway::errorObject(429, QStringLiteral("Rate limited"))),
+                         QStringLiteral("The model sent no answer that could be read. Please try again."),
                          QStringLiteral("Rate limited")}),
     [](const ::testing::TestParamInfo<FailedAnswerCase>& info) { return std::string(info.param.name); });
 

@@ -10,6 +10,7 @@
 #include "app/shared/kit_harness.h"
 #include "app/shared/toast_watch.h"
 #include "support/await_task.h"
+#include "support/click_shown.h"
 #include "support/fake_clock.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
@@ -201,6 +202,33 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageViewerCopy, ::testing::Values("PNG", "JPE
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// The sheet keeps its picture through every action: the second Save and Copy work as the first did.
+TEST_F(ImageViewerTest, SaveAndCopyWorkAsOftenAsTheyArePressed) {
+    ImageViewerBottomSheet* sheet = withBytes(png);
+    QWidget* save = sheet->findChild<ZunoButton*>(QStringLiteral("imageViewerSave"));
+    QWidget* copy = sheet->findChild<ZunoButton*>(QStringLiteral("imageViewerCopy"));
+    for (const char* name : {"first.png", "second.png"}) {
+        const QString target = folder.filePath(QLatin1String(name));
+        FilePicker::setNextPaths({target});
+        clickShown(save);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target); })) << name;
+        QFile saved(target);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), png) << name;
+        EXPECT_EQ(toast().message, QStringLiteral("Image saved successfully")) << name;
+    }
+    for (int round = 0; round < 2; ++round) {
+        QGuiApplication::clipboard()->clear();
+        clickShown(copy);
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+            return held != nullptr && held->hasFormat(QStringLiteral("image/png"));
+        })) << "copy "
+            << round;
+        EXPECT_EQ(toast().message, QStringLiteral("Image copied to clipboard")) << "copy " << round;
+    }
+}
 
 TEST_F(ImageViewerTest, WithoutPictureBothActionsSayThereIsNothingAndTheErrorBoxShows) {
     ImageViewerBottomSheet* sheet = viewer({});

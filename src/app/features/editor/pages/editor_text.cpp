@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextFrame>
 
 #include <algorithm>
@@ -29,6 +30,14 @@ QString blockPart(const QTextBlock& block, int from, int to) {
     from = std::clamp(from, 0, length);
     to = std::clamp(to, from, length);
     return plainText(text.mid(from, to - from));
+}
+
+// Ends the edit block open on `cursor` as an undo step of its own. Qt merges typing into the step of the
+// insertion just before it, also when that insertion had a block of its own, so one Ctrl+Z would take the
+// typing and the inserted text together; a last change that inserts nothing ends the merging.
+void endOwnUndoStep(QTextCursor& cursor) {
+    cursor.mergeBlockFormat(QTextBlockFormat());
+    cursor.endEditBlock();
 }
 
 }  // namespace
@@ -111,7 +120,7 @@ void replaceSelection(QTextCursor cursor, const QString& text) {
     }
     cursor.beginEditBlock();
     cursor.insertText(text);
-    cursor.endEditBlock();
+    endOwnUndoStep(cursor);
 }
 
 void insertBlockContent(QTextDocument& document, QTextCursor* selection, const QString& text) {
@@ -122,7 +131,9 @@ void insertBlockContent(QTextDocument& document, QTextCursor* selection, const Q
         const int anchor = std::clamp(selection->anchor(), 0, document.characterCount() - 1);
         const int position = std::clamp(selection->position(), 0, document.characterCount() - 1);
         at.setPosition(anchor);
+        at.beginEditBlock();
         at.insertText(paragraph);
+        endOwnUndoStep(at);
         // The range keeps its text: an end after the insertion moves with it, the anchor at it only when it
         // is the range's start; a caret ends after the inserted text.
         const int added = at.position() - anchor;
@@ -138,7 +149,7 @@ void insertBlockContent(QTextDocument& document, QTextCursor* selection, const Q
     format.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     at.insertBlock(format, QTextCharFormat());
     at.insertText(paragraph);
-    at.endEditBlock();
+    endOwnUndoStep(at);
 }
 
 }  // namespace EditorText

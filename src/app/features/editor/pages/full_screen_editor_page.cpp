@@ -299,6 +299,9 @@ void FullScreenEditorPage::openDrawer() {
 
 void FullScreenEditorPage::closeDrawer() {
     m_drawerScrim->hide();
+    // The user goes on writing: the next keys belong in the text, not on the button that opened the
+    // drawer or on Back, where a Space would ask to discard the text.
+    m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 bool FullScreenEditorPage::isDrawerOpen() const {
@@ -320,7 +323,12 @@ QCoro::Task<> FullScreenEditorPage::requestLeave() {
         auto* dialog = new ZunoAlertDialog(options);
         dialog->addText(QStringLiteral("The editor keeps nothing: what you wrote is gone once you leave."));
         const QString answer = co_await Dialogs::show(this, dialog);
-        if (!self || answer != QLatin1String("discard")) {
+        if (!self) {
+            co_return;
+        }
+        if (answer != QLatin1String("discard")) {
+            // Kept: the keyboard goes back to the text rather than to Back, which opened this dialog.
+            self->m_editor->setFocus(Qt::OtherFocusReason);
             co_return;
         }
     }

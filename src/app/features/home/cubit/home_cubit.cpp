@@ -20,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
@@ -47,6 +48,53 @@ namespace {
 bool containsAnyOf(const QString& text, std::initializer_list<const char*> words) {
     return std::any_of(words.begin(), words.end(),
                        [&text](const char* word) { return text.contains(QLatin1String(word)); });
+}
+
+// What the chat says of a failed exchange, by the kind of failure the gateway client reports; the gateway's
+// own words (its error bodies, a server's description of a failure) go to the log only.
+QString exchangeFailureSentence(QString failure) {
+    const QLatin1String raised("Exception: ");
+    if (failure.startsWith(raised)) {
+        failure.remove(0, raised.size());
+    }
+    if (failure == OpenRouterServiceSettings::missingKeyText()) {
+        // Our own text, which says how to set the key.
+        return failure;
+    }
+    if (failure.startsWith(QLatin1String("Network error: "))) {
+        return QStringLiteral(
+            "The AI service could not be reached or did not answer in time. Please check your internet "
+            "connection and try again.");
+    }
+    static const QRegularExpression statusError(QStringLiteral("^OpenRouter API error \\((\\d+)\\)"));
+    const QRegularExpressionMatch status = statusError.match(failure);
+    if (!status.hasMatch()) {
+        return QStringLiteral("The model sent no answer that could be read. Please try again.");
+    }
+    const int code = status.captured(1).toInt();
+    if (code == 401 || code == 403) {
+        return QStringLiteral("The AI service did not accept this app's key. Please check the gateway key.");
+    }
+    if (code == 402) {
+        return QStringLiteral("The AI service account has no credit left for this request.");
+    }
+    if (code == 404) {
+        return QStringLiteral("This model is not available at the moment. Please choose another model.");
+    }
+    if (code == 408 || code == 504) {
+        return QStringLiteral("The model took too long to answer. Please try again.");
+    }
+    if (code == 413) {
+        return QStringLiteral(
+            "The message is too large for this model. Please shorten it or remove attachments.");
+    }
+    if (code == 429) {
+        return QStringLiteral("The model is busy right now. Please wait a moment and try again.");
+    }
+    if (code >= 500) {
+        return QStringLiteral("The AI service had a problem and could not answer. Please try again.");
+    }
+    return QStringLiteral("The model could not take this request. Please try again or choose another model.");
 }
 
 QList<UnifiedChatMessageModel> withoutLoadingMessages(QList<UnifiedChatMessageModel> messages) {
@@ -543,9 +591,10 @@ QList<UnifiedChatMessageModel> HomeCubit::showExchangeFailure(Exchange& exchange
                                                               const QString& failureText) {
     logError(QStringLiteral("Error in _processUnifiedChatWithOriginalQuery: ") + failureText);
     exchange.pendingUserMessage.reset();
+    const QString sentence = exchangeFailureSentence(failureText);
     return finishExchange(
-        exchange, UnifiedChatMessageModel::fromAssistant(QStringLiteral("Error: ") + failureText, false, true,
-                                                         failureText, QStringLiteral("Assistant"), clock()));
+        exchange, UnifiedChatMessageModel::fromAssistant(QStringLiteral("Error: ") + sentence, false, true,
+                                                         sentence, QStringLiteral("Assistant"), clock()));
 }
 
 QList<UnifiedChatMessageModel> HomeCubit::finishExchange(

@@ -308,7 +308,8 @@ private:
     /// messages. Returns the chat's messages with the outcome.
     QList<UnifiedChatMessageModel> finishExchange(Exchange& exchange,
                                                   const std::optional<UnifiedChatMessageModel>& message);
-    /// Shows "Error: " and `failureText` in place of the loading message and empties the pending slot.
+    /// Logs `failureText`, shows "Error: " and a sentence on the kind of failure in place of the loading
+    /// message, and empties the pending slot.
     QList<UnifiedChatMessageModel> showExchangeFailure(Exchange& exchange, const QString& failureText);
     QCoro::Task<> saveAfterSuccessfulResponse(std::shared_ptr<Exchange> exchange,
                                               UnifiedChatMessageModel answer);

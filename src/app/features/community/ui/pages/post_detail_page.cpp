@@ -61,7 +61,8 @@ PostDetailView::PostDetailView(std::shared_ptr<PostDetailCubit> cubit,
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_content, 1);
-    column->addWidget(new CommentBar(m_cubit, CommentBar::Field::singleLine, texts.writeCommentHint(), body));
+    m_commentBar = new CommentBar(m_cubit, CommentBar::Field::singleLine, texts.writeCommentHint(), body);
+    column->addWidget(m_commentBar);
 
     CommunityAppBar::frame(this, body, texts.postDetailsTitle())
         ->setObjectName(QStringLiteral("postDetailAppBar"));
@@ -118,6 +119,9 @@ void PostDetailView::render() {
     } else {
         showPost(*state.post, scrolled);
     }
+    // A comment needs a post to go under: without one the backend refuses it.
+    m_commentBar->setVisible(state.status != PostDetailStatus::loading &&
+                             state.status != PostDetailStatus::failure && state.post);
     applyTheme();
 }
 

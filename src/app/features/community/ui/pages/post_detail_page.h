@@ -49,4 +49,5 @@ private:
     std::shared_ptr<SupabaseCommunityRepository> m_repository;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
+    QWidget* m_commentBar = nullptr;
 };
