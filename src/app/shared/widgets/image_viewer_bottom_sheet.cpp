@@ -90,6 +90,7 @@ public:
         m_icon = new ZunoSVGIcon(icon, this);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         m_label = new QLabel(this);
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setObjectName(QStringLiteral("imageViewerErrorText"));
         m_label->setAlignment(Qt::AlignCenter);
         column->addWidget(m_label);
