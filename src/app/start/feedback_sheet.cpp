@@ -18,6 +18,7 @@ FeedbackSheet::FeedbackSheet(FeedbackClient& client, QWidget* parent) : ZunoWidg
     column->setContentsMargins(16, 20, 16, 20);
     column->setSpacing(12);
     m_title = new QLabel(QStringLiteral("Send Feedback"), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("feedbackTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
@@ -30,6 +31,7 @@ FeedbackSheet::FeedbackSheet(FeedbackClient& client, QWidget* parent) : ZunoWidg
     column->addWidget(m_message);
     m_note =
         new QLabel(QStringLiteral("No feedback service is configured, so feedback cannot be sent."), this);
+    m_note->setTextFormat(Qt::PlainText);
     m_note->setObjectName(QStringLiteral("feedbackUnavailableNote"));
     m_note->setWordWrap(true);
     m_note->setVisible(!m_client.isConfigured());

@@ -19,6 +19,7 @@ constexpr int kKeyringPageButtonWidth = 240;
 
 QLabel* newKeyringPageLabel(const char* objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QLatin1String(objectName));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -137,6 +137,11 @@ QString AppConfig::backendRealtimeUrl() const {
     return value(ConfigKeys::kBackendRealtimeUrl);
 }
 
+QString AppConfig::avatarHost() const {
+    const QString host = value(ConfigKeys::kAvatarHost);
+    return host.isEmpty() ? QString::fromLatin1(ConfigDefaults::kAvatarHost) : host;
+}
+
 QString AppConfig::logoSearchUrl() const {
     return value(ConfigKeys::kLogoSearchUrl);
 }

@@ -36,6 +36,8 @@ public:
     QString backendAnonKey() const;
     /// The backend's realtime socket address when it is set apart from the backend URL; else empty.
     QString backendRealtimeUrl() const;
+    /// The host the sign-in provider's profile pictures come from; Google's when none is set.
+    QString avatarHost() const;
     /// The logo search service's base address; empty when none is set.
     QString logoSearchUrl() const;
     /// The logo search service's key; empty when none is set, and then only the local logos answer.

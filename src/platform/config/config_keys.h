@@ -17,6 +17,9 @@ inline constexpr char kBackendAnonKey[] = "backend_anon_key";
 /// Address of the backend's realtime socket when it is not the one below the backend URL, as
 /// "ws://127.0.0.1:54322/realtime/v1/websocket"; the anonymous key is added to it.
 inline constexpr char kBackendRealtimeUrl[] = "backend_realtime_url";
+/// Host of the sign-in provider's profile pictures, the one host besides the backend's storage that avatars
+/// load from (over https).
+inline constexpr char kAvatarHost[] = "avatar_host";
 /// Base address of the company-logo search service; "/search" is appended to it.
 inline constexpr char kLogoSearchUrl[] = "logo_search_url";
 /// Key of the company-logo search service, sent in the authorization header.
@@ -85,4 +88,6 @@ inline constexpr char kGatewayUrl[] = "https://openrouter.ai/api/v1";
 inline constexpr char kOverlayHotKey[] = "Super+Shift+B";
 inline constexpr char kVoiceHotKey[] = "Super+Shift+V";
 inline constexpr char kWhisperFlowHotKey[] = "Super+Shift+W";
+/// Where Google accounts keep their profile pictures.
+inline constexpr char kAvatarHost[] = "lh3.googleusercontent.com";
 }  // namespace ConfigDefaults

@@ -2,17 +2,22 @@
 
 #include "core/errors/detached_task.h"
 #include "core/helpers/log_helper.h"
+#include "platform/config/app_config.h"
 #include "platform/http/http_client.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -23,6 +28,17 @@ NetworkImage failed(const QString& error) {
     NetworkImage result;
     result.error = error;
     return result;
+}
+
+QFuture<QHostInfo> lookUp(const QString& host) {
+    auto promise = std::make_shared<QPromise<QHostInfo>>();
+    promise->start();
+    QFuture<QHostInfo> answer = promise->future();
+    QHostInfo::lookupHost(host, QCoreApplication::instance(), [promise](const QHostInfo& info) {
+        promise->addResult(info);
+        promise->finish();
+    });
+    return answer;
 }
 
 QString scaledKey(const QUrl& address, QSize bound) {
@@ -45,7 +61,9 @@ QImage decodeScaled(const QByteArray& bytes, QSize bound) {
 
 }  // namespace
 
-NetworkImageLoader::NetworkImageLoader(const QString& cacheDirectory, QObject* parent) : QObject(parent) {
+NetworkImageLoader::NetworkImageLoader(const QString& cacheDirectory, std::optional<PictureOrigins> origins,
+                                       QObject* parent)
+    : QObject(parent), m_origins(std::move(origins)) {
     HttpClientOptions options;
     options.cacheDirectory = cacheDirectory;
     options.cacheMaxBytes = kCacheBytes;
@@ -79,12 +97,9 @@ QCoro::Task<NetworkImage> NetworkImageLoader::load(QUrl address) {
     if (!isLoadableAddress(address)) {
         co_return failed(QStringLiteral("Only http and https pictures are loaded"));
     }
-    HttpRequest request = HttpRequest::get(address.toString(QUrl::FullyEncoded));
-    request.cache = HttpCachePolicy::preferCache;
-    request.maxBodyBytes = kMaxImageBytes;
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    QCoro::Task<HttpResponse> sending = m_client->send(std::move(request));
-    const HttpResponse response = co_await sending;
+    QCoro::Task<HttpResponse> fetching = fetch(address);
+    const HttpResponse response = co_await fetching;
     // The loader may be gone by now; nothing below touches it.
     if (response.error) {
         logWarning(QStringLiteral("A picture from %1 did not load: %2")
@@ -127,11 +142,8 @@ QCoro::Task<> NetworkImageLoader::fetchScaled(QUrl address, QSize bound, QString
     QPointer self(this);
     QImage image;
     if (isLoadableAddress(address)) {
-        HttpRequest request = HttpRequest::get(address.toString(QUrl::FullyEncoded));
-        request.cache = HttpCachePolicy::preferCache;
-        request.maxBodyBytes = kMaxImageBytes;
-        QCoro::Task<HttpResponse> sending = m_client->send(std::move(request));
-        const HttpResponse response = co_await sending;
+        QCoro::Task<HttpResponse> fetching = fetch(address);
+        const HttpResponse response = co_await fetching;
         if (!self) {
             co_return;
         }
@@ -156,4 +168,44 @@ QCoro::Task<> NetworkImageLoader::fetchScaled(QUrl address, QSize bound, QString
             waiter.done(image);
         }
     }
+}
+
+QCoro::Task<std::optional<QString>> NetworkImageLoader::refusalOf(QUrl address) {
+    const PictureOrigins origins = m_origins ? *m_origins : PictureOrigins::fromConfig(AppConfig::current());
+    const std::optional<PictureOrigins::Origin> origin = origins.originOf(address);
+    if (!origin) {
+        co_return QStringLiteral("The picture's address is not one of the app's picture origins");
+    }
+    if (origin->local) {
+        co_return std::nullopt;
+    }
+    // The loader may be gone after the lookup; only what is copied here is used.
+    QFuture<QHostInfo> looking = lookUp(address.host());
+    const QHostInfo host = co_await looking;
+    const QList<QHostAddress> found = host.addresses();
+    const bool allPublic = std::all_of(found.begin(), found.end(), &PictureOrigins::isPublic);
+    if (host.error() != QHostInfo::NoError || found.isEmpty() || !allPublic) {
+        co_return QStringLiteral("The picture's host is not a public one");
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<HttpResponse> NetworkImageLoader::fetch(QUrl address) {
+    QPointer self(this);
+    QCoro::Task<std::optional<QString>> checking = refusalOf(address);
+    const std::optional<QString> refusal = co_await checking;
+    if (!self) {
+        co_return HttpResponse::failure(HttpErrorKind::cancelled,
+                                        QStringLiteral("The picture loader has ended"));
+    }
+    if (refusal) {
+        co_return HttpResponse::failure(HttpErrorKind::refusedAddress, *refusal);
+    }
+    HttpRequest request = HttpRequest::get(address.toString(QUrl::FullyEncoded));
+    request.cache = HttpCachePolicy::preferCache;
+    request.maxBodyBytes = kMaxImageBytes;
+    // A redirect could lead anywhere; the origins hold the pictures themselves.
+    request.followRedirects = false;
+    QCoro::Task<HttpResponse> sending = m_client->send(std::move(request));
+    co_return co_await sending;
 }

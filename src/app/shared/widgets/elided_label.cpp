@@ -1,5 +1,7 @@
 #include "shared/widgets/elided_label.h"
 
+#include "shared/utils/plain_tool_tip.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -44,6 +46,7 @@ QStringList elidedLines(const QString& text, const QFont& font, int lineWidth, i
 
 ElidedLabel::ElidedLabel(QString text, int maxLines, QWidget* parent)
     : QLabel(parent), m_fullText(std::move(text)), m_maxLines(std::max(1, maxLines)) {
+    setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     relayout();
@@ -82,7 +85,7 @@ void ElidedLabel::relayout() {
                                           : QStringList{m_fullText};
     const QString shownText = lines.join(QLatin1Char('\n'));
     QLabel::setText(shownText);
-    setToolTip(m_elided ? m_fullText : QString());
+    setToolTip(m_elided ? plainToolTip(m_fullText) : QString());
     setAccessibleName(m_fullText);
     // The height drawing the lines takes, descenders of the last one included.
     const int needed = std::max(

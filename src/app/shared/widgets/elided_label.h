@@ -13,7 +13,8 @@ QStringList elidedLines(const QString& text, const QFont& font, int lineWidth, i
 
 /// A label that shows as much of its text as fits on `maxLines` lines at its width, the last shown line
 /// ending in an ellipsis when the text is cut. Its height is the lines it shows (one for an empty text);
-/// the whole text is its accessible name and, when cut, its tooltip.
+/// the whole text is its accessible name and, when cut, its tooltip. The text is always plain: markup in
+/// it is shown as written.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 

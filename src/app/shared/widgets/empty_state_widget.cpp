@@ -27,6 +27,7 @@ EmptyStateWidget::EmptyStateWidget(std::optional<QString> message, int padding, 
     m_icon = new ZunoSVGIcon(icon, this);
     row->addWidget(m_icon);
     m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("emptyStateMessage"));
     m_text->setWordWrap(true);
     row->addWidget(m_text);

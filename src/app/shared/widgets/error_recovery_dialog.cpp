@@ -68,12 +68,14 @@ ErrorRecoveryDialog::ErrorRecoveryDialog(QString title, QString message, Options
     icon->setProperty("iconRole", role);
     titleRow->addWidget(icon, 0, Qt::AlignTop);
     m_title = new QLabel(title, m_card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
     column->addLayout(titleRow);
 
     auto* messageLabel = new QLabel(message, m_card);
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setObjectName(QStringLiteral("dialogMessage"));
     messageLabel->setWordWrap(true);
     messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -84,6 +86,7 @@ ErrorRecoveryDialog::ErrorRecoveryDialog(QString title, QString message, Options
         column->addSpacing(4);
         m_stepsHeading = new QLabel(
             texts != nullptr ? texts->errorRecoveryWhatToDo() : QStringLiteral("What you can do:"), m_card);
+        m_stepsHeading->setTextFormat(Qt::PlainText);
         m_stepsHeading->setObjectName(QStringLiteral("dialogStepsHeading"));
         column->addWidget(m_stepsHeading);
         auto* steps = new QVBoxLayout;
@@ -94,8 +97,10 @@ ErrorRecoveryDialog::ErrorRecoveryDialog(QString title, QString message, Options
             auto* row = new QHBoxLayout;
             row->setSpacing(0);
             auto* bullet = new QLabel(QStringLiteral("• "), m_card);
+            bullet->setTextFormat(Qt::PlainText);
             row->addWidget(bullet, 0, Qt::AlignTop);
             auto* step = new QLabel(options.recoverySteps->at(i), m_card);
+            step->setTextFormat(Qt::PlainText);
             step->setObjectName(QStringLiteral("dialogStep%1").arg(i));
             step->setWordWrap(true);
             row->addWidget(step, 1);

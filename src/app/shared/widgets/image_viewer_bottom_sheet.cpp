@@ -90,6 +90,7 @@ public:
         m_icon = new ZunoSVGIcon(icon, this);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         m_label = new QLabel(this);
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setObjectName(QStringLiteral("imageViewerErrorText"));
         m_label->setAlignment(Qt::AlignCenter);
         column->addWidget(m_label);
@@ -270,13 +271,23 @@ QCoro::Task<std::optional<QByteArray>> ImageViewerBottomSheet::actionBytes(QStri
         GlobalMessageService::show(MessageType::error, noDataText);
         co_return std::nullopt;
     }
+    QPointer self(this);
+    NetworkImageLoader& loader = m_options.loader ? *m_options.loader : NetworkImageLoader::shared();
+    QCoro::Task<std::optional<QString>> checking = loader.refusalOf(QUrl(*m_options.imageUrl));
+    const std::optional<QString> refusal = co_await checking;
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (refusal) {
+        throw std::runtime_error(refusal->toStdString());
+    }
     if (!m_client) {
         m_client = std::make_unique<HttpClient>();
     }
     HttpRequest request = HttpRequest::get(*m_options.imageUrl);
     request.maxBodyBytes = m_options.maxDownloadBytes;
     request.timeouts.total = kDownloadTimeout;
-    QPointer self(this);
+    request.followRedirects = false;
     QCoro::Task<HttpResponse> sending = m_client->send(std::move(request));
     const HttpResponse response = co_await sending;
     if (!self) {

@@ -3,6 +3,7 @@
 #include "core/errors/detached_task.h"
 #include "shared/utils/markdown_html.h"
 #include "shared/utils/url_utils.h"
+#include "shared/widgets/unloading_text_document.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/theme_scope.h"
 #include "start/theme/zuno_context_extension.h"
@@ -35,6 +36,9 @@ QCoro::Task<> launchMarkdownLink(QString url, UrlLauncher* launcher) {
 
 MarkdownView::MarkdownView(QWidget* parent) : QTextBrowser(parent) {
     setObjectName(QStringLiteral("markdownView"));
+    // An answer's text is the gateway's: whatever file it names is not read. Overriding the browser's
+    // loadResource is not enough, as a document reads the file itself when its view hands back nothing.
+    setDocument(new UnloadingTextDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
@@ -136,9 +140,10 @@ void MarkdownView::forgetMeasurements() {
 }
 
 QTextDocument& MarkdownView::measured() const {
-    // Measured on a copy: the view lays its own document out at the view's width.
+    // Measured on a copy: the view lays its own document out at the view's width. The copy is the
+    // document's child, so it asks the document for the pictures it names and reads no file either.
     if (!m_measured) {
-        m_measured.reset(document()->clone());
+        m_measured.reset(document()->clone(document()));
     }
     return *m_measured;
 }
@@ -171,10 +176,6 @@ QSize MarkdownView::sizeHint() const {
 
 QSize MarkdownView::minimumSizeHint() const {
     return {0, 0};
-}
-
-QVariant MarkdownView::loadResource(int, const QUrl&) {
-    return {};
 }
 
 bool MarkdownView::event(QEvent* event) {

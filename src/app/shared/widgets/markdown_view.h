@@ -38,7 +38,6 @@ Q_SIGNALS:
     void linkClicked(const QUrl& url);
 
 protected:
-    QVariant loadResource(int type, const QUrl& name) override;
     bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

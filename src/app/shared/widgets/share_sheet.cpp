@@ -30,6 +30,7 @@ QWidget* shareChoices(const QString& what, const QList<ShareChoice>& choices) {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Share"), panel);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("shareTitle"));
     QFont bold = title->font();
     bold.setBold(true);

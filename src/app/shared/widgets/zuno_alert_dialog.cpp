@@ -25,12 +25,14 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
     m_icon = new QLabel(m_options.iconGlyph, m_card);
+    m_icon->setTextFormat(Qt::PlainText);
     m_icon->setObjectName(QStringLiteral("dialogIcon"));
     m_icon->setProperty("iconRole", m_options.iconRole);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setVisible(!m_options.iconGlyph.isEmpty());
     column->addWidget(m_icon);
     m_title = new QLabel(m_options.title, m_card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -60,6 +62,7 @@ ZunoAlertDialog::ZunoAlertDialog(Options options, QWidget* parent)
 
 void ZunoAlertDialog::addText(const QString& text, TextStyle style) {
     auto* label = new QLabel(text, m_card);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("dialogText%1").arg(m_bodyTexts.size()));
     label->setWordWrap(true);
     m_body->addWidget(label);

@@ -1,6 +1,7 @@
 #include "shared/widgets/zuno_header.h"
 
 #include "shared/services/network_image_loader.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -33,12 +34,14 @@ ZunoHeader::ZunoHeader(Options options, QWidget* parent)
     }
     row->addStretch(1);
     m_picture = new QLabel(m_content);
+    m_picture->setTextFormat(Qt::PlainText);
     m_picture->setObjectName(QStringLiteral("headerPicture"));
     m_picture->setFixedHeight(kPictureHeight);
     m_picture->hide();
     row->addWidget(m_picture);
     row->addSpacing(6);
     m_title = new QLabel(m_content);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("headerTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     row->addWidget(m_title, 0);
@@ -107,7 +110,7 @@ void ZunoHeader::elideTitle() {
     const QFontMetrics metrics(m_title->font());
     const QString shown = metrics.elidedText(m_options.title, Qt::ElideRight, available);
     m_title->setText(shown);
-    m_title->setToolTip(shown == m_options.title ? QString() : m_options.title);
+    m_title->setToolTip(shown == m_options.title ? QString() : plainToolTip(m_options.title));
 }
 
 void ZunoHeader::loadPicture() {

@@ -52,6 +52,7 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
     header->addWidget(m_icon);
     header->addSpacing(16);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("toastTitle"));
     header->addWidget(m_title, 1);
     auto* close = new ZunoCloseButton([this] { m_dismissAll(); }, this);

@@ -45,6 +45,7 @@ ZunoMobileAppBar* ZunoScaffold::getAppBar(const QWidget* context, std::function<
         return nullptr;
     }
     auto* title = new QLabel(QStringLiteral("Audio Transcription"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(ZunoContextExtension::font(context, ZunoContextExtension::textTheme(context).bodyLarge));
     return new ZunoMobileAppBar(title, std::move(onBack));
 }

@@ -22,6 +22,7 @@
 
 #include "app/features/community/community_pages_world.h"
 #include "support/await_task.h"
+#include "support/outside_markup.h"
 #include "support/text_contrast.h"
 
 #include <QClipboard>
@@ -303,6 +304,24 @@ TEST_F(PostDetailPageTest, TheShareControlSharesThePostLinkAndTheCommentsControl
     EXPECT_EQ(sheet->cubit().postId(), post);
     ZunoBottomSheet::of(sheet)->finish(false);
     settleEvents();
+}
+
+// A name, a post and a comment whose author wrote markup, even one that names /dev/zero as a picture,
+// show as the characters written, and the page reads no file they name.
+TEST_F(PostDetailPageTest, MarkupThatOthersWriteShowsAsWrittenAndReadsNothing) {
+    OutsideMarkup markup;
+    world.community.backend.executeSql(
+        QStringLiteral("update public.profiles set full_name = %1 where id = '%2'")
+            .arg(CommunityWorld::sqlText(markup.text()), world.community.benId));
+    const QString shown =
+        world.community.seedPost({.userId = world.community.benId, .highlight = markup.text()});
+    world.community.seedComment(shown, world.community.benId, markup.text(), 1);
+    PostDetailPage* page = openDetail(QStringLiteral("/discovery/detail/") + shown);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->findChildren<CommentItem*>().size(), 1);
+    // The post's own words are drawn on its painting as the characters they are.
+    markup.expectShownAsWritten(*world.root, {"postAuthorName", "commentAuthorName", "commentContent"});
+    world.snapInBothThemes(QStringLiteral("post_detail_markup"), [] {});
 }
 
 // The comment bar and its send button lie whole inside the window.

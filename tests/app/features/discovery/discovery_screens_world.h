@@ -11,6 +11,8 @@
 #include "features/community/logic/feed_cubit.h"
 #include "features/discovery/page/discovery_page.h"
 #include "features/home/cubit/home_cubit.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "shared/services/sheets.h"
 #include "shared/utils/random_nickname_generator.h"
 
@@ -39,12 +41,17 @@ inline QByteArray jpegPicture(QSize size, const QColor& color) {
 }
 
 struct DiscoveryScreensWorld : RoutedScreensWorld {
+    static inline const QString kPicturePath = QStringLiteral("/storage/v1/object/public/post-images/");
+
     explicit DiscoveryScreensWorld(QSize size = kDesktop) {
         QCoro::waitFor(serviceLocator().reset());
         Dialogs::clearHistory();
         Sheets::clearHistory();
-        AppConfig::setCurrent(
-            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
+        // The picture host plays the backend's storage, the one place post pictures load from.
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
+                           pictures.baseUrl().toString());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
         serviceLocator().registerLazySingleton<SupabaseCommunityRepository>(
             [this] { return community.adaRepository; });
         // The recipe flow that "Try recipe" opens is built with the gateway; nothing here generates.
@@ -56,9 +63,9 @@ struct DiscoveryScreensWorld : RoutedScreensWorld {
             ScriptedReply picture;
             picture.body = jpegPicture({1024, 768}, colors.at(n));
             picture.contentType = "image/jpeg";
-            pictures.on(QStringLiteral("GET"), QStringLiteral("/pictures/%1.jpg").arg(n), picture);
+            pictures.on(QStringLiteral("GET"), kPicturePath + QStringLiteral("%1.jpg").arg(n), picture);
         }
-        pictures.on(QStringLiteral("GET"), QStringLiteral("/pictures/missing.jpg"),
+        pictures.on(QStringLiteral("GET"), kPicturePath + QStringLiteral("missing.jpg"),
                     ScriptedReply::text("gone", 404));
 
         signIn = std::make_shared<ScriptedSignInService>();
@@ -84,10 +91,10 @@ struct DiscoveryScreensWorld : RoutedScreensWorld {
 
     /// The address of picture `n` (0 to 2) of the picture host, or of one it does not have.
     QString pictureUrl(int n) const {
-        return pictures.baseUrl().toString() + QStringLiteral("/pictures/%1.jpg").arg(n);
+        return pictures.baseUrl().toString() + kPicturePath + QStringLiteral("%1.jpg").arg(n);
     }
     QString missingPictureUrl() const {
-        return pictures.baseUrl().toString() + QStringLiteral("/pictures/missing.jpg");
+        return pictures.baseUrl().toString() + kPicturePath + QStringLiteral("missing.jpg");
     }
 
     /// Signs `user` in on the holder the headers read.

@@ -3,6 +3,7 @@
 
 #include "features/favorite/page/chat_history_page.h"
 
+#include "features/favorite/detail/chat_detail_view.h"
 #include "features/favorite/widgets/chat_history_list_item.h"
 #include "features/favorite/widgets/chat_history_stats_line.h"
 #include "features/favorite/widgets/chat_history_view.h"
@@ -12,6 +13,7 @@
 #include "shared/utils/kit_texts.h"
 #include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/empty_state_widget.h"
+#include "shared/widgets/markdown_view.h"
 #include "shared/widgets/pull_to_refresh.h"
 #include "shared/widgets/zuno_alert_dialog.h"
 #include "shared/widgets/zuno_button.h"
@@ -19,6 +21,7 @@
 #include "shared/widgets/zuno_loading.h"
 
 #include "app/features/favorite/chat_history_screens_world.h"
+#include "support/outside_markup.h"
 
 #include <QGlyphRun>
 #include <QLineEdit>
@@ -490,6 +493,34 @@ TEST_P(ChatHistoryPageSizes, DeletingAsksFirstAndReportsTheOutcome) {
     settleEvents();
     EXPECT_EQ(cardIds(view), QStringList({"chat-rome", "chat-taxes"}));
     EXPECT_EQ(taxes->dragOffset(), 0);
+}
+
+// A chat's title and answer come from the backend, where the answer is the gateway's text: markup in them
+// shows as written on the card, its tooltip and the chat's page, and no file it names is read.
+TEST(ChatHistoryPage, MarkupInAChatTitleAndAnswerShowsAsWrittenAndReadsNothing) {
+    ChatHistoryScreensWorld world;
+    OutsideMarkup markup;
+    world.seedCloudChat(QStringLiteral("chat-markup"), markup.text(), QStringLiteral("2025-03-20T09:00:00Z"));
+    world.seedCloudMessage(QStringLiteral("chat-markup"), QStringLiteral("assistant"), markup.text(),
+                           QStringLiteral("2025-03-20T09:00:00Z"));
+    ChatHistoryPage* page = world.openHistoryTab();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->view()->cards().size(), 1);
+    markup.expectShownAsWritten(*world.root, {"chatName"});
+    world.snapInBothThemes(QStringLiteral("chat_history_markup"), [] {});
+
+    world.router->router().pushNamed(QStringLiteral("chatHistoryDetail"),
+                                     {{QStringLiteral("chatId"), QStringLiteral("chat-markup")}});
+    settleEvents();
+    auto* detail = world.find<ChatDetailView>(QStringLiteral("chatDetailView"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(world.waitFor([detail] { return !detail->isLoading(); }));
+    settleEvents();
+    markup.expectShownAsWritten(*world.root, {"chatDetailTitle"});
+    const auto* answer = detail->findChild<MarkdownView*>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->toPlainText().contains(u"<b>bold</b>")) << answer->toPlainText().toStdString();
+    world.snapInBothThemes(QStringLiteral("chat_detail_markup"), [] {});
 }
 
 TEST(ChatHistoryPage, AFailedLoadSaysWhyInsteadOfNothingToShow) {

@@ -22,6 +22,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/boxstore/box_store.h"
 #include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/services/toast_host.h"
@@ -61,8 +62,11 @@ struct ChatHistoryScreensWorld : RoutedScreensWorld {
     explicit ChatHistoryScreensWorld(QSize size = kDesktop) {
         QCoro::waitFor(serviceLocator().reset());
         Dialogs::clearHistory();
-        AppConfig::setCurrent(
-            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
+        // The backend's storage is where the chats' pictures load from.
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
+                           backend.baseUrl().toString());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
         backend.setNow(clock.now().toDateTime());
         const BackendResult<BackendSession> session = signInWithCode(backend, ada, adaId);
         EXPECT_TRUE(session.isOk()) << session.error().toString().toStdString();

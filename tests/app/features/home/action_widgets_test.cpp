@@ -14,6 +14,7 @@
 
 #include "app/shared/kit_harness.h"
 #include "support/fake_clock.h"
+#include "support/outside_markup.h"
 #include "support/png_bytes.h"
 #include "support/scripted_host.h"
 #include "support/settle_events.h"
@@ -246,6 +247,24 @@ TEST(AppContextChipTest, MovesThroughItsThreeLooksAndBackAfterTheDrop) {
     h.focus(QStringLiteral("Quillox"));
     EXPECT_EQ(h.chip->look(), AppContextChip::Look::focusedApp);
     EXPECT_EQ(h.chip->labelText(), QStringLiteral("Text Editor"));
+}
+
+// Another application names itself and titles its window as it likes: the chip and its tooltip show the
+// characters, in the focused look and the captured one.
+TEST(AppContextChipTest, AnApplicationsMarkupShowsAsWrittenInTheChipAndItsTooltip) {
+    ChipHarness h;
+    OutsideMarkup markup;
+    h.focus(markup.text(), iconPng());
+    ASSERT_EQ(h.chip->look(), AppContextChip::Look::focusedApp);
+    markup.expectShownAsWritten(*h.harness.root, {"appContextLabel"});
+
+    h.host.appContext = QVariantMap{{QStringLiteral("appName"), markup.text()},
+                                    {QStringLiteral("windowTitle"), QStringLiteral("Tab: ") + markup.text()},
+                                    {QStringLiteral("iconBytes"), iconPng()}};
+    h.clickAt(h.chip->rect().center());
+    ASSERT_EQ(h.chip->look(), AppContextChip::Look::captured);
+    markup.expectShownAsWritten(*h.harness.root, {"appContextLabel"});
+    h.harness.snap(QStringLiteral("app_context_chip_markup"));
 }
 
 TEST(AppContextChipTest, ShowsTheFallbackGlyphForIconBytesThatAreNoImage) {

@@ -63,7 +63,9 @@ protected:
                   ScriptedReply::text("no such post", 404));
         server.on(QStringLiteral("GET"), QStringLiteral("/posts/huge.png"),
                   ScriptedReply::png(QByteArray(64 * 1024, 'x')));
-        loader = std::make_unique<NetworkImageLoader>(cache.path());
+        // The local picture host stands for the backend's storage.
+        loader = std::make_unique<NetworkImageLoader>(
+            cache.path(), PictureOrigins({{QUrl(server.baseUrl().toString() + u'/'), true}}));
         harness.root->show();
     }
     ~ImageViewerTest() override {

@@ -12,6 +12,8 @@
 #include "data/local/model_selection_storage_service.h"
 #include "data/services/logo/logo_finder_service.h"
 #include "data/services/open_router_service.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 
 #include "core/constants/storage_constants.h"
 #include "shared/services/global_message_service.h"
@@ -38,6 +40,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +101,11 @@ protected:
     void SetUp() override {
         LocalStoreFixture::SetUp();
         Sheets::clearHistory();
+        // The deployment names the logo service, and the logos it answers with load from its origin.
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kLogoSearchUrl),
+                           m_logoServer.baseUrl().toString());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
         m_gateway.setModels(pageCatalogue());
         m_logoServer.onHandler("GET", "/search", [this](const RecordedRequest& request) {
             const QString query = request.query.value(QStringLiteral("q"));
@@ -122,6 +130,8 @@ protected:
     }
 
     void TearDown() override {
+        AppConfig::setCurrent(
+            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
         GlobalMessageService::setNavigator(nullptr);
         m_harness.root.reset();
         settleEvents();

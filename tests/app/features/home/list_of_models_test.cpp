@@ -13,7 +13,9 @@
 #include "shared/widgets/zuno_text_field.h"
 
 #include "app/features/home/picker_world.h"
+#include "app/shared/kit_harness.h"
 #include "support/accessible_tree.h"
+#include "support/outside_markup.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -187,6 +189,27 @@ TEST_F(ListOfModelsTest, TheInfoActionPeeksAtTheCardBelowAnUpperRowAndAboveALowe
     delete picker;
     settleEvents();
     EXPECT_TRUE(open.isNull()) << "the preview goes with the picker";
+}
+
+// The gateway names and describes its models: markup in them shows as written on the model's card.
+TEST(DetailModelCard, TheGatewaysMarkupShowsAsWrittenAndReadsNothing) {
+    OutsideMarkup markup;
+    KitHarness harness({800, 600});
+    OpenRouterModelModel model;
+    model.id = QStringLiteral("markup/model");
+    model.name = markup.text();
+    model.description = markup.text();
+    const auto logo = [](const OpenRouterModelModel&, QWidget* parent) {
+        auto* cell = new QWidget(parent);
+        cell->setFixedSize(24, 24);
+        return cell;
+    };
+    harness.add(new DetailModel(
+        model, [] {}, logo, harness.root.get()));
+    harness.root->show();
+    settleEvents();
+    markup.expectShownAsWritten(*harness.root, {"detailModelTitle", "detailModelDescription"});
+    harness.snap(QStringLiteral("detail_model_markup"));
 }
 
 TEST_F(ListOfModelsTest, SearchAndFiltersNarrowOnlyThePickersCopy) {

@@ -63,7 +63,9 @@ protected:
                   ScriptedReply::png(encoded(samplePicture({320, 200}, QColor(0x2563eb), QColor(0xf97316)))));
         server.on(QStringLiteral("GET"), QStringLiteral("/cloud/gone.png"),
                   ScriptedReply::text("missing", 404));
-        loader = std::make_unique<NetworkImageLoader>(cache.path());
+        // The local picture host stands for the backend's storage.
+        loader = std::make_unique<NetworkImageLoader>(
+            cache.path(), PictureOrigins({{QUrl(server.baseUrl().toString() + u'/'), true}}));
     }
 
     QString cloud(const QString& path) const { return server.baseUrl().toString() + path; }

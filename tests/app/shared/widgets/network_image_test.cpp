@@ -1,4 +1,6 @@
 #include "app/shared/kit_harness.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 #include "shared/services/network_image_loader.h"
 #include "shared/widgets/zuno_header.h"
 #include "shared/widgets/zuno_image.h"
@@ -9,7 +11,9 @@
 #include "support/png_bytes.h"
 
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -32,7 +36,12 @@ protected:
     NetworkImageTest() {
         server.on(QStringLiteral("GET"), QStringLiteral("/logo.png"),
                   ScriptedReply::png(png({64, 32}, QColor(0x10a37f))));
-        loader = std::make_unique<NetworkImageLoader>(cache.path());
+        loader = std::make_unique<NetworkImageLoader>(cache.path(), ownOrigins());
+    }
+
+    /// The local picture host as the app's own.
+    PictureOrigins ownOrigins() const {
+        return PictureOrigins({{QUrl(server.baseUrl().toString() + u'/'), true}});
     }
 
     QString address(const QString& path) const { return server.baseUrl().toString() + path; }
@@ -73,7 +82,7 @@ TEST_F(NetworkImageTest, LoadsThePictureAndServesTheSecondLoadFromTheCache) {
     EXPECT_TRUE(second->fromCache());
     EXPECT_EQ(server.requests().size(), 1) << "the second load never reached the server";
 
-    loader = std::make_unique<NetworkImageLoader>(cache.path());
+    loader = std::make_unique<NetworkImageLoader>(cache.path(), ownOrigins());
     auto* afterRestart = image(address(QStringLiteral("/logo.png")));
     row->addWidget(afterRestart);
     ASSERT_TRUE(settle(afterRestart));
@@ -138,6 +147,153 @@ INSTANTIATE_TEST_SUITE_P(Failures, ZunoImageFailure,
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Picture addresses are written by others, so the app asks only its own places for them: the backend's
+// storage and the sign-in provider's avatar host. Here the backend runs on this computer (as in tests and a
+// local run), with a second local server beside it; a picture shown or refused is seen by who was asked.
+struct OriginCase {
+    const char* name;
+    /// "{backend}" and "{other}" stand for the two servers' addresses, "{port}" for the backend's port.
+    const char* address;
+    bool fetched;
+};
+
+class PictureOrigin : public ::testing::TestWithParam<OriginCase> {
+protected:
+    PictureOrigin() {
+        const ScriptedReply picture = ScriptedReply::png(png({32, 32}, Qt::darkGreen));
+        for (LocalHttpServer* server : {&backend, &other}) {
+            server->on(QStringLiteral("GET"), QStringLiteral("/*"), picture);
+        }
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
+                           backend.baseUrl().toString());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+    }
+    ~PictureOrigin() override {
+        AppConfig::setCurrent(
+            AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
+    }
+
+    QString address(const char* pattern) const {
+        return QString::fromUtf8(pattern)
+            .replace(QStringLiteral("{backend}"), backend.baseUrl().toString())
+            .replace(QStringLiteral("{other}"), other.baseUrl().toString())
+            .replace(QStringLiteral("{port}"), QString::number(backend.port()));
+    }
+
+    QTemporaryDir cache;
+    LocalHttpServer backend;
+    LocalHttpServer other;
+};
+
+TEST_P(PictureOrigin, OnlyTheAppsOwnPlacesAreAskedAndTheRestShowThePlaceholder) {
+    NetworkImageLoader loader(cache.path());
+    KitHarness harness({200, 100});
+    ZunoImage::Options options;
+    options.imageUrl = address(GetParam().address);
+    options.loader = &loader;
+    auto* image = harness.add(new ZunoImage(options));
+    image->setFixedSize(32, 32);
+    ASSERT_TRUE(QTest::qWaitFor([image] { return image->state() != ZunoImage::State::loading; }, 10'000));
+    EXPECT_EQ(image->state(), GetParam().fetched ? ZunoImage::State::loaded : ZunoImage::State::failed);
+    EXPECT_EQ(image->findChild<ZunoSVGIcon*>(QStringLiteral("zunoImageFallback"))->isVisibleTo(image),
+              !GetParam().fetched);
+    EXPECT_EQ(backend.requests().size() + other.requests().size(), GetParam().fetched ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PictureOrigin,
+    ::testing::Values(
+        OriginCase{"backend_storage", "{backend}/storage/v1/object/public/post-images/a.png", true},
+        OriginCase{"backend_outside_its_storage", "{backend}/rest/v1/profiles?select=avatar_url", false},
+        OriginCase{"climbing_out_of_the_storage", "{backend}/storage/v1/../../rest/v1/a.png", false},
+        OriginCase{"other_local_port", "{other}/storage/v1/object/public/post-images/a.png", false},
+        OriginCase{"other_local_name", "http://localhost:{port}/storage/v1/object/public/post-images/a.png",
+                   false},
+        OriginCase{"private_address", "https://10.20.30.40/storage/v1/object/public/post-images/a.png",
+                   false},
+        OriginCase{"plain_http_outside_host", "http://198.51.100.7/a.png", false},
+        OriginCase{"avatar_host_over_plain_http", "http://lh3.googleusercontent.com/a/photo", false},
+        OriginCase{"address_with_user_part", "http://user@127.0.0.1:{port}/storage/v1/object/public/a.png",
+                   false}),
+    [](const ::testing::TestParamInfo<OriginCase>& info) { return std::string(info.param.name); });
+
+// An allowed host name still leads nowhere near this computer or a private network unless the origin is a
+// local one: the check is made on the addresses the name resolves to, before anything is sent.
+TEST(PictureOriginLookup, AHostNameLeadingToThisComputerIsNotAskedUnlessTheOriginIsLocal) {
+    LocalHttpServer server;
+    server.on(QStringLiteral("GET"), QStringLiteral("/a.png"), ScriptedReply::png(png({8, 8}, Qt::blue)));
+    const QUrl named(QStringLiteral("http://localhost:%1/a.png").arg(server.port()));
+    const QUrl origin(QStringLiteral("http://localhost:%1/").arg(server.port()));
+    QTemporaryDir cache;
+    for (const bool local : {false, true}) {
+        NetworkImageLoader loader(cache.path(), PictureOrigins({{origin, local}}));
+        const NetworkImage image = QCoro::waitFor(loader.load(named));
+        EXPECT_EQ(image.isOk(), local) << "local origin: " << local << ", " << image.error.toStdString();
+        EXPECT_EQ(server.requests().size(), local ? 1 : 0) << "local origin: " << local;
+    }
+}
+
+// The origins a deployment gives, read as the app reads them; none of these is asked for.
+struct ConfiguredCase {
+    const char* name;
+    const char* address;
+    bool allowed;
+};
+
+class ConfiguredOrigins : public ::testing::TestWithParam<ConfiguredCase> {};
+
+TEST_P(ConfiguredOrigins, AllowOnlyTheStorageTheAvatarHostAndTheDeploymentsPlaces) {
+    QProcessEnvironment environment;
+    environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
+                       QStringLiteral("https://project.backend.example"));
+    environment.insert(AppConfig::environmentVariable(ConfigKeys::kLogoSearchUrl),
+                       QStringLiteral("https://logos.example/v1"));
+    environment.insert(AppConfig::environmentVariable(ConfigKeys::kDiscoveryEmojiUrl),
+                       QStringLiteral("https://emoji.example/wave.webp"));
+    const PictureOrigins origins =
+        PictureOrigins::fromConfig(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
+    EXPECT_EQ(origins.originOf(QUrl(QString::fromUtf8(GetParam().address))).has_value(), GetParam().allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ConfiguredOrigins,
+    ::testing::Values(
+        ConfiguredCase{"storage", "https://project.backend.example/storage/v1/object/public/avatars/a.png",
+                       true},
+        ConfiguredCase{"storage_over_plain_http",
+                       "http://project.backend.example/storage/v1/object/public/a.png", false},
+        ConfiguredCase{"storage_on_another_port",
+                       "https://project.backend.example:8443/storage/v1/object/a.png", false},
+        ConfiguredCase{"backend_api", "https://project.backend.example/auth/v1/user", false},
+        ConfiguredCase{"avatar_host", "https://lh3.googleusercontent.com/a/ACg8ocK=s96-c", true},
+        ConfiguredCase{"avatar_host_in_capitals", "https://LH3.googleusercontent.com/a/photo", true},
+        ConfiguredCase{"avatar_host_as_user_part", "https://lh3.googleusercontent.com@tracker.example/a",
+                       false},
+        ConfiguredCase{"avatar_host_as_name_start", "https://lh3.googleusercontent.com.tracker.example/a",
+                       false},
+        ConfiguredCase{"deployments_picture", "https://emoji.example/wave.webp", true},
+        ConfiguredCase{"beside_the_deployments_picture", "https://emoji.example/other.webp", false},
+        ConfiguredCase{"logo_service", "https://logos.example/img/openai.png", true},
+        ConfiguredCase{"logo_service_over_plain_http", "http://logos.example/img/openai.png", false},
+        ConfiguredCase{"tracker", "https://tracker.example/pixel.png", false}),
+    [](const ::testing::TestParamInfo<ConfiguredCase>& info) { return std::string(info.param.name); });
+
+// Which hosts count as public, for origins that are not local; the ranges are those of RFC 1918, 6598,
+// 3927, 4193, 4291 and 5735.
+TEST(PictureOriginAddresses, OnlyGlobalAddressesArePublic) {
+    for (const char* address :
+         {"127.0.0.1", "127.9.9.9", "::1", "0.0.0.0", "::", "10.1.2.3", "172.16.0.1", "172.31.255.255",
+          "192.168.1.1", "100.64.0.1", "169.254.169.254", "fe80::1", "fc00::1", "fd12:3456::1",
+          "::ffff:127.0.0.1", "::ffff:192.168.0.1", "224.0.0.1", "255.255.255.255"}) {
+        EXPECT_FALSE(PictureOrigins::isPublic(QHostAddress(QString::fromLatin1(address)))) << address;
+    }
+    for (const char* address :
+         {"8.8.8.8", "172.32.0.1", "142.250.185.97", "2001:4860:4860::8888", "::ffff:8.8.4.4"}) {
+        EXPECT_TRUE(PictureOrigins::isPublic(QHostAddress(QString::fromLatin1(address)))) << address;
+    }
+}
 
 TEST(ZunoShimmerTest, IsA40SquareInTheSurfaceColourThatSweepsWhileShown) {
     FakeClock clock;

@@ -1,11 +1,15 @@
 #include "shared/widgets/recipe_ingredient_widget.h"
 
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
+
 #include "app/shared/kit_harness.h"
 #include "support/local_http_server.h"
 #include "support/png_bytes.h"
 #include "support/settle_events.h"
 
 #include <QHBoxLayout>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,16 +59,22 @@ TEST(RecipeIngredientWidgetTest, ACompactPostSlotLoadsItsPictureAddressAndTakesN
     LocalHttpServer server;
     QImage photo(40, 60, QImage::Format_RGB32);
     photo.fill(QColor(0xE0, 0x90, 0x40));
-    server.on(QStringLiteral("GET"), QStringLiteral("/photo.png"), ScriptedReply::png(encodePng(photo)));
+    const QString storage = QStringLiteral("/storage/v1/object/public/post-images/");
+    server.on(QStringLiteral("GET"), storage + QStringLiteral("photo.png"),
+              ScriptedReply::png(encodePng(photo)));
+    // The server plays the backend, whose storage holds the pictures of posts.
+    QProcessEnvironment environment;
+    environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl), server.baseUrl().toString());
+    AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
     KitHarness window({320, 120});
     auto* row = new QHBoxLayout;
     window.layout->addLayout(row);
     auto* loaded = new RecipeIngredientWidget(
-        pictureSlot(QStringLiteral("a"), server.baseUrl().toString() + QStringLiteral("/photo.png")), {},
-        true, 35);
+        pictureSlot(QStringLiteral("a"), server.baseUrl().toString() + storage + QStringLiteral("photo.png")),
+        {}, true, 35);
     auto* missing = new RecipeIngredientWidget(
-        pictureSlot(QStringLiteral("b"), server.baseUrl().toString() + QStringLiteral("/gone.png")), {}, true,
-        35);
+        pictureSlot(QStringLiteral("b"), server.baseUrl().toString() + storage + QStringLiteral("gone.png")),
+        {}, true, 35);
     auto* broken =
         new RecipeIngredientWidget(pictureSlot(QStringLiteral("c"), QByteArray("%PDF-1.4")), {}, true, 35);
     for (QWidget* slot :
@@ -82,6 +92,7 @@ TEST(RecipeIngredientWidgetTest, ACompactPostSlotLoadsItsPictureAddressAndTakesN
     EXPECT_TRUE(loaded->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a press reaches the post card";
     EXPECT_EQ(loaded->sizeHint(), QSize(40, 4 + 35 + 5));
     window.snap(QStringLiteral("recipe_compact_slots"));
+    AppConfig::setCurrent(AppConfig::load(QProcessEnvironment(), QStringLiteral("/nonexistent/config.json")));
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ QColor accountGrey(const QWidget* context) {
 
 QLabel* accountLabel(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     return label;
 }
@@ -254,6 +255,7 @@ AccountPage::AccountPage(std::shared_ptr<AuthCubit> auth, std::shared_ptr<Langua
     loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
     m_views->addWidget(loading);
     m_failure = new QLabel;
+    m_failure->setTextFormat(Qt::PlainText);
     m_failure->setObjectName(QStringLiteral("accountFailure"));
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setWordWrap(true);

@@ -99,6 +99,7 @@ void ProfileFeedPage::render() {
     QWidget* parent = m_feed->parentWidget();
     auto message = [this, parent](const QString& text) {
         auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("profileFeedMessage"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);

@@ -35,6 +35,7 @@ DeleteAccountDialog::DeleteAccountDialog(const QWidget* context, QWidget* parent
     const AppLocalizations& l10n = AppLocalizations::of(context);
     addText(l10n.deleteAccountConfirmation());
     m_warning = new QLabel(l10n.deleteAccountWarning());
+    m_warning->setTextFormat(Qt::PlainText);
     m_warning->setObjectName(QStringLiteral("deleteAccountWarning"));
     m_warning->setWordWrap(true);
     m_warning->setMargin(12);
@@ -48,6 +49,7 @@ DeleteAccountDialog::DeleteAccountDialog(const QWidget* context, QWidget* parent
     m_field->setObjectName(QStringLiteral("deleteAccountConfirmationField"));
     addWidget(m_field);
     m_inputError = new QLabel(l10n.deleteAccountInputError());
+    m_inputError->setTextFormat(Qt::PlainText);
     m_inputError->setObjectName(QStringLiteral("deleteAccountInputError"));
     m_inputError->setWordWrap(true);
     m_inputError->hide();

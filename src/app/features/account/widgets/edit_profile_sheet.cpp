@@ -161,6 +161,7 @@ EditProfileSheet::EditProfileSheet(AppUser user, QWidget* parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     m_title = new QLabel(l10n.editProfileTitle(), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("editProfileTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
@@ -174,6 +175,7 @@ EditProfileSheet::EditProfileSheet(AppUser user, QWidget* parent)
     column->addWidget(avatarHolder, 0, Qt::AlignHCenter);
 
     m_nameLabel = new QLabel(l10n.nameLabel(), this);
+    m_nameLabel->setTextFormat(Qt::PlainText);
     column->addWidget(m_nameLabel);
     ZunoTextField::Options name;
     name.text = m_user.displayName.value_or(QString());
@@ -182,6 +184,7 @@ EditProfileSheet::EditProfileSheet(AppUser user, QWidget* parent)
     m_name->editor()->setAccessibleName(l10n.nameLabel());
     column->addWidget(m_name);
     m_bioLabel = new QLabel(l10n.bioLabel(), this);
+    m_bioLabel->setTextFormat(Qt::PlainText);
     column->addWidget(m_bioLabel);
     ZunoTextField::Options bio;
     bio.text = m_user.bio.value_or(QString());

@@ -38,6 +38,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 0, 20, 0);
         m_name = new QLabel(getLanguageName(locale), this);
+        m_name->setTextFormat(Qt::PlainText);
         m_name->setObjectName(QStringLiteral("languageName"));
         // Every name starts at the left edge, right-to-left scripts too, so the list reads as one column.
         m_name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
@@ -84,6 +85,7 @@ LanguageSheet::LanguageSheet(std::shared_ptr<LanguageCubit> language, QWidget* p
     headerRow->setContentsMargins(20, 8, 12, 8);
     headerRow->addSpacing(40);
     auto* title = new QLabel(QStringLiteral("Language"), header);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("languageSheetTitle"));
     title->setAlignment(Qt::AlignCenter);
     headerRow->addWidget(title, 1);

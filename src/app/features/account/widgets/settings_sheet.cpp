@@ -21,10 +21,12 @@ SettingsSheet::SettingsSheet(std::shared_ptr<LanguageCubit> language, QWidget* p
     column->setContentsMargins(20, 20, 20, 28);
     column->setSpacing(12);
     m_title = new QLabel(QStringLiteral("Settings"), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
     m_heading = new QLabel(QStringLiteral("General"), this);
+    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setObjectName(QStringLiteral("settingsGeneralHeading"));
     column->addWidget(m_heading);
 
@@ -38,9 +40,11 @@ SettingsSheet::SettingsSheet(std::shared_ptr<LanguageCubit> language, QWidget* p
     row->setSpacing(12);
     row->addWidget(new AccountIcon(AccountIcon::Kind::globe, 22, Qt::gray, m_languageRow));
     m_languageTitle = new QLabel(QStringLiteral("Language"), m_languageRow);
+    m_languageTitle->setTextFormat(Qt::PlainText);
     m_languageTitle->setObjectName(QStringLiteral("settingsLanguageTitle"));
     row->addWidget(m_languageTitle, 1);
     m_languageName = new QLabel(m_languageRow);
+    m_languageName->setTextFormat(Qt::PlainText);
     m_languageName->setObjectName(QStringLiteral("settingsLanguageName"));
     row->addWidget(m_languageName);
     row->addWidget(new AccountIcon(AccountIcon::Kind::chevron, 18, Qt::gray, m_languageRow));

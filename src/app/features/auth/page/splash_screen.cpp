@@ -115,6 +115,7 @@ public:
         row->setSpacing(kWelcomeEmojiGap);
         row->addStretch(1);
         m_text = new QLabel(text, this);
+        m_text->setTextFormat(Qt::PlainText);
         m_text->setObjectName(name + QStringLiteral("Text"));
         if (!emojiUrl.isEmpty()) {
             ZunoImage::Options options;
@@ -231,6 +232,7 @@ QWidget* SplashScreen::buildForeground() {
                       Qt::AlignHCenter);
     column->addSpacing(112);
     m_subtitle = new QLabel(QStringLiteral("Sign in to continue your journey"), foreground);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setObjectName(QStringLiteral("splashSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
@@ -283,6 +285,7 @@ QWidget* SplashScreen::buildAuthButtons() {
     if (!m_signInUnavailableReason.isEmpty()) {
         column->addSpacing(8);
         m_unavailableNote = new QLabel(m_signInUnavailableReason, controls);
+        m_unavailableNote->setTextFormat(Qt::PlainText);
         m_unavailableNote->setObjectName(QStringLiteral("signInUnavailableNote"));
         m_unavailableNote->setWordWrap(true);
         m_unavailableNote->setAlignment(Qt::AlignCenter);
@@ -335,11 +338,13 @@ QWidget* SplashScreen::buildErrorMessage() {
     errorIcon->setObjectName(QStringLiteral("signInErrorIcon"));
     titleRow->addWidget(errorIcon);
     m_errorTitle = new QLabel(m_errorBlock);
+    m_errorTitle->setTextFormat(Qt::PlainText);
     m_errorTitle->setObjectName(QStringLiteral("signInErrorTitle"));
     m_errorTitle->setWordWrap(true);
     titleRow->addWidget(m_errorTitle, 1);
     card->addLayout(titleRow);
     m_errorMessage = new QLabel(m_errorBlock);
+    m_errorMessage->setTextFormat(Qt::PlainText);
     m_errorMessage->setObjectName(QStringLiteral("signInErrorMessage"));
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -294,6 +294,7 @@ DiscoveryGridView::DiscoveryGridView(std::shared_ptr<FeedCubit> feed, QWidget* p
     loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(m_loading);
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("gridMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -108,6 +108,7 @@ private:
 
 QLabel* sheetHeading(const QString& text, int size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(size);
     font.setBold(true);
@@ -265,6 +266,7 @@ class ReasonRow : public QLabel {
 public:
     ReasonRow(const QString& text, const QString& id, ZunoModalDialog* dialog)
         : QLabel(text), m_id(id), m_dialog(dialog) {
+        setTextFormat(Qt::PlainText);
         setObjectName(QStringLiteral("reportReason_") + id);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(44);

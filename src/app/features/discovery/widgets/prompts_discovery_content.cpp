@@ -54,6 +54,7 @@ PromptsDiscoveryContent::PromptsDiscoveryContent(std::shared_ptr<FeedCubit> feed
     m_pages->addWidget(m_loading);
 
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("discoveryError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);

@@ -63,11 +63,13 @@ RecordingStatusCard::RecordingStatusCard(QWidget* parent) : TranscriptionCardFra
     column()->addWidget(m_iconPlate, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("recordingStatusTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column()->addWidget(m_title);
 
     m_badge = new QLabel(this);
+    m_badge->setTextFormat(Qt::PlainText);
     m_badge->setObjectName(QStringLiteral("recordingDurationBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setContentsMargins(14, 4, 14, 4);
@@ -82,6 +84,7 @@ RecordingStatusCard::RecordingStatusCard(QWidget* parent) : TranscriptionCardFra
     m_dot->setObjectName(QStringLiteral("recordingDot"));
     marker->addWidget(m_dot, 0, Qt::AlignVCenter);
     m_liveText = new QLabel(QStringLiteral("Recording in progress"), m_liveMarker);
+    m_liveText->setTextFormat(Qt::PlainText);
     m_liveText->setObjectName(QStringLiteral("recordingInProgress"));
     marker->addWidget(m_liveText);
     column()->addWidget(m_liveMarker, 0, Qt::AlignHCenter);

@@ -32,6 +32,7 @@ TranscriptionHistoryItem::TranscriptionHistoryItem(TranscriptionModel transcript
     auto* top = new QHBoxLayout;
     top->setSpacing(14);
     m_date = new QLabel(TranscriptionFormats::historyDate(m_transcription.createdAt, now), this);
+    m_date->setTextFormat(Qt::PlainText);
     m_date->setObjectName(QStringLiteral("historyDate"));
     top->addWidget(m_date, 1);
     ZunoIconButton::Options copy;
@@ -66,6 +67,7 @@ TranscriptionHistoryItem::TranscriptionHistoryItem(TranscriptionModel transcript
         auto* icon = ZunoSVGIcon::passive(glyph, kFigureIconSize, this);
         figures->addWidget(icon);
         auto* label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QString::fromLatin1(name));
         figures->addWidget(label);
         figures->addSpacing(12);

@@ -24,6 +24,7 @@ TranscriptionHistorySection::TranscriptionHistorySection(QWidget* parent) : Tran
 
     auto* header = new QHBoxLayout;
     m_title = new QLabel(QStringLiteral("Transcription History"), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("historyTitle"));
     header->addWidget(m_title, 1);
     m_clearAll = new ZunoTextButton(
@@ -46,9 +47,11 @@ TranscriptionHistorySection::TranscriptionHistorySection(QWidget* parent) : Tran
     m_emptyIcon = ZunoSVGIcon::passive(ZunoGlyph::history, kEmptyIconSize, m_empty);
     empty->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     m_emptyTitle = new QLabel(QStringLiteral("No transcriptions yet"), m_empty);
+    m_emptyTitle->setTextFormat(Qt::PlainText);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(m_emptyTitle);
     m_emptyHint = new QLabel(QStringLiteral("Start recording to create your first transcription"), m_empty);
+    m_emptyHint->setTextFormat(Qt::PlainText);
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setWordWrap(true);
     empty->addWidget(m_emptyHint);

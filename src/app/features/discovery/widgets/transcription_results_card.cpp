@@ -27,6 +27,7 @@ QWidget* plainColumn(QWidget* parent, QVBoxLayout*& column) {
 
 QLabel* selectableText(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -43,6 +44,7 @@ QWidget* framedBox(const char* name, const QString& caption, QLabel*& captionLab
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
     captionLabel = new QLabel(caption, box);
+    captionLabel->setTextFormat(Qt::PlainText);
     column->addWidget(captionLabel);
     text->setParent(box);
     column->addWidget(text);
@@ -59,6 +61,7 @@ QString boxStyle(const char* name, QColor fill, QColor border) {
 TranscriptionResultsCard::TranscriptionResultsCard(QWidget* parent) : TranscriptionCardFrame(parent) {
     setObjectName(QStringLiteral("resultsCard"));
     m_title = new QLabel(QStringLiteral("Transcription"), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("resultsTitle"));
     column()->addWidget(m_title);
     m_live = buildLiveView();
@@ -95,6 +98,7 @@ QWidget* TranscriptionResultsCard::buildLiveView() {
     m_liveSpinner = new ZunoLoading(kSpinnerSize, view);
     heading->addWidget(m_liveSpinner);
     m_liveHeading = new QLabel(QStringLiteral("Listening live..."), view);
+    m_liveHeading->setTextFormat(Qt::PlainText);
     m_liveHeading->setObjectName(QStringLiteral("liveHeading"));
     heading->addWidget(m_liveHeading, 1);
     column->addLayout(heading);
@@ -112,10 +116,12 @@ QWidget* TranscriptionResultsCard::buildTranscribingView() {
     column->setAlignment(Qt::AlignHCenter);
     column->addWidget(new ZunoLoading(std::nullopt, view), 0, Qt::AlignHCenter);
     m_transcribingText = new QLabel(view);
+    m_transcribingText->setTextFormat(Qt::PlainText);
     m_transcribingText->setObjectName(QStringLiteral("transcribingText"));
     m_transcribingText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_transcribingText);
     m_attempt = new QLabel(view);
+    m_attempt->setTextFormat(Qt::PlainText);
     m_attempt->setObjectName(QStringLiteral("transcribingAttempt"));
     m_attempt->setAlignment(Qt::AlignCenter);
     column->addWidget(m_attempt);
@@ -131,6 +137,7 @@ QWidget* TranscriptionResultsCard::buildSuccessView() {
     m_successIcon = ZunoSVGIcon::passive(ZunoGlyph::success, 22, view);
     heading->addWidget(m_successIcon);
     m_successTitle = new QLabel(QStringLiteral("Transcription completed"), view);
+    m_successTitle->setTextFormat(Qt::PlainText);
     m_successTitle->setObjectName(QStringLiteral("successTitle"));
     heading->addWidget(m_successTitle, 1);
     column->addLayout(heading);
@@ -176,14 +183,17 @@ QWidget* TranscriptionResultsCard::buildErrorView() {
     m_errorIcon->setObjectName(QStringLiteral("errorViewIcon"));
     column->addWidget(m_errorIcon, 0, Qt::AlignHCenter);
     m_errorTitle = new QLabel(view);
+    m_errorTitle->setTextFormat(Qt::PlainText);
     m_errorTitle->setObjectName(QStringLiteral("errorViewTitle"));
     m_errorTitle->setAlignment(Qt::AlignCenter);
     column->addWidget(m_errorTitle);
     m_retryLine = new QLabel(view);
+    m_retryLine->setTextFormat(Qt::PlainText);
     m_retryLine->setObjectName(QStringLiteral("errorViewRetryLine"));
     m_retryLine->setAlignment(Qt::AlignCenter);
     column->addWidget(m_retryLine);
     m_errorText = new QLabel(view);
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setObjectName(QStringLiteral("errorViewText"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);

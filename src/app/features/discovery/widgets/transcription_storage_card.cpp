@@ -68,6 +68,7 @@ TranscriptionStorageCard::TranscriptionStorageCard(QWidget* parent) : Transcript
     m_icon->setObjectName(QStringLiteral("storageIcon"));
     header->addWidget(m_icon);
     m_title = new QLabel(QStringLiteral("Storage Usage"), this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("storageTitle"));
     header->addWidget(m_title, 1);
     m_cleanup = new ZunoTextButton(
@@ -81,15 +82,18 @@ TranscriptionStorageCard::TranscriptionStorageCard(QWidget* parent) : Transcript
 
     auto* figures = new QHBoxLayout;
     m_files = new QLabel(this);
+    m_files->setTextFormat(Qt::PlainText);
     m_files->setObjectName(QStringLiteral("storageFiles"));
     figures->addWidget(m_files);
     figures->addStretch();
     m_usage = new QLabel(this);
+    m_usage->setTextFormat(Qt::PlainText);
     m_usage->setObjectName(QStringLiteral("storageUsage"));
     figures->addWidget(m_usage);
     column()->addLayout(figures);
 
     m_feedback = new QLabel(this);
+    m_feedback->setTextFormat(Qt::PlainText);
     m_feedback->setObjectName(QStringLiteral("storageFeedback"));
     m_feedback->setWordWrap(true);
     column()->addWidget(m_feedback);

@@ -100,6 +100,7 @@ FullScreenEditorPage::FullScreenEditorPage(Dependencies dependencies, QWidget* p
     column->setSpacing(0);
 
     m_count = new QLabel;
+    m_count->setTextFormat(Qt::PlainText);
     m_count->setObjectName(QStringLiteral("editorWordCount"));
     ZunoIconButton::Options drawer;
     drawer.icon = ZunoGlyph::buildingBlock;

@@ -54,6 +54,7 @@ BuildingBlockItem::BuildingBlockItem(BuildingBlock block, std::function<void()> 
 
     column->addSpacing(8);
     m_date = new QLabel(this);
+    m_date->setTextFormat(Qt::PlainText);
     m_date->setObjectName(QStringLiteral("buildingBlockDate"));
     column->addWidget(m_date);
 }

@@ -56,6 +56,7 @@ BuildingBlocksSidebar::BuildingBlocksSidebar(std::shared_ptr<BuildingBlocksCubit
     icon->setObjectName(QStringLiteral("buildingBlocksIcon"));
     header->addWidget(icon);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("buildingBlocksTitle"));
     header->addWidget(m_title);
     header->addStretch();
@@ -81,6 +82,7 @@ BuildingBlocksSidebar::BuildingBlocksSidebar(std::shared_ptr<BuildingBlocksCubit
 
 QWidget* BuildingBlocksSidebar::centredText(const QString& text, const QString& objectName) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

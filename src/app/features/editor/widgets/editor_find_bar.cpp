@@ -39,6 +39,7 @@ EditorFindBar::EditorFindBar(QTextEdit* editor, QWidget* parent) : ZunoWidget(pa
     m_find->setMinimumWidth(160);
     findRow->addWidget(m_find, 1);
     m_result = new QLabel(this);
+    m_result->setTextFormat(Qt::PlainText);
     m_result->setObjectName(QStringLiteral("findResult"));
     findRow->addWidget(m_result);
     QToolButton* previous = addButton(QStringLiteral("previousMatchButton"), QStringLiteral("↑"));

@@ -1,5 +1,7 @@
 #include "features/editor/widgets/editor_text_edit.h"
 
+#include "shared/widgets/unloading_text_document.h"
+
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -10,24 +12,11 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
-namespace {
-
-// Pictures come only from what is pasted or inserted: the document fetches nothing by its address, neither
-// from a file nor from the network, whatever pasted rich text names.
-class UnloadingDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
-}  // namespace
-
 EditorTextEdit::EditorTextEdit(QWidget* parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("editorDocument"));
     setAccessibleName(QStringLiteral("Editor"));
-    setDocument(new UnloadingDocument(this));
+    // Pictures come only from what is pasted or inserted, whatever pasted rich text names.
+    setDocument(new UnloadingTextDocument(this));
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,6 +24,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(8, 8, 8, 8);
         auto* label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("linkHoverText"));
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -28,6 +28,7 @@ ImagePickerWidget::ImagePickerWidget(Options options, QWidget* parent)
     m_titleRow = new ShortcutTitleRow(m_options.label, m_options.isRequired, this);
     column->addWidget(m_titleRow);
     m_hint = new QLabel(this);
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setObjectName(QStringLiteral("imagePickerHint"));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);

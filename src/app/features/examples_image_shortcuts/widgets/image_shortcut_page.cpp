@@ -32,6 +32,7 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(0);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("shortcutSheetTitle"));
     m_appBar = new ZunoMobileAppBar(
         m_title, [this] { finishWith(QVariant()); }, {}, ZunoGlyph::close, this);
@@ -55,16 +56,19 @@ ImageShortcutPage::ImageShortcutPage(const QString& objectName, Texts texts, QSt
     bodyColumn->addSpacing(20);
     if (m_texts.headline) {
         m_workflow = new QLabel(QStringLiteral("WORKFLOW"), body);
+        m_workflow->setTextFormat(Qt::PlainText);
         m_workflow->setObjectName(QStringLiteral("shortcutWorkflowLabel"));
         bodyColumn->addWidget(m_workflow);
         bodyColumn->addSpacing(6);
         m_headline = new QLabel(body);
+        m_headline->setTextFormat(Qt::PlainText);
         m_headline->setObjectName(QStringLiteral("shortcutHeadline"));
         m_headline->setWordWrap(true);
         bodyColumn->addWidget(m_headline);
         bodyColumn->addSpacing(8);
     }
     m_description = new QLabel(body);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setObjectName(QStringLiteral("shortcutDescription"));
     m_description->setWordWrap(true);
     bodyColumn->addWidget(m_description);

@@ -27,6 +27,7 @@ ImageUploadPrompt::ImageUploadPrompt(std::function<void()> onPick, int iconSide,
     column->addWidget(m_choose, 0, Qt::AlignHCenter);
     column->addWidget(new AddCircleIcon(iconSide, this), 0, Qt::AlignHCenter);
     m_dropText = new QLabel(this);
+    m_dropText->setTextFormat(Qt::PlainText);
     m_dropText->setObjectName(QStringLiteral("imagePickerDropText"));
     m_dropText->setAlignment(Qt::AlignCenter);
     m_dropText->setWordWrap(true);

@@ -19,6 +19,7 @@ ShortcutTextInput::ShortcutTextInput(Options options, QWidget* parent)
     column->addWidget(m_titleRow);
     if (m_options.hintLine != nullptr) {
         m_hint = new QLabel(this);
+        m_hint->setTextFormat(Qt::PlainText);
         m_hint->setObjectName(QStringLiteral("shortcutInputHint"));
         m_hint->setWordWrap(true);
         column->addWidget(m_hint);

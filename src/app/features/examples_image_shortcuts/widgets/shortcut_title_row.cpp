@@ -16,6 +16,7 @@ namespace {
 class RequiredBadge : public QLabel {
 public:
     explicit RequiredBadge(QWidget* parent) : QLabel(QStringLiteral("Required"), parent) {
+        setTextFormat(Qt::PlainText);
         setObjectName(QStringLiteral("requiredBadge"));
         setContentsMargins(8, 2, 8, 2);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -43,6 +44,7 @@ ShortcutTitleRow::ShortcutTitleRow(ShortcutText title, bool isRequired, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("shortcutInputTitle"));
     m_title->setWordWrap(true);
     row->addWidget(m_title, 1);

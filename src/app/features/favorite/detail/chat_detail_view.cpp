@@ -85,6 +85,7 @@ ChatDetailView::ChatDetailView(QString chatId, Clock& clock, QWidget* parent)
     const AppLocalizations& texts = kitTexts(this);
 
     auto* title = new QLabel(QString::fromLatin1(kDetailFallbackTitle));
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("chatDetailAppBarTitle"));
     auto* share = new QToolButton;
     share->setObjectName(QStringLiteral("publishToCommunityButton"));
@@ -405,6 +406,7 @@ void ChatDetailView::buildContent() {
     }
     auto* headline =
         new QLabel(m_session ? m_session->title : QString::fromLatin1(kDetailFallbackTitle), m_content);
+    headline->setTextFormat(Qt::PlainText);
     headline->setObjectName(QStringLiteral("chatDetailTitle"));
     headline->setWordWrap(true);
     m_contentLayout->addWidget(headline);

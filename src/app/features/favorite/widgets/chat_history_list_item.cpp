@@ -6,6 +6,7 @@
 #include "shared/enums/message_type.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/kit_texts.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/attachment_thumbnail_list.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -40,6 +41,7 @@ QString colorCss(const QColor& color) {
 
 QLabel* historyCardLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
@@ -322,7 +324,7 @@ void ChatHistoryListItem::applyTheme() {
     m_fullName = m_chat.name.isEmpty() ? texts.unnamedChat() : m_chat.name;
     m_name->setFont(ZunoContextExtension::font(this, type.titleSmall.withWeight(colors.nameWeight)));
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(colors.nameColor)));
-    m_name->setToolTip(m_fullName);
+    m_name->setToolTip(plainToolTip(m_fullName));
     setAccessibleName(m_fullName);
 
     if (m_attachmentIndicator) {

@@ -16,6 +16,7 @@ ChatHistoryStatsLine::ChatHistoryStatsLine(const ChatHistoryCubit& cubit, QWidge
     m_infoIcon = ZunoSVGIcon::passive(ZunoGlyph::info, 14, this);
     row->addWidget(m_infoIcon);
     m_summary = new QLabel(this);
+    m_summary->setTextFormat(Qt::PlainText);
     m_summary->setObjectName(QStringLiteral("statsSummary"));
     row->addWidget(m_summary);
     row->addStretch(1);
@@ -23,6 +24,7 @@ ChatHistoryStatsLine::ChatHistoryStatsLine(const ChatHistoryCubit& cubit, QWidge
     m_lockIcon->setObjectName(QStringLiteral("statsPrivateIcon"));
     row->addWidget(m_lockIcon);
     m_private = new QLabel(this);
+    m_private->setTextFormat(Qt::PlainText);
     m_private->setObjectName(QStringLiteral("statsPrivateCount"));
     row->addWidget(m_private);
     row->addSpacing(6);
@@ -33,6 +35,7 @@ ChatHistoryStatsLine::ChatHistoryStatsLine(const ChatHistoryCubit& cubit, QWidge
     m_clipIcon->setObjectName(QStringLiteral("statsAttachmentIcon"));
     row->addWidget(m_clipIcon);
     m_attachments = new QLabel(this);
+    m_attachments->setTextFormat(Qt::PlainText);
     m_attachments->setObjectName(QStringLiteral("statsAttachmentCount"));
     row->addWidget(m_attachments);
     render();

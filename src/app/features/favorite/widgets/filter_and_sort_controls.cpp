@@ -96,6 +96,7 @@ FilterAndSortControls::FilterAndSortControls(std::shared_ptr<ChatHistoryCubit> c
     const auto caption = [this](ZunoGlyph glyph, const char* text, QHBoxLayout* row) {
         auto* icon = ZunoSVGIcon::passive(glyph, 16, this);
         auto* label = new QLabel(QString::fromLatin1(text), this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("controlsCaption"));
         m_icons.append(icon);
         m_captions.append(label);

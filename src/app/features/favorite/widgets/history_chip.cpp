@@ -29,6 +29,7 @@ HistoryChip::HistoryChip(Options options, QWidget* parent)
         row->addWidget(m_icon);
     }
     m_label = new QLabel(m_options.label, this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setObjectName(QStringLiteral("chipLabel"));
     row->addWidget(m_label);
     ZunoSVGIcon::Options arrow;

@@ -40,12 +40,14 @@ QWidget* battleHeader(QWidget* parent, const QString& emoji, const QString& titl
     QFont font = ZunoContextExtension::font(parent, ZunoContextExtension::textTheme(parent).titleMedium);
     font.setWeight(QFont::Bold);
     auto* icon = new QLabel(emoji, header);
+    icon->setTextFormat(Qt::PlainText);
     icon->setObjectName(QStringLiteral("battleIcon"));
     QFont emojiFont(QStringLiteral("Noto Color Emoji"));
     emojiFont.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() : 16);
     icon->setFont(emojiFont);
     row->addWidget(icon);
     auto* label = new QLabel(title, header);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("battleTitle"));
     label->setFont(font);
     row->addWidget(label);
@@ -88,6 +90,7 @@ BattleModeContent::BattleModeContent(const UnifiedChatMessageModel& message, Vot
         column->addWidget(
             battleHeader(this, QStringLiteral("\U0001F94B"), QStringLiteral("Battle Mode"), Qt::AlignLeft));
         auto* waiting = new QLabel(QStringLiteral("Models are responding..."), this);
+        waiting->setTextFormat(Qt::PlainText);
         waiting->setObjectName(QStringLiteral("battleWaiting"));
         column->addWidget(waiting);
         return;
@@ -104,6 +107,7 @@ BattleModeContent::BattleModeContent(const UnifiedChatMessageModel& message, Vot
                                    title, Qt::AlignHCenter));
     if (!sideBySide && !revealed) {
         auto* hint = new QLabel(QStringLiteral("Choose the better response"), this);
+        hint->setTextFormat(Qt::PlainText);
         hint->setObjectName(QStringLiteral("battleHint"));
         hint->setAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
@@ -155,6 +159,7 @@ BattleModeContent::BattleModeContent(const UnifiedChatMessageModel& message, Vot
         return;
     }
     auto* question = new QLabel(QStringLiteral("Which response is better?"), this);
+    question->setTextFormat(Qt::PlainText);
     question->setObjectName(QStringLiteral("voteQuestion"));
     question->setAlignment(Qt::AlignHCenter);
     QFont questionFont = question->font();

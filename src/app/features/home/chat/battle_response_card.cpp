@@ -54,6 +54,7 @@ BattleResponseCard::BattleResponseCard(const Content& content, QWidget* parent)
     pillFont.setWeight(QFont::DemiBold);
     if (!content.isOpen) {
         auto* label = new QLabel(QStringLiteral("Response ") + content.label, this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("responseLabel"));
         label->setFont(pillFont);
         top->addWidget(new BattlePill(label, this));
@@ -65,6 +66,7 @@ BattleResponseCard::BattleResponseCard(const Content& content, QWidget* parent)
         top->addWidget(new BattlePill(name, this), 1);
         if (content.isWinner) {
             auto* trophy = new QLabel(QStringLiteral("\U0001F3C6"), this);
+            trophy->setTextFormat(Qt::PlainText);
             trophy->setObjectName(QStringLiteral("winnerTrophy"));
             QFont emoji(QStringLiteral("Noto Color Emoji"));
             emoji.setPixelSize(16);

@@ -175,6 +175,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
     const bool mine = m_message.isMine;
     if (!mine && m_message.senderName && !m_message.isLoading) {
         auto* sender = new QLabel(*m_message.senderName, m_card);
+        sender->setTextFormat(Qt::PlainText);
         sender->setObjectName(QStringLiteral("senderName"));
         QFont bold = ZunoContextExtension::font(this, text.labelLarge);
         bold.setWeight(QFont::Bold);
@@ -206,6 +207,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
         icon.color = red;
         markRow->addWidget(new ZunoSVGIcon(icon, mark));
         auto* label = new QLabel(QStringLiteral("Error"), mark);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(ZunoContextExtension::font(this, text.bodySmall));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, red);
@@ -215,6 +217,7 @@ void ChatBubble::addCardLines(QVBoxLayout* lines) {
     }
     auto* time =
         new QLabel(m_message.timestamp.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm")), m_card);
+    time->setTextFormat(Qt::PlainText);
     time->setObjectName(QStringLiteral("messageTime"));
     time->setFont(ZunoContextExtension::font(this, text.bodySmall.withSize(10)));
     QPalette timePalette = time->palette();
@@ -269,6 +272,7 @@ void ChatBubble::addBody(QVBoxLayout* lines) {
     }
     if (m.contentType == MessageContentType::toolCall && m.toolCalls && !m.toolCalls->isEmpty()) {
         auto* call = new QLabel(QStringLiteral("Tool call: ") + m.toolCalls->first().function.name, m_card);
+        call->setTextFormat(Qt::PlainText);
         call->setObjectName(QStringLiteral("toolCall"));
         QFont italic = ZunoContextExtension::font(this, ZunoContextExtension::textTheme(this).bodyMedium);
         italic.setItalic(true);

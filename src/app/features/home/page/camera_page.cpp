@@ -14,6 +14,7 @@
 CameraPage::CameraPage(QWidget* parent) : ZunoWidget(parent) {
     setObjectName(QStringLiteral("cameraPage"));
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("cameraOnlyMobileText"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -11,6 +11,7 @@ namespace {
 
 QLabel* adaptiveDialogHeading(const QString& title) {
     auto* heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("adaptiveDialogTitle"));
     QFont font = heading->font();
     font.setBold(true);

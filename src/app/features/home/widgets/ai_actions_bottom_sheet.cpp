@@ -86,6 +86,7 @@ public:
         m_icon = new ZunoSVGIcon(icon, this);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
         // A tap anywhere on the card is the card's.
@@ -146,9 +147,11 @@ ToggleRow buildToggleOption(QWidget* parent, const QString& name, ZunoGlyph glyp
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, row);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("sheetRowTitle"));
     titleLabel->setWordWrap(true);
     auto* subtitleLabel = new QLabel(subtitle, row);
+    subtitleLabel->setTextFormat(Qt::PlainText);
     subtitleLabel->setObjectName(QStringLiteral("sheetRowSubtitle"));
     subtitleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
@@ -175,6 +178,7 @@ AIActionsBottomSheet::AIActionsBottomSheet(std::shared_ptr<HomeCubit> cubit, QWi
 
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(texts.quickActions(), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("aiActionsTitle"));
     header->addWidget(title, 1);
     ZunoSVGIcon::Options closeIcon;

@@ -3,6 +3,7 @@
 #include "features/home/widgets/action_home_button_widget.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "start/theme/zuno_context_extension.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ public:
 
     void setFullText(const QString& text) {
         m_full = text;
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         refit();
     }
 
@@ -89,12 +90,14 @@ AIActionsPreviewList::AIActionsPreviewList(QWidget* parent) : ZunoWidget(parent)
         row->setSpacing(10);
         row->addWidget(new ActionHomeButtonWidget(entry.glyph, box));
         auto* title = new ElidedTitleLabel(box);
+        title->setTextFormat(Qt::PlainText);
         title->setObjectName(QStringLiteral("aiActionsPreviewTitle"));
         title->setMinimumWidth(1);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(title, 1);
         entryColumn->addLayout(row);
         auto* description = new QLabel(box);
+        description->setTextFormat(Qt::PlainText);
         description->setObjectName(QStringLiteral("aiActionsPreviewDescription"));
         description->setWordWrap(true);
         entryColumn->addWidget(description);

@@ -29,6 +29,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/global_message_service.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/attachment_network_error_handler.h"
 #include "shared/widgets/error_handling/cloud_storage_error_handler.h"
 #include "shared/widgets/zuno_alert_dialog.h"
@@ -108,10 +109,12 @@ public:
         m_glyph = new ZunoSVGIcon(glyph, m_card);
         column->addWidget(m_glyph, 0, Qt::AlignHCenter);
         m_title = new QLabel(QStringLiteral("Drop files here"), m_card);
+        m_title->setTextFormat(Qt::PlainText);
         m_title->setObjectName(QStringLiteral("dropOverlayTitle"));
         m_title->setAlignment(Qt::AlignCenter);
         column->addWidget(m_title);
         m_subtitle = new QLabel(QStringLiteral("Release to attach files to your message"), m_card);
+        m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setObjectName(QStringLiteral("dropOverlaySubtitle"));
         m_subtitle->setAlignment(Qt::AlignCenter);
         m_subtitle->setWordWrap(true);
@@ -1068,7 +1071,7 @@ void AIInput::fitModelButton() {
     if (m_modelButton->options().text != caption) {
         m_modelButton->setText(caption);
     }
-    m_modelButton->setToolTip(caption == m_modelName ? QString() : m_modelName);
+    m_modelButton->setToolTip(caption == m_modelName ? QString() : plainToolTip(m_modelName));
     // The row's other controls give way first, so the name keeps the room it needs.
     m_modelButton->setMinimumWidth(std::min(widest, m_modelButton->sizeHint().width()));
     m_modelButton->setMaximumWidth(widest);

@@ -53,6 +53,7 @@ AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> step
     column->setContentsMargins(14, 12, 14, 10);
     column->setSpacing(6);
     m_title = new QLabel(m_tooltip);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("aiInputTourTitle"));
     m_title->setWordWrap(true);
     QFont titleFont = m_title->font();
@@ -61,6 +62,7 @@ AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> step
     m_title->setFont(titleFont);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_description = new QLabel(m_tooltip);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setObjectName(QStringLiteral("aiInputTourDescription"));
     m_description->setWordWrap(true);
     QFont descriptionFont = m_description->font();

@@ -6,6 +6,7 @@
 #include "features/home/cubit/home_cubit.h"
 #include "features/home/widgets/action_button_widget.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -40,6 +41,7 @@ AppContextChip::AppContextChip(std::shared_ptr<HomeCubit> cubit,
     row->addWidget(m_plain);
 
     m_icon = new QLabel(this);
+    m_icon->setTextFormat(Qt::PlainText);
     m_icon->setObjectName(QStringLiteral("appContextIcon"));
     m_icon->setFixedSize(kIconSize, kIconSize);
     row->addWidget(m_icon);
@@ -50,6 +52,7 @@ AppContextChip::AppContextChip(std::shared_ptr<HomeCubit> cubit,
     m_fallbackIcon->setObjectName(QStringLiteral("appContextFallbackIcon"));
     row->addWidget(m_fallbackIcon);
     m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("appContextLabel"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_name, 1);
@@ -103,13 +106,13 @@ void AppContextChip::render(const HomeState& state) {
         m_look = Look::captured;
         const CurrentAppContextModel& context = *state.currentAppContext;
         showChip(capturedLabel(context.appName, context.windowTitle), context.iconBytes, true);
-        setToolTip(context.appName == context.windowTitle ? context.appName : context.label());
+        setToolTip(plainToolTip(context.appName == context.windowTitle ? context.appName : context.label()));
     } else {
         listen(true);
         if (m_lastReport) {
             m_look = Look::focusedApp;
             showChip(m_lastReport->appName, m_lastReport->iconBytes, false);
-            setToolTip(m_lastReport->appName);
+            setToolTip(plainToolTip(m_lastReport->appName));
         } else {
             m_look = Look::plainButton;
             setToolTip(QString());

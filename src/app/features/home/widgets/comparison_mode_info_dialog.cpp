@@ -71,6 +71,7 @@ class ModeInfoAction : public QLabel {
 public:
     ModeInfoAction(const QString& text, std::function<void()> onPressed, QWidget* parent)
         : QLabel(text, parent), m_onPressed(std::move(onPressed)) {
+        setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
         setContentsMargins(12, 8, 12, 8);
     }
@@ -105,10 +106,12 @@ ComparisonModeInfoDialog::ComparisonModeInfoDialog(ComparisonMode mode, QWidget*
     column->setSpacing(12);
 
     m_title = new QLabel(texts.title, m_card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("modeInfoTitle"));
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_description = new QLabel(texts.description, m_card);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setObjectName(QStringLiteral("modeInfoDescription"));
     m_description->setWordWrap(true);
     column->addWidget(m_description);
@@ -119,9 +122,11 @@ ComparisonModeInfoDialog::ComparisonModeInfoDialog(ComparisonMode mode, QWidget*
     panel->setContentsMargins(12, 12, 12, 12);
     panel->setSpacing(6);
     m_howItWorks = new QLabel(QStringLiteral("How it works:"), m_panel);
+    m_howItWorks->setTextFormat(Qt::PlainText);
     m_howItWorks->setObjectName(QStringLiteral("modeInfoHowItWorks"));
     panel->addWidget(m_howItWorks);
     m_steps = new QLabel(texts.steps.join(u'\n'), m_panel);
+    m_steps->setTextFormat(Qt::PlainText);
     m_steps->setObjectName(QStringLiteral("modeInfoSteps"));
     m_steps->setWordWrap(true);
     panel->addWidget(m_steps);

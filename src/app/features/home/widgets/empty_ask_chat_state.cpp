@@ -280,6 +280,7 @@ EmptyAskChatState::EmptyAskChatState(std::shared_ptr<HomeCubit> home,
     greeting->addWidget(
         new EmojiPicture(ConfigKeys::kGreetingEmojiUrl, QStringLiteral("\U0001F60D"), 40, this));
     m_hello = new QLabel(QStringLiteral("Hi again!"), this);
+    m_hello->setTextFormat(Qt::PlainText);
     m_hello->setObjectName(QStringLiteral("greetingHeader"));
     greeting->addWidget(m_hello, 1);
     column->addLayout(greeting);
@@ -287,6 +288,7 @@ EmptyAskChatState::EmptyAskChatState(std::shared_ptr<HomeCubit> home,
     m_intro = new QLabel(
         QStringLiteral("I am your personal intelligent assistant Quillox. How can I assist you today?"),
         this);
+    m_intro->setTextFormat(Qt::PlainText);
     m_intro->setObjectName(QStringLiteral("greetingMessage"));
     m_intro->setWordWrap(true);
     column->addWidget(m_intro);
@@ -295,12 +297,14 @@ EmptyAskChatState::EmptyAskChatState(std::shared_ptr<HomeCubit> home,
         QStringLiteral("If you need a more professional or customized assistant, you can click \"+\" "
                        "to create a custom assistant."),
         this);
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setObjectName(QStringLiteral("greetingHint"));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
     column->addSpacing(28);
 
     m_shortcutsHeading = new QLabel(this);
+    m_shortcutsHeading->setTextFormat(Qt::PlainText);
     m_shortcutsHeading->setObjectName(QStringLiteral("shortcutsHeading"));
     column->addWidget(m_shortcutsHeading);
     column->addSpacing(10);
@@ -375,6 +379,7 @@ QWidget* EmptyAskChatState::buildHowTo(UrlLauncher* launcher) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     m_howToHeading = new QLabel(QStringLiteral("How to Use?"), row);
+    m_howToHeading->setTextFormat(Qt::PlainText);
     m_howToHeading->setObjectName(QStringLiteral("howToHeading"));
     layout->addWidget(m_howToHeading);
     UrlLauncher& opener = launcher != nullptr ? *launcher : UrlLauncher::platformDefault();

@@ -263,17 +263,20 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
     titleRow->addWidget(new EmojiPicture(ConfigKeys::kWelcomeArtistEmojiUrl,
                                          QStringLiteral("\U0001F9D1\U0001F3FB\u200D\U0001F3A8"), 55, this));
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("imagineEmptyTitle"));
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
     column->addLayout(titleRow);
     column->addSpacing(8);
     m_description = new QLabel(this);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setObjectName(QStringLiteral("imagineEmptyDescription"));
     m_description->setWordWrap(true);
     column->addWidget(m_description);
     column->addSpacing(28);
     m_recipeHeading = new QLabel(QStringLiteral("Make a recepie"), this);
+    m_recipeHeading->setTextFormat(Qt::PlainText);
     m_recipeHeading->setObjectName(QStringLiteral("recipeHeading"));
     column->addWidget(m_recipeHeading);
     column->addSpacing(8);
@@ -281,6 +284,7 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
         QStringLiteral(
             "Play with friends \U0001F36A to create imagine photos and remix your friends photos. "),
         this);
+    m_recipeText->setTextFormat(Qt::PlainText);
     m_recipeText->setObjectName(QStringLiteral("recipeText"));
     m_recipeText->setWordWrap(true);
     column->addWidget(m_recipeText);
@@ -302,6 +306,7 @@ EmptyImagineChatState::EmptyImagineChatState(std::shared_ptr<HomeCubit> home, QW
         Qt::AlignHCenter);
     column->addSpacing(28);
     m_shortcutsHeading = new QLabel(this);
+    m_shortcutsHeading->setTextFormat(Qt::PlainText);
     m_shortcutsHeading->setObjectName(QStringLiteral("imagineShortcutsHeading"));
     column->addWidget(m_shortcutsHeading);
     column->addSpacing(12);

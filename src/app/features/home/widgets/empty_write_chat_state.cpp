@@ -152,6 +152,7 @@ public:
         m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         m_label = new QLabel(this);
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setObjectName(QStringLiteral("newPersonaLabel"));
         m_label->setAlignment(Qt::AlignCenter);
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -254,11 +255,13 @@ EmptyWriteChatState::EmptyWriteChatState(std::shared_ptr<HomeCubit> home,
     column->addLayout(titleRow);
     column->addSpacing(8);
     m_subtitle = new QLabel(this);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setObjectName(QStringLiteral("writeSubtitle"));
     m_subtitle->setWordWrap(true);
     column->addWidget(m_subtitle);
     column->addSpacing(24);
     m_personaHeading = new QLabel(this);
+    m_personaHeading->setTextFormat(Qt::PlainText);
     m_personaHeading->setObjectName(QStringLiteral("choosePersonaHeading"));
     column->addWidget(m_personaHeading);
     column->addSpacing(12);
@@ -307,6 +310,7 @@ EmptyWriteChatState::EmptyWriteChatState(std::shared_ptr<HomeCubit> home,
 
     column->addSpacing(24);
     m_toolsHeading = new QLabel(this);
+    m_toolsHeading->setTextFormat(Qt::PlainText);
     m_toolsHeading->setObjectName(QStringLiteral("writeShortcutsHeading"));
     column->addWidget(m_toolsHeading);
     column->addSpacing(12);

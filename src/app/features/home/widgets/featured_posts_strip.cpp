@@ -35,6 +35,7 @@ FeaturedPostsStrip::FeaturedPostsStrip(std::shared_ptr<SupabaseCommunityReposito
     auto* failureColumn = new QVBoxLayout(m_failure);
     failureColumn->addStretch(1);
     m_failureText = new QLabel(m_failure);
+    m_failureText->setTextFormat(Qt::PlainText);
     m_failureText->setObjectName(QStringLiteral("featuredPostsFailure"));
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setWordWrap(true);

@@ -27,6 +27,7 @@ ModelFailureNotice::ModelFailureNotice(const QString& message, std::function<voi
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     m_text = new QLabel(message, this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("modelFailureText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);

@@ -99,13 +99,16 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         m_titleLabel = new QLabel(m_title, this);
+        m_titleLabel->setTextFormat(Qt::PlainText);
         m_titleLabel->setObjectName(QStringLiteral("parameterTitle_") + key);
         m_subtitleLabel = new QLabel(subtitleOfParameter(parameter), this);
+        m_subtitleLabel->setTextFormat(Qt::PlainText);
         m_subtitleLabel->setObjectName(QStringLiteral("parameterSubtitle_") + key);
         texts->addWidget(m_titleLabel);
         texts->addWidget(m_subtitleLabel);
         header->addLayout(texts, 1);
         m_badge = new QLabel(this);
+        m_badge->setTextFormat(Qt::PlainText);
         m_badge->setObjectName(QStringLiteral("parameterBadge_") + key);
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setAutoFillBackground(false);
@@ -124,6 +127,7 @@ public:
         column->addWidget(m_slider);
 
         m_message = new QLabel(invalidMessage(range), this);
+        m_message->setTextFormat(Qt::PlainText);
         m_message->setObjectName(QStringLiteral("parameterInvalid_") + key);
         m_message->setWordWrap(true);
         column->addWidget(m_message);

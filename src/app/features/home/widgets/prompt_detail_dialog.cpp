@@ -123,6 +123,7 @@ PromptDetailDialog::PromptDetailDialog(PromptModel prompt, QPointer<ZunoRouter> 
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(8);
     m_contentLabel = new QLabel(content);
+    m_contentLabel->setTextFormat(Qt::PlainText);
     m_contentLabel->setObjectName(QStringLiteral("promptContentLabel"));
     contentColumn->addWidget(m_contentLabel);
     m_textBox = new PromptTextBox(content);

@@ -62,6 +62,7 @@ PromptsBrowser::PromptsBrowser(std::shared_ptr<HomeCubit> home, Options options,
     close->setToolTip(m_options.isPage ? QStringLiteral("Back") : QStringLiteral("Close"));
     header->addWidget(close);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("promptsTitle"));
     header->addWidget(m_title, 1);
     if (const QUrl invite = communityInviteAddress(); !invite.isEmpty()) {
@@ -116,6 +117,7 @@ PromptsBrowser::PromptsBrowser(std::shared_ptr<HomeCubit> home, Options options,
     loadingColumn->addWidget(new ZunoLoading(std::nullopt, m_loading), 0, Qt::AlignCenter);
     m_body->addWidget(m_loading);
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("promptsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

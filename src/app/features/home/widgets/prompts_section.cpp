@@ -129,6 +129,7 @@ PromptsSection::PromptsSection(std::shared_ptr<HomeCubit> home, Clock& clock, Ur
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     m_title = new QLabel(m_content);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("promptsSectionTitle"));
     header->addWidget(m_title);
     ZunoSVGIcon::Options badge;

@@ -64,6 +64,7 @@ public:
         connect(m_check, &QCheckBox::clicked, this, [this] { m_onToggle(); });
         row->addWidget(m_check, 0, Qt::AlignTop);
         m_text = new QLabel(this);
+        m_text->setTextFormat(Qt::PlainText);
         m_text->setObjectName(QStringLiteral("savedMessageText"));
         m_text->setWordWrap(true);
         m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -120,6 +121,7 @@ SavedMessagesSelector::SavedMessagesSelector(const QList<SavedMessage>& snippets
     column->setSpacing(12);
     if (snippets.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("No saved messages yet"), this);
+        empty->setTextFormat(Qt::PlainText);
         empty->setObjectName(QStringLiteral("savedMessagesEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         m_region = empty;

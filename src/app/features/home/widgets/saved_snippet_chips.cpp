@@ -2,6 +2,7 @@
 
 #include "core/helpers/text_shortening.h"
 #include "data/models/saved_message.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -23,7 +24,7 @@ public:
         : QWidget(parent), m_text(text) {
         setObjectName(QStringLiteral("savedSnippetChip"));
         setFixedHeight(SavedSnippetChips::kChipHeight);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 0, 8, 0);
         row->setSpacing(6);
@@ -33,6 +34,7 @@ public:
         m_glyph = new ZunoSVGIcon(glyph, this);
         row->addWidget(m_glyph);
         m_label = new QLabel(this);
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setObjectName(QStringLiteral("savedSnippetChipText"));
         row->addWidget(m_label);
         ZunoSVGIcon::Options close;

@@ -32,6 +32,7 @@ class SystemMessageEditorScreen::TextAction : public QLabel {
 public:
     TextAction(const QString& objectName, std::function<void()> onPressed, QWidget* parent)
         : QLabel(parent), m_onPressed(std::move(onPressed)) {
+        setTextFormat(Qt::PlainText);
         setObjectName(objectName);
         setCursor(Qt::PointingHandCursor);
         setContentsMargins(10, 6, 10, 6);
@@ -60,6 +61,7 @@ SystemMessageEditorScreen::SystemMessageEditorScreen(std::shared_ptr<HomeCubit> 
     column->setSpacing(0);
 
     m_title = new QLabel;
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("systemMessageTitle"));
     m_clear = new TextAction(
         QStringLiteral("systemMessageClear"), [this] { clearMessage(); }, this);
@@ -89,6 +91,7 @@ SystemMessageEditorScreen::SystemMessageEditorScreen(std::shared_ptr<HomeCubit> 
     m_infoIcon = new ZunoSVGIcon(infoIcon, m_infoBox);
     info->addWidget(m_infoIcon, 0, Qt::AlignTop);
     m_infoText = new QLabel(m_infoBox);
+    m_infoText->setTextFormat(Qt::PlainText);
     m_infoText->setObjectName(QStringLiteral("systemMessageHint"));
     m_infoText->setWordWrap(true);
     info->addWidget(m_infoText, 1);
@@ -108,6 +111,7 @@ SystemMessageEditorScreen::SystemMessageEditorScreen(std::shared_ptr<HomeCubit> 
     m_statusIcon = new ZunoSVGIcon(statusIcon, this);
     m_statusIcon->setObjectName(QStringLiteral("systemMessageStatusIcon"));
     m_statusText = new QLabel(this);
+    m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setObjectName(QStringLiteral("systemMessageStatus"));
     status->addWidget(m_statusIcon);
     status->addWidget(m_statusText);

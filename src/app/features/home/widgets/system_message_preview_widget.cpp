@@ -84,6 +84,7 @@ SystemMessagePreviewWidget::SystemMessagePreviewWidget(QString message, std::fun
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     m_count = new QLabel(characterCountText(m_message), m_card);
+    m_count->setTextFormat(Qt::PlainText);
     m_count->setObjectName(QStringLiteral("systemMessageCharacterCount"));
     top->addWidget(m_count, 1);
     ZunoSVGIcon::Options edit;
@@ -122,6 +123,7 @@ SystemMessagePreviewWidget::SystemMessagePreviewWidget(QString message, std::fun
     m_textScroll->setFocusPolicy(Qt::NoFocus);
     m_textScroll->viewport()->setAutoFillBackground(false);
     m_text = new QLabel(m_message);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("systemMessageText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -133,6 +135,7 @@ SystemMessagePreviewWidget::SystemMessagePreviewWidget(QString message, std::fun
     m_card->textBox = m_textScroll;
 
     m_tag = new QLabel(QStringLiteral("SYSTEM"), m_card);
+    m_tag->setTextFormat(Qt::PlainText);
     m_tag->setObjectName(QStringLiteral("systemMessageTag"));
     m_tag->setContentsMargins(6, 1, 6, 1);
     column->addWidget(m_tag, 0, Qt::AlignLeft);

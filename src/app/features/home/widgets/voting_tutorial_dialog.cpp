@@ -158,12 +158,14 @@ void VotingTutorialDialog::buildTexts() {
     column->addWidget(swords, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(texts.howVotingWorks(), m_card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("votingTutorialTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
 
     m_description = new QLabel(texts.votingTutorialDescription(), m_card);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setObjectName(QStringLiteral("votingTutorialDescription"));
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
@@ -189,6 +191,7 @@ void VotingTutorialDialog::buildTexts() {
     };
     for (const QString& caption : {QStringLiteral("A is better"), QStringLiteral("B is better")}) {
         auto* label = new QLabel(caption);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         m_voteBoxes.append(label);
     }
@@ -211,6 +214,7 @@ void VotingTutorialDialog::buildTexts() {
         row->setSpacing(6);
         row->addWidget(new VotingIcon(kind, kTutorialChoiceIconSize, pill));
         auto* label = new QLabel(caption, pill);
+        label->setTextFormat(Qt::PlainText);
         setLabelTextColor(label, Qt::white);
         m_pillTexts.append(label);
         row->addWidget(label);

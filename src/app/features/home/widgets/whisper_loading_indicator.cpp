@@ -44,10 +44,12 @@ WhisperLoadingIndicator::WhisperLoadingIndicator(QWidget* parent) : ZunoWidget(p
     column->addSpacing(kGap);
 
     m_text = new QLabel(QString::fromLatin1(kText), this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("whisperLoadingText"));
     m_text->setAlignment(Qt::AlignCenter);
     column->addWidget(m_text, 0, Qt::AlignHCenter);
     m_progress = new QLabel(this);
+    m_progress->setTextFormat(Qt::PlainText);
     m_progress->setObjectName(QStringLiteral("whisperLoadingProgress"));
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->hide();

@@ -41,6 +41,7 @@ QVBoxLayout* pageColumn(QWidget* page) {
 QLabel* text(const QString& content, double size, int weight, QWidget* parent,
              const QColor& color = Qt::black) {
     auto* label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font(QString::fromLatin1(ZunoFonts::kLexend));
     font.setPixelSize(qRound(size));
     font.setWeight(QFont::Weight(weight));
@@ -57,6 +58,7 @@ QLabel* text(const QString& content, double size, int weight, QWidget* parent,
 /// from its larger source for sharpness.
 QLabel* picture(const QString& name, int logical, bool byWidth, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     QPixmap pixmap(QStringLiteral(":/assets/png/") + name);
     if (!pixmap.isNull()) {
         pixmap.setDevicePixelRatio(double(byWidth ? pixmap.width() : pixmap.height()) / logical);

@@ -198,6 +198,7 @@ WebLeftSidebar::WebLeftSidebar(OverlayMenuController* controller, QWidget* paren
     header->setSpacing(6);
     header->addWidget(new LogoMark(m_panel));
     auto* name = new QLabel(QStringLiteral("Quillox"), m_panel);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("sidebarProductName"));
     const ZunoColorScheme& scheme = ZunoContextExtension::colorScheme(this);
     name->setFont(ZunoContextExtension::font(

@@ -1,6 +1,7 @@
 #include "features/tab/widgets/web_navigation_element.h"
 
 #include "l10n/localization_scope.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
@@ -20,6 +21,7 @@ WebNavigationElement::WebNavigationElement(ZunoGlyph icon, std::function<void()>
     row->setSpacing(12);
     m_icon = ZunoSVGIcon::passive(icon, 18, this);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("webNavigationTitle"));
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -58,7 +60,7 @@ void WebNavigationElement::applyTheme() {
     if (LocalizationScope::find(this)) {
         const QString full = getTitle(m_tab, this);
         m_title->setText(full);
-        m_title->setToolTip(full);
+        m_title->setToolTip(plainToolTip(full));
         setAccessibleName(full);
     }
 }

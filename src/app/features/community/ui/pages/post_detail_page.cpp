@@ -92,6 +92,7 @@ void PostDetailView::applyTheme() {
 
 void PostDetailView::showMessage(const QString& text) {
     auto* label = new QLabel(text, m_content);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("postDetailMessage"));
     label->setContentsMargins(kMessageSideMargin, 0, kMessageSideMargin, 0);
     label->setWordWrap(true);
@@ -155,6 +156,7 @@ void PostDetailView::showPost(const CommunityPost& post, int scrolled) {
     const QList<CommunityComment> comments = post.comments.value_or(QList<CommunityComment>());
     auto* heading =
         new QLabel(QStringLiteral("%1 (%2)").arg(kitTexts(this).comments()).arg(comments.size()), list);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("commentsHeading"));
     rows->addWidget(heading);
     const std::optional<BackendUser> user = m_repository->currentUser();

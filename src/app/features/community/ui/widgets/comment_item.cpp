@@ -120,6 +120,7 @@ CommentItem::CommentItem(CommunityComment comment, std::function<void()> onDelet
         return scope ? scope->locale().toLanguageTag() : QStringLiteral("en");
     }();
     m_date = new QLabel(m_comment.date ? shownDate(*m_comment.date, QLocale(languageTag)) : QString(), this);
+    m_date->setTextFormat(Qt::PlainText);
     m_date->setObjectName(QStringLiteral("commentDate"));
     m_date->setVisible(!m_date->text().isEmpty());
     heading->addWidget(m_date, 0);
@@ -157,6 +158,7 @@ CommentItem::CommentItem(CommunityComment comment, std::function<void()> onDelet
         m_like));
     const qint64 likes = m_comment.likesCount.value_or(0);
     m_likes = new QLabel(likes > 0 ? QString::number(likes) : QString(), m_like);
+    m_likes->setTextFormat(Qt::PlainText);
     m_likes->setObjectName(QStringLiteral("commentLikesCount"));
     m_likes->setVisible(likes > 0);
     likeRow->addWidget(m_likes);

@@ -57,6 +57,7 @@ public:
         m_handle->setAttribute(Qt::WA_StyledBackground);
         column->addWidget(m_handle, 0, Qt::AlignHCenter);
         m_title = new QLabel(texts.comments(), this);
+        m_title->setTextFormat(Qt::PlainText);
         m_title->setObjectName(QStringLiteral("commentsTitle"));
         column->addWidget(m_title, 0, Qt::AlignHCenter);
         auto* divider = new QFrame(this);
@@ -161,6 +162,7 @@ private:
             m_bodyLayout->addWidget(bubble, 0, Qt::AlignHCenter);
         }
         auto* label = new QLabel(text, m_body);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("commentsMessage"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);

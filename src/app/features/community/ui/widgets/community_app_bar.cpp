@@ -16,6 +16,7 @@ CommunityAppBar::CommunityAppBar(const QString& title, QList<QWidget*> actions, 
               }
           },
           std::move(actions), ZunoGlyph::back, parent) {
+    titleLabel()->setTextFormat(Qt::PlainText);
     titleLabel()->setObjectName(QStringLiteral("communityPageTitle"));
     applyTheme();
 }

@@ -80,6 +80,7 @@ public:
         m_icon = new AddCircleIcon(32, this);
         column->addWidget(m_icon, 0, Qt::AlignHCenter);
         m_caption = new QLabel(QStringLiteral("Add"), this);
+        m_caption->setTextFormat(Qt::PlainText);
         m_caption->setObjectName(QStringLiteral("addImageTileText"));
         m_caption->setAlignment(Qt::AlignCenter);
         m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -46,6 +46,7 @@ QWidget* CreateMultipleAnglesPage::makeUploadSection() {
     column->setSpacing(6);
     column->addWidget(new ShortcutTitleRow(&AppLocalizations::uploadYourImages, true, section));
     m_counter = new QLabel(section);
+    m_counter->setTextFormat(Qt::PlainText);
     m_counter->setObjectName(QStringLiteral("angleInputsCounter"));
     column->addWidget(m_counter);
     column->addSpacing(4);

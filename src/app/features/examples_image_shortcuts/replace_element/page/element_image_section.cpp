@@ -59,6 +59,7 @@ ElementImageSection::ElementImageSection(Options options, QWidget* parent)
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleRow->addWidget(m_title);
     m_tag = new QLabel(m_options.tag, this);
+    m_tag->setTextFormat(Qt::PlainText);
     m_tag->setObjectName(QStringLiteral("elementSectionTag"));
     titleRow->addWidget(m_tag);
     column->addLayout(titleRow);
@@ -76,8 +77,10 @@ ElementImageSection::ElementImageSection(Options options, QWidget* parent)
     uploadColumn->addWidget(new UploadIcon(m_upload), 0, Qt::AlignHCenter);
     uploadColumn->addSpacing(10);
     m_uploadLine = new QLabel(QStringLiteral("Upload, drag & drop"), m_upload);
+    m_uploadLine->setTextFormat(Qt::PlainText);
     m_uploadLine->setObjectName(QStringLiteral("elementUploadText"));
     m_pasteLine = new QLabel(m_upload);
+    m_pasteLine->setTextFormat(Qt::PlainText);
     m_pasteLine->setObjectName(QStringLiteral("elementPasteText"));
     for (QLabel* line : {m_uploadLine, m_pasteLine}) {
         line->setAlignment(Qt::AlignCenter);

@@ -60,6 +60,7 @@ ReplaceElementPage::ReplaceElementPage(std::shared_ptr<FilePickerService> picker
     m_generateButton->setObjectName(QStringLiteral("replaceElementGenerateButton"));
     finishColumn->addWidget(m_generateButton);
     m_hintLine = new QLabel(finish);
+    m_hintLine->setTextFormat(Qt::PlainText);
     m_hintLine->setObjectName(QStringLiteral("replaceElementHint"));
     m_hintLine->setAlignment(Qt::AlignCenter);
     m_hintLine->setWordWrap(true);

@@ -40,6 +40,7 @@ public:
         m_icon = new ZunoSVGIcon(icon, this);
         row->addWidget(m_icon);
         m_label = new QLabel(label, this);
+        m_label->setTextFormat(Qt::PlainText);
         m_label->setObjectName(QStringLiteral("optionLabel"));
         row->addWidget(m_label, 1);
         AccessibleControl::describe(this, QAccessible::MenuItem, [this] {

@@ -24,10 +24,13 @@ FilePreviewCard::FilePreviewCard(AttachmentModel attachment, std::function<void(
     setFixedWidth(qRound(width));
     setMaximumHeight(qRound(height));
     m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("previewName"));
     m_size = new QLabel(m_attachment.formattedSize(), this);
+    m_size->setTextFormat(Qt::PlainText);
     m_size->setObjectName(QStringLiteral("previewSize"));
     m_type = new QLabel(fileTypeLabel(m_attachment), this);
+    m_type->setTextFormat(Qt::PlainText);
     m_type->setObjectName(QStringLiteral("previewTypeLabel"));
     m_type->setAlignment(Qt::AlignCenter);
     if (onRemove) {

@@ -43,8 +43,10 @@ ImagePreviewCard::ImagePreviewCard(AttachmentModel attachment, std::function<voi
     loadPicture();
 
     m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("previewName"));
     m_size = new QLabel(m_attachment.formattedSize(), this);
+    m_size->setTextFormat(Qt::PlainText);
     m_size->setObjectName(QStringLiteral("previewSize"));
     if (m_content != Content::picture) {
         ZunoSVGIcon::Options icon;
@@ -55,6 +57,7 @@ ImagePreviewCard::ImagePreviewCard(AttachmentModel attachment, std::function<voi
         m_stateText = new QLabel(m_content == Content::error ? QStringLiteral("Failed to load")
                                                              : m_attachment.fileExtension().toUpper(),
                                  this);
+        m_stateText->setTextFormat(Qt::PlainText);
         m_stateText->setObjectName(QStringLiteral("previewStateText"));
         m_stateText->setAlignment(Qt::AlignCenter);
     }

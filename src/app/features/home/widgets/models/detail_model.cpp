@@ -4,6 +4,7 @@
 #include "features/home/widgets/models/model_list_formats.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/wrap_layout.h"
 #include "shared/widgets/zuno_glyph.h"
@@ -192,7 +193,7 @@ public:
           m_label(std::move(label)),
           m_description(std::move(description)),
           m_tint(std::move(tint)) {
-        setToolTip(m_description);
+        setToolTip(plainToolTip(m_description));
         setAccessibleName(m_label);
         setAccessibleDescription(m_description);
         setFixedWidth(kDetailChipWidth);
@@ -391,6 +392,7 @@ void DetailModel::buildHeader(QVBoxLayout* column, const LogoBuilder& logoBuilde
     }
     m_fullTitle = m_model.name ? *m_model.name : m_model.id ? *m_model.id : QStringLiteral("Unknown Model");
     m_title = new QLabel(m_fullTitle, m_header);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("detailModelTitle"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setAccessibleName(m_fullTitle);
@@ -413,6 +415,7 @@ void DetailModel::buildHeader(QVBoxLayout* column, const LogoBuilder& logoBuilde
 
 QLabel* DetailModel::addTitle(QVBoxLayout* body, const QString& text) {
     auto* title = new QLabel(text, m_bodyColumn);
+    title->setTextFormat(Qt::PlainText);
     title->setProperty(kDetailRoleProperty, QStringLiteral("title"));
     body->addWidget(title);
     body->addSpacing(8);
@@ -517,6 +520,7 @@ void DetailModel::buildBody(QVBoxLayout* body) {
             glyph.glyph = ZunoGlyph::arrowDown;
             row->addWidget(new ZunoSVGIcon(glyph, heading));
             auto* text = new QLabel(texts.detailOutputCapabilities(), heading);
+            text->setTextFormat(Qt::PlainText);
             text->setProperty(kDetailRoleProperty, QStringLiteral("subheading"));
             row->addWidget(text);
             row->addStretch();

@@ -122,6 +122,7 @@ void ListOfModels::buildBanner() {
     layout->setContentsMargins(12, 10, 12, 6);
     layout->setSpacing(6);
     m_bannerText = new QLabel(texts.modelsBannerMessage(), m_banner);
+    m_bannerText->setTextFormat(Qt::PlainText);
     m_bannerText->setObjectName(QStringLiteral("modelsBannerMessage"));
     m_bannerText->setWordWrap(true);
     layout->addWidget(m_bannerText);
@@ -201,6 +202,7 @@ void ListOfModels::buildBody() {
     failureLayout->setContentsMargins(0, 24, 0, 0);
     failureLayout->setSpacing(16);
     m_failureText = new QLabel(m_failure);
+    m_failureText->setTextFormat(Qt::PlainText);
     m_failureText->setObjectName(QStringLiteral("pickerLoadError"));
     m_failureText->setWordWrap(true);
     m_failureText->setAlignment(Qt::AlignCenter);

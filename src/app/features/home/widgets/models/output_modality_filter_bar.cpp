@@ -29,6 +29,7 @@ OutputModalityFilterBar::OutputModalityFilterBar(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kFilterBarLabelGap);
 
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setObjectName(QStringLiteral("filterBarLabel"));
     layout->addWidget(m_caption);
 

@@ -230,6 +230,7 @@ SideBySideModelSelector::SideBySideModelSelector(std::shared_ptr<HomeCubit> cubi
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->setSpacing(0);
     m_instructions = new QLabel(texts.sideBySideInstructions(), this);
+    m_instructions->setTextFormat(Qt::PlainText);
     m_instructions->setObjectName(QStringLiteral("sideBySideInstructions"));
     m_instructions->setWordWrap(true);
     column->addWidget(m_instructions);
@@ -331,6 +332,7 @@ QCoro::Task<> SideBySideModelSelector::open(QWidget* context, std::shared_ptr<Ho
     const int screenHeight = host->height();
     selector->setMaximumHeight(qMax(kMinHeight, static_cast<int>(screenHeight * kMaxHeightFraction)));
     auto* title = new SideBySideTitle(QStringLiteral("Side By Side"));
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("sideBySideTitle"));
     auto* dialog = new AdaptiveDialog(selector, title, QStringLiteral("Side By Side"));
     dialog->setObjectName(QStringLiteral("sideBySideDialog"));

@@ -39,6 +39,7 @@ AddPersonaDialog::AddPersonaDialog(std::shared_ptr<PersonaCubit> personas, QWidg
                                kAddPersonaPadding);
     column->setSpacing(12);
     m_title = new QLabel(QStringLiteral("Create Persona"), m_card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("addPersonaTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);

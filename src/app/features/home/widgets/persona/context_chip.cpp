@@ -1,5 +1,6 @@
 #include "features/home/widgets/persona/context_chip.h"
 
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/theme/zuno_context_extension.h"
 
@@ -14,7 +15,7 @@ ContextChip::ContextChip(ContextModel context, std::function<void()> onRemove, Q
     : ZunoWidget(parent), m_context(std::move(context)) {
     setObjectName(QStringLiteral("contextChip"));
     setFixedHeight(kHeight);
-    setToolTip(m_context.name);
+    setToolTip(plainToolTip(m_context.name));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 8, 0);
@@ -27,6 +28,7 @@ ContextChip::ContextChip(ContextModel context, std::function<void()> onRemove, Q
     row->addWidget(m_typeIcon);
 
     m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("contextChipName"));
     row->addWidget(m_name);
 

@@ -7,6 +7,7 @@
 #include "core/helpers/log_helper.h"
 #include "core/services/file_picker.h"
 #include "shared/services/dialogs.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/zuno_button.h"
 #include "shared/widgets/zuno_card.h"
@@ -80,6 +81,7 @@ ContextFileText readContextFileText(const QString& path, const QString& name) {
 
 QLabel* contextDialogLabel(const QString& objectName, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     return label;
 }
@@ -374,7 +376,7 @@ void ContextSearchDialog::render() {
             break;
         case ContextType::file:
             if (m_pickedFile) {
-                m_pickedName->setToolTip(m_pickedFile->name);
+                m_pickedName->setToolTip(plainToolTip(m_pickedFile->name));
                 m_pickedSize->setText(contextFileSizeText(m_pickedFile->size));
                 place(m_pickedBox);
                 place(m_nameField);

@@ -59,6 +59,7 @@ EditPersonaDialog::EditPersonaDialog(PersonaModel persona, std::shared_ptr<Perso
                                kEditPersonaPadding);
     column->setSpacing(12);
     m_title = new QLabel(QStringLiteral("Edit Persona"), m_body);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("editPersonaTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
@@ -72,6 +73,7 @@ EditPersonaDialog::EditPersonaDialog(PersonaModel persona, std::shared_ptr<Perso
 
     auto* headingRow = new QHBoxLayout;
     m_contextsHeading = new QLabel(QStringLiteral("Knowledge & Contexts"), m_body);
+    m_contextsHeading->setTextFormat(Qt::PlainText);
     m_contextsHeading->setObjectName(QStringLiteral("contextsHeading"));
     headingRow->addWidget(m_contextsHeading, 1);
     m_addContext = new PersonaAddButton(
@@ -101,6 +103,7 @@ EditPersonaDialog::EditPersonaDialog(PersonaModel persona, std::shared_ptr<Perso
     listContent->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     m_noContexts = new QLabel(QStringLiteral("No contexts added yet."), m_body);
+    m_noContexts->setTextFormat(Qt::PlainText);
     m_noContexts->setObjectName(QStringLiteral("noContextsText"));
     column->addWidget(m_noContexts);
 

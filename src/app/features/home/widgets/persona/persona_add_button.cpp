@@ -20,6 +20,7 @@ PersonaAddButton::PersonaAddButton(int glyphSize, const QMargins& margins, std::
     m_glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_glyph);
     m_label = new QLabel(QStringLiteral("Add"), this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_label);
 }

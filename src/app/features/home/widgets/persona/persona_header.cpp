@@ -8,6 +8,7 @@
 #include "features/home/widgets/persona/persona_add_button.h"
 
 #include "core/errors/detached_task.h"
+#include "shared/utils/plain_tool_tip.h"
 #include "shared/widgets/label_text_color.h"
 #include "shared/widgets/sideways_scroll_area.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -39,7 +40,7 @@ QColor blendPersonaColors(const QColor& from, const QColor& to, double t) {
 PersonaPressTarget::PersonaPressTarget(PersonaModel persona, QWidget* parent)
     : ZunoWidget(parent), m_persona(std::move(persona)) {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_persona.name);
+    setToolTip(plainToolTip(m_persona.name));
     setAccessibleName(m_persona.name);
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
@@ -85,6 +86,7 @@ PersonaChip::PersonaChip(PersonaModel persona, bool selected, QWidget* parent)
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon);
     m_name = new QLabel(this->persona().name, this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("personaChipName"));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_name);
@@ -199,6 +201,7 @@ PersonaHeader::PersonaHeader(std::shared_ptr<PersonaCubit> personas, std::shared
     column->addWidget(m_contextBar);
     column->addSpacing(12);
     m_speakingAs = new QLabel(this);
+    m_speakingAs->setTextFormat(Qt::PlainText);
     m_speakingAs->setObjectName(QStringLiteral("speakingAsLabel"));
     m_speakingAs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_speakingAs);

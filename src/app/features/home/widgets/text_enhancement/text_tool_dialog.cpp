@@ -49,6 +49,7 @@ TextToolDialog::TextToolDialog(std::shared_ptr<HomeCubit> home, Texts texts,
     m_titleColumn = new QVBoxLayout;
     m_titleColumn->setSpacing(2);
     m_title = new QLabel(m_texts.title, m_card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("textToolTitle"));
     m_titleColumn->addWidget(m_title);
     header->addLayout(m_titleColumn, 1);
@@ -119,6 +120,7 @@ QCoro::Task<> TextToolDialog::show(QWidget* context, TextToolDialog* dialog) {
 TextToolDialog::ChoiceGroup TextToolDialog::addChoiceGroup(const QString& label, const QStringList& names,
                                                            int selected, std::function<void(int)> onSelect) {
     auto* heading = new QLabel(label, m_card);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("choiceGroupLabel"));
     m_groupLabels.append(heading);
     m_options->addWidget(heading);

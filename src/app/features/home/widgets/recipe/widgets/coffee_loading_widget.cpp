@@ -78,6 +78,7 @@ CoffeeLoadingWidget::CoffeeLoadingWidget(QWidget* parent, Clock& clock)
     spinner->setColor(Qt::white);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* caption = new QLabel(QStringLiteral("We are COOOOKING ✨\nPlay a game while we are cooking"), this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("coffeeCaption"));
     caption->setAlignment(Qt::AlignCenter);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);

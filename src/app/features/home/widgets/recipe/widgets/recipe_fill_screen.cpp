@@ -77,6 +77,7 @@ void clearFlow(QLayout* flow) {
 
 QLabel* fillHeading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -267,6 +268,7 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("FILL IN THE BLANKS"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("recipeStepTitle"));
     column->addWidget(new ZunoMobileAppBar(title, std::move(onBack), {}, ZunoGlyph::back, this));
 
@@ -370,6 +372,7 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
         QStringLiteral(
             "Fill in the blanks above, then tap Generate. At least one image or sketch should be provided."),
         m_preview);
+    m_previewHint->setTextFormat(Qt::PlainText);
     m_previewHint->setObjectName(QStringLiteral("recipePreviewHint"));
     m_previewHint->setAlignment(Qt::AlignCenter);
     m_previewHint->setWordWrap(true);
@@ -381,6 +384,7 @@ RecipeFillScreen::RecipeFillScreen(std::shared_ptr<RecipeCubit> cubit, std::shar
         ->addWidget(new ZunoLoading(std::nullopt, m_previewLoading), 0, Qt::AlignCenter);
     m_preview->addWidget(m_previewLoading);
     m_previewPicture = new QLabel(m_preview);
+    m_previewPicture->setTextFormat(Qt::PlainText);
     m_previewPicture->setObjectName(QStringLiteral("recipePreviewPicture"));
     m_preview->addWidget(m_previewPicture);
     m_previewError = new QWidget(m_preview);
@@ -520,6 +524,7 @@ void RecipeFillScreen::renderSentence(const Recipe& recipe) {
         if (const auto* text = std::get_if<TextPart>(&part)) {
             for (const QString& word : text->text.split(u' ', Qt::SkipEmptyParts)) {
                 auto* label = new QLabel(word, m_sentence);
+                label->setTextFormat(Qt::PlainText);
                 label->setFont(words);
                 flow->addWidget(label);
                 flow->setAlignment(label, Qt::AlignVCenter);
@@ -693,6 +698,7 @@ void RecipeFillScreen::showTextInput(const Ingredient& ingredient) {
     column->addWidget(
         fillHeading(QStringLiteral("New ") + ingredient.label + QStringLiteral(" ingredient"), panel));
     auto* prompt = new QLabel(QStringLiteral("Enter value for ") + ingredient.label, panel);
+    prompt->setTextFormat(Qt::PlainText);
     column->addWidget(prompt);
     auto* field = new QLineEdit(panel);
     field->setObjectName(QStringLiteral("recipeValueField"));
@@ -729,6 +735,7 @@ void RecipeFillScreen::showColorPicker(const Ingredient& ingredient) {
     QColorDialog* picker = embeddedColorPicker(*pending, pickerArea);
     pickerColumn->addWidget(picker);
     auto* hsl = new QLabel(hslLine(*pending), pickerArea);
+    hsl->setTextFormat(Qt::PlainText);
     hsl->setObjectName(QStringLiteral("recipeColorHsl"));
     pickerColumn->addWidget(hsl, 0, Qt::AlignHCenter);
     connect(picker, &QColorDialog::currentColorChanged, hsl, [pending, hsl](const QColor& color) {

@@ -64,6 +64,7 @@ RecipeStructureScreen::RecipeStructureScreen(std::function<void()> onBack,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("MAKE A RECIPE"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("recipeStepTitle"));
     column->addWidget(new ZunoMobileAppBar(title, std::move(onBack), {}, ZunoGlyph::back, this));
 
@@ -73,6 +74,7 @@ RecipeStructureScreen::RecipeStructureScreen(std::function<void()> onBack,
         QStringLiteral(
             "Write a complete sentence using the ingredients below and at least one photo or sketch"),
         this);
+    instruction->setTextFormat(Qt::PlainText);
     instruction->setObjectName(QStringLiteral("recipeInstruction"));
     instruction->setWordWrap(true);
     body->addWidget(instruction);
@@ -97,6 +99,7 @@ RecipeStructureScreen::RecipeStructureScreen(std::function<void()> onBack,
     body->addWidget(m_editor, 1);
 
     auto* caption = new QLabel(QStringLiteral("Tap to insert ingredients"), this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("recipeInsertCaption"));
     body->addWidget(caption);
     auto* row = new QHBoxLayout;

@@ -149,6 +149,7 @@ SketchScreen::SketchScreen(std::function<void(std::optional<QByteArray>)> onSave
     cancelButton->setObjectName(QStringLiteral("sketchCancel"));
     bar->addWidget(cancelButton);
     auto* title = new QLabel(QStringLiteral("Sketch"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("sketchTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont titleFont = title->font();
