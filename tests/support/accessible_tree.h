@@ -1,8 +1,11 @@
 #pragma once
 
+#include "shared/widgets/accessible_control.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QSet>
 #include <QStringList>
@@ -71,8 +74,30 @@ inline QString unannouncedFault(QAccessibleInterface* item, bool pressable) {
     return {};
 }
 
+/// Why the dialog `item` would be read by all the texts inside it rather than by its title; empty when it
+/// would not.
+inline QString dialogNameFault(QAccessibleInterface* item) {
+    auto* widget = qobject_cast<QWidget*>(item->object());
+    const QString name = item->text(QAccessible::Name).trimmed();
+    if (widget == nullptr || name.isEmpty()) {
+        return {};
+    }
+    int textsInName = 0;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) {
+        const QString text = label->text().trimmed();
+        if (label->isVisibleTo(widget) && !text.isEmpty() && name.contains(text)) {
+            ++textsInName;
+        }
+    }
+    if (textsInName < 2 && name.size() <= 80) {
+        return {};
+    }
+    return QStringLiteral("dialog named by the texts inside it: ") + describeAccessible(item);
+}
+
 /// Every shown object under `item` that takes the keyboard focus or the pointer's press but would reach
-/// a screen reader without a role that says what it is, or as a control without a name, or inside a box
+/// a screen reader without a role that says what it is, or as a control without a name, every dialog
+/// without a name or named by all its texts rather than its title, and every control inside a box
 /// that reaches AT-SPI as a window of its own (a border or a window below the top level), which a screen
 /// reader takes for an inactive window, saying nothing when the focus comes to the control.
 inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePressable, QStringList& faults,
@@ -96,6 +121,14 @@ inline void collectUnannouncedControls(QAccessibleInterface* item, bool insidePr
         } else if (insideWindowBox != nullptr) {
             faults.append(QStringLiteral("inside %1, read as a window of its own: %2")
                               .arg(describeAccessible(insideWindowBox), describeAccessible(item)));
+        }
+    }
+    if (role == QAccessible::Dialog) {
+        const QString fault = item->text(QAccessible::Name).trimmed().isEmpty()
+                                  ? QStringLiteral("dialog without a name: ") + describeAccessible(item)
+                                  : dialogNameFault(item);
+        if (!fault.isEmpty()) {
+            faults.append(fault);
         }
     }
     const bool windowBox = role == QAccessible::Border ||
@@ -135,4 +168,29 @@ inline QStringList unannouncedControls() {
     }
     faults.removeDuplicates();
     return faults;
+}
+
+/// Why a screen reader user would be lost with the keyboard's focus where it is now: on nothing, on a
+/// hidden widget or one scrolled out of sight, or, when `byTab`, on a control that draws no ring the
+/// keyboard's focus; empty when the focus is fine.
+inline QString focusFault(bool byTab) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr) {
+        return QStringLiteral("nothing has the focus");
+    }
+    const QString what =
+        QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(focused->metaObject()->className()), focused->objectName());
+    if (!focused->isVisible()) {
+        return QStringLiteral("the focus is on the hidden ") + what;
+    }
+    // Clipped by every ancestor: a control scrolled out of its area or moved off the window shows nothing.
+    if (focused->visibleRegion().isEmpty()) {
+        return QStringLiteral("the focus is on ") + what + QStringLiteral(", out of sight");
+    }
+    const AccessibleControl* control = AccessibleControl::of(focused);
+    if (byTab && control != nullptr && control->ringsFocus() && !control->ringShown()) {
+        return QStringLiteral("the focus is on ") + what + QStringLiteral(", which shows no focus ring");
+    }
+    return {};
 }

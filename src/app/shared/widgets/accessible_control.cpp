@@ -6,10 +6,12 @@
 #include "start/theme/zuno_context_extension.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -44,11 +46,18 @@ public:
         if (!widget()->toolTip().isEmpty()) {
             return widget()->toolTip();
         }
-        // A row whose caption is made of labels reads as them.
+        // A row whose caption is made of labels reads as them; a dialog, a sheet or a panel as its title, its
+        // first text, while its other texts are read as its content.
+        const bool titled = m_control->role() == QAccessible::Dialog ||
+                            m_control->role() == QAccessible::Pane ||
+                            m_control->role() == QAccessible::PopupMenu;
         QStringList captions;
         for (const QLabel* label : widget()->findChildren<QLabel*>()) {
             if (label->isVisibleTo(widget()) && !label->text().isEmpty()) {
                 captions.append(label->text());
+                if (titled) {
+                    break;
+                }
             }
         }
         return captions.join(u' ');
@@ -99,11 +108,37 @@ QAccessibleInterface* controlInterfaces(const QString& className, QObject* objec
     // A frame only draws a box around its children. Qt reads it as a border, which reaches AT-SPI as a
     // window of its own: a screen reader takes every control in a card as being in an inactive window and
     // says nothing when the focus comes to one. It is a group, which a screen reader passes over.
-    if (className == u"QFrame" && object->isWidgetType()) {
+    // A stack of pages only lays them out, one at a time: Qt reads it as a layered pane, which a screen
+    // reader says before every control the focus reaches in it, once per stack.
+    if ((className == u"QFrame" || className == u"QStackedWidget") && object->isWidgetType()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     }
     return nullptr;
 }
+
+bool& lastInputWasKeyboard() {
+    static bool keyboard = false;
+    return keyboard;
+}
+
+/// Follows whether the user last pressed a key or a pointer button.
+class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            lastInputWasKeyboard() = true;
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            lastInputWasKeyboard() = false;
+        }
+        return false;
+    }
+};
+
+// The room a focused widget keeps from the edge of the scroll area that scrolls it into sight.
+constexpr int kFocusScrollMargin = 16;
 
 bool hasNoModifier(const QKeyEvent* key) {
     return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -153,6 +188,17 @@ private:
 void AccessibleControl::install() {
     static const bool installed = [] {
         QAccessible::installFactory(controlInterfaces);
+        qApp->installEventFilter(new InputWatch(qApp));
+        // The keyboard's focus is always in sight: every scroll area around the focused widget scrolls
+        // to it, also where a panel of ours, not the area, moved the focus there.
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+            for (QWidget* around = now; around != nullptr && !around->isWindow();) {
+                around = around->parentWidget();
+                if (auto* area = qobject_cast<QScrollArea*>(around)) {
+                    area->ensureWidgetVisible(now, kFocusScrollMargin, kFocusScrollMargin);
+                }
+            }
+        });
         return true;
     }();
     Q_UNUSED(installed);
@@ -183,6 +229,15 @@ AccessibleControl& AccessibleControl::checkedBy(std::function<bool()> checked) {
 AccessibleControl& AccessibleControl::showsOwnFocus() {
     m_showsOwnFocus = true;
     return *this;
+}
+
+bool AccessibleControl::ringsFocus() const {
+    // A pane takes the focus to scroll by keys, so it shows where Tab left the focus as well.
+    return (m_press || hasValue() || m_role == QAccessible::Pane) && !m_showsOwnFocus;
+}
+
+bool AccessibleControl::ringShown() const {
+    return m_ring && m_ring->isVisible();
 }
 
 AccessibleControl& AccessibleControl::valuedBy(Value value) {
@@ -260,6 +315,29 @@ void AccessibleControl::checkedChanged(QWidget* widget) {
     QAccessible::updateAccessibility(&event);
 }
 
+void AccessibleControl::announce(QWidget* context, const QString& text) {
+    if (context == nullptr || text.trimmed().isEmpty()) {
+        return;
+    }
+    QWidget* window = context->window();
+    static const QString kName = QStringLiteral("screenReaderAnnouncement");
+    auto* notice = window->findChild<QWidget*>(kName, Qt::FindDirectChildrenOnly);
+    if (notice == nullptr) {
+        // A point in the corner that draws nothing and takes no input: only its appearing is read.
+        notice = new QWidget(window);
+        notice->setObjectName(kName);
+        notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notice->setFocusPolicy(Qt::NoFocus);
+        notice->setGeometry(0, 0, 1, 1);
+        describe(notice, QAccessible::Notification);
+    }
+    // A screen reader reads a notification as it appears: each text appears anew.
+    notice->hide();
+    notice->setAccessibleName(text);
+    notice->lower();
+    notice->show();
+}
+
 const AccessibleControl* AccessibleControl::of(const QObject* widget) {
     if (widget == nullptr || !widget->isWidgetType()) {
         return nullptr;
@@ -293,13 +371,6 @@ bool AccessibleControl::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (event->type()) {
-        case QEvent::Show:
-            // An alert is read out as it appears.
-            if (m_role == QAccessible::AlertMessage && QAccessible::isActive()) {
-                QAccessibleEvent alert(m_widget, QAccessible::Alert);
-                QAccessible::updateAccessibility(&alert);
-            }
-            break;
         case QEvent::KeyPress:
             if (const auto* key = static_cast<QKeyEvent*>(event); m_press && isPressKey(key)) {
                 if (!key->isAutoRepeat()) {
@@ -313,9 +384,10 @@ bool AccessibleControl::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            // A pane takes the focus to scroll by keys, so it shows where Tab left the focus as well.
-            showRing((m_press || hasValue() || m_role == QAccessible::Pane) && !m_showsOwnFocus &&
-                     (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason));
+            // Where the keyboard moved the focus, also by closing a panel that gives it back, it shows.
+            const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                    (reason == Qt::OtherFocusReason && lastInputWasKeyboard());
+            showRing(ringsFocus() && byKeyboard);
             break;
         }
         case QEvent::FocusOut:

@@ -23,7 +23,7 @@ class AccessibleControl : public QObject {
 
 public:
     /// `press` runs on Space, Enter and a screen reader's press; none for what is only read (a tab list,
-    /// a dialog, an alert, which is read out as it shows).
+    /// a dialog, a notification, which is read out as it shows).
     static AccessibleControl& describe(QWidget* widget, QAccessible::Role role,
                                        std::function<void()> press = {});
     /// As `describe`, named by the text `name` gives in the current language (a scrolled area that takes
@@ -35,6 +35,9 @@ public:
     static void install();
     /// Tells assistive technologies that the described `widget` was switched on or off (or selected).
     static void checkedChanged(QWidget* widget);
+    /// Has a screen reader say `text` without moving the focus (an answer that came, a failure), through a
+    /// notification that appears in the window of `context`, which a screen reader reads out as it shows.
+    static void announce(QWidget* context, const QString& text);
     /// The description given to `widget`, or null.
     static const AccessibleControl* of(const QObject* widget);
 
@@ -57,6 +60,9 @@ public:
     static void valueChanged(QWidget* widget);
     /// The control shows its focus itself; no ring is drawn over it.
     AccessibleControl& showsOwnFocus();
+    /// Whether a ring shows the control's focus when the keyboard brings it there, and whether it shows now.
+    bool ringsFocus() const;
+    bool ringShown() const;
 
     QAccessible::Role role() const { return m_role; }
     bool canPress() const { return bool(m_press); }

@@ -9,6 +9,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -244,11 +245,47 @@ void CustomTabBar::select(int index) {
 }
 
 void CustomTabBar::rebuild() {
+    // The tabs are one Tab stop, the selected tab, which keeps the keyboard when another is selected.
+    bool hadFocus = false;
     for (int index = 0; index < m_buttons.size(); ++index) {
-        m_buttons.at(index)->setSelected(index == m_selectedIndex);
+        TabButton* button = m_buttons.at(index);
+        hadFocus = hadFocus || button->hasFocus();
+        button->setSelected(index == m_selectedIndex);
+        button->setFocusPolicy(index == m_selectedIndex ? Qt::TabFocus : Qt::NoFocus);
+    }
+    if (hadFocus) {
+        m_buttons.at(m_selectedIndex)->setFocus(Qt::TabFocusReason);
     }
     m_indicator->rebuild(m_selectedIndex, int(m_labels.size()));
     update();
+}
+
+void CustomTabBar::keyPressEvent(QKeyEvent* event) {
+    // Arrows select the tab beside the focused one, Home and End the first and the last, going round at
+    // the ends, as in any tab list.
+    const bool onATab = std::any_of(m_buttons.cbegin(), m_buttons.cend(),
+                                    [](const TabButton* button) { return button->hasFocus(); });
+    const int count = int(m_buttons.size());
+    const int forward = isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+    const int backward = isRightToLeft() ? Qt::Key_Right : Qt::Key_Left;
+    std::optional<int> next;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == forward || event->key() == Qt::Key_Down) {
+            next = (m_selectedIndex + 1) % count;
+        } else if (event->key() == backward || event->key() == Qt::Key_Up) {
+            next = (m_selectedIndex + count - 1) % count;
+        } else if (event->key() == Qt::Key_Home) {
+            next = 0;
+        } else if (event->key() == Qt::Key_End) {
+            next = count - 1;
+        }
+    }
+    if (!onATab || !next) {
+        ZunoWidget::keyPressEvent(event);
+        return;
+    }
+    select(*next);
+    event->accept();
 }
 
 void CustomTabBar::setLabels(const QStringList& labels) {

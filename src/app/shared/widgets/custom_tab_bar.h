@@ -14,7 +14,8 @@
 class TabController;
 
 /// The compact tab bar of the chat modes: equal buttons on a glass pill, with a pill indicator that
-/// slides to the selected tab in 300 ms. It follows `controller` and asks it to move on a tap.
+/// slides to the selected tab in 300 ms. It follows `controller` and asks it to move on a tap. For the
+/// keyboard it is one tab list: the selected tab is its one Tab stop and the arrows select the others.
 class CustomTabBar : public ZunoWidget {
     Q_OBJECT
 
@@ -58,6 +59,7 @@ public:
 
 protected:
     void applyTheme() override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

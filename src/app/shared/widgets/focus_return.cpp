@@ -75,8 +75,13 @@ void FocusReturn::giveFocusBack() {
         // Hidden with the panel, under a page put above both: kept for when they come back.
         return;
     }
-    if (focusInside && m_previous) {
-        m_previous->setFocus(Qt::OtherFocusReason);
+    QWidget* target = m_previous ? m_previous.data() : m_fallback.data();
+    if (focusInside && target != nullptr && shownInItsWindow(target)) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else if (focusInside) {
+        // Nothing to go back to (the panel opened by a click while nothing had the focus): the keyboard
+        // starts where Tab would, never on nothing.
+        focusFirstWithin(m_panel->window());
     }
     m_previous = nullptr;
 }

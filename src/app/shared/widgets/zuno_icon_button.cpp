@@ -1,7 +1,5 @@
 #include "shared/widgets/zuno_icon_button.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/localization_watch.h"
 #include "shared/utils/haptic_utils.h"
 #include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
@@ -20,16 +18,7 @@ ZunoIconButton::ZunoIconButton(Options options, QWidget* parent)
     m_icon = new ZunoSVGIcon(icon, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     AccessibleControl::describe(this, QAccessible::Button, [this] { press(); });
-    const bool closes = m_options.icon == ZunoGlyph::close || m_options.icon == ZunoGlyph::closeFilled;
-    if (closes || m_options.icon == ZunoGlyph::back) {
-        // A close or back mark its owner left unnamed reads as what it does.
-        new LocalizationWatch(this, [this, closes] {
-            if (accessibleName().isEmpty()) {
-                const AppLocalizations& texts = AppLocalizations::of(this);
-                setToolTip(closes ? texts.findAndReplaceClose() : texts.back());
-            }
-        });
-    }
+    ZunoSVGIcon::nameByGlyph(this, m_options.icon);
     applyTheme();
 }
 

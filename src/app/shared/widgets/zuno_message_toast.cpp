@@ -36,7 +36,8 @@ ZunoMessageToast::ZunoMessageToast(Options options, std::function<void()> dismis
     : ZunoWidget(parent), m_options(std::move(options)), m_dismissAll(std::move(dismissAll)) {
     setObjectName(QStringLiteral("messageToast"));
     setAttribute(Qt::WA_TranslucentBackground);
-    AccessibleControl::describe(this, QAccessible::AlertMessage);
+    // A screen reader reads a notification out as it appears.
+    AccessibleControl::describe(this, QAccessible::Notification);
     const int margin = kOuterMargin + 16;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin, margin, margin, margin);

@@ -1,5 +1,8 @@
 #include "shared/widgets/zuno_svg_icon.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/localization_watch.h"
+#include "shared/utils/kit_texts.h"
 #include "shared/widgets/accessible_control.h"
 
 #include "start/theme/zuno_context_extension.h"
@@ -15,8 +18,22 @@ ZunoSVGIcon::ZunoSVGIcon(Options options, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     if (m_options.onTap) {
         AccessibleControl::describe(this, QAccessible::Button, [this] { m_options.onTap(); });
+        nameByGlyph(this, m_options.glyph);
     }
     applyGeometry();
+}
+
+void ZunoSVGIcon::nameByGlyph(QWidget* control, ZunoGlyph glyph) {
+    const bool closes = glyph == ZunoGlyph::close || glyph == ZunoGlyph::closeFilled;
+    if (!closes && glyph != ZunoGlyph::back) {
+        return;
+    }
+    new LocalizationWatch(control, [control, closes] {
+        if (control->accessibleName().isEmpty()) {
+            const AppLocalizations& texts = kitTexts(control);
+            control->setToolTip(closes ? texts.findAndReplaceClose() : texts.back());
+        }
+    });
 }
 
 ZunoSVGIcon* ZunoSVGIcon::passive(ZunoGlyph glyph, double size, QWidget* parent) {

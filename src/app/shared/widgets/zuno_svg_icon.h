@@ -33,6 +33,9 @@ public:
     explicit ZunoSVGIcon(Options options, QWidget* parent = nullptr);
     /// An icon that only shows `glyph`: clicks and hovers reach the widget beneath it.
     static ZunoSVGIcon* passive(ZunoGlyph glyph, double size, QWidget* parent);
+    /// Lets the icon-only `control` showing a close or back mark, which its owner left unnamed, read as
+    /// what it does, in the current language.
+    static void nameByGlyph(QWidget* control, ZunoGlyph glyph);
 
     const Options& options() const { return m_options; }
     void setColor(const QColor& color);

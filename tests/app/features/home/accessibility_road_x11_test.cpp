@@ -8,6 +8,7 @@
 #include "features/community/ui/widgets/post_card.h"
 #include "features/community/ui/widgets/post_item.h"
 #include "features/discovery/widgets/discovery_grid_view.h"
+#include "features/home/widgets/ai_input_tour.h"
 #include "features/home/widgets/parameters_overlay.h"
 #include "features/home/widgets/text_enhancement/text_tool_dialog.h"
 #include "shared/widgets/custom_tab_bar.h"
@@ -158,6 +159,7 @@ TEST_F(AccessibilityRoadTest, HomeInItsThreeModesAChatAndTheSheetsOverThem) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.findChild<TextToolDialog*>() == nullptr; },
                                     kHomeRoadWaitMs))
             << "Escape left " << tool << " open";
+        EXPECT_EQ(focusFault(false), QString()) << "after closing " << tool;
     }
     clickWidget(tabs->tabButton(0));
 
@@ -189,8 +191,8 @@ TEST_F(AccessibilityRoadTest, HomeInItsThreeModesAChatAndTheSheetsOverThem) {
 }
 
 // The focus's way around Home from the prompt, by Tab: the objectNames of the focused widgets, the prompt
-// last; `backwards` goes by Shift+Tab. Each stop a screen reader could not announce by a role and a name
-// goes to `unannounced`.
+// last; `backwards` goes by Shift+Tab. Each stop a screen reader could not announce by a role and a name,
+// or that is out of sight or shows no focus ring, goes to `unannounced`.
 QStringList focusCycleFrom(QWidget* prompt, bool backwards, QStringList* unannounced = nullptr) {
     QStringList visited;
     for (int step = 0; step < 80; ++step) {
@@ -206,6 +208,9 @@ QStringList focusCycleFrom(QWidget* prompt, bool backwards, QStringList* unannou
                                (isControlRole(stop->role()) || isContainerRole(stop->role()));
         if (unannounced != nullptr && !announced) {
             unannounced->append(stop != nullptr ? describeAccessible(stop) : focused->objectName());
+        }
+        if (const QString fault = focusFault(true); unannounced != nullptr && !fault.isEmpty()) {
+            unannounced->append(fault);
         }
         if (focused == prompt) {
             break;
@@ -235,12 +240,16 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
         << forwards.join(u' ').toStdString();
     EXPECT_TRUE(unannounced.isEmpty())
         << "on the way without a role or a name:\n  " << unannounced.join(u"\n  ").toStdString();
-    for (const char* control : {"sidebarMenuButton", "tabButton0", "tabButton1", "tabButton2", "modelButton",
-                                "webSearchButton", "attachButton", "parametersButton", "aiActionsButton",
-                                "clearInputButton", "expandInputButton", "sendButton"}) {
+    for (const char* control :
+         {"sidebarMenuButton", "tabButton0", "modelButton", "webSearchButton", "attachButton",
+          "parametersButton", "aiActionsButton", "clearInputButton", "expandInputButton", "sendButton"}) {
         EXPECT_TRUE(forwards.contains(QString::fromLatin1(control)))
             << control << " is not on the way: " << forwards.join(u' ').toStdString();
     }
+    // The mode tabs are one stop, the selected tab; the arrows reach the others.
+    EXPECT_FALSE(forwards.contains(QStringLiteral("tabButton1")) ||
+                 forwards.contains(QStringLiteral("tabButton2")))
+        << forwards.join(u' ').toStdString();
     QStringList backwards = focusCycleFrom(prompt, true);
     ASSERT_FALSE(backwards.isEmpty());
     backwards.removeLast();
@@ -330,6 +339,118 @@ TEST_F(AccessibilityRoadTest, TabReachesTheInputBarSpacePressesAndEscapeClosesIt
         QTest::qWaitFor([&] { return m_window.findChild<ParametersOverlay*>() == nullptr; }, kHomeRoadWaitMs))
         << "Escape left the parameters open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return parameters->hasFocus(); })) << "the focus did not come back";
+    EXPECT_EQ(focusFault(true), QString()) << "after closing the parameters";
+}
+
+// What the screen reader is told without the focus moving: the text of the notification that appeared
+// last in the window, empty while none shows.
+QString lastAnnouncement(QWidget* window) {
+    const auto* notice = window->findChild<QWidget*>(QStringLiteral("screenReaderAnnouncement"));
+    if (notice == nullptr || !notice->isVisible()) {
+        return {};
+    }
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(notice));
+    EXPECT_EQ(read->role(), QAccessible::Notification);
+    return read->text(QAccessible::Name);
+}
+
+TEST_F(AccessibilityRoadTest, CtrlReturnKeepsTheKeyboardInThePromptAndTheAnswerAFailureAndAToastAreRead) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(activate());
+    auto* input = find<AIInput>(QStringLiteral("aiInput"));
+    ASSERT_NE(input, nullptr);
+    QWidget* prompt = input->editor();
+    prompt->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([prompt] { return prompt->hasFocus(); }));
+
+    const auto sendByKeys = [&](const QString& text, int bubbleCount) {
+        input->setText(text);
+        m_typist.chord(Keysym::kControlL, Keysym::kReturn);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<ChatBubble*> shown = bubbles();
+                return shown.size() == bubbleCount && !shown.last()->message().isLoading;
+            },
+            kHomeRoadWaitMs))
+            << "no answer to " << text.toStdString();
+        EXPECT_EQ(focusFault(false), QString()) << "after sending " << text.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), prompt) << "after sending " << text.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(sendByKeys(QStringLiteral("hello"), 2));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lastAnnouncement(&m_window) == u"A short answer"; }, kHomeRoadWaitMs))
+        << "announced: " << lastAnnouncement(&m_window).toStdString();
+    // The next key typed lands in the prompt.
+    ASSERT_TRUE(QTest::qWaitFor([input] { return input->text().isEmpty(); }, kHomeRoadWaitMs));
+    m_typist.typeLetter('k');
+    EXPECT_TRUE(QTest::qWaitFor([input] { return input->text() == u"k"; }, kHomeRoadWaitMs))
+        << "the typed key went elsewhere: " << input->text().toStdString();
+
+    m_gateway.setCompletionHandler([](const QJsonObject&) {
+        return ScriptedReply::json(
+            QJsonObject{{QStringLiteral("error"),
+                         QJsonObject{{QStringLiteral("message"), QStringLiteral("Upstream down")}}}},
+            502);
+    });
+    ASSERT_NO_FATAL_FAILURE(sendByKeys(QStringLiteral("again"), 4));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lastAnnouncement(&m_window).startsWith(u"Error"); }, kHomeRoadWaitMs))
+        << "announced: " << lastAnnouncement(&m_window).toStdString();
+
+    // A toast appears as a notification, read by its kind and text; the keyboard stays in the prompt.
+    input->setText(QString());
+    clickWidget(input->findChild<QWidget*>(QStringLiteral("sendButton")));
+    auto* toast = awaitShown(QStringLiteral("messageToast"));
+    ASSERT_NE(toast, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(toast);
+    EXPECT_EQ(read->role(), QAccessible::Notification);
+    EXPECT_TRUE(read->text(QAccessible::Name).contains(u"Please enter a message"))
+        << read->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), prompt);
+}
+
+// The input bar's tour comes a second after Home shows, when nothing has the keyboard yet; however it
+// ends, the keyboard is in the prompt afterwards, so Return and typing work.
+class AccessibilityTourRoadTest : public AccessibilityRoadTest {
+protected:
+    void SetUp() override {
+        AccessibilityRoadTest::SetUp();
+        m_tourTakenBefore = false;
+    }
+
+    /// Signs in, waits for the tour's first step with the keyboard on its button, presses `endKey` until
+    /// the tour is gone, and checks the keyboard is in the prompt.
+    void endTourBy(std::uint32_t endKey) {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_NO_FATAL_FAILURE(activate());
+        QPointer<AIInputTour> tour = awaitShown<AIInputTour>(QStringLiteral("aiInputTour"));
+        ASSERT_FALSE(tour.isNull());
+        const auto onTourButton = [&] {
+            return !tour.isNull() && QApplication::focusWidget() != nullptr &&
+                   tour->isAncestorOf(QApplication::focusWidget());
+        };
+        for (int press = 0; press < 10 && !tour.isNull(); ++press) {
+            ASSERT_TRUE(QTest::qWaitFor(onTourButton, kHomeRoadWaitMs)) << "the tour's step has no keyboard";
+            const int step = tour->currentStep();
+            m_typist.tap(endKey);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tour.isNull() || tour->currentStep() != step; },
+                                        kHomeRoadWaitMs))
+                << "the key did not end or move on the tour at step " << step;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tour.isNull(); }, kHomeRoadWaitMs)) << "the tour stays";
+        QWidget* prompt = find<AIInput>(QStringLiteral("aiInput"))->editor();
+        EXPECT_TRUE(QTest::qWaitFor([prompt] { return prompt->hasFocus(); }, kHomeRoadWaitMs))
+            << focusFault(false).toStdString();
+        EXPECT_EQ(focusFault(false), QString());
+    }
+};
+
+TEST_F(AccessibilityTourRoadTest, EscapeEndsTheTourWithTheKeyboardInThePrompt) {
+    ASSERT_NO_FATAL_FAILURE(endTourBy(Keysym::kEscape));
+}
+
+TEST_F(AccessibilityTourRoadTest, FinishEndsTheTourWithTheKeyboardInThePrompt) {
+    ASSERT_NO_FATAL_FAILURE(endTourBy(Keysym::kReturn));
 }
 
 TEST_F(AccessibilityRoadTest, TheEditorItsDrawerAndItsFindBar) {

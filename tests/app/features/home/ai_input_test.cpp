@@ -178,7 +178,7 @@ TEST_P(AIInputSend, FollowsTheRulesOfTheMode) {
     settleEvents();
 
     EXPECT_EQ(completions(), row.requests);
-    EXPECT_NE(harness.root->focusWidget(), bar->editor()) << "every send takes the focus from the field";
+    EXPECT_EQ(harness.root->focusWidget(), bar->editor()) << "the keyboard stays in the field after a send";
     EXPECT_EQ(bar->text().isEmpty(), row.cleared);
     EXPECT_EQ(attachments->state().hasAttachments(), row.attachmentCount > 0 && !row.cleared);
     if (row.warning.isEmpty()) {

@@ -29,6 +29,8 @@ constexpr std::uint32_t kPanelsTabSym = 0xff09;
 constexpr std::uint32_t kPanelsShiftSym = 0xffe1;
 constexpr std::uint32_t kPanelsReturnSym = 0xff0d;
 constexpr std::uint32_t kPanelsEscapeSym = 0xff1b;
+constexpr std::uint32_t kPanelsDownSym = 0xff54;
+constexpr std::uint32_t kPanelsUpSym = 0xff52;
 constexpr int kPanelsWaitMs = 10000;
 
 class KeyboardPanelsX11Test : public InputBarFixture {
@@ -106,8 +108,9 @@ protected:
     AIInput* bar = nullptr;
 };
 
-// The attachment options: the card opens on Return, Tab goes round its four rows, Shift+Tab goes back,
-// Return on "Select Images" opens the picker, and Escape closes the card with the focus on its button.
+// The attachment options: the card opens on Return as a menu named as its button with the keyboard on its
+// first row, Tab and Down go round its four rows, Shift+Tab and Up go back, Return on "Select Images"
+// opens the picker, and Escape closes the card with the focus on its button.
 TEST_F(KeyboardPanelsX11Test, TheAttachmentOptionsTakeTheKeyboardRoundTheirRows) {
     ASSERT_NO_FATAL_FAILURE(showBar(false));
     QWidget* attachButton = bar->findChild<QWidget*>(QStringLiteral("attachButton"));
@@ -116,15 +119,28 @@ TEST_F(KeyboardPanelsX11Test, TheAttachmentOptionsTakeTheKeyboardRoundTheirRows)
 
     const QStringList rows = {QStringLiteral("optionCreateImage"), QStringLiteral("optionEditImage"),
                               QStringLiteral("optionSelectFiles"), QStringLiteral("optionSelectImages")};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == rows.first(); }, kPanelsWaitMs))
+        << "the card opened with the keyboard on " << focusedName().toStdString();
+    QWidget* card = QApplication::focusWidget()->parentWidget();
+    while (card != nullptr && QAccessible::queryAccessibleInterface(card)->role() != QAccessible::PopupMenu) {
+        card = card->parentWidget();
+    }
+    ASSERT_NE(card, nullptr) << "the card is no menu";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name),
+              QAccessible::queryAccessibleInterface(attachButton)->text(QAccessible::Name));
     QStringList visited;
-    for (int press = 0; press < rows.size() + 1; ++press) {
-        ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsTabSym));
+    for (int press = 0; press < rows.size(); ++press) {
+        ASSERT_NO_FATAL_FAILURE(moveFocus(press % 2 == 0 ? kPanelsTabSym : kPanelsDownSym));
         visited.append(focusedName());
     }
-    EXPECT_EQ(visited, rows + QStringList{rows.first()}) << "Tab left the card or skipped a row";
+    EXPECT_EQ(visited, rows.mid(1) + QStringList{rows.first()})
+        << "Tab or Down left the card or skipped a row";
     TestScreenshots::save(harness.root.get(), QStringLiteral("keyboard_attachment_options"));
     ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsTabSym, true));
     EXPECT_EQ(focusedName(), rows.last()) << "Shift+Tab goes round backwards";
+    ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsUpSym));
+    ASSERT_NO_FATAL_FAILURE(moveFocus(kPanelsDownSym));
+    EXPECT_EQ(focusedName(), rows.last()) << "Up and Down go back and forth";
 
     const QString photo = m_dir.filePath(QStringLiteral("photo.png"));
     QImage image(32, 32, QImage::Format_RGB32);

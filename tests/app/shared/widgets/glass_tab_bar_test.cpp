@@ -3,6 +3,8 @@
 #include "shared/widgets/tab_controller.h"
 #include "support/fake_clock.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +139,57 @@ TEST_F(CustomTabBarTest, GlassSettingsAreRemadeOnlyForANewSurfaceColour) {
     tabs->repaint();
     EXPECT_EQ(tabs->glassSettingsMade(), 2);
     EXPECT_EQ(tabs->glassSettings()->glassColor.rgb(), QColor(0x202020).rgb());
+}
+
+// The keyboard's way through the tab list: which tab a key on the focused tab selects.
+struct TabKeyCase {
+    const char* name;
+    int from;
+    Qt::Key key;
+    int selected;
+};
+
+class TabListKeys : public CustomTabBarTest, public ::testing::WithParamInterface<TabKeyCase> {};
+
+TEST_P(TabListKeys, SelectAndFocusTheTabTheyReachTheOnlyTabStop) {
+    CustomTabBar* tabs =
+        bar({QStringLiteral("Ask"), QStringLiteral("Imagine"), QStringLiteral("Write")}, GetParam().from);
+    harness.root->activateWindow();
+    QApplication::setActiveWindow(harness.root.get());
+    tabs->tabButton(GetParam().from)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs->tabButton(GetParam().from), GetParam().key);
+
+    const int selected = GetParam().selected;
+    EXPECT_EQ(controller->index(), selected);
+    EXPECT_TRUE(tabs->tabButton(selected)->hasFocus()) << "the keyboard stays with the selected tab";
+    for (int index = 0; index < 3; ++index) {
+        QWidget* tab = tabs->tabButton(index);
+        EXPECT_EQ(tab->focusPolicy() == Qt::TabFocus, index == selected) << "tab " << index;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(tab)->state().selected, index == selected)
+            << "tab " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, TabListKeys,
+                         ::testing::Values(TabKeyCase{"right_to_the_next", 0, Qt::Key_Right, 1},
+                                           TabKeyCase{"left_to_the_previous", 2, Qt::Key_Left, 1},
+                                           TabKeyCase{"right_round_from_the_last", 2, Qt::Key_Right, 0},
+                                           TabKeyCase{"left_round_from_the_first", 0, Qt::Key_Left, 2},
+                                           TabKeyCase{"down_as_right", 1, Qt::Key_Down, 2},
+                                           TabKeyCase{"home_to_the_first", 2, Qt::Key_Home, 0},
+                                           TabKeyCase{"end_to_the_last", 0, Qt::Key_End, 2},
+                                           TabKeyCase{"a_letter_selects_nothing", 1, Qt::Key_A, 1}),
+                         [](const ::testing::TestParamInfo<TabKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CustomTabBarTest, ATapOnAnotherTabTakesTheKeyboardWithTheSelection) {
+    CustomTabBar* tabs = bar({QStringLiteral("Ask"), QStringLiteral("Imagine"), QStringLiteral("Write")});
+    harness.root->activateWindow();
+    QApplication::setActiveWindow(harness.root.get());
+    tabs->tabButton(0)->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
+    EXPECT_TRUE(tabs->tabButton(2)->hasFocus()) << "the keyboard was left on a tab that is no Tab stop";
 }
 
 }  // namespace

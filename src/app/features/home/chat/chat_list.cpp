@@ -50,7 +50,14 @@ ChatList::ChatList(HomeCubit* engine, Options options, Clock* clock, QWidget* pa
 ChatList::~ChatList() = default;
 
 void ChatList::setMessages(QList<UnifiedChatMessageModel> messages) {
+    const bool awaitingAnswer = !m_options.readOnly && !m_messages.isEmpty() && m_messages.last().isLoading;
     m_messages = std::move(messages);
+    // The answer (or the failure) that takes the loading row's place is read out where the keyboard is,
+    // without the focus leaving the prompt.
+    if (awaitingAnswer && !m_messages.isEmpty() && !m_messages.last().isLoading &&
+        m_messages.last().role != ChatRole::user) {
+        AccessibleControl::announce(this, m_messages.last().content);
+    }
     m_items = ChatListItems::decide(m_messages);
     // A row that still shows the same message keeps its widget, so appending re-binds no bubble.
     for (auto it = m_realised.begin(); it != m_realised.end();) {

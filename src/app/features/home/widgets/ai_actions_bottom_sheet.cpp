@@ -13,6 +13,7 @@
 #include "shared/services/dialogs.h"
 #include "shared/services/sheets.h"
 #include "shared/utils/haptic_utils.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/zuno_svg_icon.h"
 #include "start/router/main_route_name.h"
 #include "start/router/zuno_router.h"
@@ -92,6 +93,8 @@ public:
         // A tap anywhere on the card is the card's.
         m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The keyboard presses it too; it reads as its label.
+        AccessibleControl::describe(this, QAccessible::Button, [this] { m_onTap(); });
     }
 
     void restyle() {
@@ -159,6 +162,9 @@ ToggleRow buildToggleOption(QWidget* parent, const QString& name, ZunoGlyph glyp
     layout->addLayout(texts, 1);
     auto* toggle = new SheetSwitch(row);
     toggle->setObjectName(name + QStringLiteral("Switch"));
+    // The switch reads as its row's title, with the subtitle as its description.
+    toggle->setAccessibleName(title);
+    toggle->setAccessibleDescription(subtitle);
     QObject::connect(toggle, &QAbstractButton::clicked, row,
                      [onChange = std::move(onChange)] { onChange(); });
     layout->addWidget(toggle, 0, Qt::AlignVCenter);

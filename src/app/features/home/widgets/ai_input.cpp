@@ -547,8 +547,10 @@ std::optional<QString> AIInput::personaContextText(const std::optional<PersonaMo
 
 QCoro::Task<> AIInput::handleSendMessage() {
     QPointer self(this);
-    if (QWidget* focused = window()->focusWidget()) {
-        focused->clearFocus();
+    // The keyboard stays in (or comes back to) the prompt field, so the next message can be typed at once
+    // and a screen reader is not left on nothing while the answer comes.
+    if (QPlainTextEdit* edit = editor(); edit != nullptr && edit->isVisible()) {
+        edit->setFocus(Qt::OtherFocusReason);
     }
     const QString prompt = text();
     const FileAttachmentState attachmentState = m_deps.attachments->state();
@@ -925,7 +927,7 @@ void AIInput::startTour() {
         {anchors[5], texts.showcaseClearInput(), texts.showcaseClearInputDesc()},
         {anchors[6], texts.showcaseExpandInput(), texts.showcaseExpandInputDesc()},
     };
-    AIInputTour::start(this, m_tourScope, steps);
+    AIInputTour::start(this, m_tourScope, steps, editor());
     detach(m_showcase->markAIInputShowcaseCompleted());
 }
 

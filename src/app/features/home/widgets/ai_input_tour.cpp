@@ -13,7 +13,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-AIInputTour* AIInputTour::start(QWidget* context, ShowcaseScope* scope, const QList<Step>& steps) {
+AIInputTour* AIInputTour::start(QWidget* context, ShowcaseScope* scope, const QList<Step>& steps,
+                                QWidget* focusAfter) {
     // Over the app's root, whose texts and theme the tour reads.
     QWidget* host = overlayHost(context);
     QList<Step> shown;
@@ -25,7 +26,7 @@ AIInputTour* AIInputTour::start(QWidget* context, ShowcaseScope* scope, const QL
     if (shown.isEmpty() || !scope) {
         return nullptr;
     }
-    auto* tour = new AIInputTour(host, scope, std::move(shown));
+    auto* tour = new AIInputTour(host, scope, std::move(shown), focusAfter);
     scope->start(int(tour->m_steps.size()));
     return tour;
 }
@@ -38,7 +39,7 @@ void AIInputTour::endOver(QWidget* window) {
     }
 }
 
-AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> steps)
+AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> steps, QWidget* focusAfter)
     : ZunoWidget(window), m_scope(scope), m_steps(std::move(steps)) {
     setObjectName(QStringLiteral("aiInputTour"));
     setGeometry(window->rect());
@@ -78,11 +79,12 @@ AIInputTour::AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> step
         deleteLater();
     });
     // The keyboard stays with the tour while it runs; Escape ends it, and the focus goes back.
-    new FocusReturn(this, [this] {
+    auto* focusReturn = new FocusReturn(this, [this] {
         if (m_scope) {
             m_scope->dismiss();
         }
     });
+    focusReturn->setFallback(focusAfter);
     show();
     raise();
 }

@@ -28,8 +28,10 @@ public:
     static constexpr int kTooltipWidth = 300;
 
     /// Runs `steps` (those whose control is shown) on `scope` over the window of `context`; the layer
-    /// deletes itself when the tour ends. Returns null when no step's control is shown.
-    static AIInputTour* start(QWidget* context, ShowcaseScope* scope, const QList<Step>& steps);
+    /// deletes itself when the tour ends, giving the keyboard back to what had it, else to `focusAfter`.
+    /// Returns null when no step's control is shown.
+    static AIInputTour* start(QWidget* context, ShowcaseScope* scope, const QList<Step>& steps,
+                              QWidget* focusAfter = nullptr);
 
     /// Ends every tour running over `window`, as Escape would: something that needs the user's press
     /// now shows there, and the tour's layer takes every press.
@@ -48,7 +50,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> steps);
+    AIInputTour(QWidget* window, ShowcaseScope* scope, QList<Step> steps, QWidget* focusAfter);
     void showStep(int step);
     void placeTooltip();
 

@@ -3,6 +3,7 @@
 #include "features/home/widgets/scale_fade_effect.h"
 #include "features/home/widgets/transition_controller.h"
 #include "shared/services/overlay_host.h"
+#include "shared/widgets/accessible_control.h"
 #include "shared/widgets/focus_return.h"
 #include "start/theme/color_opacity.h"
 #include "start/theme/zuno_context_extension.h"
@@ -10,6 +11,7 @@
 #include <QChildEvent>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,6 +42,20 @@ double portalOpacityAt(double progress) {
     return easeOut.valueForProgress(progress);
 }
 
+// The name a screen reader reads for `anchor`, the control a card opens from, or else for the first
+// control inside it (the button a portal's anchor wraps).
+QString openerName(QWidget* anchor) {
+    QList<QWidget*> candidates{anchor};
+    candidates += anchor->findChildren<QWidget*>();
+    for (QWidget* candidate : candidates) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(candidate);
+        if (read != nullptr && !read->text(QAccessible::Name).trimmed().isEmpty()) {
+            return read->text(QAccessible::Name);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 /// The transparent layer over the app's root: it takes every press outside the card and paints the
@@ -62,6 +78,16 @@ protected:
     }
 
     bool focusNextPrevChild(bool next) override { return focusNextPrevWithin(this, next); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // The card is a menu: Down and Up walk its controls, as Tab and Shift+Tab do.
+        if (event->modifiers() == Qt::NoModifier &&
+            (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+            focusNextPrevWithin(this, event->key() == Qt::Key_Down);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
 
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
@@ -189,9 +215,18 @@ void AnchoredPortal::showLayer() {
             m_options.onDismiss();
         }
     });
+    // A screen reader reads the card as a menu named as the control that opened it, and the keyboard
+    // starts on its first control.
+    if (m_card->accessibleName().isEmpty()) {
+        m_card->setAccessibleName(openerName(m_anchor));
+    }
+    if (AccessibleControl::of(m_card) == nullptr) {
+        AccessibleControl::describe(m_card, QAccessible::PopupMenu);
+    }
     m_layer->show();
     m_layer->raise();
     place();
+    focusFirstWithin(m_card);
 }
 
 void AnchoredPortal::hideLayer() {

@@ -61,6 +61,7 @@ public:
         row->setSpacing(10);
         m_check = new QCheckBox(this);
         m_check->setObjectName(QStringLiteral("savedMessageCheck"));
+        m_check->setAccessibleName(snippet.content);
         connect(m_check, &QCheckBox::clicked, this, [this] { m_onToggle(); });
         row->addWidget(m_check, 0, Qt::AlignTop);
         m_text = new QLabel(this);
