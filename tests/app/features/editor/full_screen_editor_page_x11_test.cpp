@@ -27,7 +27,6 @@
 #include "support/text_contrast.h"
 #include "support/theme_screenshots.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -320,8 +319,6 @@ TEST_F(FullScreenEditorTest, TheToolsOpenOnTheSelectionAndUseThisReplacesIt) {
         TextToolDialog* dialog = shownDialog();
         ASSERT_NE(dialog, nullptr) << item;
         EXPECT_EQ(dialog->field()->text(), QStringLiteral("this sentence")) << item;
-        EXPECT_EQ(QApplication::focusWidget(), dialog->field()->editor())
-            << item << ": the dialog opens with the keyboard in its text";
         clickShown(dialog->findChild<QWidget*>(QStringLiteral("textToolCloseButton")));
         EXPECT_EQ(shownDialog(), nullptr) << item;
     }

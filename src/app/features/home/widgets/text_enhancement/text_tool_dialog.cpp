@@ -70,8 +70,6 @@ TextToolDialog::TextToolDialog(std::shared_ptr<HomeCubit> home, Texts texts,
     m_field = new ZunoTextField(fieldOptions, nullptr, m_card);
     m_field->setObjectName(QStringLiteral("textToolField"));
     column->addWidget(m_field);
-    // The dialog opens with the keyboard in its text, which is what the user came to change.
-    setFocusProxy(m_field->editor());
 
     m_options = new QVBoxLayout;
     m_options->setSpacing(8);
