@@ -110,6 +110,12 @@ EditorToolbar::EditorToolbar(QTextEdit* editor, std::function<void(Tool)> onTool
         insertDivider(m_editor);
     })->setToolTip(QStringLiteral("Divider"));
     m_row->addStretch();
+    // The formatting buttons show glyphs; a screen reader reads them by the words of their tooltips.
+    for (QToolButton* item : std::as_const(m_items)) {
+        if (!item->toolTip().isEmpty()) {
+            item->setAccessibleName(item->toolTip());
+        }
+    }
 }
 
 QToolButton* EditorToolbar::addItem(const QString& objectName, const QString& caption,
