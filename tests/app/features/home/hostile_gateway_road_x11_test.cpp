@@ -74,8 +74,8 @@ TEST_P(HostileGatewayRoadTest, FailsWithAClearMessageAndTheNextPromptIsAnswered)
     EXPECT_TRUE(failed->message().hasError);
     EXPECT_EQ(
         failed->message().content,
-        QStringLiteral("Error: Exception: Network error: The answer from 127.0.0.1:%1 is larger than 64 MB")
-            .arg(m_gateway.baseUrl().port()));
+        QStringLiteral("Error: The model's answer was larger than this app accepts. Please try again or "
+                       "choose another model."));
     ASSERT_TRUE(QTest::qWaitFor([input] { return input->text().isEmpty(); }, kHomeRoadWaitMs));
     settleEvents();
     snap(QStringLiteral("failed"));

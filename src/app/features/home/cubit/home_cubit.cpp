@@ -61,6 +61,12 @@ QString exchangeFailureSentence(QString failure) {
         // Our own text, which says how to set the key.
         return failure;
     }
+    if (failure.startsWith(QLatin1String("Network error: ")) &&
+        failure.contains(QLatin1String(" is larger than "))) {
+        return QStringLiteral(
+            "The model's answer was larger than this app accepts. Please try again or choose "
+            "another model.");
+    }
     if (failure.startsWith(QLatin1String("Network error: "))) {
         return QStringLiteral(
             "The AI service could not be reached or did not answer in time. Please check your internet "
