@@ -8,12 +8,15 @@
 
 #include "data/repositories/supabase_community_repository.h"
 #include "data/services/supabase_service.h"
+#include "platform/config/app_config.h"
+#include "platform/config/config_keys.h"
 
 #include "app/features/home/home_cubit_fixture.h"
 #include "app/shared/toast_watch.h"
 
 #include <QColor>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QWidget>
 
 class RecipeWorld : public HomeCubitFixture {
@@ -41,6 +44,11 @@ protected:
                            "('%2', 'Ben') on conflict (id) do update set full_name = excluded.full_name")
                 .arg(QLatin1String(LocalBackend::kAdaId), QLatin1String(LocalBackend::kBenId)));
         SupabaseService::setClient(&ada);
+        // The backend's storage is where the generated pictures load from.
+        QProcessEnvironment environment;
+        environment.insert(AppConfig::environmentVariable(ConfigKeys::kBackendUrl),
+                           backend.baseUrl().toString());
+        AppConfig::setCurrent(AppConfig::load(environment, QStringLiteral("/nonexistent/config.json")));
         recipes = makeRecipeCubit();
     }
     ~RecipeWorld() override {
